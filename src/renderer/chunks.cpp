@@ -1,0 +1,146 @@
+#include "renderer/chunks.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "renderer/html_text.h"
+#include "strings/ascii.h"
+
+namespace quelto {
+namespace {
+
+constexpr std::size_t kNominalPiece = 64 * 1024;
+constexpr std::size_t kMinimumPiece = 32 * 1024;
+
+bool is_void_element(std::string_view name) {
+  static constexpr std::string_view kVoid[] = {"area", "base", "br",   "col",   "embed",  "hr",    "img",
+                                               "input", "link", "meta", "param", "source", "track", "wbr"};
+  return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+}
+
+bool is_raw_text_element(std::string_view name) {
+  return name == "script" || name == "style" || name == "textarea" || name == "title";
+}
+
+// Offset of the ">" that ends a tag, skipping quoted attribute values.
+std::size_t start_tag_end(std::string_view body, std::size_t i) {
+  char quote = 0;
+  for (; i < body.size(); ++i) {
+    const char c = body[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Offsets of the "<" of every line start that lies between top-level elements of the body: a cut
+// there never splits a table, a list or a raw HTML block. Nesting is tracked by start and end tags;
+// an element that is never closed leaves no cut point after it.
+std::vector<std::size_t> top_level_line_starts(std::string_view body) {
+  std::vector<std::size_t> cuts;
+  std::size_t depth = 0;
+  std::size_t i = 0;
+  while ((i = body.find('<', i)) != std::string_view::npos) {
+    if (depth == 0 && i > 0 && body[i - 1] == '\n') cuts.push_back(i);
+    if (body.compare(i, 4, "<!--") == 0) {
+      const std::size_t end = body.find("-->", i + 4);
+      i = end == std::string_view::npos ? body.size() : end + 3;
+      continue;
+    }
+    const bool closing = i + 1 < body.size() && body[i + 1] == '/';
+    std::size_t name_end = i + (closing ? 2 : 1);
+    while (name_end < body.size() && (is_ascii_alpha(body[name_end]) || is_ascii_digit(body[name_end]) ||
+                                      body[name_end] == '-')) {
+      ++name_end;
+    }
+    const std::size_t name_start = i + (closing ? 2 : 1);
+    if (name_end == name_start || !is_ascii_alpha(body[name_start])) {
+      ++i;  // a literal "<", not a tag
+      continue;
+    }
+    const std::string name = ascii_lower(body.substr(name_start, name_end - name_start));
+    const std::size_t tag_end = start_tag_end(body, name_end);
+    if (tag_end == std::string_view::npos) break;
+    if (closing) {
+      depth -= depth > 0 ? 1 : 0;
+    } else if (body[tag_end - 1] != '/' && !is_void_element(name)) {
+      if (is_raw_text_element(name)) {
+        const std::size_t end = body.find("</" + name, tag_end);
+        i = end == std::string_view::npos ? body.size() : end;
+        ++depth;
+        continue;
+      }
+      ++depth;
+    }
+    i = tag_end + 1;
+  }
+  return cuts;
+}
+
+// Steps back (or forward) over UTF-8 continuation bytes to a character start.
+std::size_t char_start_backward(std::string_view text, std::size_t at) {
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+std::size_t char_start_forward(std::string_view text, std::size_t at) {
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
+// Ends of the pieces: the last cut inside [start + 32 KiB, start + 64 KiB), else the first cut at or
+// after start + 64 KiB, else the end of the body.
+std::vector<std::size_t> piece_ends(std::string_view body, const std::vector<std::size_t>& cuts) {
+  std::vector<std::size_t> ends;
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.size();
+    if (start + kNominalPiece < body.size()) {
+      const std::size_t window_begin = char_start_forward(body, start + kMinimumPiece);
+      const std::size_t window_end = char_start_backward(body, start + kNominalPiece);
+      const auto after_window = std::lower_bound(cuts.begin(), cuts.end(), window_end);
+      const auto in_window = std::lower_bound(cuts.begin(), cuts.end(), window_begin + 1);
+      if (after_window != in_window) {
+        end = *std::prev(after_window);
+      } else if (after_window != cuts.end()) {
+        end = *after_window;
+      }
+    }
+    ends.push_back(end);
+    start = end;
+  }
+  return ends;
+}
+
+}  // namespace
+
+std::string wrap_chunks(std::string html) {
+  const std::optional<std::size_t> body_start = body_content_start(html);
+  const std::size_t body_end = html.rfind("</body>");
+  if (!body_start || body_end == std::string::npos || body_end <= *body_start ||
+      body_end - *body_start <= kChunkThreshold) {
+    return html;
+  }
+  const std::string_view body = std::string_view(html).substr(*body_start, body_end - *body_start);
+  const std::vector<std::size_t> ends = piece_ends(body, top_level_line_starts(body));
+
+  std::string out;
+  out.reserve(html.size() + 32 * (body.size() / kNominalPiece + 1) + 64);
+  out.append(html, 0, *body_start);
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    out.append("<div class=\"md-chunk\">\n");
+    out.append(body.substr(start, end - start));
+    out.append("\n</div>\n");
+    start = end;
+  }
+  out.append(html, body_end);
+  return out;
+}
+
+}  // namespace quelto

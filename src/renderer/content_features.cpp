@@ -1,0 +1,15 @@
+#include "renderer/content_features.h"
+
+namespace quelto {
+
+std::uint32_t content_features(std::string_view html) {
+  const auto has = [html](std::string_view needle) { return html.find(needle) != std::string_view::npos; };
+  std::uint32_t mask = 0;
+  if (has("class=\"language-")) mask |= kHasLanguageClass;
+  if (has("<pre") && has("<code")) mask |= kHasCodeBlock;
+  if (has("language-mermaid")) mask |= kHasMermaid;
+  if (has("<x-equation")) mask |= kHasMath;
+  return mask;
+}
+
+}  // namespace quelto

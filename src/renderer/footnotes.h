@@ -1,0 +1,25 @@
+#pragma once
+// Footnotes: definitions are cut out of the Markdown before the engine sees it (line count kept),
+// and after rendering the references are linked and a footnote section is appended.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelto {
+
+struct Footnote {
+  std::string label;
+  std::string content;  // continuation lines joined with "\n"
+};
+
+struct ExtractedFootnotes {
+  std::string text;                 // every definition line blanked, same number of lines
+  std::vector<Footnote> footnotes;  // in order of first definition; number = position + 1
+};
+
+ExtractedFootnotes extract_footnotes(std::string_view text);
+
+// Links "[^label]" references and appends the section; called with a non-empty list.
+std::string append_footnotes(std::string_view html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks);
+
+}  // namespace quelto

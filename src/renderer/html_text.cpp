@@ -1,0 +1,88 @@
+#include "renderer/html_text.h"
+
+#include "strings/unicode_space.h"
+
+namespace quelto {
+namespace {
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
+    out.append(text, start, at - start);
+    out.append(to);
+  }
+  out.append(text, start);
+  text = std::move(out);
+}
+
+bool is_markdown_mark(char c) {
+  static constexpr std::string_view kMarks = "#*`~_[]()>!|";
+  return kMarks.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string unescape_html_text(std::string_view text) {
+  std::string out(text);
+  if (text.find('&') == std::string_view::npos) return out;
+  replace_all(out, "&lt;", "<");
+  replace_all(out, "&gt;", ">");
+  replace_all(out, "&quot;", "\"");
+  replace_all(out, "&#39;", "'");
+  replace_all(out, "&amp;", "&");
+  return out;
+}
+
+std::string strip_markdown_marks(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (const char c : text) {
+    if (!is_markdown_mark(c)) kept.push_back(c);
+  }
+  std::string out;
+  out.reserve(kept.size());
+  std::string_view rest = kept;
+  while (!(rest = trim_start_unicode(rest)).empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && leading_space_length(rest.substr(end)) == 0) ++end;
+    if (!out.empty()) out.push_back(' ');
+    out.append(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  return out;
+}
+
+std::optional<std::string> insert_before_tag(std::string_view html, std::string_view tag, std::string_view insertion,
+                                             bool last) {
+  const std::size_t at = last ? html.rfind(tag) : html.find(tag);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string out;
+  out.reserve(html.size() + insertion.size());
+  out.append(html.substr(0, at));
+  out.append(insertion);
+  out.append(html.substr(at));
+  return out;
+}
+
+std::optional<std::size_t> body_content_start(std::string_view html) {
+  const std::size_t body = html.find("<body");
+  if (body == std::string_view::npos) return std::nullopt;
+  const std::size_t close = html.find('>', body);
+  if (close == std::string_view::npos) return std::nullopt;
+  return close + 1;
+}
+
+std::string insert_after_body_open(std::string_view html, std::string_view insertion) {
+  const std::optional<std::size_t> at = body_content_start(html);
+  if (!at) return std::string(html);
+  std::string out;
+  out.reserve(html.size() + insertion.size());
+  out.append(html.substr(0, *at));
+  out.append(insertion);
+  out.append(html.substr(*at));
+  return out;
+}
+
+}  // namespace quelto

@@ -1,0 +1,83 @@
+#include "renderer/html_rewrites.h"
+#include "renderer/html_text.h"
+#include "strings/ascii.h"
+#include "strings/percent.h"
+#include "strings/utf8.h"
+
+namespace quelto {
+namespace {
+
+bool is_word_char(char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '_'; }
+
+struct SrcValue {
+  std::size_t begin;  // first byte of the value
+  std::size_t end;    // the closing quote
+};
+
+// The first `\bsrc="..."` inside the start tag that begins at `tag` ("<img" followed by a word
+// boundary), as `<img\b[^>]*?\bsrc="([^"]*)"` finds it.
+std::optional<SrcValue> find_src(std::string_view html, std::size_t tag) {
+  std::size_t i = tag + 4;
+  if (i < html.size() && is_word_char(html[i])) return std::nullopt;
+  for (; i < html.size() && html[i] != '>'; ++i) {
+    if (html.compare(i, 5, "src=\"") != 0 || is_word_char(html[i - 1])) continue;
+    const std::size_t begin = i + 5;
+    const std::size_t end = html.find('"', begin);
+    if (end == std::string_view::npos) return std::nullopt;
+    return SrcValue{begin, end};
+  }
+  return std::nullopt;
+}
+
+bool is_drive_absolute(std::string_view path) {
+  return path.size() >= 3 && is_ascii_alpha(path[0]) && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+}
+
+bool has_url_scheme(std::string_view value) {
+  if (value.starts_with('/') || ascii_istarts_with(value, "file://")) return false;
+  const std::size_t colon = value.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !is_ascii_alpha(value[0])) return false;
+  for (const char c : value.substr(1, colon - 1)) {
+    if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return !is_drive_absolute(value);
+}
+
+bool stays_as_written(std::string_view decoded) {
+  return decoded.empty() || decoded.starts_with("//") || decoded.starts_with("/_") || has_url_scheme(decoded);
+}
+
+std::string image_route_source(const std::string& decoded, const std::optional<std::filesystem::path>& folder) {
+  const bool relative_with_folders = decoded.find_first_of("/\\") != std::string::npos &&
+                                     !ascii_istarts_with(decoded, "file://") && !is_drive_absolute(decoded);
+  // A bare file name goes unresolved: the image route resolves it against the tab's document.
+  const std::string path = folder && relative_with_folders ? utf8_lossy((*folder / decoded).string()) : decoded;
+  return "/_img?src=" + percent_encode_path(path);
+}
+
+}  // namespace
+
+std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder) {
+  std::string out;
+  out.reserve(html.size() + html.size() / 64);
+  std::size_t copied = 0;
+  for (std::size_t tag = html.find("<img"); tag != std::string_view::npos; tag = html.find("<img", tag + 1)) {
+    const std::optional<SrcValue> src = find_src(html, tag);
+    if (!src) continue;
+    out.append(html.substr(copied, src->begin - copied));
+    const std::string_view raw = html.substr(src->begin, src->end - src->begin);
+    const std::string decoded = percent_decode(unescape_html_text(raw));
+    if (stays_as_written(decoded)) {
+      out.append(raw);
+    } else {
+      out.append(image_route_source(decoded, document_folder));
+    }
+    out.push_back('"');
+    copied = src->end + 1;
+    tag = src->end;
+  }
+  out.append(html.substr(copied));
+  return out;
+}
+
+}  // namespace quelto

@@ -1,0 +1,56 @@
+#include <fmt/format.h>
+
+#include "renderer/html_rewrites.h"
+#include "strings/unicode_space.h"
+
+namespace quelto {
+namespace {
+
+constexpr std::string_view kMarkerOpen = "<!--__QUELTO_SL:";
+constexpr std::string_view kMarkerClose = "__-->";
+
+bool is_tag_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+struct MarkedTag {
+  std::string_view line;
+  std::string_view tag;
+  std::size_t end;  // offset after the tag name
+};
+
+// Matches a marker at `at` followed by optional white space and a start tag.
+std::optional<MarkedTag> match_marker(std::string_view html, std::size_t at) {
+  std::size_t i = at + kMarkerOpen.size();
+  const std::size_t digits_start = i;
+  while (i < html.size() && html[i] >= '0' && html[i] <= '9') ++i;
+  if (i == digits_start || html.substr(i, kMarkerClose.size()) != kMarkerClose) return std::nullopt;
+  const std::string_view line = html.substr(digits_start, i - digits_start);
+  i += kMarkerClose.size();
+  while (const std::size_t n = leading_space_length(html.substr(i))) i += n;
+  if (i >= html.size() || html[i] != '<') return std::nullopt;
+  const std::size_t name_start = ++i;
+  while (i < html.size() && is_tag_name_char(html[i])) ++i;
+  if (i == name_start) return std::nullopt;
+  return MarkedTag{line, html.substr(name_start, i - name_start), i};
+}
+
+}  // namespace
+
+std::string apply_source_line_attrs(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  std::size_t copied = 0;
+  for (std::size_t at = html.find(kMarkerOpen); at != std::string_view::npos; at = html.find(kMarkerOpen, at + 1)) {
+    const std::optional<MarkedTag> match = match_marker(html, at);
+    if (!match) continue;  // stays as a comment
+    out.append(html.substr(copied, at - copied));
+    fmt::format_to(std::back_inserter(out), "<{} data-md-line=\"{}\"", match->tag, match->line);
+    copied = match->end;
+    at = match->end - 1;
+  }
+  out.append(html.substr(copied));
+  return out;
+}
+
+}  // namespace quelto

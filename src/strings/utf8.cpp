@@ -1,0 +1,69 @@
+#include "strings/utf8.h"
+
+namespace quelto {
+namespace {
+
+// Length of the well-formed sequence at the start of `s`; 0 when it is not one, with
+// `maximal_subpart` set to the bytes that one U+FFFD replaces.
+std::size_t sequence_length(std::string_view s, std::size_t& maximal_subpart) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  maximal_subpart = 1;
+  if (b0 < 0x80) return 1;
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= s.size()) return 0;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
+    maximal_subpart = i + 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::size_t valid_utf8_prefix(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t ignored;
+    const std::size_t length = sequence_length(text.substr(i), ignored);
+    if (length == 0) return i;
+    i += length;
+  }
+  return i;
+}
+
+std::string utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t valid = valid_utf8_prefix(text);
+    out.append(text.substr(0, valid));
+    text.remove_prefix(valid);
+    if (text.empty()) break;
+    std::size_t subpart;
+    sequence_length(text, subpart);
+    out.append("\xEF\xBF\xBD");
+    text.remove_prefix(subpart);
+  }
+  return out;
+}
+
+}  // namespace quelto

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace quelto {
+
+// Length of the valid UTF-8 prefix of `text` (the whole text when it is valid).
+std::size_t valid_utf8_prefix(std::string_view text);
+
+inline bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
+
+// `text` with every maximal invalid subsequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
+
+}  // namespace quelto

@@ -1,0 +1,77 @@
+#include "renderer/chunks.h"
+
+#include <gtest/gtest.h>
+
+namespace quelto {
+namespace {
+
+std::string document(const std::string& body) { return "<html><head></head><body>" + body + "</body></html>"; }
+
+std::vector<std::string> pieces(const std::string& html) {
+  constexpr std::string_view kOpen = "<div class=\"md-chunk\">\n";
+  constexpr std::string_view kClose = "\n</div>\n";
+  std::vector<std::string> out;
+  for (std::size_t at = html.find(kOpen); at != std::string::npos; at = html.find(kOpen, at)) {
+    at += kOpen.size();
+    const std::size_t end = html.find(kClose, at);
+    out.push_back(html.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+std::string paragraphs(std::size_t bytes) {
+  std::string body;
+  while (body.size() < bytes) body += "<p>short paragraph text</p>\n";
+  return body;
+}
+
+TEST(WrapChunks, ThresholdIsFiveHundredTwelveKibibytes) {
+  const std::string at_threshold(kChunkThreshold, 'a');
+  EXPECT_EQ(wrap_chunks(document(at_threshold)), document(at_threshold));
+  const std::string above = at_threshold + "b";
+  EXPECT_EQ(pieces(wrap_chunks(document(above))), std::vector<std::string>{above});
+}
+
+TEST(WrapChunks, PiecesStartAtTopLevelLinesAndKeepTheBody) {
+  const std::string body = paragraphs(600 * 1024);
+  const std::vector<std::string> cut = pieces(wrap_chunks(document(body)));
+  ASSERT_GT(cut.size(), 9u);
+  std::string joined;
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    if (i + 1 < cut.size()) {
+      EXPECT_GE(cut[i].size(), 32u * 1024);
+      EXPECT_LE(cut[i].size(), 64u * 1024);
+    }
+    if (i > 0) {
+      EXPECT_EQ(cut[i].substr(0, 3), "<p>");
+    }
+    joined += cut[i];
+  }
+  EXPECT_EQ(joined, body);
+}
+
+TEST(WrapChunks, NeverCutsInsideAnElement) {
+  // A table whose rows start lines: no cut inside it, one right after it.
+  std::string table = "<table>\n";
+  while (table.size() < 200 * 1024) table += "<tr><td>cell</td></tr>\n";
+  table += "</table>\n";
+  const std::string body = table + paragraphs(400 * 1024);
+  const std::vector<std::string> cut = pieces(wrap_chunks(document(body)));
+  ASSERT_GT(cut.size(), 1u);
+  EXPECT_EQ(cut[0], table);
+}
+
+TEST(WrapChunks, LongSingleLineAndMultiByteText) {
+  const std::string line(600 * 1024, 'x');
+  EXPECT_EQ(pieces(wrap_chunks(document("<p>" + line + "</p>"))).size(), 1u);
+
+  std::string body;
+  while (body.size() < 700 * 1024) body += "<p>汉字汉字汉字</p>\n";
+  for (const std::string& piece : pieces(wrap_chunks(document(body)))) {
+    EXPECT_EQ(piece.substr(0, 3), "<p>");
+  }
+}
+
+}  // namespace
+}  // namespace quelto

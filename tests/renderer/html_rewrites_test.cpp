@@ -1,0 +1,89 @@
+#include "renderer/html_rewrites.h"
+
+#include <gtest/gtest.h>
+
+#include "renderer/html_text.h"
+
+namespace quelto {
+namespace {
+
+TEST(ApplySourceLineAttrs, MarkersBecomeAttributesOfTheFollowingStartTag) {
+  EXPECT_EQ(apply_source_line_attrs("<!--__QUELTO_SL:3__-->\n<p>x</p><!--__QUELTO_SL:4__--> \t<h2 id=a>"),
+            "<p data-md-line=\"3\">x</p><h2 data-md-line=\"4\" id=a>");
+  // Not followed by a start tag: the marker stays a comment.
+  for (const char* html : {"<!--__QUELTO_SL:1__-->text", "<!--__QUELTO_SL:1__--></p>",
+                           "<!--__QUELTO_SL:1__--><!--__QUELTO_SL:2__-->", "<!--__QUELTO_SL:x__--><p>"}) {
+    EXPECT_EQ(apply_source_line_attrs(html), html);
+  }
+  EXPECT_EQ(apply_source_line_attrs("<!--__QUELTO_SL:1__--><!--__QUELTO_SL:2__--><ul>"),
+            "<!--__QUELTO_SL:1__--><ul data-md-line=\"2\">");
+}
+
+TEST(RewriteWikiembeds, ImagesGetSizesOtherTargetsBecomeEmbedLinks) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {R"(<x-wikiembed data-target="photo.PNG" data-size="300x200"></x-wikiembed>)",
+       R"(<img src="photo.PNG" alt="photo.PNG" data-wikiembed="1" width="300" height="200">)"},
+      {R"(<x-wikiembed data-target="a.png" data-size="0x200"></x-wikiembed>)",
+       R"(<img src="a.png" alt="a.png" data-wikiembed="1">)"},
+      {R"(<x-wikiembed data-target="a.png" data-size="300"></x-wikiembed>)",
+       R"(<img src="a.png" alt="a.png" data-wikiembed="1" width="300">)"},
+      {R"(<x-wikiembed data-target="a.png" data-size="+3X-4"></x-wikiembed>)",
+       R"(<img src="a.png" alt="a.png" data-wikiembed="1">)"},
+      {R"(<x-wikiembed data-target="notes" data-size="300"></x-wikiembed>)",
+       R"(<x-wikilink data-target="notes" data-embed="1">notes</x-wikilink>)"},
+      {R"(<x-wikiembed data-target="a.png#frag"></x-wikiembed>)",
+       R"(<img src="a.png%23frag" alt="a.png#frag" data-wikiembed="1">)"},
+      {R"(x<x-wikiembed data-target="d/a b&amp;c.jpg"></x-wikiembed>y)",
+       R"(x<img src="d%2Fa%20b%26c.jpg" alt="d/a b&amp;c.jpg" data-wikiembed="1">y)"},
+      {R"(<x-wikiembed data-target="a.png"></x-wikiembed)", R"(<x-wikiembed data-target="a.png"></x-wikiembed)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rewrite_wikiembeds(c.in), c.out) << c.in;
+}
+
+TEST(RewriteImgSrcs, LocalSourcesGoToTheImageRoute) {
+  const std::filesystem::path folder = "/docs";
+  const struct {
+    const char* src;
+    bool with_folder;
+    const char* expected;
+  } cases[] = {
+      {"http://x/a.png", true, "http://x/a.png"},
+      {"https://x/a.png", true, "https://x/a.png"},
+      {"data:image/png;base64,AA", true, "data:image/png;base64,AA"},
+      {"//cdn/a.png", true, "//cdn/a.png"},
+      {"/_img?src=a", true, "/_img?src=a"},
+      {"", true, ""},
+      {"C:\\pics\\a.png", true, "/_img?src=C%3A%5Cpics%5Ca.png"},
+      {"img/a.png", true, "/_img?src=%2Fdocs%2Fimg%2Fa.png"},
+      {"img/a.png", false, "/_img?src=img%2Fa.png"},
+      {"a.png", true, "/_img?src=a.png"},
+      {"a&amp;b.png", true, "/_img?src=a%26b.png"},
+      {"my%20pic.png", true, "/_img?src=my%20pic.png"},
+      {"FILE:///x/a.png", true, "/_img?src=FILE%3A%2F%2F%2Fx%2Fa.png"},
+      {"/abs/a.png", true, "/_img?src=%2Fabs%2Fa.png"},
+  };
+  for (const auto& c : cases) {
+    const std::string html = std::string("<p><img alt=\"x\" src=\"") + c.src + "\"></p>";
+    const std::string expected = std::string("<p><img alt=\"x\" src=\"") + c.expected + "\"></p>";
+    EXPECT_EQ(rewrite_img_srcs(html, c.with_folder ? std::optional(folder) : std::nullopt), expected) << c.src;
+  }
+  // The first src attribute after a word boundary counts, as does nothing outside <img> tags.
+  EXPECT_EQ(rewrite_img_srcs("<imgx src=\"a.png\"><img data-src=\"b.png\">", std::nullopt),
+            "<imgx src=\"a.png\"><img data-src=\"/_img?src=b.png\">");
+}
+
+TEST(HtmlText, UnescapeAndMarks) {
+  EXPECT_EQ(unescape_html_text("&amp;lt; &lt;b&gt; &quot;&#39; &copy;"), "&lt; <b> \"' &copy;");
+  EXPECT_EQ(strip_markdown_marks("  ## **Bold** [link](x)\n\t> quote!  "), "Bold linkx quote");
+  EXPECT_EQ(insert_before_tag("a</b>c</b>", "</b>", "X", true), "a</b>cX</b>");
+  EXPECT_EQ(insert_before_tag("a</b>c</b>", "</b>", "X", false), "aX</b>c</b>");
+  EXPECT_EQ(insert_before_tag("abc", "</b>", "X", false), std::nullopt);
+  EXPECT_EQ(insert_after_body_open("<html><body class=x><p>", "S"), "<html><body class=x>S<p>");
+  EXPECT_EQ(insert_after_body_open("<p>no body</p>", "S"), "<p>no body</p>");
+}
+
+}  // namespace
+}  // namespace quelto

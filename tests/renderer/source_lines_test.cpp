@@ -1,0 +1,68 @@
+#include "renderer/source_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace quelto {
+namespace {
+
+// The line numbers carried by the marker lines of the output, in order.
+std::vector<int> marked_lines(const std::string& text) {
+  constexpr std::string_view kOpen = "<!--__QUELTO_SL:";
+  std::vector<int> lines;
+  for (std::size_t at = text.find(kOpen); at != std::string::npos; at = text.find(kOpen, at + 1)) {
+    lines.push_back(std::stoi(text.substr(at + kOpen.size())));
+  }
+  return lines;
+}
+
+struct MarkerCase {
+  const char* name;
+  const char* text;
+  std::vector<int> marked;
+};
+
+class SourceLineMarkers : public testing::TestWithParam<MarkerCase> {};
+
+TEST_P(SourceLineMarkers, MarkOnlyWhereABlockBegins) {
+  const MarkerCase& c = GetParam();
+  EXPECT_EQ(marked_lines(inject_source_lines(c.text, 0)), c.marked) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceLineMarkers,
+    testing::Values(
+        MarkerCase{"SetextUnderlineStaysHeading", "Title\n---\ntext", {1, 3}},
+        MarkerCase{"LongSetextUnderline", "Title\n----", {1}},
+        MarkerCase{"RuleAfterBlank", "para\n\n***", {1, 3}},
+        MarkerCase{"BlankLineSplitsList", "- a\n- b\n\n- c", {1, 4}},
+        MarkerCase{"ListKindChange", "- a\n1. b", {1, 2}},
+        MarkerCase{"NestedItemsOneList", "- a\n  - b\n- c", {1}},
+        MarkerCase{"OrderedOneInterruptsParagraph", "para\n1. one", {1, 2}},
+        MarkerCase{"OrderedTwoDoesNot", "para\n2. two", {1}},
+        MarkerCase{"EmptyItemDoesNot", "para\n-", {1}},
+        MarkerCase{"QuoteWithLazyLine", "> a\n> b\nlazy\n\n> c", {1, 5}},
+        MarkerCase{"TableOnce", "| a | b |\n|---|---|\n| 1 | 2 |", {1}},
+        MarkerCase{"TableCannotInterruptParagraph", "para\n| a | b |", {1}},
+        MarkerCase{"FenceMarkedAtOpeningOnly", "```\ncode\n# not heading\n```\nafter", {1}},
+        MarkerCase{"FenceInsideListItem", "- a\n\n  ```\n  x\n  ```", {1}},
+        MarkerCase{"DisplayMath", "$$\nx\n$$\nafter", {1}},
+        MarkerCase{"HtmlComment", "<!-- a\nb -->\nafter", {}},
+        MarkerCase{"HeadingIsNotFlow", "# H\ntext", {1, 2}},
+        MarkerCase{"FrontMatterSkipped", "---\ntitle: T\n---\n# H", {4}},
+        // An unclosed front matter block is ordinary Markdown: a rule, then a paragraph.
+        MarkerCase{"UnclosedFrontMatterIsMarkdown", "---\ntitle: T", {1, 2}}),
+    [](const testing::TestParamInfo<MarkerCase>& info) { return info.param.name; });
+
+TEST(SourceLineMarkers, KeepsLinesAndDropsCarriageReturns) {
+  EXPECT_EQ(inject_source_lines("a\r\nb\r\n", 0), "<!--__QUELTO_SL:1__-->\na\nb");
+  EXPECT_EQ(inject_source_lines("", 0), "");
+}
+
+TEST(SourceLineMarkers, LineBaseOffsetsNumbers) {
+  EXPECT_EQ(marked_lines(inject_source_lines("# a\n\nb", 9)), (std::vector<int>{10, 12}));
+}
+
+}  // namespace
+}  // namespace quelto
