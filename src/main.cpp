@@ -2,7 +2,10 @@
 // document with the text-reading rules of the application and reports what it read.
 #include <cstdio>
 
+#include "platform/environment.h"
+
 int main(int argc, char** argv) {
+  quelto::platform::init_platform_environment();
   if (argc < 2) {
     std::fputs("usage: quelto FILE.md\n", stderr);
     return 2;

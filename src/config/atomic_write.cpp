@@ -1,0 +1,58 @@
+#include "config/atomic_write.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace quelto {
+namespace {
+
+std::string last_os_error() { return std::generic_category().message(errno); }
+
+std::expected<void, std::string> write_all(int fd, std::string_view contents) {
+  while (!contents.empty()) {
+    const ssize_t written = ::write(fd, contents.data(), contents.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_os_error());
+    }
+    contents.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// Writes and flushes the whole text into a fresh file at `path`.
+std::expected<void, std::string> write_durably(const std::filesystem::path& path, std::string_view contents,
+                                               unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return std::unexpected(last_os_error());
+  auto result = write_all(fd, contents);
+  if (result && ::fsync(fd) != 0) result = std::unexpected(last_os_error());
+  if (::close(fd) != 0 && result) result = std::unexpected(last_os_error());
+  return result;
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view contents, TempFileCounter& counter,
+                                                       unsigned mode) {
+  if (const auto folder = target.parent_path(); !folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
+  std::filesystem::path temporary = target;
+  temporary += fmt::format(".tmp.{}.{}", ::getpid(), counter.take());
+
+  auto result = write_durably(temporary, contents, mode);
+  if (result && ::rename(temporary.c_str(), target.c_str()) != 0) result = std::unexpected(last_os_error());
+  // unlink, not remove: a folder that happens to carry the temporary name is not ours to delete.
+  if (!result) ::unlink(temporary.c_str());
+  return result;
+}
+
+}  // namespace quelto

@@ -1,0 +1,31 @@
+#pragma once
+// State files are replaced whole: the new text goes into a temporary file beside the target, is
+// flushed to disk, and is renamed over the target, so a reader or a crash never sees half a file.
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quelto {
+
+// Numbers the temporary files of one kind of state file for the life of the process; one instance
+// per kind, so two writes in this process never share a temporary name.
+class TempFileCounter {
+ public:
+  std::uint64_t take() { return next_.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::uint64_t> next_{0};
+};
+
+// Creates the target's folder (a failure there shows in the write), writes `contents` to
+// target + ".tmp." + pid + "." + counter, fsyncs it and renames it over the target. On failure the
+// temporary file is deleted, the target is left as it was, and the operating system's message is
+// returned. `mode` is the permission of a newly created file, before the umask.
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view contents, TempFileCounter& counter,
+                                                       unsigned mode = 0666);
+
+}  // namespace quelto

@@ -1,0 +1,50 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace quelto::platform {
+
+std::optional<LockFile> LockFile::open(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return std::nullopt;
+  return LockFile(fd);
+}
+
+LockFile::LockFile(LockFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), locked_(std::exchange(other.locked_, false)) {}
+
+LockFile& LockFile::operator=(LockFile&& other) noexcept {
+  if (this != &other) {
+    close_file();
+    fd_ = std::exchange(other.fd_, -1);
+    locked_ = std::exchange(other.locked_, false);
+  }
+  return *this;
+}
+
+LockFile::~LockFile() { close_file(); }
+
+void LockFile::close_file() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  locked_ = false;
+}
+
+LockFile::Attempt LockFile::try_lock_exclusive() {
+  int result = 0;
+  do {
+    result = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    locked_ = true;
+    return Attempt::taken;
+  }
+  return errno == EWOULDBLOCK ? Attempt::held_elsewhere : Attempt::failed;
+}
+
+}  // namespace quelto::platform

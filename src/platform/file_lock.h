@@ -1,0 +1,35 @@
+#pragma once
+// An advisory whole-file lock (flock) shared by every instance of the program on this machine.
+// flock locks belong to the open file, so two opens in one process also exclude each other.
+#include <filesystem>
+#include <optional>
+
+namespace quelto::platform {
+
+class LockFile {
+ public:
+  enum class Attempt { taken, held_elsewhere, failed };
+
+  // Opens the file for writing, creating it when missing; its contents are left untouched.
+  // Nothing when it cannot be opened (for example when its folder does not exist).
+  static std::optional<LockFile> open(const std::filesystem::path& path);
+
+  LockFile(LockFile&& other) noexcept;
+  LockFile& operator=(LockFile&& other) noexcept;
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  ~LockFile();  // closing releases the lock when it is held
+
+  // One exclusive lock request that does not wait.
+  Attempt try_lock_exclusive();
+  bool holds_lock() const { return locked_; }
+
+ private:
+  explicit LockFile(int fd) : fd_(fd) {}
+  void close_file();
+
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+}  // namespace quelto::platform

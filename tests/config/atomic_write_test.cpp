@@ -1,0 +1,77 @@
+#include "config/atomic_write.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <string>
+
+#include "support/scoped_env.h"
+
+namespace quelto {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+std::filesystem::path temporary_name(const std::filesystem::path& target, int number) {
+  return target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(number);
+}
+
+TEST(AtomicWrite, CreatesTheFolderAndReplacesTheTargetWhole) {
+  TempDir dir;
+  TempFileCounter counter;
+  const auto target = dir.path() / "a" / "b" / "state.json";
+  ASSERT_TRUE(write_file_atomically(target, "first", counter));
+  ASSERT_TRUE(write_file_atomically(target, "second", counter));
+  EXPECT_EQ(read_file(target), "second");
+  EXPECT_FALSE(std::filesystem::exists(temporary_name(target, 0)));
+  EXPECT_FALSE(std::filesystem::exists(temporary_name(target, 1)));
+}
+
+TEST(AtomicWrite, TemporaryNamesCountUpPerKindAndFailuresLeaveTheTarget) {
+  TempDir dir;
+  TempFileCounter counter;
+  const auto target = dir.path() / "state.json";
+  write_file(target, "old");
+  // A folder in the way of the first temporary name makes that write fail; the next takes number 1.
+  std::filesystem::create_directory(temporary_name(target, 0));
+
+  const auto failed = write_file_atomically(target, "new", counter);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Is a directory");
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_TRUE(std::filesystem::is_directory(temporary_name(target, 0)));
+
+  ASSERT_TRUE(write_file_atomically(target, "new", counter));
+  EXPECT_EQ(read_file(target), "new");
+
+  TempFileCounter other_kind;
+  EXPECT_EQ(other_kind.take(), 0u);
+}
+
+TEST(AtomicWrite, FailedRenameDeletesTheTemporaryFile) {
+  TempDir dir;
+  TempFileCounter counter;
+  const auto target = dir.path() / "state.json";
+  std::filesystem::create_directories(target / "occupied");
+
+  const auto result = write_file_atomically(target, "text", counter);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // only the target
+}
+
+TEST(AtomicWrite, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
+  TempDir dir;
+  TempFileCounter counter;
+  write_file(dir.path() / "quelto", "not a folder");
+
+  const auto result = write_file_atomically(dir.path() / "quelto" / "config.json", "{}", counter);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Not a directory");
+  EXPECT_EQ(read_file(dir.path() / "quelto"), "not a folder");
+}
+
+}  // namespace
+}  // namespace quelto

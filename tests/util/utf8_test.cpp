@@ -1,0 +1,39 @@
+#include "util/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quelto {
+namespace {
+
+TEST(Utf8, Validity) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"\xe4\xb8\xad\xe6\x96\x87", true},  // 中文
+      {"\xf0\x9f\x98\x80", true},          // U+1F600
+      {"\xf4\x8f\xbf\xbf", true},          // U+10FFFF
+      {"\xff", false},
+      {"\xc0\xaf", false},                 // overlong "/"
+      {"\xe0\x80\xaf", false},             // overlong "/"
+      {"\xed\xa0\x80", false},             // surrogate U+D800
+      {"\xf4\x90\x80\x80", false},         // above U+10FFFF
+      {"\xe4\xb8", false},                 // cut short
+      {"a\x80", false},                    // lone continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(Utf8, Utf16LengthCountsAstralCharactersTwice) {
+  EXPECT_EQ(utf16_length("abc"), 3u);
+  EXPECT_EQ(utf16_length("\xe4\xb8\xad"), 1u);
+  EXPECT_EQ(utf16_length("a\xf0\x9f\x98\x80"), 3u);
+}
+
+}  // namespace
+}  // namespace quelto
