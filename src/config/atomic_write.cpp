@@ -3,27 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <system_error>
-
 #include <fmt/format.h>
+
+#include "util/fd_write.h"
 
 namespace quelto {
 namespace {
-
-std::string last_os_error() { return std::generic_category().message(errno); }
-
-std::expected<void, std::string> write_all(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    const ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_os_error());
-    }
-    contents.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
 
 // Writes and flushes the whole text into a fresh file at `path`.
 std::expected<void, std::string> write_durably(const std::filesystem::path& path, std::string_view contents,

@@ -1,0 +1,24 @@
+#include "util/fd_write.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace quelto {
+
+std::string last_os_error() { return std::generic_category().message(errno); }
+
+std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_os_error());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace quelto
