@@ -12,4 +12,7 @@ inline bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text
 // `text` with every maximal invalid subsequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);
 
+// Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at most U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
+
 }  // namespace quelto
