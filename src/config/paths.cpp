@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/environment.h"
-#include "util/utf8.h"
+#include "strings/utf8.h"
 
 namespace quelto {
 namespace {

@@ -9,6 +9,9 @@ std::size_t valid_utf8_prefix(std::string_view text);
 
 inline bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
 
+// The number of UTF-16 code units the valid UTF-8 text needs.
+std::size_t utf16_length(std::string_view utf8);
+
 // `text` with every maximal invalid subsequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);
 

@@ -10,7 +10,4 @@ namespace quelto {
 // ends, empty parts left out, in their order in the text.
 std::vector<std::string> nonempty_trimmed_parts(std::string_view text, char32_t separator);
 
-// The text without Unicode white space at either end.
-std::string_view trim_unicode_whitespace(std::string_view text);
-
 }  // namespace quelto
