@@ -1,0 +1,75 @@
+#include "emitter.h"
+
+#include "char_class.h"
+
+namespace qolm {
+
+void Emitter::check(int result, const char* message) {
+  if (result != 0) {
+    result_ = result;
+    log(message);
+  }
+}
+
+void Emitter::enter_block(BlockType kind, const void* detail) {
+  if (!aborted()) check(parser_.enter_block(kind, detail, userdata_), "Aborted from enter_block() callback.");
+}
+
+void Emitter::leave_block(BlockType kind, const void* detail) {
+  if (!aborted()) check(parser_.leave_block(kind, detail, userdata_), "Aborted from leave_block() callback.");
+}
+
+void Emitter::enter_span(SpanType kind, const void* detail) {
+  if (!aborted()) check(parser_.enter_span(kind, detail, userdata_), "Aborted from enter_span() callback.");
+}
+
+void Emitter::leave_span(SpanType kind, const void* detail) {
+  if (!aborted()) check(parser_.leave_span(kind, detail, userdata_), "Aborted from leave_span() callback.");
+}
+
+void Emitter::text(TextType kind, std::string_view data) {
+  if (aborted() || data.empty()) return;
+  check(parser_.text(kind, data.data(), static_cast<uint32_t>(data.size()), userdata_),
+        "Aborted from text() callback.");
+}
+
+void Emitter::content(TextType kind, std::string_view data) {
+  const bool collapse = kind == TextType::PlainText && (flags() & ParseFlag::CollapseSpaces) != 0;
+  size_t run_start = 0;
+  size_t i = 0;
+  while (i < data.size() && !aborted()) {
+    const char c = data[i];
+    if (c == '\0') {
+      text(kind, data.substr(run_start, i - run_start));
+      text(TextType::NulChar, data.substr(i, 1));
+      run_start = ++i;
+    } else if (collapse && is_blank_byte(c)) {
+      size_t end = i + 1;
+      while (end < data.size() && is_blank_byte(data[end])) ++end;
+      if (end - i > 1 || c != ' ') {
+        text(kind, data.substr(run_start, i - run_start));
+        text(kind, " ");
+        run_start = end;
+      }
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  text(kind, data.substr(run_start));
+}
+
+void Emitter::indentation(TextType kind, uint32_t count) {
+  static constexpr std::string_view kSpaces = "                ";
+  while (count > 0 && !aborted()) {
+    const uint32_t chunk = count < kSpaces.size() ? count : static_cast<uint32_t>(kSpaces.size());
+    text(kind, kSpaces.substr(0, chunk));
+    count -= chunk;
+  }
+}
+
+void Emitter::log(const char* message) const {
+  if (parser_.log_message) parser_.log_message(message, userdata_);
+}
+
+}  // namespace qolm

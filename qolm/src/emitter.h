@@ -1,0 +1,40 @@
+// Wraps the caller's callback record: reports blocks, spans and texts, and turns the first non-zero
+// callback result into an abort after which nothing more is reported.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "qolm.h"
+
+namespace qolm {
+
+class Emitter {
+ public:
+  Emitter(const MarkdownParser& parser, void* userdata) : parser_(parser), userdata_(userdata) {}
+
+  void enter_block(BlockType kind, const void* detail);
+  void leave_block(BlockType kind, const void* detail);
+  void enter_span(SpanType kind, const void* detail);
+  void leave_span(SpanType kind, const void* detail);
+  void text(TextType kind, std::string_view data);
+  // Plain or code text whose NUL bytes are reported as NulChar; with CollapseSpaces, runs of
+  // blanks in plain text shrink to one space.
+  void content(TextType kind, std::string_view data);
+  // `count` columns of indentation as spaces, in chunks of at most 16.
+  void indentation(TextType kind, uint32_t count);
+  void log(const char* message) const;
+
+  bool aborted() const { return result_ != 0; }
+  int result() const { return result_; }
+  uint32_t flags() const { return parser_.flags; }
+
+ private:
+  void check(int result, const char* message);
+
+  const MarkdownParser& parser_;
+  void* userdata_;
+  int result_ = 0;
+};
+
+}  // namespace qolm

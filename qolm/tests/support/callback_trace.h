@@ -1,0 +1,36 @@
+// Test support: runs the parser and prints its callback stream as one line of text.
+//
+// Blocks and spans print as <Kind details> ... </Kind>; plain text prints as itself; other text
+// kinds print as {Kind:text} (breaks as {SoftBreak}/{HardBreak}, NUL as {NUL}). Consecutive texts of
+// one kind are joined first, since the parser may split a run anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qolm.h"
+
+namespace qolm::testing {
+
+inline constexpr uint32_t kSystemFlags = 0x1f7f0c;
+
+struct TraceOptions {
+  uint32_t flags = 0;
+  int abort_on_call = 0;    // 1-based number of the structure call that returns abort_value; 0 never
+  int abort_value = 7;
+  bool keep_document = false;  // print the Document block too
+};
+
+struct Trace {
+  int result = 0;
+  std::string events;
+  std::vector<std::string> log;
+};
+
+Trace trace(std::string_view markdown, const TraceOptions& options);
+// The printed stream for `markdown` under `flags`, without the Document block.
+std::string render_trace(std::string_view markdown, uint32_t flags = 0);
+
+}  // namespace qolm::testing
