@@ -1,0 +1,74 @@
+#include "json/codec.h"
+
+namespace quelto::json {
+
+bool Codec<std::string>::read(Reader& reader, std::string& out) {
+  auto text = reader.read_string();
+  if (!text) return false;
+  out = std::move(*text);
+  return true;
+}
+
+bool Codec<bool>::read(Reader& reader, bool& out) {
+  const auto value = reader.read_bool();
+  if (!value) return false;
+  out = *value;
+  return true;
+}
+
+bool Codec<double>::read(Reader& reader, double& out) {
+  const auto number = reader.read_number("f64");
+  if (!number) return false;
+  out = number->as_double();
+  return true;
+}
+
+bool Codec<nlohmann::json>::read(Reader& reader, nlohmann::json& out) {
+  constexpr std::string_view kAny = "any valid JSON value";
+  switch (reader.peek()) {
+    case Token::null: out = nullptr; return reader.read_null(kAny);
+    case Token::boolean: {
+      const auto value = reader.read_bool(kAny);
+      if (value) out = *value;
+      return value.has_value();
+    }
+    case Token::number: {
+      const auto number = reader.read_number(kAny);
+      if (!number) return false;
+      switch (number->kind) {
+        case Number::Kind::unsigned_integer: out = number->unsigned_value; break;
+        case Number::Kind::negative_integer: out = number->negative_value; break;
+        case Number::Kind::floating: out = number->float_value; break;
+      }
+      return true;
+    }
+    case Token::string: {
+      auto text = reader.read_string(kAny);
+      if (text) out = std::move(*text);
+      return text.has_value();
+    }
+    case Token::array:
+      if (!reader.begin_array(kAny)) return false;
+      out = nlohmann::json::array();
+      while (reader.next_element()) {
+        nlohmann::json element;
+        if (!read(reader, element)) return false;
+        out.push_back(std::move(element));
+      }
+      return !reader.failed();
+    case Token::object:
+      if (!reader.begin_object(kAny)) return false;
+      out = nlohmann::json::object();
+      while (auto key = reader.next_key()) {
+        nlohmann::json member;
+        if (!read(reader, member)) return false;
+        out[*key] = std::move(member);
+      }
+      return !reader.failed();
+    case Token::end:
+    case Token::invalid: break;
+  }
+  return reader.fail_invalid_type(kAny);
+}
+
+}  // namespace quelto::json

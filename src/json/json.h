@@ -1,0 +1,63 @@
+#pragma once
+// Entry points of the JSON toolkit. See README.md in this folder.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "json/codec.h"
+#include "json/error.h"
+#include "json/reader.h"
+#include "json/record.h"
+#include "json/writer.h"
+
+namespace quelto::json {
+
+// A request body: the first complete JSON value is read as T; whatever follows it is not looked at.
+template <class T>
+std::expected<T, Error> decode_body(std::string_view bytes) {
+  Reader reader(bytes);
+  T value{};
+  if (!Codec<T>::read(reader, value)) return std::unexpected(reader.error());
+  return value;
+}
+
+// A state file or other whole document: one JSON value read as T, then only white space.
+template <class T>
+std::expected<T, Error> decode_document(std::string_view text) {
+  Reader reader(text);
+  T value{};
+  if (!Codec<T>::read(reader, value) || !reader.expect_end()) return std::unexpected(reader.error());
+  return value;
+}
+
+// Any JSON value held as nlohmann::json (objects ordered by member name), read strictly.
+inline std::expected<nlohmann::json, Error> parse_value(std::string_view text) {
+  return decode_document<nlohmann::json>(text);
+}
+
+template <class T>
+std::string to_json(const T& value, Layout layout) {
+  Writer writer(layout);
+  Codec<T>::write(writer, value);
+  return writer.take();
+}
+
+template <class T>
+std::string to_json_pretty(const T& value) {
+  return to_json(value, Layout::pretty);
+}
+
+template <class T>
+std::string to_json_compact(const T& value) {
+  return to_json(value, Layout::compact);
+}
+
+// The value as a nlohmann::json holding what the writer would write (same keys, same skip rules).
+template <class T>
+nlohmann::json to_value(const T& value) {
+  return parse_value(to_json_compact(value)).value_or(nullptr);
+}
+
+}  // namespace quelto::json
