@@ -116,6 +116,36 @@ struct Codec<std::optional<T>> {
   }
 };
 
+// A member of a patch that tells three cases apart: absent ("not given"), null ("clear") and a value
+// ("set"). Declared with json::nullable in a record.
+template <class T>
+struct Nullable {
+  enum class State { not_given, clear, set };
+  State state = State::not_given;
+  T value{};
+
+  bool operator==(const Nullable&) const = default;
+};
+
+template <class T>
+struct Codec<Nullable<T>> {
+  static bool read(Reader& reader, Nullable<T>& out) {
+    if (reader.peek() == Token::null) {
+      out = {.state = Nullable<T>::State::clear};
+      return reader.read_null("null");
+    }
+    out.state = Nullable<T>::State::set;
+    return Codec<T>::read(reader, out.value);
+  }
+  static void write(Writer& writer, const Nullable<T>& value) {
+    if (value.state == Nullable<T>::State::set) {
+      Codec<T>::write(writer, value.value);
+    } else {
+      writer.null();
+    }
+  }
+};
+
 template <class T>
 struct Codec<std::vector<T>> {
   static bool read(Reader& reader, std::vector<T>& out) {

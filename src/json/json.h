@@ -37,27 +37,33 @@ inline std::expected<nlohmann::json, Error> parse_value(std::string_view text) {
   return decode_document<nlohmann::json>(text);
 }
 
+// Writing fails only for a text that is not valid UTF-8; the error says which.
 template <class T>
-std::string to_json(const T& value, Layout layout) {
+std::expected<std::string, std::string> to_json(const T& value, Layout layout) {
   Writer writer(layout);
   Codec<T>::write(writer, value);
+  if (writer.failure()) return std::unexpected(*writer.failure());
   return writer.take();
 }
 
 template <class T>
-std::string to_json_pretty(const T& value) {
+std::expected<std::string, std::string> to_json_pretty(const T& value) {
   return to_json(value, Layout::pretty);
 }
 
 template <class T>
-std::string to_json_compact(const T& value) {
+std::expected<std::string, std::string> to_json_compact(const T& value) {
   return to_json(value, Layout::compact);
 }
 
 // The value as a nlohmann::json holding what the writer would write (same keys, same skip rules).
 template <class T>
-nlohmann::json to_value(const T& value) {
-  return parse_value(to_json_compact(value)).value_or(nullptr);
+std::expected<nlohmann::json, std::string> to_value(const T& value) {
+  auto text = to_json_compact(value);
+  if (!text) return std::unexpected(text.error());
+  auto parsed = parse_value(*text);
+  if (!parsed) return std::unexpected(parsed.error().text());
+  return std::move(*parsed);
 }
 
 }  // namespace quelto::json

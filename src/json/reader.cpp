@@ -8,6 +8,7 @@
 
 #include "json/float_text.h"
 #include "json/messages.h"
+#include "strings/utf8.h"
 
 namespace quelto::json {
 namespace {
@@ -26,43 +27,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
-
-// Length of a UTF-8 sequence by its lead byte and the allowed range of its second byte, which rules out
-// overlong forms, surrogates and code points above U+10FFFF. Length 0: not a lead byte.
-struct Utf8Lead {
-  int length = 0;
-  unsigned char second_min = 0x80;
-  unsigned char second_max = 0xbf;
-};
-
-Utf8Lead utf8_lead(unsigned char c) {
-  if (c >= 0xc2 && c <= 0xdf) return {2};
-  if (c == 0xe0) return {3, 0xa0, 0xbf};
-  if (c == 0xed) return {3, 0x80, 0x9f};
-  if (c >= 0xe1 && c <= 0xef) return {3};
-  if (c == 0xf0) return {4, 0x90, 0xbf};
-  if (c >= 0xf1 && c <= 0xf3) return {4};
-  if (c == 0xf4) return {4, 0x80, 0x8f};
-  return {};
 }
 
 // Whether a decimal number whose conversion ran out of range is too large (else it is too small and
@@ -409,23 +373,12 @@ bool Reader::parse_string_into(std::string& out) {
       ++pos_;
       return fail_syntax_here("control character (\\u0000-\\u001F) found while parsing a string");
     }
-    const Utf8Lead lead = utf8_lead(c);
-    if (lead.length == 0) return fail_syntax_at_next(std::string(kInvalidCodePoint));
-    for (int i = 1; i < lead.length; ++i) {
-      if (pos_ + i >= text_.size()) {
-        pos_ = text_.size();
-        return fail_syntax_here(std::string(kEofString));
-      }
-      const auto next = static_cast<unsigned char>(text_[pos_ + i]);
-      const unsigned char min = i == 1 ? lead.second_min : 0x80;
-      const unsigned char max = i == 1 ? lead.second_max : 0xbf;
-      if (next < min || next > max) {
-        pos_ += i;
-        return fail_syntax_at_next(std::string(kInvalidCodePoint));
-      }
+    const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+    if (valid_utf8_prefix(text_.substr(pos_, length)) != length) {
+      return fail_syntax_at_next(std::string(kInvalidCodePoint));
     }
-    out.append(text_.data() + pos_, static_cast<std::size_t>(lead.length));
-    pos_ += static_cast<std::size_t>(lead.length);
+    out.append(text_.substr(pos_, length));
+    pos_ += length;
   }
 }
 
@@ -467,7 +420,7 @@ bool Reader::parse_escape(std::string& out) {
     if (low < 0xdc00 || low > 0xdfff) return fail_syntax_here(std::string(kInvalidCodePoint));
     cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
   }
-  append_utf8(out, cp);
+  append_utf8(out, static_cast<char32_t>(cp));
   return true;
 }
 

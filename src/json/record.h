@@ -28,7 +28,7 @@ struct Tag {};
 enum class Presence {
   required,   // the key must be there
   defaulted,  // may be absent: the member keeps its initialiser; null is a type error
-  optional,   // std::optional member: absent or null leaves it empty
+  optional,   // std::optional (or json::Nullable) member: absent leaves it empty, null too (or "clear")
 };
 
 enum class Written {
@@ -81,6 +81,12 @@ constexpr Field<R, T> defaulted(std::string_view key, T R::*member) {
 template <class R, class T>
 constexpr Field<R, T> optional(std::string_view key, T R::*member) {
   static_assert(is_optional_v<T>, "an optional field needs a std::optional member");
+  return {key, member, Presence::optional, false};
+}
+
+// A Nullable member: absent stays "not given", null is "clear"; the array form must reach it.
+template <class R, class T>
+constexpr Field<R, Nullable<T>> nullable(std::string_view key, Nullable<T> R::*member) {
   return {key, member, Presence::optional, false};
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "json/float_text.h"
+#include "strings/utf8.h"
 
 namespace quelto::json {
 
@@ -109,7 +110,12 @@ void Writer::value(const nlohmann::json& value) {
   }
 }
 
+void Writer::fail(std::string message) {
+  if (!failure_) failure_ = std::move(message);
+}
+
 void Writer::quoted(std::string_view text) {
+  if (!is_valid_utf8(text)) fail("text contains invalid UTF-8");
   out_ += '"';
   for (const char c : text) {
     switch (c) {

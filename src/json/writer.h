@@ -2,7 +2,10 @@
 // The JSON writer: compact (no white space) or pretty (two-space indentation, one entry per line,
 // "{}" and "[]" when empty). Strings keep non-ASCII text as UTF-8 and escape only the quote, the
 // backslash and control characters; floats come out in their shortest round-trip form.
+// A text that is not valid UTF-8 has no JSON form: the writer then fails (see failure()) rather than
+// write a file that no strict reader would take back.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +35,10 @@ class Writer {
   // Any JSON value; object members come out in the value's own (byte) order.
   void value(const nlohmann::json& value);
 
-  const std::string& text() const { return out_; }
+  // Records the first failure; the text written so far is then not to be used.
+  void fail(std::string message);
+  const std::optional<std::string>& failure() const { return failure_; }
+
   std::string take() { return std::move(out_); }
 
  private:
@@ -45,6 +51,7 @@ class Writer {
   std::string out_;
   std::vector<std::size_t> counts_;  // entries written so far, per open object or array
   bool after_key_ = false;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace quelto::json

@@ -89,8 +89,9 @@ TEST(DecodeBody, MalformedTextIsASyntaxError) {
       {"{\"x\":\"a\tb\",\"line\":1}", kSyntax,
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
       {"{\"x\":\"\xC0\x80\",\"line\":1}", kSyntax, "invalid unicode code point at line 1 column 7"},
-      {"{\"x\":\"\xED\xA0\x80\",\"line\":1}", kSyntax, "invalid unicode code point at line 1 column 8"},
-      {"{\"x\":\"\xF4\x90\x80\x80\",\"line\":1}", kSyntax, "invalid unicode code point at line 1 column 8"},
+      {"{\"x\":\"\xED\xA0\x80\",\"line\":1}", kSyntax, "invalid unicode code point at line 1 column 7"},
+      {"{\"x\":\"\xF4\x90\x80\x80\",\"line\":1}", kSyntax, "invalid unicode code point at line 1 column 7"},
+      {"{\"x\":\"\xE2\x82", kSyntax, "invalid unicode code point at line 1 column 7"},
       {"{\"x\":\"ab", kSyntax, "EOF while parsing a string at line 1 column 8"},
       {R"({"x":[1,2,)", kSyntax, "EOF while parsing a value at line 1 column 10"},
       {R"({"x":[1 2]})", kSyntax, "expected `,` or `]` at line 1 column 9"},
@@ -170,7 +171,33 @@ TEST(DecodeBody, AcceptsWhatTheRulesAllow) {
   EXPECT_EQ(numbers->id, INT64_MIN);
   EXPECT_EQ(numbers->gap, INT32_MIN);
   EXPECT_EQ(numbers->y, 120.0);
-  EXPECT_EQ(json::to_json_compact(numbers->value), R"({"a":[0,2.5],"b":-3})");
+  EXPECT_EQ(json::to_json_compact(numbers->value).value(), R"({"a":[0,2.5],"b":-3})");
+}
+
+TEST(DecodeBody, NullableFieldsTellNotGivenFromClearAndSet) {
+  using State = json::Nullable<std::string>::State;
+  struct Case {
+    std::string body;
+    State reload;
+    std::optional<std::string> preset;
+  };
+  const std::vector<Case> cases = {
+      {"{}", State::not_given, std::nullopt},
+      {R"({"shortcut_reload":null,"shortcut_preset":null})", State::clear, std::nullopt},
+      {R"({"shortcut_reload":"","shortcut_preset":"vim"})", State::set, "vim"},
+      {R"([null,"vim"])", State::clear, "vim"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const auto patch = json::decode_body<ShortcutPatch>(c.body);
+    ASSERT_TRUE(patch.has_value());
+    EXPECT_EQ(patch->shortcut_reload.state, c.reload);
+    EXPECT_EQ(patch->shortcut_preset, c.preset);
+  }
+  expect_failures<ShortcutPatch>({
+      {R"({"shortcut_reload":1})", kData, "shortcut_reload: invalid type: integer `1`, expected a string at line 1 column 20"},
+      {"[null]", kData, "invalid length 1, expected struct ShortcutPatch with 2 elements at line 1 column 6"},
+  });
 }
 
 TEST(DecodeBody, SignedAndFloatFieldsKeepTheirRanges) {

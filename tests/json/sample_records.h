@@ -117,4 +117,13 @@ constexpr auto describe(json::Tag<NumbersRequest>) {
                                       json::defaulted("value", &NumbersRequest::value));
 }
 
+struct ShortcutPatch {
+  json::Nullable<std::string> shortcut_reload;
+  std::optional<std::string> shortcut_preset;
+};
+constexpr auto describe(json::Tag<ShortcutPatch>) {
+  return json::record<ShortcutPatch>("ShortcutPatch", json::nullable("shortcut_reload", &ShortcutPatch::shortcut_reload),
+                                     json::optional("shortcut_preset", &ShortcutPatch::shortcut_preset));
+}
+
 }  // namespace quelto::json_test

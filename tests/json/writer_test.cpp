@@ -50,9 +50,9 @@ TEST(FloatText, MessagesQuoteFloatsPositionally) {
 
 TEST(Writer, PrettyAndCompactLayouts) {
   FeedbackReplyReq reply{.thread_id = "t\"1\\", .content = "é\n\x01", .attachments = {{"a.png", "image/png", "d"}}};
-  EXPECT_EQ(json::to_json_compact(reply),
+  EXPECT_EQ(json::to_json_compact(reply).value(),
             R"({"thread_id":"t\"1\\","content":"é\n\u0001","attachments":[{"name":"a.png","mime":"image/png","data":"d"}]})");
-  EXPECT_EQ(json::to_json_pretty(reply),
+  EXPECT_EQ(json::to_json_pretty(reply).value(),
             "{\n"
             "  \"thread_id\": \"t\\\"1\\\\\",\n"
             "  \"content\": \"é\\n\\u0001\",\n"
@@ -66,15 +66,22 @@ TEST(Writer, PrettyAndCompactLayouts) {
             "}");
 
   NumbersRequest numbers{.id = -1, .gap = 2, .y = 120, .value = nlohmann::json::parse(R"({"z":{},"a":[]})")};
-  EXPECT_EQ(json::to_json_pretty(numbers),
+  EXPECT_EQ(json::to_json_pretty(numbers).value(),
             "{\n  \"id\": -1,\n  \"gap\": 2,\n  \"y\": 120.0,\n  \"value\": {\n    \"a\": [],\n    \"z\": {}\n  }\n}");
 }
 
 TEST(Writer, WrittenRecordsReadBackUnchanged) {
   EditorSaveRequest save{.content = "x", .manual = true, .final = std::nullopt, .path = "p", .start = 3, .end = std::nullopt};
-  const auto back = json::decode_document<EditorSaveRequest>(json::to_json_pretty(save));
+  const auto back = json::decode_document<EditorSaveRequest>(json::to_json_pretty(save).value());
   ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(json::to_json_compact(*back), R"({"content":"x","manual":true,"final":null,"path":"p","start":3,"end":null})");
+  EXPECT_EQ(json::to_json_compact(*back).value(), R"({"content":"x","manual":true,"final":null,"path":"p","start":3,"end":null})");
+}
+
+TEST(Writer, TextThatIsNotUtf8FailsTheWrite) {
+  const LivePushRequest bad_value{.path = "a\xFF.md", .content = ""};
+  EXPECT_EQ(json::to_json_compact(bad_value).error(), "text contains invalid UTF-8");
+  const EditorConfigRequest bad_key{.snippets = {{"\xC0\x80", "x"}}};
+  EXPECT_FALSE(json::to_json_pretty(bad_key).has_value());
 }
 
 }  // namespace
