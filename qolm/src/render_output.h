@@ -1,0 +1,54 @@
+// The renderer's output: a buffer grown geometrically and handed to the caller's output
+// callback in large pieces, with the escapers that write into it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qolm {
+
+using OutputCallback = void (*)(const char* data, std::uint32_t size, void* userdata);
+
+// How text placed into the output is escaped.
+enum class Escape {
+  Html,  // `"`, `&`, `<`, `>` as references; NUL bytes dropped
+  Url,   // URL-safe bytes as they are, `&` as "&amp;", every other byte as %XX
+};
+
+class HtmlOutput {
+ public:
+  HtmlOutput(OutputCallback callback, void* userdata);
+  HtmlOutput(const HtmlOutput&) = delete;
+  HtmlOutput& operator=(const HtmlOutput&) = delete;
+
+  void write(std::string_view bytes);
+  void write(char byte);
+  void write_escaped(std::string_view bytes, Escape escape);
+  void write_unsigned(std::uint64_t value);
+
+  // `opening` such as ` title="`, then the HTML-escaped value and the closing quote.
+  void write_quoted(std::string_view opening, std::string_view value);
+
+  // Bytes written since the start of the call, for the code-block map.
+  std::uint32_t written() const { return static_cast<std::uint32_t>(flushed_ + buffer_.size()); }
+
+  // Hands everything buffered to the callback.
+  void flush();
+
+ private:
+  void write_html_escaped(std::string_view bytes);
+  void write_url_escaped(std::string_view bytes);
+  void flush_if_full() {
+    if (buffer_.size() >= kFlushThreshold) flush();
+  }
+
+  static constexpr std::size_t kFlushThreshold = 64 * 1024;
+
+  OutputCallback callback_;
+  void* userdata_;
+  std::string buffer_;
+  std::uint64_t flushed_ = 0;
+};
+
+}  // namespace qolm
