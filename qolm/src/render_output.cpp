@@ -101,7 +101,7 @@ void HtmlOutput::write_url_escaped(std::string_view bytes) {
 }
 
 void HtmlOutput::flush() {
-  if (buffer_.empty()) return;
+  if (callback_ == nullptr || buffer_.empty()) return;
   callback_(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()), userdata_);
   flushed_ += buffer_.size();
   buffer_.clear();

@@ -1,5 +1,6 @@
 // The renderer's output: a buffer grown geometrically and handed to the caller's output
-// callback in large pieces, with the escapers that write into it.
+// callback in large pieces, with the escapers that write into it. Without a callback it
+// only collects (a component start tag is built this way before it is written).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ enum class Escape {
 
 class HtmlOutput {
  public:
+  HtmlOutput() = default;
   HtmlOutput(OutputCallback callback, void* userdata);
   HtmlOutput(const HtmlOutput&) = delete;
   HtmlOutput& operator=(const HtmlOutput&) = delete;
@@ -36,17 +38,21 @@ class HtmlOutput {
   // Hands everything buffered to the callback.
   void flush();
 
+  // What a collecting output holds.
+  std::string_view text() const { return buffer_; }
+  void clear() { buffer_.clear(); }
+
  private:
   void write_html_escaped(std::string_view bytes);
   void write_url_escaped(std::string_view bytes);
   void flush_if_full() {
-    if (buffer_.size() >= kFlushThreshold) flush();
+    if (callback_ != nullptr && buffer_.size() >= kFlushThreshold) flush();
   }
 
   static constexpr std::size_t kFlushThreshold = 64 * 1024;
 
-  OutputCallback callback_;
-  void* userdata_;
+  OutputCallback callback_ = nullptr;
+  void* userdata_ = nullptr;
   std::string buffer_;
   std::uint64_t flushed_ = 0;
 };

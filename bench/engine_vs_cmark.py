@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Renders the same inputs with our `qolm` command and with `cmark-gfm` (table,
+strikethrough, autolink and tasklist extensions) and prints our throughput as a ratio to
+cmark-gfm's, with each tool's peak memory as a multiple of the input size.
+
+Inputs (written to bench/out/, generated reproducibly):
+  spec   - the CommonMark specification text repeated to 10 MB
+  prose  - 10 MB of generated prose with headings, lists, tables, links and emphasis
+  tables - 10 MB of tables with inline formatting in their cells
+
+Usage: python3 bench/engine_vs_cmark.py [--runs N] [--qolm PATH]
+"""
+import argparse
+import os
+import random
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "bench", "out")
+SPEC = os.path.join(ROOT, "ui", "node_modules", "commonmark-spec", "spec.txt")
+SIZE = 10 * 1024 * 1024
+SEED = 20261214
+
+WORDS = ("the of and to in is that for it as with was on be by this are from at or an have not "
+         "they which one you were all we when there can been has more if will would about what so "
+         "time people into only other new some could these two may first then do any like my now "
+         "over such our man me even most made after also did many before must through back years "
+         "where much your way well down should because each just those how too little state good "
+         "markdown renderer document heading paragraph table column editor preview window folder").split()
+
+
+def sentence(rng):
+    words = [rng.choice(WORDS) for _ in range(rng.randint(6, 18))]
+    for _ in range(rng.randint(0, 2)):
+        i = rng.randrange(len(words))
+        kind = rng.randrange(6)
+        if kind == 0:
+            words[i] = f"*{words[i]}*"
+        elif kind == 1:
+            words[i] = f"**{words[i]}**"
+        elif kind == 2:
+            words[i] = f"`{words[i]}()`"
+        elif kind == 3:
+            words[i] = f"[{words[i]}](https://example.com/{words[i]}/{rng.randint(1, 999)})"
+        elif kind == 4:
+            words[i] = f"https://www.example.org/{words[i]}"
+        else:
+            words[i] = f"~~{words[i]}~~"
+    return " ".join(words).capitalize() + "."
+
+
+def table(rng, columns, rows):
+    lines = ["| " + " | ".join(f"Column {c}" for c in range(columns)) + " |",
+             "|" + "|".join(rng.choice([":---", "---:", ":---:", "----"]) for _ in range(columns)) + "|"]
+    for _ in range(rows):
+        cells = []
+        for _ in range(columns):
+            kind = rng.randrange(4)
+            word = rng.choice(WORDS)
+            cells.append([word, f"**{word}**", f"`{word}`", str(rng.randint(0, 99999))][kind])
+        lines.append("| " + " | ".join(cells) + " |")
+    return "\n".join(lines) + "\n"
+
+
+def prose_block(rng):
+    kind = rng.randrange(10)
+    if kind == 0:
+        return "#" * rng.randint(1, 4) + " " + sentence(rng).rstrip(".") + "\n"
+    if kind in (1, 2):
+        marker = rng.choice(["-", "*", "1."])
+        return "".join(f"{marker} {sentence(rng)}\n" for _ in range(rng.randint(2, 6)))
+    if kind == 3:
+        return table(rng, rng.randint(2, 5), rng.randint(2, 8))
+    if kind == 4:
+        return "> " + " ".join(sentence(rng) for _ in range(rng.randint(1, 3))) + "\n"
+    return "\n".join(" ".join(sentence(rng) for _ in range(rng.randint(2, 4))) for _ in range(rng.randint(1, 3))) + "\n"
+
+
+def repeat_to_size(make_piece):
+    parts, size = [], 0
+    while size < SIZE:
+        piece = make_piece()
+        parts.append(piece)
+        size += len(piece.encode("utf-8"))
+    return "".join(parts)
+
+
+def make_inputs():
+    os.makedirs(OUT, exist_ok=True)
+    with open(SPEC, encoding="utf-8") as f:
+        spec = f.read() + "\n"
+    rng = random.Random(SEED)
+    inputs = {
+        "spec": repeat_to_size(lambda: spec),
+        "prose": repeat_to_size(lambda: prose_block(rng) + "\n"),
+        "tables": repeat_to_size(lambda: table(rng, rng.randint(3, 8), rng.randint(5, 40)) + "\n"),
+    }
+    paths = {}
+    for name, text in inputs.items():
+        paths[name] = os.path.join(OUT, f"{name}.md")
+        with open(paths[name], "w", encoding="utf-8") as f:
+            f.write(text)
+    return paths
+
+
+def run(command, path):
+    """Seconds and peak resident kilobytes of one run with stdout discarded."""
+    with open(path, "rb") as stdin, open(os.devnull, "wb") as devnull:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, stdin=stdin, stdout=devnull)
+        _, status, usage = os.wait4(process.pid, 0)
+        elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{command[0]} failed on {path} (status {status})")
+    return elapsed, usage.ru_maxrss
+
+
+def best_of(command, path, runs):
+    results = [run(command, path) for _ in range(runs)]
+    return min(r[0] for r in results), max(r[1] for r in results)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--qolm", default=os.path.join(ROOT, "build", "qolm", "qolm"))
+    args = parser.parse_args()
+    paths = make_inputs()
+    cmark = ["cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e", "tasklist"]
+    print(f"{'input':8} {'MB':>6} {'qolm MB/s':>10} {'cmark MB/s':>11} {'ratio':>6} {'qolm mem':>9} {'cmark mem':>10}")
+    for name, path in paths.items():
+        megabytes = os.path.getsize(path) / 1e6
+        ours, our_kb = best_of([args.qolm], path, args.runs)
+        theirs, their_kb = best_of(cmark, path, args.runs)
+        print(f"{name:8} {megabytes:6.1f} {megabytes / ours:10.1f} {megabytes / theirs:11.1f} {theirs / ours:6.2f}"
+              f" {our_kb * 1024 / os.path.getsize(path):8.2f}x {their_kb * 1024 / os.path.getsize(path):9.2f}x")
+
+
+if __name__ == "__main__":
+    main()

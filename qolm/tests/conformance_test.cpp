@@ -1,0 +1,101 @@
+// Runs every example of the CommonMark 0.31.2 specification (npm package commonmark-spec,
+// installed by scripts/setup.sh) through markdown_to_html with all extension flags off and
+// the renderer in plain mode.
+//
+// Both sides are normalised only where this renderer writes the same structure in other
+// bytes by design:
+// - void elements end in ">" here ("<hr>", "<br>", "<img ...>") where the reference writes
+//   " />";
+// - a list item's first block follows "<li>" directly here, where the reference puts a
+//   line feed between them.
+#include <gtest/gtest.h>
+
+#include <qolm.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Example {
+  int number = 0;
+  std::string markdown;
+  std::string html;
+};
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The examples sit between a line of 32 backticks followed by " example" and a line of
+// 32 backticks, the Markdown and the HTML separated by a line holding ".".
+std::vector<Example> read_examples(const std::string& path) {
+  std::ifstream file(path);
+  const std::string fence(32, '`');
+  std::vector<Example> examples;
+  std::string line;
+  Example* current = nullptr;
+  bool in_html = false;
+  while (std::getline(file, line)) {
+    if (line == "<!-- END TESTS -->") break;
+    if (current == nullptr) {
+      if (line == fence + " example") {
+        examples.push_back({static_cast<int>(examples.size()) + 1, {}, {}});
+        current = &examples.back();
+        in_html = false;
+      }
+    } else if (line == fence) {
+      current = nullptr;
+    } else if (line == "." && !in_html) {
+      in_html = true;
+    } else {
+      (in_html ? current->html : current->markdown) += line + "\n";
+    }
+  }
+  for (Example& example : examples) {
+    replace_all(example.markdown, "\xE2\x86\x92", "\t");  // "→" stands for a tab
+    replace_all(example.html, "\xE2\x86\x92", "\t");
+  }
+  return examples;
+}
+
+std::string render(const std::string& markdown) {
+  std::string html;
+  const int result = markdown_to_html(
+      markdown.data(), static_cast<std::uint32_t>(markdown.size()),
+      [](const char* data, std::uint32_t size, void* userdata) { static_cast<std::string*>(userdata)->append(data, size); },
+      &html, 0, 0, nullptr);
+  return result == 0 ? html : "render failed: " + std::to_string(result);
+}
+
+std::string normalise(std::string html) {
+  replace_all(html, " />", ">");
+  replace_all(html, "<li>\n", "<li>");
+  return html;
+}
+
+TEST(CommonMarkConformance, EveryExamplePasses) {
+  const std::vector<Example> examples = read_examples(QOLM_COMMONMARK_SPEC);
+  ASSERT_EQ(examples.size(), 652u) << "run scripts/setup.sh to install the commonmark-spec package";
+  std::vector<int> failed;
+  std::ostringstream details;
+  for (const Example& example : examples) {
+    const std::string actual = normalise(render(example.markdown));
+    if (actual == normalise(example.html)) continue;
+    failed.push_back(example.number);
+    if (failed.size() <= 20) {
+      details << "example " << example.number << "\n--- markdown\n" << example.markdown << "--- expected\n"
+              << example.html << "--- actual\n" << actual << "\n";
+    }
+  }
+  std::ostringstream numbers;
+  for (int number : failed) numbers << number << ' ';
+  EXPECT_TRUE(failed.empty()) << examples.size() - failed.size() << "/" << examples.size() << " pass; failing: "
+                              << numbers.str() << "\n" << details.str();
+}
+
+}  // namespace
