@@ -6,13 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "char_class.h"
+
 namespace qolm::repair {
-
-inline bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-inline bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 inline bool is_fence_run(std::string_view s, std::size_t i) {
   return i + 3 <= s.size() && s[i] == '`' && s[i + 1] == '`' && s[i + 2] == '`';

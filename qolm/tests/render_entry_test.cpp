@@ -1,0 +1,50 @@
+// The C entry points of the renderer and the repair pass.
+#include <gtest/gtest.h>
+
+#include <qolm.h>
+
+#include <string>
+
+namespace {
+
+struct Collected {
+  std::string text;
+  int calls = 0;
+};
+
+void collect(const char* data, uint32_t size, void* userdata) {
+  auto* collected = static_cast<Collected*>(userdata);
+  collected->text.append(data, size);
+  ++collected->calls;
+}
+
+const char* const kEmptyDocument =
+    "<!DOCTYPE html>\n<html>\n<head>\n<title></title>\n<meta name=\"generator\" content=\"qolm\">\n"
+    "<meta charset=\"UTF-8\">\n</head>\n<body>\n</body>\n</html>\n";
+
+TEST(RepairEntry, CallsOutputOnceAndNeverForEmptyResults) {
+  Collected collected;
+  EXPECT_EQ(markdown_repair_partial(" ", 1, collect, &collected), 0);
+  EXPECT_EQ(collected.calls, 0);
+  EXPECT_EQ(markdown_repair_partial(nullptr, 0, collect, &collected), 0);
+  EXPECT_EQ(collected.calls, 0);
+  EXPECT_EQ(markdown_repair_partial("a **b", 5, collect, &collected), 0);
+  EXPECT_EQ(collected.calls, 1);
+  EXPECT_EQ(collected.text, "a **b**");
+}
+
+TEST(RenderEntry, EmptyFullDocumentIsTheHeadAndTail) {
+  for (uint32_t extra : {0u, static_cast<uint32_t>(RenderFlag::RepairPartial)}) {
+    Collected collected;
+    EXPECT_EQ(markdown_to_html("", 0, collect, &collected, 0, RenderFlag::FullDocument | extra, nullptr), 0);
+    EXPECT_EQ(collected.text, kEmptyDocument);
+  }
+}
+
+TEST(RenderEntry, SourceMapOfADocumentWithoutCode) {
+  Collected collected;
+  EXPECT_EQ(markdown_to_html("", 0, collect, &collected, 0, RenderFlag::SourceMap, nullptr), 0);
+  EXPECT_EQ(collected.text, std::string("\0[]", 3));
+}
+
+}  // namespace
