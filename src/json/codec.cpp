@@ -1,5 +1,7 @@
 #include "json/codec.h"
 
+#include "strings/utf8.h"
+
 namespace quelto::json {
 
 bool Codec<std::string>::read(Reader& reader, std::string& out) {
@@ -21,6 +23,22 @@ bool Codec<double>::read(Reader& reader, double& out) {
   if (!number) return false;
   out = number->as_double();
   return true;
+}
+
+bool Codec<std::filesystem::path>::read(Reader& reader, std::filesystem::path& out) {
+  auto text = reader.read_string();
+  if (!text) return false;
+  out = std::move(*text);
+  return true;
+}
+
+void Codec<std::filesystem::path>::write(Writer& writer, const std::filesystem::path& value) {
+  if (!is_valid_utf8(value.native())) {
+    writer.fail("path contains invalid UTF-8 characters");
+    writer.string("");
+    return;
+  }
+  writer.string(value.native());
 }
 
 bool Codec<nlohmann::json>::read(Reader& reader, nlohmann::json& out) {

@@ -4,6 +4,7 @@
 // text to any covered type, nlohmann::json (any JSON value) and, in record.h, described records.
 #include <concepts>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -43,6 +44,13 @@ template <>
 struct Codec<double> {
   static bool read(Reader& reader, double& out);
   static void write(Writer& writer, double value) { writer.floating(value); }
+};
+
+// A path is written as its text, which must be valid UTF-8: "path contains invalid UTF-8 characters".
+template <>
+struct Codec<std::filesystem::path> {
+  static bool read(Reader& reader, std::filesystem::path& out);
+  static void write(Writer& writer, const std::filesystem::path& value);
 };
 
 template <>
