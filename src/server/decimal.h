@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quelto {
+
+// An unsigned 64-bit decimal number: digits with an optional leading "+", nothing else.
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
+
+}  // namespace quelto

@@ -1,0 +1,64 @@
+#include "server/event_stream.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+
+#include "server/page_event_channel.h"
+#include "server/sse_format.h"
+
+namespace quelto {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+constexpr std::chrono::seconds kKeepAliveAfter{15};
+
+}  // namespace
+
+asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response response) {
+  std::shared_ptr<PageEventReceiver> receiver = std::move(response.event_stream);
+  http::response<http::empty_body> head{static_cast<http::status>(response.status), 11};
+  for (const auto& field : response.headers.fields()) head.insert(field.name, field.value);
+  head.chunked(true);
+  http::response_serializer<http::empty_body> serializer{head};
+  if (auto [error, written] = co_await http::async_write_header(stream, serializer, kNoThrow); error) co_return;
+
+  auto write_chunk = [&](std::string_view text) -> asio::awaitable<bool> {
+    auto [error, written] = co_await asio::async_write(stream, http::make_chunk(asio::buffer(text)), kNoThrow);
+    co_return !error;
+  };
+
+  if (!co_await write_chunk(sse_event("connected"))) co_return;
+  auto last_write = std::chrono::steady_clock::now();
+  // Shared with the wake-up callback, which may outlive this frame for a moment.
+  auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+  for (;;) {
+    page_channel::Received received = receiver->try_recv();
+    if (auto* text = std::get_if<std::string>(&received)) {
+      if (!co_await write_chunk(sse_event(*text))) co_return;
+      last_write = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (!std::holds_alternative<page_channel::Empty>(received)) break;  // lagged or closed
+    timer->expires_at(last_write + kKeepAliveAfter);
+    receiver->notify_when_ready([timer] { asio::post(timer->get_executor(), [timer] { timer->cancel(); }); });
+    auto [wait_error] = co_await timer->async_wait(kNoThrow);
+    if (!wait_error) {
+      if (!co_await write_chunk(kSseKeepAlive)) co_return;
+      last_write = std::chrono::steady_clock::now();
+    }
+  }
+  co_await asio::async_write(stream, http::make_chunk_last(), kNoThrow);
+}
+
+}  // namespace quelto

@@ -1,0 +1,44 @@
+#pragma once
+// The checks in front of every route: the Host allow-list, the origin rule, the access token and, on
+// the main router, the tab header. Each either lets a request pass or gives its complete rejection.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app_state/app_state.h"
+#include "server/http_types.h"
+
+namespace quelto {
+
+inline constexpr std::string_view kTokenCookie = "quelto_token";
+
+// The Host header names this server: exactly "127.0.0.1:<port>", "localhost:<port>" or "[::1]:<port>".
+bool is_allowed_host(std::optional<std::string_view> host, std::uint16_t port);
+
+// The origin rule and the token rule for changing methods (POST, PUT, DELETE, PATCH, header only).
+std::optional<Response> guard_origin_and_token(std::string_view token, std::string_view method,
+                                               const Headers& headers);
+
+// Paths anyone may read without the token: embedded static assets, cached engine files, the editor
+// component, the logo and the icon.
+bool is_public_path(std::string_view path);
+
+struct GuardVerdict {
+  std::optional<Response> rejection;
+  bool set_token_cookie = false;  // a GET carried the right `token` query parameter
+};
+
+// The whole guard of every router: Host, then origin and changing-method token, then the token on
+// every other request to a non-public path (header, cookie or, for GET, the `token` query parameter).
+GuardVerdict guard_request(std::string_view token, std::uint16_t port, const Request& request);
+
+// The cookie that lets the page's own requests through: HttpOnly, SameSite=Strict, Path=/.
+std::string token_cookie(std::string_view token);
+
+// Paths the tab-header check lets through unchecked.
+bool is_tab_header_exempt(std::string_view path);
+
+// 400 "missing or unknown x-quelto-tab header" unless the path is exempt or the header names a tab.
+std::optional<Response> require_tab_header(const AppState& state, const Request& request);
+
+}  // namespace quelto

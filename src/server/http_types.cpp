@@ -1,0 +1,63 @@
+#include "server/http_types.h"
+
+#include <algorithm>
+
+namespace quelto {
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+void Headers::add(std::string name, std::string value) {
+  fields_.push_back({std::move(name), std::move(value)});
+}
+
+std::optional<std::string_view> Headers::first(std::string_view name) const {
+  for (const auto& field : fields_)
+    if (same_name(field.name, name)) return field.value;
+  return std::nullopt;
+}
+
+std::vector<std::string_view> Headers::all(std::string_view name) const {
+  std::vector<std::string_view> values;
+  for (const auto& field : fields_)
+    if (same_name(field.name, name)) values.push_back(field.value);
+  return values;
+}
+
+Response Response::text(unsigned status, std::string body) {
+  Response response;
+  response.status = status;
+  response.headers.add("content-type", "text/plain; charset=utf-8");
+  response.body = std::move(body);
+  return response;
+}
+
+Response Response::json(unsigned status, std::string body) {
+  Response response;
+  response.status = status;
+  response.headers.add("content-type", "application/json");
+  response.body = std::move(body);
+  return response;
+}
+
+Response Response::empty(unsigned status) {
+  Response response;
+  response.status = status;
+  return response;
+}
+
+bool is_visible_ascii(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
+  });
+}
+
+}  // namespace quelto

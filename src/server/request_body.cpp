@@ -1,0 +1,73 @@
+#include "server/request_body.h"
+
+#include <algorithm>
+
+namespace quelto {
+
+namespace {
+
+bool is_token_char(char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool is_token(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), is_token_char); }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool is_parameter(std::string_view parameter) {
+  auto eq = parameter.find('=');
+  if (eq == std::string_view::npos || !is_token(trim(parameter.substr(0, eq)))) return false;
+  std::string_view value = trim(parameter.substr(eq + 1));
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return true;
+  return is_token(value);
+}
+
+}  // namespace
+
+bool is_json_content_type(std::optional<std::string_view> content_type) {
+  if (!content_type || !is_visible_ascii(*content_type)) return false;
+  std::string_view rest = *content_type;
+  auto semicolon = rest.find(';');
+  std::string_view essence = trim(rest.substr(0, semicolon));
+  auto slash = essence.find('/');
+  if (slash == std::string_view::npos) return false;
+  std::string_view type = essence.substr(0, slash);
+  std::string_view subtype = essence.substr(slash + 1);
+  if (!is_token(type) || !is_token(subtype)) return false;
+  while (semicolon != std::string_view::npos) {
+    rest.remove_prefix(semicolon + 1);
+    semicolon = rest.find(';');
+    std::string_view parameter = trim(rest.substr(0, semicolon));
+    if (!parameter.empty() && !is_parameter(parameter)) return false;
+  }
+  if (!equals_ignoring_case(type, "application")) return false;
+  return equals_ignoring_case(subtype, "json") ||
+         (subtype.size() > 5 && equals_ignoring_case(subtype.substr(subtype.size() - 5), "+json"));
+}
+
+BodyRejection wrong_content_type() { return {415, "Expected request with `Content-Type: application/json`"}; }
+
+BodyRejection body_too_large() { return {413, "Failed to buffer the request body: length limit exceeded"}; }
+
+BodyRejection body_unreadable(std::string_view reason) {
+  return {400, "Failed to buffer the request body: " + std::string(reason)};
+}
+
+std::expected<std::any, BodyRejection> decode_body(const BodyCodec& codec, const Headers& headers,
+                                                   std::string_view body) {
+  if (!is_json_content_type(headers.first("content-type"))) return std::unexpected(wrong_content_type());
+  return codec.decode(body);
+}
+
+}  // namespace quelto

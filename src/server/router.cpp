@@ -1,0 +1,97 @@
+#include "server/router.h"
+
+#include <stdexcept>
+
+#include "strings/percent.h"
+
+namespace quelto {
+
+namespace {
+
+std::vector<std::string_view> split_segments(std::string_view path) {
+  std::vector<std::string_view> segments;
+  if (path.starts_with('/')) path.remove_prefix(1);
+  while (true) {
+    auto slash = path.find('/');
+    segments.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return segments;
+}
+
+// How specific a matching pattern is, segment by segment: a literal beats a parameter, a parameter
+// beats a catch-all. Nothing when the pattern does not match.
+std::optional<std::vector<int>> match_pattern(std::string_view pattern, std::string_view path,
+                                              std::map<std::string, std::string>& params) {
+  auto wanted = split_segments(pattern);
+  auto given = split_segments(path);
+  std::vector<int> rank;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    std::string_view segment = wanted[i];
+    if (segment.starts_with('*')) {
+      if (i >= given.size()) return std::nullopt;
+      std::string rest(given[i]);
+      for (std::size_t j = i + 1; j < given.size(); ++j) rest.append("/").append(given[j]);
+      if (rest.empty()) return std::nullopt;
+      params[std::string(segment.substr(1))] = percent_decode(rest);
+      rank.push_back(2);
+      return rank;
+    }
+    if (i >= given.size()) return std::nullopt;
+    if (segment.starts_with(':')) {
+      if (given[i].empty()) return std::nullopt;
+      params[std::string(segment.substr(1))] = percent_decode(given[i]);
+      rank.push_back(1);
+    } else if (segment == given[i]) {
+      rank.push_back(0);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (given.size() != wanted.size()) return std::nullopt;
+  return rank;
+}
+
+}  // namespace
+
+Router::Router(std::span<const RouteSpec> routes) {
+  entries_.reserve(routes.size());
+  for (const auto& route : routes) entries_.push_back({&route, {}, {}});
+}
+
+Router::Entry* Router::entry_for(std::string_view path) {
+  for (auto& entry : entries_)
+    if (entry.route->path == path) return &entry;
+  return nullptr;
+}
+
+void Router::bind(std::string_view method, std::string_view path, Handler handler) {
+  Entry* entry = entry_for(path);
+  if (!entry || !allows(entry->route->methods, method) || method == "HEAD")
+    throw std::logic_error("no route " + std::string(method) + " " + std::string(path));
+  (method == "GET" ? entry->get : entry->post) = std::move(handler);
+}
+
+Router::Match Router::find(std::string_view method, std::string_view path) const {
+  const Entry* best = nullptr;
+  std::vector<int> best_rank;
+  std::map<std::string, std::string> best_params;
+  for (const auto& entry : entries_) {
+    std::map<std::string, std::string> params;
+    auto rank = match_pattern(entry.route->path, path, params);
+    if (rank && (!best || *rank < best_rank)) {
+      best = &entry;
+      best_rank = std::move(*rank);
+      best_params = std::move(params);
+    }
+  }
+  if (!best) return NotFound{};
+  if (!allows(best->route->methods, method)) return MethodNotAllowed{};
+  const Handler& handler = method == "POST" ? best->post : best->get;
+  return Found{best->route, handler ? &handler : nullptr, std::move(best_params)};
+}
+
+Response not_implemented() { return Response::json(501, R"({"ok":false,"error":"not implemented"})"); }
+
+}  // namespace quelto
