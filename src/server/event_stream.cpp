@@ -21,17 +21,18 @@ namespace http = beast::http;
 namespace {
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-constexpr std::chrono::seconds kKeepAliveAfter{15};
 
 }  // namespace
 
-asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response response) {
+asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response response,
+                                          std::chrono::milliseconds keep_alive) {
   std::shared_ptr<PageEventReceiver> receiver = std::move(response.event_stream);
   http::response<http::empty_body> head{static_cast<http::status>(response.status), 11};
   for (const auto& field : response.headers.fields()) head.insert(field.name, field.value);
   head.chunked(true);
   http::response_serializer<http::empty_body> serializer{head};
-  if (auto [error, written] = co_await http::async_write_header(stream, serializer, kNoThrow); error) co_return;
+  auto [head_error, head_written] = co_await http::async_write_header(stream, serializer, kNoThrow);
+  if (head_error) co_return;
 
   auto write_chunk = [&](std::string_view text) -> asio::awaitable<bool> {
     auto [error, written] = co_await asio::async_write(stream, http::make_chunk(asio::buffer(text)), kNoThrow);
@@ -50,7 +51,7 @@ asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response res
       continue;
     }
     if (!std::holds_alternative<page_channel::Empty>(received)) break;  // lagged or closed
-    timer->expires_at(last_write + kKeepAliveAfter);
+    timer->expires_at(last_write + keep_alive);
     receiver->notify_when_ready([timer] { asio::post(timer->get_executor(), [timer] { timer->cancel(); }); });
     auto [wait_error] = co_await timer->async_wait(kNoThrow);
     if (!wait_error) {

@@ -1,6 +1,7 @@
 #pragma once
 // The local HTTP/1.1 server: listens on 127.0.0.1 only and runs every request through the guard, the
 // tab-header check (main router only), the route's body limit and body decoding, then its handler.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -18,6 +19,8 @@ struct ServerSetup {
   std::string token;
   // The main router's state; with it the tab-header check runs. The window routers leave it empty.
   std::shared_ptr<const AppState> tab_state;
+  // Quiet time after which an event stream writes its keep-alive comment.
+  std::chrono::milliseconds event_keep_alive{15000};
 };
 
 class HttpServer {

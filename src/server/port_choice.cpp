@@ -1,6 +1,7 @@
 #include "server/port_choice.h"
 
 #include "server/decimal.h"
+#include "util/local_port.h"
 
 namespace quelto {
 
@@ -9,6 +10,8 @@ std::optional<std::uint16_t> find_free_port(const PortProbe& is_free) {
     if (is_free(static_cast<std::uint16_t>(port))) return static_cast<std::uint16_t>(port);
   return std::nullopt;
 }
+
+std::optional<std::uint16_t> find_free_port() { return find_free_port(is_local_port_free); }
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
   auto value = parse_decimal_u64(text);

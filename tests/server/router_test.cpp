@@ -1,0 +1,80 @@
+#include "server/router.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "server/build_router.h"
+
+namespace quelto {
+namespace {
+
+std::string matched_path(const Router& router, std::string_view method, std::string_view path) {
+  auto match = router.find(method, path);
+  if (std::holds_alternative<Router::MethodNotAllowed>(match)) return "405";
+  if (std::holds_alternative<Router::NotFound>(match)) return "404";
+  return std::string(std::get<Router::Found>(match).route->path);
+}
+
+TEST(RouteTable, MainTableCountsAndBodyLimits) {
+  auto routes = main_routes();
+  ASSERT_EQ(routes.size(), 117u);
+  std::size_t handlers = 0;
+  for (const auto& route : routes) handlers += route.methods == Methods::get_post ? 2 : 1;
+  EXPECT_EQ(handlers, 123u);
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    std::size_t limit = routes[i].body_limit;
+    if (routes[i].path == "/_export_image") EXPECT_EQ(limit, 67108864u);
+    else if (routes[i].path == "/_edit/save" || routes[i].path == "/_edit/render") EXPECT_EQ(limit, 134217728u);
+    else if (routes[i].path == "/_edit/asset") EXPECT_EQ(limit, 52428800u);
+    else EXPECT_EQ(limit, i < 69 ? 8388608u : 2097152u) << routes[i].path;
+  }
+  EXPECT_EQ(routes[68].path, "/_ext/api");
+  EXPECT_EQ(welcome_routes().size(), 20u);
+  EXPECT_EQ(diff_routes().size(), 4u);
+}
+
+TEST(Router, LiteralBeatsParameterBeatsCatchAll) {
+  Router router(main_routes());
+  EXPECT_EQ(matched_path(router, "GET", "/_ext/store"), "/_ext/store");
+  EXPECT_EQ(matched_path(router, "GET", "/_ext/demo/main.js"), "/_ext/:id/*file");
+  EXPECT_EQ(matched_path(router, "GET", "/_ext/demo/a/b.js"), "/_ext/:id/*file");
+  EXPECT_EQ(matched_path(router, "GET", "/_static/katex/fonts/KaTeX_Main.woff2"), "/_static/katex/fonts/:font");
+  EXPECT_EQ(matched_path(router, "GET", "/_static/logo.png"), "/_static/logo.png");
+  EXPECT_EQ(matched_path(router, "GET", "/notes/pic.png"), "/*path");
+  EXPECT_EQ(matched_path(router, "GET", "/_unregistered"), "/*path");
+  EXPECT_EQ(matched_path(router, "GET", "/"), "/");
+  EXPECT_EQ(matched_path(router, "HEAD", "/_fonts"), "/_fonts");
+
+  auto found = std::get<Router::Found>(router.find("GET", "/_ext/my%20ext/dir/a%2Bb.js"));
+  EXPECT_EQ(found.params.at("id"), "my ext");
+  EXPECT_EQ(found.params.at("file"), "dir/a+b.js");
+}
+
+TEST(Router, OtherMethodsOnAKnownPathAreNotAllowed) {
+  Router router(main_routes());
+  EXPECT_EQ(matched_path(router, "POST", "/_fonts"), "405");
+  EXPECT_EQ(matched_path(router, "DELETE", "/_editor"), "405");
+  EXPECT_EQ(matched_path(router, "POST", "/any/file.md"), "405");
+  Router diff(diff_routes());
+  EXPECT_EQ(matched_path(diff, "GET", "/nothing"), "404");
+}
+
+TEST(Router, EveryMainRouteIsBoundOrListedAsUnbound) {
+  auto state = std::make_shared<AppState>("t", WindowFlags{});
+  Router router = build_router(state);
+  std::set<std::pair<std::string_view, std::string_view>> unbound(unbound_routes().begin(), unbound_routes().end());
+  EXPECT_EQ(unbound.size(), unbound_routes().size());
+  for (const auto& route : main_routes()) {
+    if (route.path.find_first_of(":*") != std::string_view::npos) continue;  // patterns match other paths
+    for (std::string_view method : {"GET", "POST"}) {
+      if (!allows(route.methods, method)) continue;
+      auto found = std::get<Router::Found>(router.find(method, route.path));
+      EXPECT_EQ(found.handler == nullptr, unbound.count({method, route.path}) > 0) << method << " " << route.path;
+    }
+  }
+  EXPECT_THROW(router.bind("POST", "/_fonts", [](Request&&, Reply) {}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace quelto

@@ -1,0 +1,38 @@
+#include "support/test_server.h"
+
+#include <stdexcept>
+
+#include "server/access_token.h"
+#include "server/build_router.h"
+
+namespace quelto::testing {
+
+std::shared_ptr<TabState> add_tab(AppState& state, const std::string& md_file) {
+  auto tab = std::make_shared<TabState>(state.take_tab_id(), TabSeed{.md_file = md_file});
+  state.tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
+  return tab;
+}
+
+TestServer::TestServer(int tab_count, std::chrono::milliseconds event_keep_alive)
+    : state_(std::make_shared<AppState>(make_access_token(), WindowFlags{})), runtime_(std::make_unique<Runtime>()) {
+  for (int i = 0; i < tab_count; ++i) add_tab(*state_);
+  auto started = HttpServer::start(*runtime_, ServerSetup{build_router(state_), state_->token, state_, event_keep_alive}, 0);
+  if (!started) throw std::runtime_error(started.error());
+  server_ = std::move(*started);
+  state_->server_port = server_->port();
+}
+
+TestServer::~TestServer() {
+  server_.reset();
+  runtime_.reset();
+}
+
+HttpRequest TestServer::authorised(std::string method, std::string target) const {
+  HttpRequest request;
+  request.method = std::move(method);
+  request.target = std::move(target);
+  request.header("x-quelto-token", state_->token).header("x-quelto-tab", "1");
+  return request;
+}
+
+}  // namespace quelto::testing
