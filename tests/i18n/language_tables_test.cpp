@@ -19,7 +19,7 @@ namespace {
 // Only the zh-CN and en tables carry it; the other languages show the English text.
 constexpr std::string_view kEnglishOnlyKey = "settingsPanel.extInstalls";
 
-const std::vector<std::string> kTranslatedCodes = {"zh-TW", "ja"};
+const std::vector<std::string> kTranslatedCodes = {"zh-TW", "ja", "fr"};
 
 struct FlatTable {
   std::map<std::string, std::string> texts;
@@ -110,7 +110,9 @@ const std::set<std::string> kKeptEverywhere = {
 const std::map<std::string, std::set<std::string>> kKeptByLanguage = {
     {"zh-TW", {}},
     {"ja", {"OK"}},
-    {"fr", {}},
+    {"fr",
+     {"OK", "Images (*.ico; *.png; *.jpg; *.bmp)", "Extensions", "Image", "Important", "Orange", "Cyan", "Code",
+      "Document", "Suggestion", "Glacier", "Violet"}},
     {"de", {}},
     {"es", {}},
     {"pt", {}},
