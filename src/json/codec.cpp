@@ -4,6 +4,25 @@
 
 namespace quelto::json {
 
+std::string describe_found(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case nlohmann::json::value_t::number_integer:
+      return Number{.kind = Number::Kind::negative_integer, .negative_value = value.get<std::int64_t>()}.describe();
+    case nlohmann::json::value_t::number_unsigned:
+      return Number{.kind = Number::Kind::unsigned_integer, .unsigned_value = value.get<std::uint64_t>()}.describe();
+    case nlohmann::json::value_t::number_float:
+      return Number{.kind = Number::Kind::floating, .float_value = value.get<double>()}.describe();
+    case nlohmann::json::value_t::string: return "string " + quote_for_message(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::binary:
+    case nlohmann::json::value_t::discarded: break;
+  }
+  return "null";
+}
+
 bool Codec<std::string>::read(Reader& reader, std::string& out) {
   auto text = reader.read_string();
   if (!text) return false;

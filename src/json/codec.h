@@ -59,6 +59,11 @@ struct Codec<nlohmann::json> {
   static void write(Writer& writer, const nlohmann::json& value) { writer.value(value); }
 };
 
+// What a held value is called in "invalid type" messages, as the reader describes the value it finds:
+// "null", "boolean `true`", "integer `-1`", "floating point `3.0`", "string \"a\"", "sequence", "map".
+// For values read ahead of the field that wants them (members kept until a tag is known).
+std::string describe_found(const nlohmann::json& value);
+
 // The integer types the records use, and the word that names each in messages.
 template <class T>
 concept RecordInteger = std::same_as<T, std::uint32_t> || std::same_as<T, std::int32_t> ||

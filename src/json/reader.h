@@ -28,7 +28,7 @@ struct Number {
   double float_value = 0;
 
   double as_double() const;
-  // "integer `5`", "integer `-1`", "floating point `3.0`"
+  // "integer `5`", "integer `-1`", "floating point `3.0`" (any integer kind may hold either sign)
   std::string describe() const;
 };
 

@@ -77,6 +77,14 @@ TEST(Writer, WrittenRecordsReadBackUnchanged) {
   EXPECT_EQ(json::to_json_compact(*back).value(), R"({"content":"x","manual":true,"final":null,"path":"p","start":3,"end":null})");
 }
 
+TEST(DescribeFound, HeldValuesAreNamedAsTheReaderNamesThem) {
+  const auto value = json::parse_value(R"([null,true,-1,7,3.0,1e20,"a\"b",[],{}])").value();
+  std::vector<std::string> names;
+  for (const auto& element : value) names.push_back(json::describe_found(element));
+  EXPECT_EQ(names, (std::vector<std::string>{"null", "boolean `true`", "integer `-1`", "integer `7`", "floating point `3.0`",
+                                             "floating point `100000000000000000000.0`", R"(string "a\"b")", "sequence", "map"}));
+}
+
 TEST(Writer, TextThatIsNotUtf8FailsTheWrite) {
   const LivePushRequest bad_value{.path = "a\xFF.md", .content = ""};
   EXPECT_EQ(json::to_json_compact(bad_value).error(), "text contains invalid UTF-8");
