@@ -1,11 +1,227 @@
 #include "document_parser.h"
 
+#include <deque>
+#include <variant>
+
+#include "block_parser.h"
+#include "code_info.h"
+#include "inline_parser.h"
+#include "line_join.h"
+#include "references.h"
+#include "table_layout.h"
+#include "text_attribute.h"
+
 namespace qolm {
 
+namespace {
+
+using ContainerDetail =
+    std::variant<std::monostate, BulletListDetail, OrderedListDetail, ListItemDetail, ComponentDetail, TextAttribute>;
+
+struct OpenContainer {
+  BlockType type;
+  ContainerDetail detail;
+  bool tight_item = false;  // a list item of a tight list: its paragraphs are not reported
+};
+
+const void* detail_pointer(const ContainerDetail& detail) {
+  return std::visit(
+      [](const auto& d) -> const void* {
+        if constexpr (std::is_same_v<std::decay_t<decltype(d)>, std::monostate>) {
+          return nullptr;
+        } else {
+          return &d;
+        }
+      },
+      detail);
+}
+
+class BlockReporter {
+ public:
+  BlockReporter(std::string_view text, const BlockRecords& blocks, ReferenceTable& references, Emitter& emitter)
+      : text_(text), blocks_(blocks), emitter_(emitter), inlines_(emitter, references) {}
+
+  void report() {
+    emitter_.enter_block(BlockType::Document, nullptr);
+    for (const BlockRecord& record : blocks_.records) {
+      if (emitter_.aborted()) return;
+      if (record.removed) continue;
+      switch (record.role) {
+        case RecordRole::Open: open(record); break;
+        case RecordRole::Close: close(); break;
+        case RecordRole::Leaf: leaf(record); break;
+      }
+    }
+    emitter_.leave_block(BlockType::Document, nullptr);
+  }
+
+ private:
+  TextAttribute attribute(Span span) {
+    return span.present ? attributes_.build(text_.substr(span.begin, span.size())) : AttributeStore::empty();
+  }
+
+  void open(const BlockRecord& record) {
+    OpenContainer& c = open_.emplace_back();
+    c.type = record.type;
+    switch (record.type) {
+      case BlockType::BulletList:
+        c.detail = BulletListDetail{record.loose ? 0 : 1, record.mark};
+        break;
+      case BlockType::OrderedList:
+        c.detail = OrderedListDetail{record.number, record.loose ? 0 : 1, record.mark};
+        break;
+      case BlockType::ListItem: {
+        c.detail = ListItemDetail{record.has_checkbox ? 1 : 0, record.has_checkbox ? record.mark : '\0',
+                                  record.checkbox_offset};
+        const BlockRecord& list = blocks_.records[list_opener_index()];
+        c.tight_item = !list.loose;
+        break;
+      }
+      case BlockType::Component:
+        c.detail = ComponentDetail{attribute(record.name),
+                                   record.attrs.present ? text_.data() + record.attrs.begin : nullptr,
+                                   record.attrs.size(),
+                                   record.title.present ? text_.data() + record.title.begin : nullptr,
+                                   record.title.size()};
+        break;
+      case BlockType::Slot:
+      case BlockType::Alert:
+        c.detail = attribute(record.name);
+        break;
+      default:
+        break;
+    }
+    if (record.type == BlockType::BulletList || record.type == BlockType::OrderedList)
+      list_openers_.push_back(static_cast<uint32_t>(&record - blocks_.records.data()));
+    emitter_.enter_block(c.type, detail_pointer(c.detail));
+  }
+
+  uint32_t list_opener_index() const { return list_openers_.back(); }
+
+  void close() {
+    const OpenContainer& c = open_.back();
+    emitter_.leave_block(c.type, detail_pointer(c.detail));
+    if (c.type == BlockType::BulletList || c.type == BlockType::OrderedList) list_openers_.pop_back();
+    open_.pop_back();
+    if (open_.empty()) attributes_.clear();
+  }
+
+  void leaf(const BlockRecord& record) {
+    switch (record.type) {
+      case BlockType::Paragraph: {
+        const bool hidden = !open_.empty() && open_.back().tight_item;
+        if (!hidden) emitter_.enter_block(BlockType::Paragraph, nullptr);
+        inline_content(record.first_line, record.line_count);
+        if (!hidden) emitter_.leave_block(BlockType::Paragraph, nullptr);
+        break;
+      }
+      case BlockType::Heading: {
+        const HeadingDetail detail{record.number};
+        emitter_.enter_block(BlockType::Heading, &detail);
+        inline_content(record.first_line, record.line_count - (record.setext ? 1 : 0));
+        emitter_.leave_block(BlockType::Heading, &detail);
+        break;
+      }
+      case BlockType::CodeBlock: code_block(record); break;
+      case BlockType::HtmlBlock: verbatim_block(record, nullptr, TextType::RawHtml); break;
+      case BlockType::YamlBlock: verbatim_block(record, nullptr, TextType::PlainText); break;
+      case BlockType::Table: table(record); break;
+      default:
+        emitter_.enter_block(record.type, nullptr);
+        emitter_.leave_block(record.type, nullptr);
+        break;
+    }
+  }
+
+  void inline_content(uint32_t first, uint32_t count) {
+    if (count == 0) return;
+    joined_.assign(text_, blocks_.lines, first, count);
+    inlines_.report(joined_);
+  }
+
+  void verbatim_block(const BlockRecord& record, const void* detail, TextType kind) {
+    emitter_.enter_block(record.type, detail);
+    for (uint32_t i = 0; i < record.line_count; ++i) {
+      const SourceLine& line = blocks_.lines[record.first_line + i];
+      emitter_.indentation(kind, line.indent);
+      emitter_.verbatim(kind, text_.substr(line.begin, line.end - line.begin));
+      emitter_.text(kind, "\n");
+    }
+    emitter_.leave_block(record.type, detail);
+  }
+
+  void code_block(const BlockRecord& record) {
+    AttributeStore store;
+    CodeBlockDetail detail{AttributeStore::empty(), AttributeStore::empty(), record.fence, AttributeStore::empty(),
+                           nullptr, 0, nullptr, 0};
+    CodeInfo info;
+    if (record.info.present) {
+      const std::string_view raw = text_.substr(record.info.begin, record.info.size());
+      info = split_code_info(raw);
+      detail.info_string = store.build(raw);
+      detail.language = store.build(info.language);
+      detail.file_name = store.build(info.file_name);
+      if (!info.meta.empty()) {
+        detail.meta = info.meta.c_str();
+        detail.meta_length = static_cast<uint32_t>(info.meta.size());
+      }
+      if (!info.marked_lines.empty()) {
+        detail.marked_lines = info.marked_lines.data();
+        detail.marked_line_count = static_cast<uint32_t>(info.marked_lines.size());
+      }
+    }
+    verbatim_block(record, &detail, TextType::CodeText);
+  }
+
+  void table(const BlockRecord& record) {
+    const uint32_t columns = record.number;
+    const SourceLine& delimiter = blocks_.lines[record.first_line + 1];
+    const ColumnLayout layout = read_delimiter_row(text_.substr(delimiter.begin, delimiter.end - delimiter.begin), columns);
+    const TableDetail detail{columns, 1, record.line_count - 2, layout.dashes.data()};
+    emitter_.enter_block(BlockType::Table, &detail);
+    emitter_.enter_block(BlockType::TableHead, nullptr);
+    table_row(blocks_.lines[record.first_line], BlockType::HeaderCell, layout);
+    emitter_.leave_block(BlockType::TableHead, nullptr);
+    if (record.line_count > 2) {
+      emitter_.enter_block(BlockType::TableBody, nullptr);
+      for (uint32_t i = 2; i < record.line_count; ++i) table_row(blocks_.lines[record.first_line + i], BlockType::DataCell, layout);
+      emitter_.leave_block(BlockType::TableBody, nullptr);
+    }
+    emitter_.leave_block(BlockType::Table, &detail);
+  }
+
+  void table_row(const SourceLine& line, BlockType cell_type, const ColumnLayout& layout) {
+    const std::string_view row = text_.substr(line.begin, line.end - line.begin);
+    const std::vector<Span> cells = split_table_row(row);
+    emitter_.enter_block(BlockType::TableRow, nullptr);
+    for (size_t column = 0; column < layout.alignments.size(); ++column) {
+      const CellDetail detail{layout.alignments[column]};
+      emitter_.enter_block(cell_type, &detail);
+      if (column < cells.size() && cells[column].size() > 0) {
+        joined_.assign_range(text_, line.begin + cells[column].begin, line.begin + cells[column].end);
+        inlines_.report(joined_);
+      }
+      emitter_.leave_block(cell_type, &detail);
+    }
+    emitter_.leave_block(BlockType::TableRow, nullptr);
+  }
+
+  std::string_view text_;
+  const BlockRecords& blocks_;
+  Emitter& emitter_;
+  InlineParser inlines_;
+  AttributeStore attributes_;
+  std::deque<OpenContainer> open_;
+  std::vector<uint32_t> list_openers_;
+  JoinedLines joined_;
+};
+
+}  // namespace
+
 int parse_document(std::string_view text, Emitter& emitter) {
-  (void)text;
-  emitter.enter_block(BlockType::Document, nullptr);
-  emitter.leave_block(BlockType::Document, nullptr);
+  ReferenceTable references(text.size());
+  const BlockRecords blocks = analyze_blocks(text, emitter, references);
+  BlockReporter(text, blocks, references, emitter).report();
   return emitter.result();
 }
 

@@ -34,7 +34,12 @@ void Emitter::text(TextType kind, std::string_view data) {
 }
 
 void Emitter::content(TextType kind, std::string_view data) {
-  const bool collapse = kind == TextType::PlainText && (flags() & ParseFlag::CollapseSpaces) != 0;
+  report_runs(kind, data, kind == TextType::PlainText && (flags() & ParseFlag::CollapseSpaces) != 0);
+}
+
+void Emitter::verbatim(TextType kind, std::string_view data) { report_runs(kind, data, false); }
+
+void Emitter::report_runs(TextType kind, std::string_view data, bool collapse) {
   size_t run_start = 0;
   size_t i = 0;
   while (i < data.size() && !aborted()) {

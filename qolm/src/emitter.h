@@ -21,6 +21,8 @@ class Emitter {
   // Plain or code text whose NUL bytes are reported as NulChar; with CollapseSpaces, runs of
   // blanks in plain text shrink to one space.
   void content(TextType kind, std::string_view data);
+  // A verbatim block's line text: NUL bytes reported as NulChar, nothing collapsed.
+  void verbatim(TextType kind, std::string_view data);
   // `count` columns of indentation as spaces, in chunks of at most 16.
   void indentation(TextType kind, uint32_t count);
   void log(const char* message) const;
@@ -31,6 +33,7 @@ class Emitter {
 
  private:
   void check(int result, const char* message);
+  void report_runs(TextType kind, std::string_view data, bool collapse);
 
   const MarkdownParser& parser_;
   void* userdata_;

@@ -1,0 +1,176 @@
+#include "autolinks.h"
+
+#include "char_class.h"
+
+namespace qolm {
+
+namespace {
+
+bool is_email_local_char(char c) {
+  return is_ascii_alnum(c) || std::string_view(".!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos;
+}
+
+// Domain labels of letters, digits and "-", 1 to 63 long, not starting or ending with "-".
+size_t scan_email_domain(std::string_view s, size_t p) {
+  while (true) {
+    const size_t label = p;
+    while (p < s.size() && (is_ascii_alnum(s[p]) || s[p] == '-') && p - label < 64) ++p;
+    const size_t length = p - label;
+    if (length == 0 || length > 63 || s[label] == '-' || s[p - 1] == '-') return std::string_view::npos;
+    if (p + 1 < s.size() && s[p] == '.' && is_ascii_alnum(s[p + 1])) {
+      ++p;
+      continue;
+    }
+    return p;
+  }
+}
+
+bool is_bare_boundary(std::string_view s, size_t pos) {
+  if (pos == 0) return true;
+  const DecodedChar before = decode_utf8_before(s, pos);
+  return is_unicode_whitespace(before.code_point) || is_unicode_punctuation(before.code_point);
+}
+
+// GFM's valid domain: segments of letters, digits, "_" and "-" separated by "."; no "_" in the
+// last two segments. Returns its end or npos.
+size_t scan_bare_domain(std::string_view s, size_t p, size_t to, bool need_period) {
+  size_t segments = 0;
+  bool underscore_last = false;
+  bool underscore_before_last = false;
+  size_t end = p;
+  while (true) {
+    const size_t segment = end;
+    bool underscore = false;
+    while (end < to && (is_ascii_alnum(s[end]) || s[end] == '_' || s[end] == '-' || static_cast<unsigned char>(s[end]) >= 0x80)) {
+      underscore |= s[end] == '_';
+      ++end;
+    }
+    if (end == segment) break;
+    ++segments;
+    underscore_before_last = underscore_last;
+    underscore_last = underscore;
+    if (end + 1 < to && s[end] == '.' && (is_ascii_alnum(s[end + 1]) || s[end + 1] == '_' || s[end + 1] == '-')) {
+      ++end;
+      continue;
+    }
+    break;
+  }
+  if (segments == 0 || (need_period && segments < 2) || underscore_last || underscore_before_last)
+    return std::string_view::npos;
+  return end;
+}
+
+// The path after a domain, then GFM's trimming of trailing punctuation, parentheses and entities.
+size_t extend_and_trim(std::string_view s, size_t end, size_t to) {
+  while (end < to && !is_unicode_whitespace(static_cast<unsigned char>(s[end])) && s[end] != '<' && s[end] != '\n') ++end;
+  return end;
+}
+
+size_t trim_link_end(std::string_view s, size_t begin, size_t end) {
+  long balance = 0;  // opening minus closing parentheses in the link
+  for (size_t i = begin; i < end; ++i) balance += s[i] == '(' ? 1 : s[i] == ')' ? -1 : 0;
+  while (end > begin) {
+    const char c = s[end - 1];
+    if (std::string_view("?!.,:*_~'\"").find(c) != std::string_view::npos) {
+      --end;
+    } else if (c == ')') {
+      if (balance >= 0) break;
+      --end;
+      ++balance;
+    } else if (c == ';') {
+      size_t amp = end - 1;
+      while (amp > begin && is_ascii_alnum(s[amp - 1])) --amp;
+      if (amp > begin && s[amp - 1] == '&' && amp < end - 1) {
+        end = amp - 1;
+      } else {
+        break;
+      }
+    } else {
+      break;
+    }
+  }
+  return end;
+}
+
+AutolinkMatch match_www(std::string_view s, size_t pos, size_t to) {
+  if (!is_bare_boundary(s, pos)) return {};
+  const size_t domain_end = scan_bare_domain(s, pos + 4, to, false);
+  if (domain_end == std::string_view::npos) return {};
+  const size_t end = trim_link_end(s, pos, extend_and_trim(s, domain_end, to));
+  return {AutolinkKind::Www, pos, end};
+}
+
+AutolinkMatch match_url(std::string_view s, size_t colon, size_t from, size_t to) {
+  size_t scheme = colon;
+  for (std::string_view name : {"https", "http", "ftp"}) {
+    if (colon >= from + name.size() && s.substr(colon - name.size(), name.size()) == name) {
+      scheme = colon - name.size();
+      break;
+    }
+  }
+  if (scheme == colon || !is_bare_boundary(s, scheme) || s.substr(colon, 3) != "://") return {};
+  const size_t domain_end = scan_bare_domain(s, colon + 3, to, false);
+  if (domain_end == std::string_view::npos) return {};
+  const size_t end = trim_link_end(s, scheme, extend_and_trim(s, domain_end, to));
+  return {AutolinkKind::Url, scheme, end};
+}
+
+bool is_bare_local_char(char c) { return is_ascii_alnum(c) || c == '.' || c == '-' || c == '_' || c == '+'; }
+
+AutolinkMatch match_email(std::string_view s, size_t at, size_t from, size_t to) {
+  size_t begin = at;
+  while (begin > from && is_bare_local_char(s[begin - 1])) --begin;
+  if (begin == at) return {};
+  size_t end = at + 1;
+  size_t periods = 0;
+  while (end < to && (is_ascii_alnum(s[end]) || s[end] == '-' || s[end] == '_' || s[end] == '.')) {
+    periods += s[end] == '.';
+    ++end;
+  }
+  while (end > at + 1 && s[end - 1] == '.') {
+    --end;
+    --periods;
+  }
+  if (periods == 0 || s[end - 1] == '-' || s[end - 1] == '_') return {};
+  return {AutolinkKind::Email, begin, end};
+}
+
+}  // namespace
+
+AutolinkMatch match_bracketed_autolink(std::string_view s, size_t pos) {
+  size_t p = pos + 1;
+  // Scheme: a letter, then 1 to 31 letters, digits, "+", "." or "-", then ":".
+  if (p < s.size() && is_ascii_letter(s[p])) {
+    size_t q = p + 1;
+    while (q < s.size() && (is_ascii_alnum(s[q]) || s[q] == '+' || s[q] == '.' || s[q] == '-') && q - p < 33) ++q;
+    if (q - p >= 2 && q - p <= 32 && q < s.size() && s[q] == ':') {
+      for (++q; q < s.size(); ++q) {
+        const auto c = static_cast<unsigned char>(s[q]);
+        if (c == '>') return {AutolinkKind::Url, p, q};
+        if (c <= 0x20 || c == 0x7F || c == '<') break;
+      }
+    }
+  }
+  size_t q = p;
+  while (q < s.size() && is_email_local_char(s[q])) ++q;
+  if (q == p || q >= s.size() || s[q] != '@') return {};
+  const size_t domain_end = scan_email_domain(s, q + 1);
+  if (domain_end == std::string_view::npos || domain_end >= s.size() || s[domain_end] != '>') return {};
+  return {AutolinkKind::Email, p, domain_end};
+}
+
+AutolinkMatch find_bare_autolink(std::string_view s, size_t from, size_t to, BareAutolinkKinds kinds) {
+  for (size_t i = from; i < to; ++i) {
+    const char c = s[i];
+    if (c == '.' && kinds.www && i >= from + 3 && s.substr(i - 3, 3) == "www") {
+      if (AutolinkMatch m = match_www(s, i - 3, to); m.kind != AutolinkKind::None) return m;
+    } else if (c == ':' && kinds.urls) {
+      if (AutolinkMatch m = match_url(s, i, from, to); m.kind != AutolinkKind::None) return m;
+    } else if (c == '@' && kinds.emails && i > from && i + 1 < to && is_ascii_alnum(s[i - 1]) && is_ascii_alnum(s[i + 1])) {
+      if (AutolinkMatch m = match_email(s, i, from, to); m.kind != AutolinkKind::None) return m;
+    }
+  }
+  return {};
+}
+
+}  // namespace qolm

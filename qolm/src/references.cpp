@@ -1,0 +1,197 @@
+#include "references.h"
+
+#include <algorithm>
+
+#include "char_class.h"
+#include "utf8_encode.h"
+
+namespace qolm {
+
+namespace {
+
+constexpr size_t kMaxLabelLength = 999;
+constexpr uint64_t kBudgetCap = 1024 * 1024;
+
+bool is_label_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+size_t skip_spaces_tabs(std::string_view s, size_t p) {
+  while (p < s.size() && is_space_or_tab(s[p])) ++p;
+  return p;
+}
+
+// Spaces and tabs with at most one line end among them.
+size_t skip_space_one_line_end(std::string_view s, size_t p) {
+  p = skip_spaces_tabs(s, p);
+  if (p < s.size() && s[p] == '\n') p = skip_spaces_tabs(s, p + 1);
+  return p;
+}
+
+// After "[" at `pos`: the position of the closing "]", or npos.
+size_t scan_label(std::string_view s, size_t pos) {
+  for (size_t p = pos + 1; p < s.size() && p - pos - 1 <= kMaxLabelLength; ++p) {
+    if (s[p] == '\\' && p + 1 < s.size() && is_ascii_punct(s[p + 1])) {
+      ++p;
+    } else if (s[p] == '[') {
+      return std::string_view::npos;
+    } else if (s[p] == ']') {
+      return p - pos - 1 <= kMaxLabelLength ? p : std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// A destination at `p`: returns its end and the raw text, or npos.
+size_t scan_destination(std::string_view s, size_t p, std::string_view& raw) {
+  if (p >= s.size()) return std::string_view::npos;
+  if (s[p] == '<') {
+    for (size_t q = p + 1; q < s.size(); ++q) {
+      if (s[q] == '\\' && q + 1 < s.size() && is_ascii_punct(s[q + 1])) {
+        ++q;
+      } else if (s[q] == '>') {
+        raw = s.substr(p + 1, q - p - 1);
+        return q + 1;
+      } else if (s[q] == '<' || s[q] == '\n') {
+        return std::string_view::npos;
+      }
+    }
+    return std::string_view::npos;
+  }
+  int depth = 0;
+  size_t q = p;
+  for (; q < s.size(); ++q) {
+    const auto c = static_cast<unsigned char>(s[q]);
+    if (c <= 0x20 || c == 0x7F) break;
+    if (c == '\\' && q + 1 < s.size() && is_ascii_punct(s[q + 1])) {
+      ++q;
+    } else if (c == '(') {
+      if (++depth > 32) return std::string_view::npos;
+    } else if (c == ')') {
+      if (depth == 0) break;
+      --depth;
+    }
+  }
+  if (q == p || depth != 0) return std::string_view::npos;
+  raw = s.substr(p, q - p);
+  return q;
+}
+
+// A title at `p` (its opening quote or parenthesis): returns its end, or npos.
+size_t scan_title(std::string_view s, size_t p, std::string_view& raw) {
+  if (p >= s.size()) return std::string_view::npos;
+  const char open = s[p];
+  const char close = open == '(' ? ')' : open;
+  if (open != '"' && open != '\'' && open != '(') return std::string_view::npos;
+  for (size_t q = p + 1; q < s.size(); ++q) {
+    if (s[q] == '\\' && q + 1 < s.size() && is_ascii_punct(s[q + 1])) {
+      ++q;
+    } else if (s[q] == close) {
+      raw = s.substr(p + 1, q - p - 1);
+      return q + 1;
+    } else if (open == '(' && s[q] == '(') {
+      return std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The end of the line after `p` when only spaces and tabs remain on it, else npos.
+size_t line_rest_blank(std::string_view s, size_t p) {
+  p = skip_spaces_tabs(s, p);
+  if (p == s.size()) return p;
+  return s[p] == '\n' ? p + 1 : std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_valid_label(std::string_view label) {
+  if (label.size() > kMaxLabelLength) return false;
+  bool has_content = false;
+  for (size_t i = 0; i < label.size(); ++i) {
+    const char c = label[i];
+    if (c == '\\' && i + 1 < label.size() && is_ascii_punct(label[i + 1])) {
+      has_content = true;
+      ++i;
+    } else if (c == '[' || c == ']') {
+      return false;
+    } else if (!is_label_space(c)) {
+      has_content = true;
+    }
+  }
+  return has_content;
+}
+
+std::optional<ParsedDefinition> parse_reference_definition(std::string_view s, size_t pos) {
+  if (pos >= s.size() || s[pos] != '[') return std::nullopt;
+  const size_t label_end = scan_label(s, pos);
+  if (label_end == std::string_view::npos || label_end + 1 >= s.size() || s[label_end + 1] != ':') return std::nullopt;
+  const std::string_view label = s.substr(pos + 1, label_end - pos - 1);
+  if (!is_valid_label(label)) return std::nullopt;
+
+  std::string_view destination;
+  const size_t destination_end = scan_destination(s, skip_space_one_line_end(s, label_end + 2), destination);
+  if (destination_end == std::string_view::npos) return std::nullopt;
+
+  ParsedDefinition parsed;
+  parsed.definition.label.assign(label);
+  std::replace(parsed.definition.label.begin(), parsed.definition.label.end(), '\n', ' ');
+  parsed.definition.destination.assign(destination);
+  const size_t destination_line_end = line_rest_blank(s, destination_end);
+
+  const size_t title_begin = skip_space_one_line_end(s, destination_end);
+  std::string_view title;
+  const size_t title_end =
+      title_begin > destination_end ? scan_title(s, title_begin, title) : std::string_view::npos;
+  const size_t title_line_end = title_end == std::string_view::npos ? title_end : line_rest_blank(s, title_end);
+  if (title_line_end != std::string_view::npos) {
+    parsed.definition.title.assign(title);
+    parsed.end = title_line_end;
+    return parsed;
+  }
+  if (destination_line_end == std::string_view::npos) return std::nullopt;
+  parsed.end = destination_line_end;
+  return parsed;
+}
+
+std::string fold_label(std::string_view label) {
+  std::string key;
+  key.reserve(label.size());
+  size_t i = 0;
+  while (i < label.size() && is_label_space(label[i])) ++i;
+  while (i < label.size()) {
+    if (is_label_space(label[i])) {
+      while (i < label.size() && is_label_space(label[i])) ++i;
+      key += ' ';
+      continue;
+    }
+    const DecodedChar decoded = decode_utf8(label, i);
+    uint32_t folded[3];
+    const int count = case_fold(decoded.code_point, folded);
+    for (int k = 0; k < count; ++k) append_utf8(key, folded[k]);
+    i += decoded.length;
+  }
+  return key;
+}
+
+ReferenceTable::ReferenceTable(size_t text_size) : budget_(std::min<uint64_t>(16ULL * text_size, kBudgetCap)) {}
+
+void ReferenceTable::add(ReferenceDefinition definition) {
+  const auto [it, inserted] = by_label_.try_emplace(fold_label(definition.label), definitions_.size());
+  if (inserted) definitions_.push_back(std::move(definition));
+}
+
+const ReferenceDefinition* ReferenceTable::lookup(std::string_view label, const Emitter& emitter) {
+  if (budget_ == 0 || definitions_.empty()) return nullptr;
+  const auto it = by_label_.find(fold_label(label));
+  if (it == by_label_.end()) return nullptr;
+  const ReferenceDefinition& definition = definitions_[it->second];
+  const uint64_t cost = definition.label.size() + definition.title.size() + definition.destination.size();
+  if (cost >= budget_) {
+    emitter.log("Too many link reference definition instantiations.");
+    budget_ = 0;
+    return nullptr;
+  }
+  budget_ -= cost;
+  return &definition;
+}
+
+}  // namespace qolm
