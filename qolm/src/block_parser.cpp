@@ -22,6 +22,7 @@ struct Container {
   uint32_t record = 0;       // its Open record
   uint32_t list_record = 0;  // items: the Open record of their list
   bool has_content = false;  // items: anything but blank lines so far
+  bool ended = false;        // items: an empty item met a blank line; only a sibling may follow
   uint32_t component_fence = 0;
   uint8_t properties_state = 0;  // components: bit 0 open, bit 1 decided
 };
@@ -134,11 +135,8 @@ class BlockParser {
         w.cursor = after_quote_mark(ns);
         continue;
       }
-      if (blank) {
-        if (!c.has_content) break;  // an item begins with at most one blank line
-        continue;
-      }
-      if (indent < c.contents_indent) break;
+      if (blank) continue;
+      if (c.ended || indent < c.contents_indent) break;
       w.cursor = advance_columns(w.cursor, c.contents_indent);
     }
     return w;
@@ -188,20 +186,8 @@ class BlockParser {
   void end_leaf() {
     if (leaf_ == Leaf::None) return;
     BlockRecord& record = leaf_record();
-    if (leaf_ == Leaf::Paragraph) {
-      const uint32_t content_lines = record.line_count - (record.setext ? 1 : 0);
-      const uint32_t consumed = consume_definitions(record.first_line, content_lines);
-      record.first_line += consumed;
-      record.line_count -= consumed;
-      if (consumed == content_lines) {
-        if (record.setext) {
-          // The underline is all that is left: it becomes the paragraph.
-          record.setext = false;
-          record.type = BlockType::Paragraph;
-        } else {
-          record.removed = true;
-        }
-      }
+    if (leaf_ == Leaf::Paragraph && !record.setext) {
+      remove_definitions(record);
     } else if (leaf_ == Leaf::IndentedCode) {
       // Trailing blank lines are not part of an indented block.
       while (record.line_count > 0) {
@@ -211,6 +197,15 @@ class BlockParser {
       }
     }
     leaf_ = Leaf::None;
+  }
+
+  // Takes the reference definitions from the start of a paragraph; false when nothing is left.
+  bool remove_definitions(BlockRecord& record) {
+    const uint32_t consumed = consume_definitions(record.first_line, record.line_count);
+    record.first_line += consumed;
+    record.line_count -= consumed;
+    record.removed = record.line_count == 0;
+    return !record.removed;
   }
 
   uint32_t consume_definitions(uint32_t first, uint32_t count) {
@@ -309,6 +304,8 @@ class BlockParser {
       }
       end_leaf();
       close_containers(matched);
+      // An item begins with at most one blank line.
+      for (Container& c : containers_) c.ended |= c.kind == ContainerKind::Item && !c.has_content;
       blank_depth_ = matched;
       blank_in_item_ = matched > 0 && containers_[matched - 1].kind == ContainerKind::Item;
       return;
@@ -390,6 +387,13 @@ class BlockParser {
       if (leaf_ == Leaf::Paragraph && all_matched && shallow) {
         if (const int level = setext_underline_level(text_, ns.pos, line_end_); level != 0 && !math_.open()) {
           BlockRecord& record = leaf_record();
+          if (!remove_definitions(record)) {
+            // Definitions took every line: the underline starts a paragraph of its own.
+            leaf_ = Leaf::None;
+            start_leaf(Leaf::Paragraph, BlockType::Paragraph);
+            add_text_line(ns);
+            return;
+          }
           record.setext = true;
           record.type = BlockType::Heading;
           record.number = static_cast<uint32_t>(level);
@@ -440,7 +444,7 @@ class BlockParser {
       }
       if (!shallow && indent_limits() && leaf_ != Leaf::Paragraph && !in_component) {
         close_containers(matched);
-        start_leaf(Leaf::IndentedCode, BlockType::CodeBlock);
+        if (leaf_ != Leaf::IndentedCode) start_leaf(Leaf::IndentedCode, BlockType::CodeBlock);
         add_verbatim_line(advance_columns(cur, 4));
         return;
       }

@@ -443,7 +443,8 @@ struct InlineParser::State {
       flush();
       const std::string_view text = s.substr(link.begin, link.end - link.begin);
       const std::string destination = link.kind == AutolinkKind::Email ? "mailto:" + std::string(text) : std::string(text);
-      add_autolink(static_cast<uint32_t>(pos), static_cast<uint32_t>(link.end + 1), link, destination);
+      const int32_t span = add_autolink(static_cast<uint32_t>(pos), static_cast<uint32_t>(link.end + 1), link, destination);
+      tree.append_child(InlineTree::root(), span);
       return link.end + 1;
     }
     if (flag(ParseFlag::NoInlineHtml)) return std::nullopt;
@@ -515,7 +516,7 @@ struct InlineParser::State {
   std::optional<size_t> close_bracket(size_t pos) {
     // Component brackets that were skipped over (their "]" sat inside a code span) failed.
     while (!brackets.empty() && brackets.back().kind == BracketKind::Component && brackets.back().close < pos) {
-      brackets.pop_back();
+      pop_bracket();
     }
     auto literal = [&] {
       add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1));
@@ -529,7 +530,7 @@ struct InlineParser::State {
       return close_component(pos);
     }
     if (opener.kind == BracketKind::Link && top < link_barrier) {
-      brackets.pop_back();
+      pop_bracket();
       return literal();
     }
     if (flag(ParseFlag::WikiLinks)) {
@@ -544,7 +545,7 @@ struct InlineParser::State {
         return static_cast<size_t>(brace_close) + 1;
       }
     }
-    brackets.pop_back();
+    pop_bracket();
     return literal();
   }
 
@@ -552,7 +553,7 @@ struct InlineParser::State {
   // and the bracket go away.
   int32_t finish_bracket_span(SpanType type, int32_t detail, uint32_t end) {
     const Bracket opener = brackets.back();
-    brackets.pop_back();
+    pop_bracket();
     process_emphasis(opener.delimiters);
     const int32_t span = new_span(type, tree[opener.node].begin, end, detail);
     const int32_t first = tree[opener.node].next;
@@ -580,6 +581,11 @@ struct InlineParser::State {
   }
 
   void deactivate_links() { link_barrier = brackets.size(); }
+
+  void pop_bracket() {
+    brackets.pop_back();
+    link_barrier = std::min(link_barrier, brackets.size());
+  }
 
   std::optional<size_t> wiki_link(size_t pos) {
     if (pos + 1 >= s.size() || s[pos + 1] != ']' || brackets.size() < 2) return std::nullopt;
@@ -618,8 +624,8 @@ struct InlineParser::State {
     const int32_t root = InlineTree::root();
     // Marks of the target and marks crossing into the label are dropped.
     drop_delimiters_before(outer.delimiters, labelled ? after_pipe : static_cast<uint32_t>(pos));
-    brackets.pop_back();
-    brackets.pop_back();
+    pop_bracket();
+    pop_bracket();
     process_emphasis(outer.delimiters);
 
     const int32_t span = new_span(embed ? SpanType::WikiEmbed : SpanType::WikiLink, tree[outer.node].begin,
@@ -741,13 +747,11 @@ struct InlineParser::State {
     std::string_view label = s.substr(text_begin, pos - text_begin);
     size_t end = pos + 1;
     if (end < s.size() && s[end] == '[') {
-      const size_t close = s.find(']', end + 1);
-      const bool valid = close != std::string_view::npos && close - end - 1 <= 999 &&
-                         s.substr(end + 1, close - end - 1).find('[') == std::string_view::npos;
-      if (valid && close > end + 1) {
+      const size_t close = scan_label(s, end);
+      if (close != std::string_view::npos && close > end + 1) {
         label = s.substr(end + 1, close - end - 1);
         end = close + 1;
-      } else if (valid) {
+      } else if (close != std::string_view::npos) {
         end = close + 1;  // collapsed: the link text is the label
       }
     }

@@ -26,7 +26,8 @@ size_t skip_space_one_line_end(std::string_view s, size_t p) {
   return p;
 }
 
-// After "[" at `pos`: the position of the closing "]", or npos.
+}  // namespace
+
 size_t scan_label(std::string_view s, size_t pos) {
   for (size_t p = pos + 1; p < s.size() && p - pos - 1 <= kMaxLabelLength; ++p) {
     if (s[p] == '\\' && p + 1 < s.size() && is_ascii_punct(s[p + 1])) {
@@ -39,6 +40,8 @@ size_t scan_label(std::string_view s, size_t pos) {
   }
   return std::string_view::npos;
 }
+
+namespace {
 
 // A destination at `p`: returns its end and the raw text, or npos.
 size_t scan_destination(std::string_view s, size_t p, std::string_view& raw) {

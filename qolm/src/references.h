@@ -31,6 +31,10 @@ std::optional<ParsedDefinition> parse_reference_definition(std::string_view text
 // too) one space, every other character case folded.
 std::string fold_label(std::string_view label);
 
+// After "[" at `pos`: the position of the "]" closing a link label (escapes skipped, no inner
+// "[", at most 999 bytes between), or npos.
+size_t scan_label(std::string_view text, size_t pos);
+
 // Whether `label` (without its brackets) can be a link label: at most 999 bytes, no unescaped
 // bracket, and some non-whitespace.
 bool is_valid_label(std::string_view label);
