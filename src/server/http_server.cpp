@@ -210,8 +210,7 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
   request.params = std::move(found.params);
 
   const BodyCodec* codec = request.method == "POST" ? body_codec_for(request.path) : nullptr;
-  const bool strict_body = codec && !codec->optional;
-  if (strict_body && !is_json_content_type(request.headers.first("content-type")))
+  if (codec && !is_json_content_type(request.headers.first("content-type")) && codec->answers(wrong_content_type()))
     co_return co_await answer_early(wrong_content_type().response());
 
   bool body_read = !body_pending;
@@ -245,14 +244,14 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
   body_left_unread = !body_read;
   const bool keep_alive = wants_keep_alive && body_read;
 
-  if (body_failure && !(codec && codec->optional))
+  if (body_failure && (!codec || codec->answers(*body_failure)))
     co_return co_await write_response(stream, body_failure->response(), false, head);
   if (body_read) request.body = std::move(parser.get().body());
   if (codec && !body_failure) {
     auto decoded = decode_body(*codec, request.headers, request.body);
     if (decoded) {
       request.decoded_body = std::move(*decoded);
-    } else if (!codec->optional) {
+    } else if (codec->answers(decoded.error())) {
       co_return co_await write_response(stream, decoded.error().response(), keep_alive, head);
     }
   }

@@ -56,6 +56,15 @@ bool is_json_content_type(std::optional<std::string_view> content_type) {
          (subtype.size() > 5 && equals_ignoring_case(subtype.substr(subtype.size() - 5), "+json"));
 }
 
+bool BodyCodec::answers(const BodyRejection& rejection) const {
+  switch (presence) {
+    case BodyPresence::required: return true;
+    case BodyPresence::optional: return false;
+    case BodyPresence::optional_unless_misshapen: return rejection.status == kDataErrorStatus;
+  }
+  return true;
+}
+
 BodyRejection wrong_content_type() { return {415, "Expected request with `Content-Type: application/json`"}; }
 
 BodyRejection body_too_large() { return {413, "Failed to buffer the request body: length limit exceeded"}; }

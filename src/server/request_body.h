@@ -18,14 +18,27 @@ struct BodyRejection {
   Response response() const { return Response::text(status, text); }
 };
 
-// How one route's body becomes its record. An optional body turns every rejection into "no record".
+enum class BodyPresence {
+  required,  // every rejection ends the request
+  optional,  // every rejection gives the handler no record instead
+  // As optional, but well-formed JSON of the wrong shape is still refused (422): the caller meant a
+  // record and should learn that it was not taken.
+  optional_unless_misshapen,
+};
+
+// How one route's body becomes its record.
 struct BodyCodec {
   std::string_view type_name;
-  bool optional = false;
+  BodyPresence presence = BodyPresence::required;
   std::expected<std::any, BodyRejection> (*decode)(std::string_view body) = nullptr;
+
+  // Whether this rejection answers the request (else the handler runs without a record).
+  bool answers(const BodyRejection& rejection) const;
 };
 
 // The Content-Type names application/json or a subtype with the +json suffix (parameters ignored).
+inline constexpr unsigned kDataErrorStatus = 422;
+
 bool is_json_content_type(std::optional<std::string_view> content_type);
 
 BodyRejection wrong_content_type();
