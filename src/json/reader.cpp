@@ -8,6 +8,7 @@
 
 #include "json/float_text.h"
 #include "json/messages.h"
+#include "strings/ascii.h"
 #include "strings/utf8.h"
 
 namespace quelto::json {
@@ -19,8 +20,6 @@ constexpr std::string_view kEofObject = "EOF while parsing an object";
 constexpr std::string_view kEofList = "EOF while parsing a list";
 constexpr std::string_view kInvalidNumber = "invalid number";
 constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -104,7 +103,7 @@ Token Reader::peek() {
     case 'f': return Token::boolean;
     case 'n': return Token::null;
     case '-': return Token::number;
-    default: return is_digit(text_[pos_]) ? Token::number : Token::invalid;
+    default: return is_ascii_digit(text_[pos_]) ? Token::number : Token::invalid;
   }
 }
 
@@ -297,25 +296,25 @@ std::optional<Number> Reader::parse_number() {
     else fail_syntax_at_next(std::string(kInvalidNumber));
     return std::nullopt;
   };
-  if (at_end() || !is_digit(text_[pos_])) return fail_at_digit();
+  if (at_end() || !is_ascii_digit(text_[pos_])) return fail_at_digit();
   if (text_[pos_] == '0') {
     ++pos_;
-    if (!at_end() && is_digit(text_[pos_])) return fail_at_digit();
+    if (!at_end() && is_ascii_digit(text_[pos_])) return fail_at_digit();
   } else {
-    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+    while (!at_end() && is_ascii_digit(text_[pos_])) ++pos_;
   }
   bool is_float = false;
   if (!at_end() && text_[pos_] == '.') {
     ++pos_;
-    if (at_end() || !is_digit(text_[pos_])) return fail_at_digit();
-    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+    if (at_end() || !is_ascii_digit(text_[pos_])) return fail_at_digit();
+    while (!at_end() && is_ascii_digit(text_[pos_])) ++pos_;
     is_float = true;
   }
   if (!at_end() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     ++pos_;
     if (!at_end() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (at_end() || !is_digit(text_[pos_])) return fail_at_digit();
-    while (!at_end() && is_digit(text_[pos_])) ++pos_;
+    if (at_end() || !is_ascii_digit(text_[pos_])) return fail_at_digit();
+    while (!at_end() && is_ascii_digit(text_[pos_])) ++pos_;
     is_float = true;
   }
   const std::string_view text = text_.substr(start, pos_ - start);

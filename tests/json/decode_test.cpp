@@ -200,6 +200,19 @@ TEST(DecodeBody, NullableFieldsTellNotGivenFromClearAndSet) {
   });
 }
 
+TEST(DecodeBody, FloatsTooSmallReadAsZeroAndTooLargeFail) {
+  for (const char* tiny : {"1e-400", "-1e-400", "0.0000000001e-330", "0e999999999999"}) {
+    SCOPED_TRACE(tiny);
+    const auto numbers = json::decode_body<NumbersRequest>(std::string(R"({"y":)") + tiny + "}");
+    ASSERT_TRUE(numbers.has_value());
+    EXPECT_EQ(numbers->y, 0.0);
+  }
+  expect_failures<NumbersRequest>({
+      {R"({"y":-1.8e308})", kSyntax, "number out of range at line 1 column 13"},
+      {R"({"y":100000e99999999999999999999})", kSyntax, "number out of range at line 1 column 32"},
+  });
+}
+
 TEST(DecodeBody, SignedAndFloatFieldsKeepTheirRanges) {
   expect_failures<NumbersRequest>({
       {R"({"id":9223372036854775808})", kData,
