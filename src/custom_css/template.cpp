@@ -1,5 +1,7 @@
 #include "custom_css/template.h"
 
+#include "i18n/i18n.h"
+
 namespace quelto {
 namespace {
 
@@ -120,5 +122,7 @@ body {
 std::string_view custom_css_template_for(std::string_view lang_code) {
   return lang_code.starts_with("zh") ? kChineseTemplate : kEnglishTemplate;
 }
+
+std::string_view custom_css_template() { return custom_css_template_for(current_lang_code()); }
 
 }  // namespace quelto

@@ -8,4 +8,7 @@ namespace quelto {
 // The Chinese template for a language code beginning with "zh", the English one for any other.
 std::string_view custom_css_template_for(std::string_view lang_code);
 
+// The template of the current interface language.
+std::string_view custom_css_template();
+
 }  // namespace quelto

@@ -7,6 +7,7 @@
 
 #include "config/paths.h"
 #include "custom_css/template.h"
+#include "i18n/i18n.h"
 #include "support/scoped_env.h"
 
 namespace quelto {
@@ -76,6 +77,15 @@ TEST(CustomCssTemplate, ChineseForZhCodesEnglishOtherwise) {
   EXPECT_TRUE(english.starts_with("/* quelto custom color-scheme CSS"));
   EXPECT_EQ(custom_css_template_for("zh-TW"), chinese);
   for (const char* code : {"ja", "fr", "de", "es", "pt", "ru"}) EXPECT_EQ(custom_css_template_for(code), english) << code;
+}
+
+TEST(CustomCssTemplate, FollowsTheCurrentLanguage) {
+  const Language before = current_language();
+  set_language(Language::zh_tw);
+  EXPECT_EQ(custom_css_template(), custom_css_template_for("zh-TW"));
+  set_language(Language::ja);
+  EXPECT_EQ(custom_css_template(), custom_css_template_for("en"));
+  set_language(before);
 }
 
 TEST(CustomCssTemplate, IsCommentsOnlyAndNamesEveryVariableWithItsDefault) {
