@@ -65,9 +65,10 @@ TEST(Writer, PrettyAndCompactLayouts) {
             "  ]\n"
             "}");
 
-  NumbersRequest numbers{.id = -1, .gap = 2, .y = 120, .value = nlohmann::json::parse(R"({"z":{},"a":[]})")};
+  NumbersRequest numbers{.id = -1, .gap = 2, .y = 120, .value = nlohmann::json::parse(R"({"z":{},"a":[],"m":[1,[]]})")};
   EXPECT_EQ(json::to_json_pretty(numbers).value(),
-            "{\n  \"id\": -1,\n  \"gap\": 2,\n  \"y\": 120.0,\n  \"value\": {\n    \"a\": [],\n    \"z\": {}\n  }\n}");
+            "{\n  \"id\": -1,\n  \"gap\": 2,\n  \"y\": 120.0,\n  \"value\": {\n    \"a\": [],\n"
+            "    \"m\": [\n      1,\n      []\n    ],\n    \"z\": {}\n  }\n}");
 }
 
 TEST(Writer, WrittenRecordsReadBackUnchanged) {
