@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kMaxCodeSpanRun = 32;
 constexpr uint32_t kMaxBracketedComponents = 16;
 constexpr uint32_t kMaxWikiTarget = 100;
-constexpr uint32_t kMaxLinkNesting = 32;
 
 // A delimiter run waiting for its partner: "*", "_", "~", "=", "$", or "(" / "[" for backslash math.
 struct Delimiter {
@@ -172,40 +171,36 @@ struct InlineParser::State {
     return cursor < runs.size() ? runs[cursor] : std::string_view::npos;
   }
 
-  // Matching "}" of every "{" of the block (nesting braces), -1 when unmatched.
+  // For every `open` byte of the block, the position of its matching `close` (pairs nest), -1 when
+  // unmatched; with `per_line`, pairs do not cross line ends.
+  std::vector<int32_t> match_pairs(char open, char close, bool per_line) const {
+    std::vector<int32_t> match(s.size(), -1);
+    std::vector<uint32_t> pending;
+    for (size_t p = 0; p < s.size(); ++p) {
+      if (per_line && s[p] == '\n') {
+        pending.clear();
+      } else if (s[p] == open) {
+        pending.push_back(static_cast<uint32_t>(p));
+      } else if (s[p] == close && !pending.empty()) {
+        match[pending.back()] = static_cast<int32_t>(p);
+        pending.pop_back();
+      }
+    }
+    return match;
+  }
+
   int32_t matching_brace(size_t pos) {
     if (!braces_matched) {
       braces_matched = true;
-      brace_match.assign(s.size(), -1);
-      std::vector<uint32_t> open;
-      for (size_t p = 0; p < s.size(); ++p) {
-        if (s[p] == '{') {
-          open.push_back(static_cast<uint32_t>(p));
-        } else if (s[p] == '}' && !open.empty()) {
-          brace_match[open.back()] = static_cast<int32_t>(p);
-          open.pop_back();
-        }
-      }
+      brace_match = match_pairs('{', '}', false);
     }
     return pos < s.size() ? brace_match[pos] : -1;
   }
 
-  // Matching "]" of a "[" on the same line, -1 when unbalanced there.
   int32_t matching_bracket_on_line(size_t pos) {
     if (!brackets_matched) {
       brackets_matched = true;
-      bracket_match.assign(s.size(), -1);
-      std::vector<uint32_t> open;
-      for (size_t p = 0; p < s.size(); ++p) {
-        if (s[p] == '\n') {
-          open.clear();
-        } else if (s[p] == '[') {
-          open.push_back(static_cast<uint32_t>(p));
-        } else if (s[p] == ']' && !open.empty()) {
-          bracket_match[open.back()] = static_cast<int32_t>(p);
-          open.pop_back();
-        }
-      }
+      bracket_match = match_pairs('[', ']', true);
     }
     return bracket_match[pos];
   }
@@ -695,46 +690,15 @@ struct InlineParser::State {
   std::optional<LinkTarget> inline_link(size_t p) {
     LinkTarget t{};
     p = skip_link_space(p);
-    if (p < s.size() && s[p] == '<') {
-      size_t q = p + 1;
-      for (; q < s.size() && s[q] != '>'; ++q) {
-        if (s[q] == '\n' || s[q] == '<') return std::nullopt;
-        if (s[q] == '\\' && q + 1 < s.size() && is_ascii_punct(s[q + 1])) ++q;
-      }
-      if (q >= s.size()) return std::nullopt;
-      t.destination = s.substr(p + 1, q - p - 1);
-      p = q + 1;
-    } else {
-      uint32_t depth = 0;
-      size_t q = p;
-      for (; q < s.size(); ++q) {
-        const auto c = static_cast<unsigned char>(s[q]);
-        if (c <= 0x20 || c == 0x7F) break;
-        if (c == '\\' && q + 1 < s.size() && is_ascii_punct(s[q + 1])) {
-          ++q;
-        } else if (c == '(') {
-          if (++depth > kMaxLinkNesting) return std::nullopt;
-        } else if (c == ')') {
-          if (depth == 0) break;
-          --depth;
-        }
-      }
-      if (depth != 0) return std::nullopt;
-      t.destination = s.substr(p, q - p);
-      p = q;
+    if (p < s.size() && s[p] != ')') {
+      p = scan_link_destination(s, p, t.destination);
+      if (p == std::string_view::npos) return std::nullopt;
     }
     const size_t after_destination = p;
     p = skip_link_space(p);
-    if (p < s.size() && p > after_destination && (s[p] == '"' || s[p] == '\'' || s[p] == '(')) {
-      const char close = s[p] == '(' ? ')' : s[p];
-      size_t q = p + 1;
-      for (; q < s.size() && s[q] != close; ++q) {
-        if (s[q] == '\\' && q + 1 < s.size() && is_ascii_punct(s[q + 1])) ++q;
-        if (close == ')' && s[q] == '(') return std::nullopt;
-      }
-      if (q >= s.size()) return std::nullopt;
-      t.title = s.substr(p + 1, q - p - 1);
-      p = skip_link_space(q + 1);
+    if (p > after_destination) {
+      const size_t title_end = scan_link_title(s, p, t.title);
+      if (title_end != std::string_view::npos) p = skip_link_space(title_end);
     }
     if (p >= s.size() || s[p] != ')') return std::nullopt;
     t.end = p + 1;

@@ -41,10 +41,7 @@ size_t scan_label(std::string_view s, size_t pos) {
   return std::string_view::npos;
 }
 
-namespace {
-
-// A destination at `p`: returns its end and the raw text, or npos.
-size_t scan_destination(std::string_view s, size_t p, std::string_view& raw) {
+size_t scan_link_destination(std::string_view s, size_t p, std::string_view& raw) {
   if (p >= s.size()) return std::string_view::npos;
   if (s[p] == '<') {
     for (size_t q = p + 1; q < s.size(); ++q) {
@@ -78,8 +75,7 @@ size_t scan_destination(std::string_view s, size_t p, std::string_view& raw) {
   return q;
 }
 
-// A title at `p` (its opening quote or parenthesis): returns its end, or npos.
-size_t scan_title(std::string_view s, size_t p, std::string_view& raw) {
+size_t scan_link_title(std::string_view s, size_t p, std::string_view& raw) {
   if (p >= s.size()) return std::string_view::npos;
   const char open = s[p];
   const char close = open == '(' ? ')' : open;
@@ -96,6 +92,8 @@ size_t scan_title(std::string_view s, size_t p, std::string_view& raw) {
   }
   return std::string_view::npos;
 }
+
+namespace {
 
 // The end of the line after `p` when only spaces and tabs remain on it, else npos.
 size_t line_rest_blank(std::string_view s, size_t p) {
@@ -131,7 +129,7 @@ std::optional<ParsedDefinition> parse_reference_definition(std::string_view s, s
   if (!is_valid_label(label)) return std::nullopt;
 
   std::string_view destination;
-  const size_t destination_end = scan_destination(s, skip_space_one_line_end(s, label_end + 2), destination);
+  const size_t destination_end = scan_link_destination(s, skip_space_one_line_end(s, label_end + 2), destination);
   if (destination_end == std::string_view::npos) return std::nullopt;
 
   ParsedDefinition parsed;
@@ -143,7 +141,7 @@ std::optional<ParsedDefinition> parse_reference_definition(std::string_view s, s
   const size_t title_begin = skip_space_one_line_end(s, destination_end);
   std::string_view title;
   const size_t title_end =
-      title_begin > destination_end ? scan_title(s, title_begin, title) : std::string_view::npos;
+      title_begin > destination_end ? scan_link_title(s, title_begin, title) : std::string_view::npos;
   const size_t title_line_end = title_end == std::string_view::npos ? title_end : line_rest_blank(s, title_end);
   if (title_line_end != std::string_view::npos) {
     parsed.definition.title.assign(title);

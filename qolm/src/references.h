@@ -35,6 +35,12 @@ std::string fold_label(std::string_view label);
 // "[", at most 999 bytes between), or npos.
 size_t scan_label(std::string_view text, size_t pos);
 
+// A link destination at `p`: "<...>" on one line, or a run without spaces or controls whose
+// parentheses balance (nesting at most 32 deep). Returns its end and sets `raw`, or npos.
+size_t scan_link_destination(std::string_view text, size_t p, std::string_view& raw);
+// A link title at `p` in double quotes, single quotes or parentheses: its end and `raw`, or npos.
+size_t scan_link_title(std::string_view text, size_t p, std::string_view& raw);
+
 // Whether `label` (without its brackets) can be a link label: at most 999 bytes, no unescaped
 // bracket, and some non-whitespace.
 bool is_valid_label(std::string_view label);

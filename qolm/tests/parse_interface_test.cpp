@@ -1,6 +1,9 @@
 // The contract of markdown_parse: record checks, calling order, abort and failure reporting.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/callback_trace.h"
 
 namespace qolm::testing {
@@ -34,6 +37,54 @@ TEST(ParseInterface, UnsupportedAbiVersionMakesNoCallbacks) {
   EXPECT_EQ(markdown_parse("# a", 3, &parser, user), -1);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(log, std::vector<std::string>{"Unsupported abi_version."});
+}
+
+TEST(ParseInterface, AbortStopsAtOnceWithTheCallbacksValue) {
+  struct Case {
+    int enter_block;
+    int text;
+    const char* events;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Document, Quote, then the third enter_block (Paragraph) aborts: no leave calls follow.
+      {3, 0, "<Document><Quote><Paragraph>", "Aborted from enter_block() callback."},
+      {0, 2, "<Document><Quote><Paragraph>a{SoftBreak}", "Aborted from text() callback."},
+  };
+  for (const Case& c : cases) {
+    TraceOptions options;
+    options.keep_document = true;
+    options.abort_on_enter_block = c.enter_block;
+    options.abort_on_text = c.text;
+    const Trace t = trace("> a\n> b\n\nc", options);
+    EXPECT_EQ(t.result, 7);
+    EXPECT_EQ(t.events, c.events);
+    EXPECT_EQ(t.log, std::vector<std::string>{c.message});
+  }
+}
+
+TEST(ParseInterface, ReportsTheCallingOrderOfTheBasicStructures) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string markdown;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"- a\n- b", "<BulletList tight=1 bullet=-><ListItem>a</ListItem><ListItem>b</ListItem></BulletList>"},
+      {"- a\n\n- b",
+       "<BulletList tight=0 bullet=-><ListItem><Paragraph>a</Paragraph></ListItem>"
+       "<ListItem><Paragraph>b</Paragraph></ListItem></BulletList>"},
+      {"> - a", "<Quote><BulletList tight=1 bullet=-><ListItem>a</ListItem></BulletList></Quote>"},
+      {"- > a", "<BulletList tight=1 bullet=-><ListItem><Quote><Paragraph>a</Paragraph></Quote></ListItem></BulletList>"},
+      {"2. a", "<OrderedList start=2 tight=1 delimiter=.><ListItem>a</ListItem></OrderedList>"},
+      {"a\0b"s, "<Paragraph>a{NUL}b</Paragraph>"},
+      {"```\n\0\n```"s, "<CodeBlock fence=`>{NUL}{CodeText:\n}</CodeBlock>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render_trace(c.markdown), c.events) << c.markdown;
+}
+
+TEST(ParseInterface, InvalidUtf8AndLineEndsAreParsed) {
+  EXPECT_EQ(render_trace("a\xff\xfe*b*\r\nc\rd"), "<Paragraph>a\xff\xfe<Emphasis>b</Emphasis>{SoftBreak}c{SoftBreak}d</Paragraph>");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/callback_trace.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace qolm::testing {
@@ -19,7 +21,8 @@ const char* const kTextNames[] = {"PlainText", "NUL", "HardBreak", "SoftBreak",
 struct Recorder {
   TraceOptions options;
   Trace trace;
-  int calls = 0;
+  int enter_block_calls = 0;
+  int text_calls = 0;
   int pending_kind = -1;
   std::string pending;
 
@@ -37,7 +40,7 @@ struct Recorder {
     pending.clear();
   }
 
-  int count_call() { return ++calls == options.abort_on_call ? options.abort_value : 0; }
+  int answer(int& calls, int abort_on) const { return ++calls == abort_on ? options.abort_value : 0; }
 };
 
 std::string attribute(const TextAttribute& a) {
@@ -158,7 +161,7 @@ int on_enter_block(BlockType kind, const void* detail, void* userdata) {
   r.flush();
   if (kind != BlockType::Document || r.options.keep_document)
     r.trace.events += "<" + std::string(kBlockNames[static_cast<uint32_t>(kind)]) + block_details(kind, detail) + ">";
-  return r.count_call();
+  return r.answer(r.enter_block_calls, r.options.abort_on_enter_block);
 }
 
 int on_leave_block(BlockType kind, const void*, void* userdata) {
@@ -166,21 +169,21 @@ int on_leave_block(BlockType kind, const void*, void* userdata) {
   r.flush();
   if (kind != BlockType::Document || r.options.keep_document)
     r.trace.events += "</" + std::string(kBlockNames[static_cast<uint32_t>(kind)]) + ">";
-  return r.count_call();
+  return 0;
 }
 
 int on_enter_span(SpanType kind, const void* detail, void* userdata) {
   Recorder& r = recorder(userdata);
   r.flush();
   r.trace.events += "<" + std::string(kSpanNames[static_cast<uint32_t>(kind)]) + span_details(kind, detail) + ">";
-  return r.count_call();
+  return 0;
 }
 
 int on_leave_span(SpanType kind, const void*, void* userdata) {
   Recorder& r = recorder(userdata);
   r.flush();
   r.trace.events += "</" + std::string(kSpanNames[static_cast<uint32_t>(kind)]) + ">";
-  return r.count_call();
+  return 0;
 }
 
 int on_text(TextType kind, const char* data, uint32_t size, void* userdata) {
@@ -190,7 +193,7 @@ int on_text(TextType kind, const char* data, uint32_t size, void* userdata) {
     r.pending_kind = static_cast<int>(kind);
   }
   r.pending.append(data, size);
-  return r.count_call();
+  return r.answer(r.text_calls, r.options.abort_on_text);
 }
 
 void on_log(const char* message, void* userdata) { recorder(userdata).trace.log.emplace_back(message); }
@@ -211,6 +214,12 @@ std::string render_trace(std::string_view markdown, uint32_t flags) {
   TraceOptions options;
   options.flags = flags;
   return trace(markdown, options).events;
+}
+
+void expect_traces(const std::vector<TraceCase>& cases, uint32_t flags, std::string_view block) {
+  const std::string open = block.empty() ? "" : "<" + std::string(block) + ">";
+  const std::string close = block.empty() ? "" : "</" + std::string(block) + ">";
+  for (const TraceCase& c : cases) EXPECT_EQ(render_trace(c.markdown, flags), open + c.events + close) << c.name;
 }
 
 }  // namespace qolm::testing

@@ -18,7 +18,9 @@ inline constexpr uint32_t kSystemFlags = 0x1f7f0c;
 
 struct TraceOptions {
   uint32_t flags = 0;
-  int abort_on_call = 0;    // 1-based number of the structure call that returns abort_value; 0 never
+  // The 1-based number of the enter_block (or text) call that returns abort_value; 0 never.
+  int abort_on_enter_block = 0;
+  int abort_on_text = 0;
   int abort_value = 7;
   bool keep_document = false;  // print the Document block too
 };
@@ -32,5 +34,15 @@ struct Trace {
 Trace trace(std::string_view markdown, const TraceOptions& options);
 // The printed stream for `markdown` under `flags`, without the Document block.
 std::string render_trace(std::string_view markdown, uint32_t flags = 0);
+
+struct TraceCase {
+  const char* name;
+  std::string markdown;
+  std::string events;
+};
+
+// Expects each case's printed stream; a non-empty `block` (such as "Paragraph") surrounds every
+// expected stream.
+void expect_traces(const std::vector<TraceCase>& cases, uint32_t flags, std::string_view block = "");
 
 }  // namespace qolm::testing

@@ -1,0 +1,167 @@
+// Block structure: containers, leaves and the engine's block extensions, under the system's flags.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/callback_trace.h"
+
+namespace qolm::testing {
+namespace {
+
+void expect_all(const std::vector<TraceCase>& cases) { expect_traces(cases, kSystemFlags); }
+
+TEST(BlockStructure, FrontMatter) {
+  expect_all({
+      {"at the start", "---\ntitle: x\n---\npara", "<YamlBlock>title: x\n</YamlBlock><Paragraph>para</Paragraph>"},
+      {"not on the first line", "\n---\ntitle: x\n---\npara",
+       "<ThematicBreak></ThematicBreak><Heading depth=2>title: x</Heading><Paragraph>para</Paragraph>"},
+      // Only spaces may follow the closing dashes; without a closing line it is no front matter.
+      {"tab after closing dashes", "---\ntitle: x\n---\t\npara",
+       "<ThematicBreak></ThematicBreak><Heading depth=2>title: x</Heading><Paragraph>para</Paragraph>"},
+      {"never closed", "---\ntitle: x\n\n# h", "<ThematicBreak></ThematicBreak><Paragraph>title: x</Paragraph><Heading depth=1>h</Heading>"},
+      {"dots do not close", "---\na: 1\n...\n---\n", "<YamlBlock>a: 1\n...\n</YamlBlock>"},
+  });
+  EXPECT_EQ(render_trace("---\na: 1\n---\n", 0), "<ThematicBreak></ThematicBreak><Heading depth=2>a: 1</Heading>");
+}
+
+TEST(BlockStructure, Components) {
+  expect_all({
+      {"title, attributes, properties and a slot", "::card Title {.x}\n---\nk: v\n---\n#footer\nbody\n:::",
+       "<Component name=card attrs='.x' title='Title'><YamlBlock>k: v\n</YamlBlock>"
+       "<Slot name=footer><Paragraph>body</Paragraph></Slot></Component>"},
+      {"unclosed properties are Markdown", "::card\n---\nk: v\nbody",
+       "<Component name=card attrs=- title=-><ThematicBreak></ThematicBreak><Paragraph>k: v{SoftBreak}body</Paragraph></Component>"},
+      {"no indented code inside", "::note\n        indented\n::",
+       "<Component name=note attrs=- title=-><Paragraph>indented</Paragraph></Component>"},
+      {"a shorter colon line does not close", ":::note\ntext\n::\n:::\nafter",
+       "<Component name=note attrs=- title=-><Paragraph>text{SoftBreak}::</Paragraph></Component><Paragraph>after</Paragraph>"},
+      {"after paragraph text it is text", "para\n::note\ntext", "<Paragraph>para{SoftBreak}::note{SoftBreak}text</Paragraph>"},
+      {"brace without its closing brace", "::note {x\n", "<Paragraph>::note {x</Paragraph>"},
+      {"a slot line after paragraph text is text", "::tabs\na\n#two",
+       "<Component name=tabs attrs=- title=-><Paragraph>a{SoftBreak}#two</Paragraph></Component>"},
+      {"a later slot closes the earlier one", "::tabs\n#one\na\n\n#two\nb\n::",
+       "<Component name=tabs attrs=- title=-><Slot name=one><Paragraph>a</Paragraph></Slot>"
+       "<Slot name=two><Paragraph>b</Paragraph></Slot></Component>"},
+  });
+}
+
+TEST(BlockStructure, Alerts) {
+  expect_all({
+      {"lower-case type", "> [!note]\n> body", "<Alert name=note><Paragraph>body</Paragraph></Alert>"},
+      {"mixed type", "> [!Tip-2_x]\n> body", "<Alert name=Tip-2_x><Paragraph>body</Paragraph></Alert>"},
+      {"only on the first line", "> text\n> [!NOTE]", "<Quote><Paragraph>text{SoftBreak}[!NOTE]</Paragraph></Quote>"},
+  });
+  EXPECT_EQ(render_trace("> [!NOTE]\n> body", 0), "<Quote><Paragraph>[!NOTE]{SoftBreak}body</Paragraph></Quote>");
+}
+
+TEST(BlockStructure, Tables) {
+  const std::string head = "<TableHead><TableRow><HeaderCell>a</HeaderCell><HeaderCell>b</HeaderCell></TableRow></TableHead>";
+  expect_all({
+            {"last paragraph line is the header", "one\na | b\n--|:-:\n1 | 2",
+       "<Paragraph>one</Paragraph><Table columns=2 head=1 body=1 dashes=2,1>"
+       "<TableHead><TableRow><HeaderCell>a</HeaderCell><HeaderCell align=center>b</HeaderCell></TableRow></TableHead>"
+       "<TableBody><TableRow><DataCell>1</DataCell><DataCell align=center>2</DataCell></TableRow></TableBody></Table>"},
+      // An empty segment between two pipes is an empty cell: cells never shift left.
+      {"adjacent pipes", "| a | b | c |\n|---|---|---|\n| 1 || 3 |",
+       "<Table columns=3 head=1 body=1 dashes=3,3,3><TableHead><TableRow><HeaderCell>a</HeaderCell><HeaderCell>b</HeaderCell>"
+       "<HeaderCell>c</HeaderCell></TableRow></TableHead><TableBody><TableRow><DataCell>1</DataCell><DataCell></DataCell>"
+       "<DataCell>3</DataCell></TableRow></TableBody></Table>"},
+      {"missing and surplus cells", "a|b\n-|-:\n1\n1|2|3",
+       "<Table columns=2 head=1 body=2 dashes=1,1><TableHead><TableRow><HeaderCell>a</HeaderCell><HeaderCell align=right>b"
+       "</HeaderCell></TableRow></TableHead><TableBody><TableRow><DataCell>1</DataCell><DataCell align=right></DataCell>"
+       "</TableRow><TableRow><DataCell>1</DataCell><DataCell align=right>2</DataCell></TableRow></TableBody></Table>"},
+      {"pipes in code spans and escaped pipes", "a|b\n-|-\n`x|y`|\\|",
+       "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
+           "<TableBody><TableRow><DataCell><CodeSpan>{CodeText:x|y}</CodeSpan></DataCell><DataCell>|</DataCell></TableRow></TableBody></Table>"},
+      {"no body rows", "a|b\n-|-", "<Table columns=2 head=1 body=0 dashes=1,1>" + head + "</Table>"},
+  });
+  EXPECT_EQ(render_trace("a|b\n-|-", 0), "<Paragraph>a|b{SoftBreak}-|-</Paragraph>");
+}
+
+TEST(BlockStructure, TableColumnLimit) {
+  std::string delimiter;
+  for (int i = 0; i < 129; ++i) delimiter += "|-";
+  TraceOptions options;
+  options.flags = kSystemFlags;
+  const Trace over = trace("a\n" + delimiter, options);
+  EXPECT_EQ(over.events, "<Paragraph>a{SoftBreak}" + delimiter + "</Paragraph>");
+  EXPECT_EQ(over.log, std::vector<std::string>{"Suppressing table (column_count >128)"});
+  const Trace at_limit = trace("a\n" + delimiter.substr(2), options);
+  EXPECT_NE(at_limit.events.find("<Table columns=128 "), std::string::npos);
+  EXPECT_TRUE(at_limit.log.empty());
+}
+
+TEST(BlockStructure, FencedCodeInfo) {
+  expect_all({
+      {"language, file name, marked lines and meta", "``` js [main.js] {1,3-5} extra\nx\n```",
+       "<CodeBlock fence=` info='js [main.js] {1,3-5} extra' language='js' file='main.js' meta='extra' marked=1,3,4,5>"
+       "{CodeText:x\n}</CodeBlock>"},
+      {"descending range stops the list", "```js {2,9-7,4}\nx\n```",
+       "<CodeBlock fence=` info='js {2,9-7,4}' language='js' marked=2>{CodeText:x\n}</CodeBlock>"},
+      {"escapes and entities in the info string", "~~~ a\\_b&amp; [x\\]y]\n~~~",
+       "<CodeBlock fence=~ info='a_b{&amp;} [x]y]' language='a_b{&amp;}' file='x]y'></CodeBlock>"},
+      {"indented code keeps inner indentation", "    a\n\n      b\n\n",
+       "<CodeBlock fence=0>{CodeText:a\n\n  b\n}</CodeBlock>"},
+      {"fence indentation removed, tabs as columns", "  ```\n    x\n\ty\n  ```",
+       "<CodeBlock fence=`>{CodeText:  x\n  y\n}</CodeBlock>"},
+      {"unclosed fence runs to the end", "```\na\n\nb", "<CodeBlock fence=`>{CodeText:a\n\nb\n}</CodeBlock>"},
+  });
+}
+
+TEST(BlockStructure, ListTightness) {
+  expect_all({
+      {"nested item after a blank keeps the outer list tight", "- a\n\n  - b\n- c",
+       "<BulletList tight=1 bullet=-><ListItem>a<BulletList tight=1 bullet=-><ListItem>b</ListItem></BulletList></ListItem>"
+       "<ListItem>c</ListItem></BulletList>"},
+      {"sibling after a blank loosens", "- a\n- b\n\n- c",
+       "<BulletList tight=0 bullet=-><ListItem><Paragraph>a</Paragraph></ListItem><ListItem><Paragraph>b</Paragraph>"
+       "</ListItem><ListItem><Paragraph>c</Paragraph></ListItem></BulletList>"},
+      {"blank inside a quote loosens nothing", "* a\n  > b\n  >\n* c",
+       "<BulletList tight=1 bullet=*><ListItem>a<Quote><Paragraph>b</Paragraph></Quote></ListItem><ListItem>c</ListItem>"
+       "</BulletList>"},
+      {"trailing blank line", "- a\n- b\n\nafter",
+       "<BulletList tight=1 bullet=-><ListItem>a</ListItem><ListItem>b</ListItem></BulletList><Paragraph>after</Paragraph>"},
+      {"empty item then a blank keeps the list", "* a\n*\n\n* c",
+       "<BulletList tight=0 bullet=*><ListItem><Paragraph>a</Paragraph></ListItem><ListItem></ListItem><ListItem>"
+       "<Paragraph>c</Paragraph></ListItem></BulletList>"},
+  });
+}
+
+TEST(BlockStructure, TaskItems) {
+  expect_all({
+      {"checked and open", "- [x] done\n- [ ] open\n- [X]",
+       "<BulletList tight=1 bullet=-><ListItem task=x@3>done</ListItem><ListItem task= @14>open</ListItem>"
+       "<ListItem task=X@25></ListItem></BulletList>"},
+      {"no space after the box", "- [x]done", "<BulletList tight=1 bullet=-><ListItem>[x]done</ListItem></BulletList>"},
+  });
+}
+
+TEST(BlockStructure, SetextAndMath) {
+  expect_all({
+      {"underline", "a\n==", "<Heading depth=1>a</Heading>"},
+      {"open display math is no heading", "$$\na\n===\n$$", "<Paragraph><DisplayMath>{MathText: a === }</DisplayMath></Paragraph>"},
+      {"closed display math is", "$$a$$\n===", "<Heading depth=1><DisplayMath>{MathText:a}</DisplayMath></Heading>"},
+      {"definitions take the whole heading", "[a]: /u\n===\n[a]",
+       "<Paragraph>==={SoftBreak}<Link dest='/u'>a</Link></Paragraph>"},
+  });
+}
+
+TEST(BlockStructure, HtmlBlocks) {
+  expect_all({
+      {"kind 6 ends at a blank line", "<div>\n*a*\n\n*b*", "<HtmlBlock>{RawHtml:<div>\n*a*\n}</HtmlBlock><Paragraph><Emphasis>b</Emphasis></Paragraph>"},
+      {"comment ends on its line", "<!-- x -->\ntext", "<HtmlBlock>{RawHtml:<!-- x -->\n}</HtmlBlock><Paragraph>text</Paragraph>"},
+      {"kind 7 cannot interrupt a paragraph", "a\n<span>\nb", "<Paragraph>a{SoftBreak}{RawHtml:<span>}{SoftBreak}b</Paragraph>"},
+  });
+  EXPECT_EQ(render_trace("<div>\n", ParseFlag::NoHtmlBlocks), "<Paragraph>{RawHtml:<div>}</Paragraph>");
+}
+
+TEST(BlockStructure, InterfaceFlags) {
+  EXPECT_EQ(render_trace("#a", ParseFlag::LenientHeadings), "<Heading depth=1>a</Heading>");
+  EXPECT_EQ(render_trace("#a"), "<Paragraph>#a</Paragraph>");
+  EXPECT_EQ(render_trace("    a", ParseFlag::NoIndentedCode), "<Paragraph>a</Paragraph>");
+  EXPECT_EQ(render_trace("a \t b", ParseFlag::CollapseSpaces), "<Paragraph>a b</Paragraph>");
+}
+
+}  // namespace
+}  // namespace qolm::testing

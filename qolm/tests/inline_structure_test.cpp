@@ -1,0 +1,134 @@
+// Inline structure: delimiter runs, links, math, wiki links, components, attributes and breaks,
+// under the system's flags unless a case says otherwise.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/callback_trace.h"
+
+namespace qolm::testing {
+namespace {
+
+void expect_paragraphs(const std::vector<TraceCase>& cases, uint32_t flags = kSystemFlags) {
+  expect_traces(cases, flags, "Paragraph");
+}
+
+std::string repeated(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+TEST(InlineStructure, DelimiterRuns) {
+  expect_paragraphs({
+      {"underline replaces emphasis for underscores", "_a_ __b__ *c* **d**",
+       "<Underline>a</Underline> <Underline><Underline>b</Underline></Underline> <Emphasis>c</Emphasis> <Strong>d</Strong>"},
+      {"rule of three", "*a**b*", "<Emphasis>a**b</Emphasis>"},
+      {"closer splits the longer run", "***a** b*", "<Emphasis><Strong>a</Strong> b</Emphasis>"},
+      {"CJK before an opening quotation mark", "这是**「强调」**了", "这是<Strong>「强调」</Strong>了"},
+      {"strikethrough inside a word; three tildes are text", "a~~b~~c ~~~x~~~ ~y~",
+       "a<Strikethrough>b</Strikethrough>c ~~~x~~~ <Strikethrough>y</Strikethrough>"},
+      {"tilde runs pair by length", "~a~~ b~", "<Strikethrough>a~~ b</Strikethrough>"},
+      {"highlight needs exactly two", "=a= ==b== ===c===", "=a= <Highlight>b</Highlight> ===c==="},
+      {"highlight holds emphasis", "==a *b*==", "<Highlight>a <Emphasis>b</Emphasis></Highlight>"},
+      {"intraword underscores", "snake_case_name", "snake_case_name"},
+  });
+  EXPECT_EQ(render_trace("_a_ __b__", 0), "<Paragraph><Emphasis>a</Emphasis> <Strong>b</Strong></Paragraph>");
+  EXPECT_EQ(render_trace("~~a~~ ==b==", 0), "<Paragraph>~~a~~ ==b==</Paragraph>");
+}
+
+TEST(InlineStructure, Math) {
+  expect_paragraphs({
+      {"a letter before the dollar", "a$b$", "a$b$"},
+      {"a CJK character before the dollar", "中$c$", "中<InlineMath>{MathText:c}</InlineMath>"},
+      {"display dollars drop inner marks", "$$a *b* `c`$$", "<DisplayMath>{MathText:a *b* `c`}</DisplayMath>"},
+      {"line ends become spaces", "$a  \nb$", "<InlineMath>{MathText:a   b}</InlineMath>"},
+      {"backslash forms", "\\(x\\) \\[y\\]", "<InlineMath>{MathText:x}</InlineMath> <DisplayMath>{MathText:y}</DisplayMath>"},
+      {"unpaired backslash opener prints its bracket", "\\(x and \\[z", "(x and [z"},
+      {"closer skips the other bracket kind", "\\(a \\[b\\)", "<InlineMath>{MathText:a \\[b}</InlineMath>"},
+  });
+  EXPECT_EQ(render_trace("$a$ \\(b\\)", 0), "<Paragraph>$a$ (b)</Paragraph>");
+}
+
+TEST(InlineStructure, WikiLinks) {
+  const std::string target100 = repeated("a", 100);
+  expect_paragraphs({
+      {"label keeps its formatting", "x [[Page|label *em*]]", "x <WikiLink target='Page'@4>label <Emphasis>em</Emphasis></WikiLink>"},
+      {"empty label shows the target", "[[Page|]] [[a *b*]]",
+       "<WikiLink target='Page'@2>Page</WikiLink> <WikiLink target='a *b*'@12>a *b*</WikiLink>"},
+      {"embed with and without a size", "![[img.png|200]] ![[img.png]]",
+       "<WikiEmbed target='img.png' size='200'@3></WikiEmbed> <WikiEmbed target='img.png' size=''@20></WikiEmbed>"},
+      {"100-byte target", "[[" + target100 + "]]", "<WikiLink target='" + target100 + "'@2>" + target100 + "</WikiLink>"},
+      {"101-byte target is text", "[[" + target100 + "a]]", "[[" + target100 + "a]]"},
+      {"no line end in the target", "[[a\nb]]", "[[a{SoftBreak}b]]"},
+  });
+  EXPECT_EQ(render_trace("[[Page]]", 0), "<Paragraph>[[Page]]</Paragraph>");
+  EXPECT_EQ(render_trace("> [[P]]", kSystemFlags), "<Quote><Paragraph><WikiLink target='P'@4>P</WikiLink></Paragraph></Quote>");
+}
+
+TEST(InlineStructure, Links) {
+  expect_paragraphs({
+      {"inline link with title", "[a](/u \"t\")", "<Link dest='/u' title='t'>a</Link>"},
+      {"escapes and entities in destinations", "[a](/u\\*&amp;)", "<Link dest='/u*{&amp;}'>a</Link>"},
+      {"image text is its content", "![alt *x*](i.png)", "<Image dest='i.png'>alt <Emphasis>x</Emphasis></Image>"},
+      {"no link inside a link", "[a [b](/x)](/y)", "[a <Link dest='/x'>b</Link>](/y)"},
+      {"attribute span", "[text]{.red}", "<AttrSpan attrs='.red'>text</AttrSpan>"},
+      {"angle autolinks", "<http://a.b> <me@x.org>",
+       "<Link dest='http://a.b' auto>http://a.b</Link> <Link dest='mailto:me@x.org' auto>me@x.org</Link>"},
+      {"bare autolinks", "see www.example.com/a_b. and https://x.org/(a)) and me@mail.com.",
+       "see <Link dest='http://www.example.com/a_b' auto>www.example.com/a_b</Link>. and "
+       "<Link dest='https://x.org/(a)' auto>https://x.org/(a)</Link>) and <Link dest='mailto:me@mail.com' auto>me@mail.com</Link>."},
+      {"no bare autolink inside a link", "[www.a.com](/u)", "<Link dest='/u'>www.a.com</Link>"},
+      {"raw html and entities", "<span class=\"x\">t</span> &amp; &#x41; &bogus",
+       "{RawHtml:<span class=\"x\">}t{RawHtml:</span>} {EntityRef:&amp;} {EntityRef:&#x41;} &bogus"},
+      {"code spans", "`` a`b `` ` ` ```x``", "<CodeSpan>{CodeText:a`b}</CodeSpan> <CodeSpan>{CodeText: }</CodeSpan> ```x``"},
+  });
+  EXPECT_EQ(render_trace("www.a.com <b>"), "<Paragraph>www.a.com {RawHtml:<b>}</Paragraph>");
+  EXPECT_EQ(render_trace("a <b>", ParseFlag::NoInlineHtml), "<Paragraph>a <b></Paragraph>");
+}
+
+TEST(InlineStructure, TrailingAttributes) {
+  expect_paragraphs({
+      {"after emphasis, code, links and strikethrough", "*em*{.cls} `c`{#i} [l](u){a=1} ~~s~~{x}",
+       "<Emphasis attrs='.cls'>em</Emphasis> <CodeSpan attrs='#i'>{CodeText:c}</CodeSpan> "
+       "<Link dest='u' attrs='a=1'>l</Link> <Strikethrough attrs='x'>s</Strikethrough>"},
+      {"outermost span of the run", "***a***{x}", "<Emphasis attrs='x'><Strong>a</Strong></Emphasis>"},
+      {"nested braces", "*a*{b {c}}", "<Emphasis attrs='b {c}'>a</Emphasis>"},
+      {"not after math or wiki links", "$a${x} [[P]]{y}",
+       "<InlineMath>{MathText:a}</InlineMath>{x} <WikiLink target='P'@9>P</WikiLink>{y}"},
+      {"unclosed brace", "*a*{x", "<Emphasis>a</Emphasis>{x"},
+  });
+  EXPECT_EQ(render_trace("*a*{x}", 0), "<Paragraph><Emphasis>a</Emphasis>{x}</Paragraph>");
+}
+
+TEST(InlineStructure, InlineComponents) {
+  std::string seventeen;
+  std::string expected;
+  for (int i = 1; i <= 17; ++i) {
+    seventeen += ":c[" + std::to_string(i) + "] ";
+    expected += i <= 16 ? "<InlineComponent name=c attrs=->" + std::to_string(i) + "</InlineComponent> "
+                        : ":c[17]";
+  }
+  expect_paragraphs({
+      {"bracketed with attributes", "x :tag[**a**]{k=v}", "x <InlineComponent name=tag attrs='k=v'><Strong>a</Strong></InlineComponent>"},
+      {"empty forms", ":badge{color=red} :x-y and :plain text",
+       "<InlineComponent name=badge attrs='color=red'></InlineComponent> <InlineComponent name=x-y attrs=-></InlineComponent>"
+       " and :plain text"},
+      {"not after a letter", "a:b[c]", "a:b[c]"},
+      {"brackets must close on the line", ":a[b\nc]", ":a[b{SoftBreak}c]"},
+      {"seventeenth is text", seventeen.substr(0, seventeen.size() - 1), expected},
+  });
+}
+
+TEST(InlineStructure, LineBreaks) {
+  expect_paragraphs({
+      {"two spaces or a backslash", "a  \nb\nc\\\nd", "a{HardBreak}b{SoftBreak}c{HardBreak}d"},
+      {"trailing spaces in code spans stay", "`a  \nb`", "<CodeSpan>{CodeText:a   b}</CodeSpan>"},
+      {"raw html keeps its line end", "<a\nhref=\"x\">", "{RawHtml:<a\nhref=\"x\">}"},
+  });
+  expect_paragraphs({{"every soft break is hard", "a\nb", "a{HardBreak}b"}}, ParseFlag::HardSoftBreaks);
+}
+
+}  // namespace
+}  // namespace qolm::testing
