@@ -19,7 +19,7 @@ namespace {
 // Only the zh-CN and en tables carry it; the other languages show the English text.
 constexpr std::string_view kEnglishOnlyKey = "settingsPanel.extInstalls";
 
-const std::vector<std::string> kTranslatedCodes = {"zh-TW", "ja", "fr", "de"};
+const std::vector<std::string> kTranslatedCodes = {"zh-TW", "ja", "fr", "de", "es"};
 
 struct FlatTable {
   std::map<std::string, std::string> texts;
@@ -114,7 +114,7 @@ const std::map<std::string, std::set<std::string>> kKeptByLanguage = {
      {"OK", "Images (*.ico; *.png; *.jpg; *.bmp)", "Extensions", "Image", "Important", "Orange", "Cyan", "Code",
       "Document", "Suggestion", "Glacier", "Violet"}},
     {"de", {"OK", "Name", "Link", "Links", "Orange", "Code", "Text", "Feedback", "Problem", "Neon"}},
-    {"es", {}},
+    {"es", {"General", "Editorial"}},
     {"pt", {}},
     {"ru", {}},
 };
