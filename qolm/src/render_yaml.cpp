@@ -10,14 +10,15 @@ namespace {
 class EventReader {
  public:
   explicit EventReader(std::string_view yaml) {
-    ok_ = yaml_parser_initialize(&parser_) != 0;
+    initialized_ = yaml_parser_initialize(&parser_) != 0;
+    ok_ = initialized_;
     if (ok_) {
       yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(yaml.data()), yaml.size());
     }
   }
   ~EventReader() {
     release_event();
-    if (ok_) yaml_parser_delete(&parser_);
+    if (initialized_) yaml_parser_delete(&parser_);
   }
   EventReader(const EventReader&) = delete;
   EventReader& operator=(const EventReader&) = delete;
@@ -41,7 +42,8 @@ class EventReader {
 
   yaml_parser_t parser_{};
   yaml_event_t event_{};
-  bool ok_ = false;
+  bool initialized_ = false;
+  bool ok_ = false;  // no error yet
   bool has_event_ = false;
 };
 
