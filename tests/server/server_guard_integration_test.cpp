@@ -1,6 +1,7 @@
 // The real main server on a loopback port: what every request meets before its handler.
 #include <gtest/gtest.h>
 
+#include "server/route_table.h"
 #include "support/test_server.h"
 
 namespace quelto {
@@ -126,6 +127,39 @@ TEST_F(ServerGuards, TabHeaderRule) {
 TEST_F(ServerGuards, KeepAliveConnectionServesSeveralRequests) {
   testing::HttpConnection connection(server.port());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(connection.send(server.authorised("GET", "/_tabs/resync")).status, 200);
+}
+
+}  // namespace
+}  // namespace quelto
+
+namespace quelto {
+namespace {
+
+TEST(WindowRouter, GuardsButNoTabRuleAndTheDefaultBodyLimit) {
+  Runtime runtime(1, 1);
+  auto server = HttpServer::start(runtime, ServerSetup{Router(welcome_routes()), "wtoken", nullptr}, 0);
+  ASSERT_TRUE(server.has_value());
+  const auto port = (*server)->port();
+  auto post = [&](std::string path, std::optional<std::string> token, std::string body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.target = std::move(path);
+    if (token) request.header("x-quelto-token", *token);
+    request.header("Content-Type", "application/json");
+    request.body = std::move(body);
+    request.expect_continue = true;
+    return testing::http_send(port, request);
+  };
+  EXPECT_EQ(post("/_settings/action", std::nullopt, "{}").body, "invalid token");
+  EXPECT_EQ(post("/_settings/action", "wtoken", R"({"action":"set_tabs","enabled":true})").status, 501);
+  EXPECT_EQ(post("/_settings/action", "wtoken", "{}").status, 422);
+  EXPECT_EQ(post("/_settings/action", "wtoken", std::string(2097153, ' ')).status, 413);
+  EXPECT_EQ(post("/_reload", "wtoken", "{}").status, 404);
+
+  HttpRequest get;
+  get.target = "/_settings/status";
+  get.header("x-quelto-token", "wtoken");
+  EXPECT_EQ(testing::http_send(port, get).status, 501);
 }
 
 }  // namespace
