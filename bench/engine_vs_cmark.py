@@ -106,15 +106,16 @@ def make_inputs():
 
 
 def run(command, path):
-    """Seconds and peak resident kilobytes of one run with stdout discarded."""
+    """Seconds and peak resident kilobytes of one run with stdout discarded. The peak comes
+    from /usr/bin/time: a child forked from this process would count our own pages too."""
     with open(path, "rb") as stdin, open(os.devnull, "wb") as devnull:
         start = time.perf_counter()
-        process = subprocess.Popen(command, stdin=stdin, stdout=devnull)
-        _, status, usage = os.wait4(process.pid, 0)
+        result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=stdin, stdout=devnull,
+                                stderr=subprocess.PIPE, text=True)
         elapsed = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{command[0]} failed on {path} (status {status})")
-    return elapsed, usage.ru_maxrss
+    if result.returncode != 0:
+        sys.exit(f"{command[0]} failed on {path} (status {result.returncode}): {result.stderr}")
+    return elapsed, int(result.stderr.split()[-1])
 
 
 def best_of(command, path, runs):

@@ -1,7 +1,9 @@
 #include "render_output.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace qolm {
 namespace {
@@ -22,6 +24,16 @@ constexpr ByteClasses make_byte_classes() {
 }
 
 constexpr ByteClasses kByteClasses = make_byte_classes();
+
+// Whether any of the eight bytes of `word` needs HTML escaping (`"`, `&`, `<`, `>`, NUL):
+// text is mostly free of them, so it is tested a word at a time.
+bool word_needs_html_escape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return has_zero_byte(word) | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '&')) |
+         has_zero_byte(word ^ (kOnes * '<')) | has_zero_byte(word ^ (kOnes * '>'));
+}
 
 std::string_view html_reference(char c) {
   switch (c) {
@@ -71,15 +83,25 @@ void HtmlOutput::write_escaped(std::string_view bytes, Escape escape) {
 }
 
 void HtmlOutput::write_html_escaped(std::string_view bytes) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
   std::size_t run = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (!kByteClasses.html_special[c]) continue;
-    buffer_.append(bytes.data() + run, i - run);
-    buffer_.append(html_reference(bytes[i]));
-    run = i + 1;
+  std::size_t i = 0;
+  while (i < size) {
+    std::uint64_t word = 0;
+    for (; i + sizeof word <= size; i += sizeof word) {
+      std::memcpy(&word, data + i, sizeof word);
+      if (word_needs_html_escape(word)) break;
+    }
+    // Byte by byte through the word that holds a special byte (or the short tail).
+    for (const std::size_t end = std::min(i + sizeof word, size); i < end; ++i) {
+      if (!kByteClasses.html_special[static_cast<unsigned char>(data[i])]) continue;
+      buffer_.append(data + run, i - run);
+      buffer_.append(html_reference(data[i]));
+      run = i + 1;
+    }
   }
-  buffer_.append(bytes.data() + run, bytes.size() - run);
+  buffer_.append(data + run, size - run);
 }
 
 void HtmlOutput::write_url_escaped(std::string_view bytes) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr std::uint32_t kSystemParserFlags = 0x1f7f0c;
@@ -65,6 +67,11 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
 }
 
 bool read_all(std::FILE* stream, std::string& text) {
+  // A regular file's size is known: one allocation instead of a doubling series.
+  struct stat status {};
+  if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    text.reserve(static_cast<std::size_t>(status.st_size));
+  }
   char chunk[1 << 16];
   std::size_t got = 0;
   while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, got);
