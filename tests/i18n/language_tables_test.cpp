@@ -19,7 +19,7 @@ namespace {
 // Only the zh-CN and en tables carry it; the other languages show the English text.
 constexpr std::string_view kEnglishOnlyKey = "settingsPanel.extInstalls";
 
-const std::vector<std::string> kTranslatedCodes = {"zh-TW", "ja", "fr", "de", "es"};
+const std::vector<std::string> kTranslatedCodes = {"zh-TW", "ja", "fr", "de", "es", "pt"};
 
 struct FlatTable {
   std::map<std::string, std::string> texts;
@@ -115,7 +115,7 @@ const std::map<std::string, std::set<std::string>> kKeptByLanguage = {
       "Document", "Suggestion", "Glacier", "Violet"}},
     {"de", {"OK", "Name", "Link", "Links", "Orange", "Code", "Text", "Feedback", "Problem", "Neon"}},
     {"es", {"General", "Editorial"}},
-    {"pt", {}},
+    {"pt", {"OK", "Link", "Links", "Neon", "Editorial"}},
     {"ru", {}},
 };
 
