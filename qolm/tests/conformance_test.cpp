@@ -14,12 +14,12 @@
 // checked against the engine's output instead (see kDesignedDifferences).
 #include <gtest/gtest.h>
 
-#include <qolm.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/render_to_string.h"
 
 namespace {
 
@@ -68,12 +68,8 @@ std::vector<Example> read_examples(const std::string& path) {
 }
 
 std::string render(const std::string& markdown) {
-  std::string html;
-  const int result = markdown_to_html(
-      markdown.data(), static_cast<std::uint32_t>(markdown.size()),
-      [](const char* data, std::uint32_t size, void* userdata) { static_cast<std::string*>(userdata)->append(data, size); },
-      &html, 0, 0, nullptr);
-  return result == 0 ? html : "render failed: " + std::to_string(result);
+  const qolm::testing::RenderResult result = qolm::testing::render_to_string(markdown, 0, 0);
+  return result.status == 0 ? result.html : "render failed: " + std::to_string(result.status);
 }
 
 std::string normalise(std::string html) {

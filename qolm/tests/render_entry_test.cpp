@@ -1,9 +1,9 @@
 // The C entry points of the renderer and the repair pass.
 #include <gtest/gtest.h>
 
-#include <qolm.h>
-
 #include <string>
+
+#include "support/render_to_string.h"
 
 namespace {
 
@@ -35,16 +35,16 @@ TEST(RepairEntry, CallsOutputOnceAndNeverForEmptyResults) {
 
 TEST(RenderEntry, EmptyFullDocumentIsTheHeadAndTail) {
   for (uint32_t extra : {0u, static_cast<uint32_t>(RenderFlag::RepairPartial)}) {
-    Collected collected;
-    EXPECT_EQ(markdown_to_html("", 0, collect, &collected, 0, RenderFlag::FullDocument | extra, nullptr), 0);
-    EXPECT_EQ(collected.text, kEmptyDocument);
+    const auto rendered = qolm::testing::render_to_string("", 0, RenderFlag::FullDocument | extra);
+    EXPECT_EQ(rendered.status, 0);
+    EXPECT_EQ(rendered.html, kEmptyDocument);
   }
 }
 
 TEST(RenderEntry, SourceMapOfADocumentWithoutCode) {
-  Collected collected;
-  EXPECT_EQ(markdown_to_html("", 0, collect, &collected, 0, RenderFlag::SourceMap, nullptr), 0);
-  EXPECT_EQ(collected.text, std::string("\0[]", 3));
+  const auto rendered = qolm::testing::render_to_string("", 0, RenderFlag::SourceMap);
+  EXPECT_EQ(rendered.status, 0);
+  EXPECT_EQ(rendered.html, std::string("\0[]", 3));
 }
 
 }  // namespace

@@ -1,23 +1,19 @@
 // The engine's extensions rendered end to end with the system's parser flags.
 #include <gtest/gtest.h>
 
-#include <qolm.h>
-
 #include <string>
 #include <vector>
+
+#include "support/render_to_string.h"
 
 namespace {
 
 constexpr uint32_t kSystemFlags = 0x1f7f0c;
 
-std::string to_html(std::string_view markdown, uint32_t render_flags = 0, uint32_t parser_flags = kSystemFlags) {
-  std::string html;
-  const int result = markdown_to_html(
-      markdown.data(), static_cast<uint32_t>(markdown.size()),
-      [](const char* data, uint32_t size, void* userdata) { static_cast<std::string*>(userdata)->append(data, size); },
-      &html, parser_flags, render_flags, nullptr);
-  EXPECT_EQ(result, 0) << markdown;
-  return html;
+std::string to_html(std::string_view markdown, uint32_t render_flags = 0) {
+  const qolm::testing::RenderResult result = qolm::testing::render_to_string(markdown, kSystemFlags, render_flags);
+  EXPECT_EQ(result.status, 0) << markdown;
+  return result.html;
 }
 
 struct Case {
