@@ -19,7 +19,7 @@ namespace {
 // Only the zh-CN and en tables carry it; the other languages show the English text.
 constexpr std::string_view kEnglishOnlyKey = "settingsPanel.extInstalls";
 
-const std::vector<std::string> kTranslatedCodes = {"zh-TW", "ja", "fr", "de", "es", "pt"};
+const std::vector<std::string> kTranslatedCodes = {"zh-TW", "ja", "fr", "de", "es", "pt", "ru"};
 
 struct FlatTable {
   std::map<std::string, std::string> texts;
@@ -116,7 +116,7 @@ const std::map<std::string, std::set<std::string>> kKeptByLanguage = {
     {"de", {"OK", "Name", "Link", "Links", "Orange", "Code", "Text", "Feedback", "Problem", "Neon"}},
     {"es", {"General", "Editorial"}},
     {"pt", {"OK", "Link", "Links", "Neon", "Editorial"}},
-    {"ru", {}},
+    {"ru", {"quelto Pro"}},
 };
 
 bool may_stay_english(const std::string& code, const std::string& text) {
