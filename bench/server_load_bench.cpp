@@ -1,0 +1,228 @@
+// Load test of the local server, loopback only and bounded in time: keep-alive clients hammer a small
+// JSON route while event streams receive broadcasts. Reports latency percentiles, stream delivery and
+// the process's resident memory over the run. Exits non-zero on any error or stalled stream.
+//
+//   build/bench/server_load_bench [clients=200] [streams=50] [seconds=10]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <fmt/format.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_state/app_state.h"
+#include "server/access_token.h"
+#include "server/build_router.h"
+#include "server/http_server.h"
+#include "server/page_events.h"
+#include "server/runtime.h"
+
+namespace {
+
+using namespace quelto;
+using Clock = std::chrono::steady_clock;
+
+int connect_loopback(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+bool send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// Reads more bytes into `buffer` within the timeout; false on timeout, close or error.
+bool read_more(int fd, std::string& buffer, int timeout_ms) {
+  pollfd waiting{fd, POLLIN, 0};
+  if (::poll(&waiting, 1, timeout_ms) <= 0) return false;
+  char chunk[8192];
+  ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+  if (got <= 0) return false;
+  buffer.append(chunk, static_cast<std::size_t>(got));
+  return true;
+}
+
+// One complete answer with a Content-Length body; its status, or 0.
+unsigned read_answer(int fd, std::string& buffer) {
+  for (;;) {
+    auto head_end = buffer.find("\r\n\r\n");
+    if (head_end != std::string::npos) {
+      auto length_at = buffer.find("content-length: ");
+      if (length_at == std::string::npos || length_at > head_end) length_at = buffer.find("Content-Length: ");
+      std::size_t length = length_at < head_end ? std::stoul(buffer.substr(length_at + 16)) : 0;
+      if (buffer.size() >= head_end + 4 + length) {
+        unsigned status = static_cast<unsigned>(std::stoul(buffer.substr(9, 3)));
+        buffer.erase(0, head_end + 4 + length);
+        return status;
+      }
+    }
+    if (!read_more(fd, buffer, 5000)) return 0;
+  }
+}
+
+std::size_t resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6));
+  return 0;
+}
+
+// Latencies in 10-microsecond buckets up to one second, so that measuring takes no memory as it runs.
+class LatencyHistogram {
+ public:
+  static constexpr std::size_t kBuckets = 100000;
+  void add(Clock::duration latency) {
+    auto tens = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::microseconds>(latency).count() / 10);
+    buckets_[std::min(tens, kBuckets - 1)].fetch_add(1, std::memory_order_relaxed);
+    count_.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::size_t count() const { return count_.load(); }
+  // The latency in microseconds below which the share p of all requests fell.
+  double percentile(double p) const {
+    auto wanted = static_cast<std::size_t>(p * static_cast<double>(count()));
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < kBuckets; ++i) {
+      seen += buckets_[i].load();
+      if (seen > wanted) return static_cast<double>(i + 1) * 10;
+    }
+    return static_cast<double>(kBuckets) * 10;
+  }
+
+ private:
+  std::vector<std::atomic<std::size_t>> buckets_ = std::vector<std::atomic<std::size_t>>(kBuckets);
+  std::atomic<std::size_t> count_{0};
+};
+
+struct Totals {
+  LatencyHistogram latencies;
+  std::atomic<std::size_t> errors{0};
+  std::atomic<std::size_t> events{0};
+  std::atomic<std::size_t> stalled{0};
+};
+
+void run_client(std::uint16_t port, const std::string& request, Clock::time_point end, Totals& totals) {
+  int fd = connect_loopback(port);
+  if (fd < 0) {
+    ++totals.errors;
+    return;
+  }
+  std::string buffer;
+  while (Clock::now() < end) {
+    auto start = Clock::now();
+    if (!send_all(fd, request) || read_answer(fd, buffer) != 200) {
+      ++totals.errors;
+      break;
+    }
+    totals.latencies.add(Clock::now() - start);
+  }
+  ::close(fd);
+}
+
+// Follows one event stream; a stream silent for two seconds while broadcasts run counts as stalled.
+void run_stream(std::uint16_t port, const std::string& request, Clock::time_point end, Totals& totals) {
+  int fd = connect_loopback(port);
+  if (fd < 0 || !send_all(fd, request)) {
+    ++totals.errors;
+    return;
+  }
+  std::string buffer;
+  std::size_t seen = 0;
+  while (Clock::now() < end) {
+    if (!read_more(fd, buffer, 2000)) {
+      if (Clock::now() < end) ++totals.stalled;
+      break;
+    }
+    std::size_t at = 0;
+    for (std::size_t found; (found = buffer.find("data: ", at)) != std::string::npos; at = found + 6) ++seen;
+    // Keep only a tail that may hold the start of a split "data: ".
+    buffer.erase(0, std::max(at, buffer.size() > 5 ? buffer.size() - 5 : 0));
+  }
+  totals.events += seen;
+  ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int clients = argc > 1 ? std::atoi(argv[1]) : 200;
+  const int streams = argc > 2 ? std::atoi(argv[2]) : 50;
+  const int seconds = argc > 3 ? std::atoi(argv[3]) : 10;
+  constexpr int kTabs = 5;
+
+  auto state = std::make_shared<AppState>(make_access_token(), WindowFlags{});
+  for (int i = 0; i < kTabs; ++i) {
+    auto tab = std::make_shared<TabState>(state->take_tab_id(), TabSeed{});
+    state->tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
+  }
+  Runtime runtime(2, 4);
+  auto server = HttpServer::start(runtime, ServerSetup{build_router(state), state->token, state}, 0);
+  if (!server) {
+    fmt::print(stderr, "cannot start the server: {}\n", server.error());
+    return 1;
+  }
+  const std::uint16_t port = (*server)->port();
+  const std::string host = fmt::format("Host: 127.0.0.1:{}\r\nx-quelto-token: {}\r\n", port, state->token);
+  const std::string resync = fmt::format("GET /_tabs/resync HTTP/1.1\r\n{}x-quelto-tab: 1\r\n\r\n", host);
+
+  Totals totals;
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < streams; ++i) {
+    std::string request = fmt::format("GET /_events?tab={} HTTP/1.1\r\n{}\r\n", i % kTabs + 1, host);
+    threads.emplace_back(run_stream, port, request, end, std::ref(totals));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the streams subscribe
+  for (int i = 0; i < clients; ++i) threads.emplace_back(run_client, port, std::cref(resync), end, std::ref(totals));
+
+  std::size_t broadcasts = 0;
+  std::vector<std::size_t> rss_samples;
+  auto next_sample = Clock::now() + std::chrono::seconds(1);
+  while (Clock::now() < end) {
+    broadcast_to_all_tabs(*state, fmt::format("tick:{}", broadcasts++));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (Clock::now() >= next_sample) {
+      rss_samples.push_back(resident_kib());
+      next_sample += std::chrono::seconds(1);
+    }
+  }
+  for (auto& thread : threads) thread.join();
+
+  const auto& latencies = totals.latencies;
+  fmt::print("clients {}  streams {}  seconds {}\n", clients, streams, seconds);
+  fmt::print("requests {}  ({:.0f}/s)  errors {}\n", latencies.count(), static_cast<double>(latencies.count()) / seconds,
+             totals.errors.load());
+  fmt::print("latency us (10 us buckets): p50 {:.0f}  p90 {:.0f}  p99 {:.0f}  p99.9 {:.0f}\n", latencies.percentile(0.50),
+             latencies.percentile(0.90), latencies.percentile(0.99), latencies.percentile(0.999));
+  fmt::print("broadcasts {}  events received {} of {}  stalled streams {}\n", broadcasts, totals.events.load(),
+             (broadcasts) * static_cast<std::size_t>(streams) + static_cast<std::size_t>(streams), totals.stalled.load());
+  fmt::print("resident KiB each second:");
+  for (auto sample : rss_samples) fmt::print(" {}", sample);
+  fmt::print("\n");
+  return totals.errors == 0 && totals.stalled == 0 ? 0 : 1;
+}
