@@ -2,6 +2,7 @@
 // English left behind. The tables are data, so these tests are the only thing that catches a key
 // dropped in a rewrite or a "{path}" that a translator turned into "{chemin}".
 #include "embedded_assets.h"
+#include "i18n/i18n.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+namespace quelto {
 namespace {
 
 // Only the zh-CN and en tables carry it; the other languages show the English text.
@@ -129,18 +131,12 @@ bool may_stay_english(const std::string& code, const std::string& text) {
   return std::ranges::none_of(rest, [](unsigned char c) { return std::isalpha(c) != 0; });
 }
 
-class TranslatedTable : public testing::TestWithParam<std::string> {
- protected:
-  static void SetUpTestSuite() { english_ = new FlatTable(read_table("en")); }
-  static void TearDownTestSuite() {
-    delete english_;
-    english_ = nullptr;
-  }
-  static const FlatTable& english() { return *english_; }
+const FlatTable& english() {
+  static const FlatTable table = read_table("en");
+  return table;
+}
 
- private:
-  static inline FlatTable* english_ = nullptr;
-};
+class TranslatedTable : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranslatedTable, IsAFlatObjectOfStringsWithoutRepeatedKeys) {
   const auto table = read_table(GetParam());
@@ -197,3 +193,34 @@ TEST(TraditionalChineseTable, UsesNoSimplifiedCharacters) {
 }
 
 }  // namespace
+
+// A key that a translated table lacks shows in English, both through lookups and in the page's
+// table; the rest of the language stays translated.
+TEST(TrimmedTable, AKeyMissingFromATranslationFallsBackToEnglish) {
+  const std::string kKey = "serverMsg.saveConfigFailed";
+  const MessageArg args[] = {{"msg", "disk full"}};
+  const ParsedTables full = *load_i18n_tables(embedded_table_sources());
+  for (const auto& code : kTranslatedCodes) {
+    ParsedTables trimmed = full;
+    ASSERT_EQ(trimmed.at(code).erase(kKey), 1u) << code;
+    Localizer localizer{std::move(trimmed)};
+    localizer.set_language(*parse_lang_code(code));
+
+    EXPECT_EQ(localizer.tr(kKey, args), "Failed to save config: disk full") << code;
+    EXPECT_EQ(nlohmann::json::parse(localizer.dump_json()).at(kKey), "Failed to save config: {msg}") << code;
+    EXPECT_EQ(localizer.tr("tabs.newTab"), full.at(code).at("tabs.newTab")) << code;
+  }
+}
+
+TEST(TrimmedTable, AKeyMissingFromEnglishFallsBackToSimplifiedChinese) {
+  const std::string kKey = "tabs.newTab";
+  ParsedTables trimmed = *load_i18n_tables(embedded_table_sources());
+  const std::string chinese = trimmed.at("zh-CN").at(kKey);
+  ASSERT_EQ(trimmed.at("en").erase(kKey), 1u);
+  Localizer localizer{std::move(trimmed)};
+  localizer.set_language(Language::en);
+
+  EXPECT_EQ(localizer.tr(kKey), chinese);
+}
+
+}  // namespace quelto
