@@ -86,15 +86,15 @@ void HtmlRenderer::text(TextType kind, std::string_view data) {
     case TextType::NulChar: out_.write(kReplacementCharacter); break;
     case TextType::HardBreak: out_.write(image_depth_ > 0 ? " " : "<br>\n"); break;
     case TextType::SoftBreak: out_.write(image_depth_ > 0 ? ' ' : '\n'); break;
-    case TextType::EntityRef: write_entity(out_, data, Escape::Html); break;
+    case TextType::EntityRef: write_entity(data, Escape::Html); break;
     case TextType::RawHtml: out_.write(data); break;
     default: out_.write_escaped(data, Escape::Html); break;
   }
 }
 
-void HtmlRenderer::write_entity(HtmlOutput& out, std::string_view reference, Escape escape) const {
+void HtmlRenderer::write_entity(std::string_view reference, Escape escape) const {
   if (flags_ & RenderFlag::VerbatimEntities) {
-    out.write(reference);
+    out_.write(reference);
     return;
   }
   char32_t points[2] = {0, 0};
@@ -104,33 +104,33 @@ void HtmlRenderer::write_entity(HtmlOutput& out, std::string_view reference, Esc
     points[0] = entity->first;
     points[1] = entity->second;
   } else {
-    out.write_escaped(reference, escape);
+    out_.write_escaped(reference, escape);
     return;
   }
   for (std::size_t k = 0; k < 2 && (k == 0 || points[k] != 0); ++k) {
     const char32_t point = sanitize_code_point(points[k]);
     if (point != points[k]) {
-      out.write(kReplacementCharacter);  // a replacement is written as it is, unescaped
+      out_.write(kReplacementCharacter);  // a replacement is written as it is, unescaped
       continue;
     }
     char bytes[4];
-    out.write_escaped(std::string_view(bytes, encode_utf8(point, bytes)), escape);
+    out_.write_escaped(std::string_view(bytes, encode_utf8(point, bytes)), escape);
   }
 }
 
-void HtmlRenderer::write_text_attribute(HtmlOutput& out, const TextAttribute& attribute, Escape escape) const {
+void HtmlRenderer::write_text_attribute(const TextAttribute& attribute, Escape escape) const {
   if (attribute.length == 0 || attribute.data == nullptr) return;
   if (attribute.part_kinds == nullptr || attribute.part_starts == nullptr) {
-    out.write_escaped(view(attribute), escape);
+    out_.write_escaped(view(attribute), escape);
     return;
   }
   for (std::size_t part = 0; attribute.part_starts[part] < attribute.length; ++part) {
     const std::uint32_t begin = attribute.part_starts[part];
     const std::string_view bytes(attribute.data + begin, attribute.part_starts[part + 1] - begin);
     switch (attribute.part_kinds[part]) {
-      case TextType::NulChar: out.write(kReplacementCharacter); break;
-      case TextType::EntityRef: write_entity(out, bytes, escape); break;
-      default: out.write_escaped(bytes, escape); break;
+      case TextType::NulChar: out_.write(kReplacementCharacter); break;
+      case TextType::EntityRef: write_entity(bytes, escape); break;
+      default: out_.write_escaped(bytes, escape); break;
     }
   }
 }
@@ -186,7 +186,7 @@ void HtmlRenderer::enter_block(BlockType kind, const void* detail) {
     case BlockType::Component: open_component_tag(as<ComponentDetail>(detail)); break;
     case BlockType::Slot:
       out_.write("<template name=\"");
-      write_text_attribute(out_, as<TextAttribute>(detail), Escape::Html);
+      write_text_attribute(as<TextAttribute>(detail), Escape::Html);
       out_.write("\">\n");
       break;
     case BlockType::Alert: enter_alert(static_cast<const TextAttribute*>(detail)); break;
@@ -226,7 +226,7 @@ void HtmlRenderer::leave_block(BlockType kind, const void* detail) {
       --component_depth_;
       flush_component_open_tag();
       out_.write("</");
-      write_text_attribute(out_, as<ComponentDetail>(detail).name, Escape::Html);
+      write_text_attribute(as<ComponentDetail>(detail).name, Escape::Html);
       out_.write(">\n");
       break;
     case BlockType::Slot: out_.write("</template>\n"); break;
@@ -255,7 +255,7 @@ void HtmlRenderer::enter_code_block(const CodeBlockDetail& code) {
   out_.write("<pre><code");
   if (code.language.length > 0) {
     out_.write(" class=\"language-");
-    write_text_attribute(out_, code.language, Escape::Html);
+    write_text_attribute(code.language, Escape::Html);
     out_.write('"');
   }
   out_.write('>');
@@ -374,7 +374,7 @@ void HtmlRenderer::enter_span(SpanType kind, const void* detail) {
     case SpanType::Image:
       ++image_depth_;
       out_.write("<img src=\"");
-      write_text_attribute(out_, as<LinkDetail>(detail).destination, Escape::Url);
+      write_text_attribute(as<LinkDetail>(detail).destination, Escape::Url);
       out_.write("\" alt=\"");
       break;
     case SpanType::CodeSpan: write_tag_with_attributes("<code", attributes); break;
@@ -383,7 +383,7 @@ void HtmlRenderer::enter_span(SpanType kind, const void* detail) {
     case SpanType::DisplayMath: out_.write("<x-equation type=\"display\">"); break;
     case SpanType::WikiLink:
       out_.write("<x-wikilink data-target=\"");
-      write_text_attribute(out_, as<WikiLinkDetail>(detail).target, Escape::Html);
+      write_text_attribute(as<WikiLinkDetail>(detail).target, Escape::Html);
       out_.write("\">");
       break;
     case SpanType::WikiEmbed: enter_wiki_embed(as<WikiEmbedDetail>(detail)); break;
@@ -413,7 +413,7 @@ void HtmlRenderer::leave_span(SpanType kind, const void* detail) {
     case SpanType::Underline: out_.write("</u>"); break;
     case SpanType::InlineComponent:
       out_.write("</");
-      write_text_attribute(out_, as<InlineComponentDetail>(detail).name, Escape::Html);
+      write_text_attribute(as<InlineComponentDetail>(detail).name, Escape::Html);
       out_.write('>');
       break;
     case SpanType::AttrSpan: out_.write("</span>"); break;
@@ -424,7 +424,7 @@ void HtmlRenderer::leave_span(SpanType kind, const void* detail) {
 
 void HtmlRenderer::enter_link(const LinkDetail& link) {
   out_.write("<a href=\"");
-  write_text_attribute(out_, link.destination, Escape::Url);
+  write_text_attribute(link.destination, Escape::Url);
   close_link_tag(link);
 }
 
@@ -432,7 +432,7 @@ void HtmlRenderer::enter_link(const LinkDetail& link) {
 void HtmlRenderer::close_link_tag(const LinkDetail& link) {
   if (link.title.length > 0) {
     out_.write("\" title=\"");
-    write_text_attribute(out_, link.title, Escape::Html);
+    write_text_attribute(link.title, Escape::Html);
   }
   out_.write('"');
   write_attribute_text(out_, view(link.attrs, link.attrs_length));
@@ -441,11 +441,11 @@ void HtmlRenderer::close_link_tag(const LinkDetail& link) {
 
 void HtmlRenderer::enter_wiki_embed(const WikiEmbedDetail& embed) {
   out_.write("<x-wikiembed data-target=\"");
-  write_text_attribute(out_, embed.target, Escape::Html);
+  write_text_attribute(embed.target, Escape::Html);
   out_.write('"');
   if (embed.size_spec.length > 0) {
     out_.write(" data-size=\"");
-    write_text_attribute(out_, embed.size_spec, Escape::Html);
+    write_text_attribute(embed.size_spec, Escape::Html);
     out_.write('"');
   }
   out_.write('>');
@@ -453,7 +453,7 @@ void HtmlRenderer::enter_wiki_embed(const WikiEmbedDetail& embed) {
 
 void HtmlRenderer::enter_inline_component(const InlineComponentDetail& component) {
   out_.write('<');
-  write_text_attribute(out_, component.name, Escape::Html);
+  write_text_attribute(component.name, Escape::Html);
   write_attribute_text(out_, view(component.attrs, component.attrs_length));
   out_.write('>');
 }

@@ -45,8 +45,8 @@ class HtmlRenderer {
   void write_tag_with_attributes(std::string_view tag, const AttrText* attributes);
   void write_heading_tag(std::string_view opening, const HeadingDetail& heading);
 
-  void write_text_attribute(HtmlOutput& out, const TextAttribute& attribute, Escape escape) const;
-  void write_entity(HtmlOutput& out, std::string_view reference, Escape escape) const;
+  void write_text_attribute(const TextAttribute& attribute, Escape escape) const;
+  void write_entity(std::string_view reference, Escape escape) const;
 
   void open_component_tag(const ComponentDetail& component);
   void flush_component_open_tag();
