@@ -22,10 +22,9 @@ std::vector<std::string_view> split_segments(std::string_view path) {
 
 // How specific a matching pattern is, segment by segment: a literal beats a parameter, a parameter
 // beats a catch-all. Nothing when the pattern does not match.
-std::optional<std::vector<int>> match_pattern(std::string_view pattern, std::string_view path,
+std::optional<std::vector<int>> match_pattern(const std::vector<std::string_view>& wanted,
+                                              const std::vector<std::string_view>& given,
                                               std::map<std::string, std::string>& params) {
-  auto wanted = split_segments(pattern);
-  auto given = split_segments(path);
   std::vector<int> rank;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     std::string_view segment = wanted[i];
@@ -57,7 +56,7 @@ std::optional<std::vector<int>> match_pattern(std::string_view pattern, std::str
 
 Router::Router(std::span<const RouteSpec> routes) {
   entries_.reserve(routes.size());
-  for (const auto& route : routes) entries_.push_back({&route, {}, {}});
+  for (const auto& route : routes) entries_.push_back({&route, split_segments(route.path), {}, {}});
 }
 
 Router::Entry* Router::entry_for(std::string_view path) {
@@ -77,9 +76,10 @@ Router::Match Router::find(std::string_view method, std::string_view path) const
   const Entry* best = nullptr;
   std::vector<int> best_rank;
   std::map<std::string, std::string> best_params;
+  const auto given = split_segments(path);
   for (const auto& entry : entries_) {
     std::map<std::string, std::string> params;
-    auto rank = match_pattern(entry.route->path, path, params);
+    auto rank = match_pattern(entry.segments, given, params);
     if (rank && (!best || *rank < best_rank)) {
       best = &entry;
       best_rank = std::move(*rank);

@@ -41,6 +41,7 @@ class Router {
  private:
   struct Entry {
     const RouteSpec* route;
+    std::vector<std::string_view> segments;  // of the route's pattern
     Handler get;
     Handler post;
   };

@@ -2,6 +2,7 @@
 // The real main server on an ephemeral loopback port over a small AppState, for integration tests.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,10 @@ std::shared_ptr<TabState> add_tab(AppState& state, const std::string& md_file = 
 
 class TestServer {
  public:
-  // A state with `tab_count` blank tabs (ids 1, 2, ...), the first active.
-  explicit TestServer(int tab_count = 2, std::chrono::milliseconds event_keep_alive = std::chrono::seconds(15));
+  // A state with `tab_count` blank tabs (ids 1, 2, ...), the first active. `bind` may bind further
+  // handlers on the main router before the server starts.
+  explicit TestServer(int tab_count = 2, std::chrono::milliseconds event_keep_alive = std::chrono::seconds(15),
+                      const std::function<void(Router&, Runtime&)>& bind = {});
   ~TestServer();
 
   AppState& state() { return *state_; }
