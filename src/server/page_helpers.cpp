@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "pages/script_nonce.h"
+
 namespace quelto {
 
 namespace {
@@ -22,7 +24,7 @@ constexpr std::string_view kFetchWrapper =
 // "tab-parsed" once parsing is over; "tab-ready" once loaded (or 600 ms after parsing at the latest),
 // after the fonts are ready or 300 ms have passed, on the next turn. Each at most once.
 constexpr std::string_view kTabReadyScript =
-    "<script>(function(){if(!window.__MD_TAB)return;"
+    "(function(){if(!window.__MD_TAB)return;"
     "function post(m){try{window.ipc.postMessage(m);}catch(e){}}"
     "var parsed=false,ready=false;"
     "function onParsed(){if(parsed)return;parsed=true;post('tab-parsed');setTimeout(onReady,600);}"
@@ -33,7 +35,7 @@ constexpr std::string_view kTabReadyScript =
     "fonts.ready.then(once,once);setTimeout(once,300);}catch(e){go();}}"
     "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',onParsed);else onParsed();"
     "if(document.readyState==='complete')onReady();else window.addEventListener('load',onReady);"
-    "})();</script>";
+    "})();";
 
 void append_causes(const std::exception& error, std::string& text, std::string& last) {
   try {
@@ -52,11 +54,14 @@ void append_causes(const std::exception& error, std::string& text, std::string& 
 }  // namespace
 
 std::string tab_boot_script(std::string_view token, std::uint64_t tab_id) {
-  return fmt::format("<script>window.__MD_TOKEN='{}';window.__MD_TAB={};{}</script>{}", token, tab_id,
-                     kFetchWrapper, kTabReadyScript);
+  const std::string_view open = script_open_tag();
+  return fmt::format("{}window.__MD_TOKEN='{}';window.__MD_TAB={};{}</script>{}{}</script>", open, token, tab_id,
+                     kFetchWrapper, open, kTabReadyScript);
 }
 
-std::string script_block(std::string_view text) { return fmt::format("\r\n<script>\r\n{}</script>\r\n", text); }
+std::string script_block(std::string_view text) {
+  return fmt::format("\r\n{}\r\n{}</script>\r\n", script_open_tag(), text);
+}
 
 Response js_response(std::string text) {
   Response response;

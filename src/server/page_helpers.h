@@ -12,9 +12,10 @@ namespace quelto {
 
 // Sets window.__MD_TOKEN and window.__MD_TAB, wraps fetch so that same-origin calls carry the token
 // and tab headers, and (for a tab id other than 0) reports "tab-parsed" and "tab-ready" to the host.
+// Both script elements carry the nonce slot.
 std::string tab_boot_script(std::string_view token, std::uint64_t tab_id);
 
-// CR LF, "<script>", CR LF, the text, "</script>", CR LF.
+// CR LF, "<script>" with the nonce slot (script_nonce.h), CR LF, the text, "</script>", CR LF.
 std::string script_block(std::string_view text);
 
 // 200 with the script as application/javascript and "public, max-age=0".

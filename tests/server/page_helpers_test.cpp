@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "pages/script_nonce.h"
 #include "support/scoped_env.h"
 
 namespace quelto {
@@ -46,6 +47,7 @@ TEST(TabBootScript, SameOriginFetchesCarryTokenAndTab) {
 TEST(TabBootScript, TabZeroWrapsFetchButPostsNothing) {
   std::string script = tab_boot_script("ab12", 0);
   EXPECT_EQ(script.find("</body>"), std::string::npos);
+  EXPECT_EQ(script.find("<script>"), std::string::npos) << "every script element carries the nonce slot";
   auto result = run_boot_script(script, "loading");
   if (!result) GTEST_SKIP() << "node is not available";
   EXPECT_EQ((*result)["fetched"][0]["headers"]["x-quelto-tab"], "0");
@@ -59,7 +61,7 @@ TEST(TabBootScript, ParsedAndReadyArePostedOnceWhileLoading) {
 }
 
 TEST(PageHelpers, ScriptBlockAndJsResponse) {
-  EXPECT_EQ(script_block("a();"), "\r\n<script>\r\na();</script>\r\n");
+  EXPECT_EQ(script_block("a();"), "\r\n" + std::string(script_open_tag()) + "\r\na();</script>\r\n");
   Response response = js_response("x()");
   EXPECT_EQ(response.status, 200u);
   EXPECT_EQ(response.headers.first("content-type"), "application/javascript; charset=utf-8");

@@ -1,0 +1,61 @@
+#include "pages/page_scripts.h"
+
+#include <array>
+#include <fmt/format.h>
+
+#include "embedded_assets.h"
+#include "server/page_helpers.h"
+#include "services/service_urls.h"
+#include "update/app_version.h"
+#include "strings/replace.h"
+
+namespace quelto {
+
+namespace {
+
+constexpr std::array<std::string_view, static_cast<std::size_t>(PageScript::ext_loader) + 1> kNames = {
+    "storage-seed",     "shortcut-seed",  "shortcut-preset",     "i18n",          "theme",
+    "color-scheme",     "corner-style",   "common-ui",           "titlebar",      "chrome-skeleton",
+    "live-reload",      "reload-only",    "reading-refresh",     "smooth-scroll", "reading-position",
+    "scrollbars",       "heading-fold",   "lazy-stub",           "newtab-host",   "loading",
+    "find-bar",         "wordcount",      "link-preview",        "outline",       "highlight-source",
+    "mermaid-loader",   "katex-loader",   "highlight-loader",    "zoom-fonts",    "html-to-md",
+    "rich-copy",        "snippets",       "edit-mode",           "live-edit",     "table-viewer",
+    "table-widths",     "image-viewer",   "mindmap",             "settings-panel", "color-scheme-centre",
+    "css-vars-card",    "ext-loader",
+};
+
+std::string format_block(PageScript script) {
+  switch (script) {
+    case PageScript::lazy_stub:  // names the version its on-demand loads ask for
+      return page_script_block(replaced_all(page_script(script), "{{VERSION}}", kAppVersion));
+    case PageScript::outline:  // fetches its link slots from the service's base address
+      return page_script_block(replaced_all(page_script(script), "{{AD_LINK_BASE}}", link_slot_base()));
+    default:
+      return page_script_block(page_script(script));
+  }
+}
+
+}  // namespace
+
+std::string_view page_script_name(PageScript script) { return kNames[static_cast<std::size_t>(script)]; }
+
+std::string_view page_script(PageScript script) {
+  // The one place that decides about scripts the program does not carry yet: a missing file reads as
+  // the empty text, and every placement leaves an empty script out. Adding the file under
+  // ui/preview/scripts/ is all it takes to place it.
+  return find_embedded_asset(fmt::format("preview/scripts/{}.js", page_script_name(script))).value_or("");
+}
+
+std::string page_script_block(std::string_view text) { return text.empty() ? std::string() : script_block(text); }
+
+const std::string& cached_script_block(PageScript script) {
+  static const auto blocks = [] {
+    std::array<std::string, kNames.size()> all;
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = format_block(static_cast<PageScript>(i));
+    return all;
+  }();
+  return blocks[static_cast<std::size_t>(script)];
+}
+
+}  // namespace quelto

@@ -1,0 +1,69 @@
+#pragma once
+// The page scripts, one embedded file each under ui/preview/scripts/, and the script elements that
+// carry them into a page.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quelto {
+
+enum class PageScript : std::uint8_t {
+  storage_seed,
+  shortcut_seed,
+  shortcut_preset,
+  i18n,
+  theme,
+  color_scheme,
+  corner_style,
+  common_ui,
+  titlebar,
+  chrome_skeleton,
+  live_reload,
+  reload_only,
+  reading_refresh,
+  smooth_scroll,
+  reading_position,
+  scrollbars,
+  heading_fold,
+  lazy_stub,
+  newtab_host,
+  loading,
+  find_bar,
+  wordcount,
+  link_preview,
+  outline,
+  highlight_source,
+  mermaid_loader,
+  katex_loader,
+  highlight_loader,
+  zoom_fonts,
+  html_to_md,
+  rich_copy,
+  snippets,
+  edit_mode,
+  live_edit,
+  table_viewer,
+  table_widths,
+  image_viewer,
+  mindmap,
+  settings_panel,
+  color_scheme_centre,
+  css_vars_card,
+  ext_loader,
+};
+
+// The file name of the script without ".js", such as "storage-seed".
+std::string_view page_script_name(PageScript script);
+
+// The script's text; empty while its file is not part of the program.
+std::string_view page_script(PageScript script);
+
+// script_block (server/page_helpers.h) of the text, or the empty text for an empty one: a script the
+// program does not carry yet is simply left out.
+std::string page_script_block(std::string_view text);
+
+// page_script_block of the script, formatted once per process. Not for the scripts whose placeholders
+// change with the language (the common UI script).
+const std::string& cached_script_block(PageScript script);
+
+}  // namespace quelto

@@ -1,0 +1,32 @@
+#pragma once
+// Where our text goes into a rendered document, and the one pass that puts it there. The document's
+// own bytes are copied once, whatever is inserted.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelto {
+
+// The three places of a document that insertions attach to.
+struct PageShape {
+  std::optional<std::size_t> head_close;     // the first "</head>"
+  std::optional<std::size_t> body_open_end;  // just after the ">" of the first "<body"
+  std::optional<std::size_t> body_close;     // the last "</body>": a raw HTML block may hold more
+};
+
+PageShape page_shape(std::string_view html);
+
+// Text to insert, each member in the order it was appended.
+struct PageInserts {
+  std::string head_end;    // right before the first "</head>"
+  std::string body_start;  // right after the body start tag
+  std::string body_end;    // right before the last "</body>"
+};
+
+// The document with the insertions placed. Text for a place the document does not have is left
+// out, except that a document with neither "</head>" nor "</body>" is wrapped in a minimal page
+// whose head and body take all three.
+std::string splice_page(std::string_view html, const PageShape& shape, const PageInserts& inserts);
+
+}  // namespace quelto

@@ -1,0 +1,49 @@
+#include "pages/script_nonce.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fmt/format.h>
+
+#include "strings/replace.h"
+
+namespace quelto {
+
+namespace {
+
+std::string random_hex(std::size_t bytes) {
+  std::array<unsigned char, 32> drawn{};
+  if (bytes > drawn.size() || RAND_bytes(drawn.data(), static_cast<int>(bytes)) != 1) {
+    // Without randomness no page could be protected; this is an internal fault.
+    std::fputs("script nonce: no random source\n", stderr);
+    std::abort();
+  }
+  std::string hex;
+  hex.reserve(bytes * 2);
+  for (std::size_t i = 0; i < bytes; ++i) hex += fmt::format("{:02x}", drawn[i]);
+  return hex;
+}
+
+}  // namespace
+
+std::string_view nonce_slot() {
+  static const std::string slot = "qn" + random_hex(16);
+  return slot;
+}
+
+std::string_view script_open_tag() {
+  static const std::string tag = fmt::format("<script nonce=\"{}\">", nonce_slot());
+  return tag;
+}
+
+std::string new_script_nonce() { return random_hex(16); }
+
+std::string content_security_policy(std::string_view nonce) {
+  return fmt::format("script-src 'self' 'nonce-{}' 'unsafe-eval'; object-src 'none'; base-uri 'none'", nonce);
+}
+
+std::string NoncedPage::stamped(std::string_view nonce) const { return replaced_all(text, nonce_slot(), nonce); }
+
+}  // namespace quelto

@@ -1,0 +1,31 @@
+#pragma once
+// The per-response nonce of document pages. Pages are assembled with a per-process secret slot
+// text wherever a script of ours opens; each response stamps a fresh nonce into those slots, and its
+// Content-Security-Policy allows only scripts that carry it. A document cannot name the slot: the
+// secret never leaves the process, so scripts in its raw HTML never receive the nonce.
+#include <string>
+#include <string_view>
+
+namespace quelto {
+
+// The slot text that stands for the nonce until a response is sent.
+std::string_view nonce_slot();
+
+// "<script nonce=\"<slot>\">": how every script element we insert opens.
+std::string_view script_open_tag();
+
+// A new nonce: 128 random bits as 32 lowercase hexadecimal digits.
+std::string new_script_nonce();
+
+// "script-src 'self' 'nonce-N' 'unsafe-eval'; object-src 'none'; base-uri 'none'".
+std::string content_security_policy(std::string_view nonce);
+
+// A page as assembled: its text still holds nonce slots and is never sent as it is.
+struct NoncedPage {
+  std::string text;
+
+  // The text with every slot replaced by the nonce: one pass over the page.
+  std::string stamped(std::string_view nonce) const;
+};
+
+}  // namespace quelto

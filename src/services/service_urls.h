@@ -1,0 +1,18 @@
+#pragma once
+// Addresses of the maker's outside services. Each is a setting: an environment variable with its
+// default here, so tests and builds point them elsewhere without a code change.
+#include <string>
+
+namespace quelto {
+
+// The maker's website (QUELTO_SITE_URL), without a trailing "/".
+std::string site_url();
+
+// The change-log page shown from the about box: the site's "/changelog".
+std::string changelog_url();
+
+// The base address of the link-slot service of the outline (QUELTO_LINK_SLOT_URL); empty, the
+// default, means no service: the page then shows no slots.
+std::string link_slot_base();
+
+}  // namespace quelto
