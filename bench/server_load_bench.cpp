@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     state->tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
   }
   Runtime runtime(2, 4);
-  auto server = HttpServer::start(runtime, ServerSetup{build_router(state), state->token, state}, 0);
+  auto server = HttpServer::start(runtime, ServerSetup{build_router(state, runtime), state->token, state}, 0);
   if (!server) {
     fmt::print(stderr, "cannot start the server: {}\n", server.error());
     return 1;

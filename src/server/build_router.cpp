@@ -1,6 +1,8 @@
 #include "server/build_router.h"
 
 #include "server/core_routes.h"
+#include "server/index/index_route.h"
+#include "server/shell/shell_routes.h"
 #include "server/route_table.h"
 
 namespace quelto {
@@ -8,10 +10,6 @@ namespace quelto {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"GET", "/"},
-    {"GET", "/_title"},
-    {"GET", "/_static/logo.png"},
-    {"GET", "/_app_icon"},
     {"GET", "/_img"},
     {"GET", "/_i18n.js"},
     {"POST", "/_open-source"},
@@ -42,7 +40,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_locate"},
     {"GET", "/app.css"},
     {"GET", "/welcome.js"},
-    {"GET", "/welcome-dialog"},
     {"POST", "/_welcome/action"},
     {"GET", "/_library"},
     {"GET", "/_files"},
@@ -77,8 +74,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_versions/note"},
     {"POST", "/_versions/hide"},
     {"POST", "/_todo/toggle"},
-    {"GET", "/_editjs/settings.js"},
-    {"GET", "/_editjs/highlight.js"},
     {"POST", "/_ext/api"},
     {"GET", "/_ext/store"},
     {"GET", "/_ext/:id/*file"},
@@ -104,10 +99,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_editorjs/download"},
     {"GET", "/_editorjs/editor.js"},
     {"GET", "/_editorjs/cm6.js"},
-    {"GET", "/_editjs/edit.js"},
-    {"GET", "/_editjs/mindmap.js"},
-    {"GET", "/_editjs/mermaid.js"},
-    {"GET", "/_editjs/katex.js"},
     {"GET", "/_edit/content"},
     {"POST", "/_edit/save"},
     {"POST", "/_edit/render"},
@@ -135,8 +126,10 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
 
 std::span<const std::pair<std::string_view, std::string_view>> unbound_routes() { return kUnboundRoutes; }
 
-Router build_router(const std::shared_ptr<AppState>& state) {
+Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   Router router(main_routes());
+  router.bind("GET", "/", index_handler(state, runtime));
+  bind_shell_routes(router, state);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   return router;

@@ -7,10 +7,11 @@
 
 #include "app_state/app_state.h"
 #include "server/router.h"
+#include "server/runtime.h"
 
 namespace quelto {
 
-Router build_router(const std::shared_ptr<AppState>& state);
+Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime);
 
 // The one list of main-table routes whose handlers belong to modules not built yet: they answer 501.
 // A module that binds its handlers takes its routes off this list.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "server/build_router.h"
+#include "server/runtime.h"
 
 namespace quelto {
 namespace {
@@ -62,7 +63,8 @@ TEST(Router, OtherMethodsOnAKnownPathAreNotAllowed) {
 
 TEST(Router, EveryMainRouteIsBoundOrListedAsUnbound) {
   auto state = std::make_shared<AppState>("t", WindowFlags{});
-  Router router = build_router(state);
+  Runtime runtime(1, 1);
+  Router router = build_router(state, runtime);
   std::set<std::pair<std::string_view, std::string_view>> unbound(unbound_routes().begin(), unbound_routes().end());
   EXPECT_EQ(unbound.size(), unbound_routes().size());
   for (const auto& route : main_routes()) {

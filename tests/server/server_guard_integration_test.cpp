@@ -53,7 +53,7 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
        R"({"ok":false,"error":"not implemented"})"},
       {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://evil.example"}}, 403, "forbidden origin"},
       {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "null"}}, 403, "forbidden origin"},
-      {"GET", "/_static/logo.png", {}, 501, R"({"ok":false,"error":"not implemented"})"},
+      {"GET", "/_static/highlight.min.css", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       {"GET", "/_editorjs/cm6.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       {"POST", "/_reload", {}, 403, "invalid token"},
       {"POST", "/_reload", {{"Cookie", cookie}}, 403, "invalid token"},

@@ -17,7 +17,7 @@ TestServer::TestServer(int tab_count, std::chrono::milliseconds event_keep_alive
                        const std::function<void(Router&, Runtime&)>& bind)
     : state_(std::make_shared<AppState>(make_access_token(), WindowFlags{})), runtime_(std::make_unique<Runtime>()) {
   for (int i = 0; i < tab_count; ++i) add_tab(*state_);
-  Router router = build_router(state_);
+  Router router = build_router(state_, *runtime_);
   if (bind) bind(router, *runtime_);
   auto started = HttpServer::start(*runtime_, ServerSetup{std::move(router), state_->token, state_, event_keep_alive}, 0);
   if (!started) throw std::runtime_error(started.error());

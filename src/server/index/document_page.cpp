@@ -1,0 +1,68 @@
+#include "server/index/document_page.h"
+
+#include <fmt/format.h>
+
+#include "pages/page_scripts.h"
+#include "pages/script_text.h"
+#include "server/page_helpers.h"
+
+namespace quelto {
+
+namespace {
+
+std::string_view js_bool(bool value) { return value ? "true" : "false"; }
+
+std::string tab_globals(const TabPageValues& v) {
+  return fmt::format(
+      "window.__mdTitle='{}';window.__mdMaximized={};window.__mdAlwaysOnTop={};window.__mdIsMac=false;"
+      "window.__mdIsLinux=false;window.__mdDocPath='{}';window.__mdFolderMode={};window.__mdLiveCapable=true;"
+      "window.__mdAutoLiveEdit={};window.__mdTabsMode={};try{{history.scrollRestoration='manual'}}catch(e){{}};",
+      js_string_escape(v.title), js_bool(v.maximized), js_bool(v.always_on_top), js_string_escape(v.doc_path),
+      js_bool(v.folder_mode), v.auto_live_edit, js_bool(v.tabs_mode));
+}
+
+std::string tab_block(const TabPageValues& v) {
+  return fmt::format("{}{}window.__mdExts={};</script>{}<style id=\"__md_custom_css\">{}</style>", script_open_tag(),
+                     tab_globals(v), json_for_script(v.ext_list_json), tab_boot_script(v.token, v.tab_id),
+                     style_element_text(v.custom_css));
+}
+
+std::string bottom_block(const TabPageValues& v) {
+  return fmt::format(
+      "{}window.__mdIsDefaultHandler={};window.__mdExePath='{}';window.__mdUpdateVersion='{}';"
+      "window.__mdUpdateUrl='{}';window.__mdSetupUrl='{}';window.__mdUpdateSha256='{}';"
+      "window.__mdChangelogUrl='{}';window.__mdIsWindows=true;window.__mdIsIntl=false;</script>",
+      script_open_tag(), js_bool(v.is_default_handler), js_string_escape(v.exe_path),
+      js_string_escape(v.update.version), js_string_escape(v.update.url), js_string_escape(v.update.setup_url),
+      js_string_escape(v.update.sha256), js_string_escape(v.changelog_url));
+}
+
+std::string new_tab_block(std::string_view folder) {
+  return fmt::format("{}window.__mdNewTabHost=true;window.__mdNewTabDir='{}';{}</script>", script_open_tag(),
+                     js_string_escape(folder), page_script(PageScript::newtab_host));
+}
+
+std::string fonts_block(const TabPageValues& v) {
+  if (v.md_font.empty() && v.md_code_font.empty()) return {};
+  std::string block = "<style>:root{";
+  if (!v.md_font.empty()) block += fmt::format("--md-font:\"{}\",sans-serif;", css_string_escape(v.md_font));
+  if (!v.md_code_font.empty()) {
+    block += fmt::format("--md-code-font:\"{}\",monospace;", css_string_escape(v.md_code_font));
+  }
+  block += "}</style>";
+  return block;
+}
+
+}  // namespace
+
+NoncedPage document_page(std::string_view html, const PageOptions& options, const TabPageValues& values) {
+  const PageShape shape = page_shape(html);
+  PageInserts inserts = page_inserts(html, shape, options);
+  inserts.head_end += tab_block(values);
+  inserts.head_end += fonts_block(values);
+  inserts.body_end += bottom_block(values);
+  if (values.new_tab_dir) inserts.body_end += new_tab_block(*values.new_tab_dir);
+  return NoncedPage{splice_page(html, shape, inserts)};
+}
+
+}  // namespace quelto

@@ -1,0 +1,47 @@
+#pragma once
+// The page of a rendered tab: the assembled document with the tab's globals, extension list, boot
+// script and custom style sheet in the head, the shell's globals at the end of the body and, for a
+// placeholder tab, the new-tab host. Built from values read beforehand; does no I/O.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pages/page_assembly.h"
+#include "pages/script_nonce.h"
+
+namespace quelto {
+
+// A newer version the user may install; all empty when there is none to offer.
+struct UpdateOffer {
+  std::string version;
+  std::string url;
+  std::string setup_url;
+  std::string sha256;
+};
+
+struct TabPageValues {
+  std::string token;
+  std::uint64_t tab_id = 0;
+  std::string title;
+  std::string doc_path;
+  bool folder_mode = false;
+  bool maximized = false;
+  bool always_on_top = false;
+  bool tabs_mode = false;
+  std::uint32_t auto_live_edit = 0;
+  std::string ext_list_json;  // JSON array text, not yet escaped for a script
+  std::string custom_css;
+  bool is_default_handler = false;
+  std::string exe_path;
+  UpdateOffer update;
+  std::string changelog_url;
+  std::optional<std::string> new_tab_dir;  // set for a placeholder tab: the folder offered for new files
+  std::string md_font;
+  std::string md_code_font;
+};
+
+// `html` is the tab's rendered document with its image sources already rewritten.
+NoncedPage document_page(std::string_view html, const PageOptions& options, const TabPageValues& values);
+
+}  // namespace quelto

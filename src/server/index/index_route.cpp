@@ -1,0 +1,147 @@
+#include "server/index/index_route.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "custom_css/custom_css.h"
+#include "extensions/ext_manifest.h"
+#include "extensions/ext_state_file.h"
+#include "extensions/page_ext_list.h"
+#include "i18n/i18n.h"
+#include "renderer/html_rewrites.h"
+#include "server/index/document_page.h"
+#include "server/index/loading_page.h"
+#include "server/index/page_settings.h"
+#include "server/index/page_response.h"
+#include "server/tab_lookup.h"
+#include "services/service_urls.h"
+
+namespace quelto {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kFirstRenderWait = std::chrono::milliseconds(250);
+constexpr auto kRenderPoll = std::chrono::milliseconds(25);
+
+struct IndexRequest {
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<TabState> tab;
+  bool edit_preview = false;
+  Clock::time_point deadline;
+  Reply reply;
+};
+
+bool is_folder(const fs::path& path) {
+  std::error_code error;
+  return !path.empty() && fs::is_directory(path, error);
+}
+
+std::string exe_path() {
+  std::error_code error;
+  const fs::path path = fs::read_symlink("/proc/self/exe", error);
+  return error ? "unknown" : path.string();
+}
+
+// The folder a placeholder tab offers for a new document.
+std::string new_tab_folder(const AppState& state) {
+  if (auto folder = last_document_dir(state)) return folder->string();
+  const char* profile = std::getenv("USERPROFILE");
+  if (profile != nullptr && is_folder(profile)) return profile;
+  std::error_code error;
+  const fs::path working = fs::current_path(error);
+  return error ? std::string() : working.string();
+}
+
+Response serve_loading(const IndexRequest& request, const PageSettings& settings) {
+  const fs::path md_file = request.tab->md_file->copy();
+  return page_response(loading_page({.title = page_title(md_file, settings),
+                                     .theme = settings.theme,
+                                     .tabs_mode = request.state->tabs_enabled,
+                                     .folder_mode = is_folder(md_file),
+                                     .ui_settings_json = settings.ui_settings_json}));
+}
+
+Response serve_document(const IndexRequest& request, PageSettings settings) {
+  const AppState& state = *request.state;
+  const TabState& tab = *request.tab;
+  const fs::path md_file = tab.md_file->copy();
+  std::optional<fs::path> folder;
+  if (md_file.has_parent_path()) folder = md_file.parent_path();
+  const std::string html = rewrite_img_srcs(tab.html.copy(), folder);
+
+  TabPageValues values{
+      .token = state.token,
+      .tab_id = tab.id,
+      .title = page_title(md_file, settings),
+      .doc_path = md_file.string(),
+      .folder_mode = is_folder(md_file),
+      .maximized = state.maximized,
+      .always_on_top = state.always_on_top,
+      .tabs_mode = state.tabs_enabled,
+      .auto_live_edit = tab.auto_live_edit,
+      .ext_list_json = page_ext_list_json(scan_installed_exts(), load_ext_state(), current_lang_code()),
+      .custom_css = read_custom_css().value_or(""),
+      // The .md association is the shell's; until it can be asked, the page offers to take it.
+      .is_default_handler = false,
+      .exe_path = exe_path(),
+      .update = std::move(settings.update),
+      .changelog_url = changelog_url(),
+      .new_tab_dir = md_file.empty() ? std::optional(new_tab_folder(state)) : std::nullopt,
+      .md_font = std::move(settings.md_font),
+      .md_code_font = std::move(settings.md_code_font),
+  };
+  const PageOptions options{.live_reload = true,
+                            .not_edit_preview = !request.edit_preview,
+                            .ui_settings = settings.ui_settings_json,
+                            .lazy = true};
+  return page_response(document_page(html, options, values));
+}
+
+void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
+  runtime.spawn_blocking([request] {
+    PageSettings settings = read_page_settings();
+    request->reply(request->tab->rendered ? serve_document(*request, std::move(settings))
+                                          : serve_loading(*request, settings));
+  });
+}
+
+// Gives a render that is about to finish a moment to do so, without holding any lock.
+void wait_for_render(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
+  if (request->tab->rendered || Clock::now() >= request->deadline) {
+    serve(runtime, std::move(request));
+    return;
+  }
+  runtime.run_after(kRenderPoll, [&runtime, request] { wait_for_render(runtime, request); });
+}
+
+Response probe_response(bool rendered) {
+  Response response = Response::text(200, rendered ? "1" : "0");
+  response.headers.add("cache-control", "no-store");
+  return response;
+}
+
+}  // namespace
+
+Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
+  return [state = std::move(state), &runtime](Request&& request, Reply reply) {
+    auto tab = tab_from_query(*state, request.query);
+    if (request.query.contains("probe")) {
+      reply(probe_response(tab->rendered));
+      return;
+    }
+    wait_for_render(runtime, std::make_shared<IndexRequest>(IndexRequest{
+                                 .state = state,
+                                 .tab = std::move(tab),
+                                 .edit_preview = request.query.contains("edit-preview"),
+                                 .deadline = Clock::now() + kFirstRenderWait,
+                                 .reply = std::move(reply),
+                             }));
+  };
+}
+
+}  // namespace quelto

@@ -1,0 +1,36 @@
+#include "server/shell/script_bundles.h"
+
+#include <initializer_list>
+
+#include "pages/page_scripts.h"
+
+namespace quelto {
+
+namespace {
+
+// Scripts the program does not carry yet are left out of the join.
+std::string joined(std::initializer_list<PageScript> scripts) {
+  std::string bundle;
+  for (PageScript script : scripts) {
+    const std::string_view text = page_script(script);
+    if (text.empty()) continue;
+    if (!bundle.empty()) bundle += "\r\n;\r\n";
+    bundle += text;
+  }
+  return bundle;
+}
+
+}  // namespace
+
+const std::string& edit_js_bundle() {
+  static const std::string bundle = joined({PageScript::snippets, PageScript::edit_mode, PageScript::live_edit});
+  return bundle;
+}
+
+const std::string& settings_js_bundle() {
+  static const std::string bundle =
+      joined({PageScript::settings_panel, PageScript::color_scheme_centre, PageScript::css_vars_card});
+  return bundle;
+}
+
+}  // namespace quelto

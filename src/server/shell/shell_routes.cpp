@@ -1,0 +1,121 @@
+#include "server/shell/shell_routes.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "config/paths.h"
+#include "embedded_assets.h"
+#include "pages/page_scripts.h"
+#include "pages/script_text.h"
+#include "renderer/html_text.h"
+#include "renderer/main_style.h"
+#include "server/decimal.h"
+#include "server/index/page_response.h"
+#include "server/index/page_settings.h"
+#include "server/page_helpers.h"
+#include "server/shell/asset_response.h"
+#include "server/shell/script_bundles.h"
+#include "server/tab_lookup.h"
+#include "text/read_text.h"
+#include "update/app_version.h"
+
+namespace quelto {
+
+namespace {
+
+std::string_view asset(std::string_view path) { return find_embedded_asset(path).value_or(""); }
+
+// The dialog page itself belongs to the welcome window; until it exists the frame shows the
+// product and version, with the boot script so that its actions are accepted.
+std::string welcome_dialog_page(std::string_view token, std::uint64_t tab_id) {
+  return fmt::format(
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>quelto</title>\n</head>\n<body>{}"
+      "<div class=\"h-screen\"><h1>quelto</h1><p>{}</p></div>\n</body>\n</html>",
+      tab_boot_script(token, tab_id), kAppVersion);
+}
+
+std::string welcome_theme_script(std::string_view theme) {
+  return fmt::format(
+      "{}window.__mdWelcomeDialog=true;(function(){{var t='{}';"
+      "if(t!=='dark'&&t!=='light'){{try{{t=localStorage.getItem('quelto-theme')}}catch(e){{}}}}"
+      "if(t!=='dark'&&t!=='light'){{t=(window.matchMedia&&window.matchMedia('(prefers-color-scheme: dark)')"
+      ".matches)?'dark':'light';}}document.documentElement.setAttribute('data-theme',t);}})();</script>",
+      script_open_tag(), js_string_escape(theme));
+}
+
+std::string welcome_dialog_style() {
+  return fmt::format("<style>{}{}{}</style>", welcome_theme_vars_css("/* @md-vars-begin", "/* @md-vars-end"),
+                     welcome_theme_vars_css("/* @md-vars-dark-begin", "/* @md-vars-dark-end"),
+                     asset("preview/style/welcome-dialog.css"));
+}
+
+std::shared_ptr<TabState> tab_of_query(const AppState& state, const QueryMap& query) {
+  const auto id = query.find("tab");
+  if (id != query.end()) {
+    if (auto number = parse_decimal_u64(id->second)) {
+      if (auto tab = tab_by_id(state, *number)) return tab;
+    }
+  }
+  return current_tab(state);
+}
+
+}  // namespace
+
+Handler title_handler(std::shared_ptr<AppState> state) {
+  return [state = std::move(state)](Request&& request, Reply reply) {
+    const auto tab = tab_from_header(*state, request.headers);
+    const std::string title = page_title(tab->md_file->copy(), read_page_settings());
+    const nlohmann::ordered_json body = {{"title", title}, {"maximized", state->maximized.load()}};
+    reply(Response::json(200, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  };
+}
+
+Handler welcome_dialog_handler(std::shared_ptr<AppState> state) {
+  return [state = std::move(state)](Request&& request, Reply reply) {
+    const auto tab = tab_of_query(*state, request.query);
+    std::string page = welcome_dialog_page(state->token, tab->id);
+    if (const std::size_t head = page.find("<head>"); head != std::string::npos) {
+      page.insert(head + 6, welcome_theme_script(read_page_settings().theme));
+    }
+    page = insert_before_tag(page, "</head>", welcome_dialog_style(), false).value_or(std::move(page));
+    Response response = page_response(NoncedPage{std::move(page)});
+    response.headers.add("cache-control", "no-store");
+    reply(std::move(response));
+  };
+}
+
+Handler serve_logo_png() {
+  return [](Request&&, Reply reply) { reply(asset_response("image/png", std::string(asset("assets/logo.png")))); };
+}
+
+Handler serve_app_icon() {
+  return [](Request&&, Reply reply) {
+    auto custom = read_file_bytes(custom_icon_png_path());
+    Response response = custom && !custom->empty()
+                            ? asset_response("image/png", std::move(*custom))
+                            : asset_response("image/x-icon", std::string(asset("assets/app.ico")));
+    response.headers.add("cache-control", "no-store");
+    reply(std::move(response));
+  };
+}
+
+void bind_shell_routes(Router& router, const std::shared_ptr<AppState>& state) {
+  router.bind("GET", "/_title", title_handler(state));
+  router.bind("GET", "/welcome-dialog", welcome_dialog_handler(state));
+  router.bind("GET", "/_static/logo.png", serve_logo_png());
+  router.bind("GET", "/_app_icon", serve_app_icon());
+  const auto script = [](const std::string& (*bundle)()) -> Handler {
+    return [bundle](Request&&, Reply reply) { reply(js_response(bundle())); };
+  };
+  const auto single = [](PageScript which) -> Handler {
+    return [which](Request&&, Reply reply) { reply(js_response(std::string(page_script(which)))); };
+  };
+  router.bind("GET", "/_editjs/edit.js", script(&edit_js_bundle));
+  router.bind("GET", "/_editjs/settings.js", script(&settings_js_bundle));
+  router.bind("GET", "/_editjs/highlight.js", single(PageScript::highlight_loader));
+  router.bind("GET", "/_editjs/mindmap.js", single(PageScript::mindmap));
+  router.bind("GET", "/_editjs/mermaid.js", single(PageScript::mermaid_loader));
+  router.bind("GET", "/_editjs/katex.js", single(PageScript::katex_loader));
+}
+
+}  // namespace quelto

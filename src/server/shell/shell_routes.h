@@ -1,0 +1,24 @@
+#pragma once
+// The routes of the page chrome: the window title, the welcome dialog, the logo and icon and the
+// on-demand scripts.
+#include <memory>
+
+#include "app_state/app_state.h"
+#include "server/router.h"
+
+namespace quelto {
+
+// GET /_title: {"title","maximized"} for the tab of the "x-quelto-tab" header, else the active tab.
+Handler title_handler(std::shared_ptr<AppState> state);
+
+// GET /welcome-dialog: the dialog page for the tab of the `tab` query parameter.
+Handler welcome_dialog_handler(std::shared_ptr<AppState> state);
+
+Handler serve_logo_png();
+// The user's app_icon.png when there is a non-empty one, else the built-in icon; never cached.
+Handler serve_app_icon();
+
+// The main router's routes of this module.
+void bind_shell_routes(Router& router, const std::shared_ptr<AppState>& state);
+
+}  // namespace quelto

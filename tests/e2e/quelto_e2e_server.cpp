@@ -1,0 +1,137 @@
+// The real local server on 127.0.0.1 with one document tab, for the browser tests.
+//
+//   quelto_e2e_server FILE.md
+//
+// Prints {"port":N,"token":"…","tab":ID} on one line, then serves until stdin closes. Commands on
+// stdin, one per line, each answered by one JSON line:
+//   event TAB TEXT   sends the page event TEXT to the tab's pages      -> {"ok":true}
+//   rendering TAB    marks the tab as still rendering (loading page)   -> {"ok":true}
+//   render TAB       renders the tab's file again into its page        -> {"ok":true}
+//   tab [FILE.md]    adds a document tab, or a placeholder without one -> {"tab":ID}
+// Unknown commands and unknown tabs answer {"ok":false,"error":"…"}.
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <qolm.h>
+
+#include "app_state/app_state.h"
+#include "i18n/i18n.h"
+#include "i18n/language.h"
+#include "server/access_token.h"
+#include "server/build_router.h"
+#include "server/decimal.h"
+#include "server/http_server.h"
+#include "server/page_events.h"
+#include "server/runtime.h"
+#include "server/tab_lookup.h"
+#include "text/read_text.h"
+
+namespace {
+
+using namespace quelto;
+namespace fs = std::filesystem;
+
+// The engine with the system's parser flags and a full document: a stand-in for the render pipeline
+// until it is part of the program.
+std::expected<std::string, std::string> render_markdown_str(std::string_view text) {
+  std::string html;
+  const auto append = [](const char* piece, uint32_t size, void* out) { static_cast<std::string*>(out)->append(piece, size); };
+  if (markdown_to_html(text.data(), static_cast<uint32_t>(text.size()), append, &html, 0x1F7F0C, 0xC, nullptr) != 0) {
+    return std::unexpected("qolm 渲染失败");
+  }
+  return html;
+}
+
+// The tab's document rendered into its page cache, as the watcher does after a change.
+std::string render_tab(TabState& tab) {
+  const fs::path file = tab.md_file->copy();
+  auto text = read_text_fallback(file);
+  if (!text) return text.error();
+  auto html = render_markdown_str(*text);
+  if (!html) return html.error();
+  tab.html.write([&](std::string& cached) { cached = std::move(*html); });
+  tab.rendered = true;
+  return {};
+}
+
+std::shared_ptr<TabState> add_document_tab(AppState& state, const std::string& file) {
+  TabSeed seed;
+  if (!file.empty()) seed.md_file = fs::weakly_canonical(file);
+  auto tab = std::make_shared<TabState>(state.take_tab_id(), std::move(seed));
+  state.tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
+  return tab;
+}
+
+void answer(const nlohmann::ordered_json& line) { std::cout << line.dump() << std::endl; }
+
+void answer_done(const std::string& error) {
+  answer(error.empty() ? nlohmann::ordered_json{{"ok", true}} : nlohmann::ordered_json{{"ok", false}, {"error", error}});
+}
+
+void run_command(AppState& state, const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  if (command == "tab") {
+    std::string file;
+    std::getline(in >> std::ws, file);
+    auto tab = add_document_tab(state, file);
+    const std::string error = file.empty() ? "" : render_tab(*tab);
+    if (!error.empty()) return answer_done(error);
+    return answer({{"tab", tab->id}});
+  }
+  std::string id_text;
+  in >> id_text;
+  const auto id = parse_decimal_u64(id_text);
+  auto tab = id ? tab_by_id(state, *id) : nullptr;
+  if (!tab) return answer_done("no tab " + id_text);
+  if (command == "event") {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    broadcast_event(*tab, text);
+    return answer_done("");
+  }
+  if (command == "rendering") {
+    tab->rendered = false;
+    return answer_done("");
+  }
+  if (command == "render") return answer_done(render_tab(*tab));
+  answer_done("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: quelto_e2e_server FILE.md\n", stderr);
+    return 2;
+  }
+  set_language(system_language());
+  auto state = std::make_shared<AppState>(make_access_token(), WindowFlags{});
+  auto first = add_document_tab(*state, argv[1]);
+  if (const std::string error = render_tab(*first); !error.empty()) {
+    std::fprintf(stderr, "cannot render %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+
+  Runtime runtime;
+  auto server = HttpServer::start(runtime, ServerSetup{build_router(state, runtime), state->token, state}, 0);
+  if (!server) {
+    std::fprintf(stderr, "cannot start the server: %s\n", server.error().c_str());
+    return 1;
+  }
+  state->server_port = (*server)->port();
+  answer({{"port", (*server)->port()}, {"token", state->token}, {"tab", first->id}});
+
+  for (std::string line; std::getline(std::cin, line);) {
+    if (!line.empty()) run_command(*state, line);
+  }
+  return 0;
+}
