@@ -21,8 +21,18 @@ struct Container {
   uint32_t contents_indent = 0;
   uint32_t record = 0;       // its Open record
   uint32_t list_record = 0;  // items: the Open record of their list
-  bool has_content = false;  // items: anything but blank lines so far
   bool ended = false;        // items: an empty item met a blank line; only a sibling may follow
+  // Components and slots without contents indentation continue every line unchanged; the walk
+  // steps over a run of them at once. run_start: the first of the run this one belongs to;
+  // run_end (kept on that first one): the last of the run.
+  uint32_t run_start = 0;
+  uint32_t run_end = 0;
+  // The smallest component fence from the outermost container to this one.
+  uint32_t min_fence = UINT32_MAX;
+
+  bool passes_unchanged() const {
+    return (kind == ContainerKind::Component || kind == ContainerKind::Slot) && contents_indent == 0;
+  }
   uint32_t component_fence = 0;
   uint8_t properties_state = 0;  // components: bit 0 open, bit 1 decided
 };
@@ -125,6 +135,11 @@ class BlockParser {
       const Cursor ns = first_nonspace(w.cursor);
       const uint32_t indent = ns.col - w.cursor.col;
       const bool blank = ns.pos == line_end_;
+      if (c.passes_unchanged()) {
+        w.in_component = true;
+        w.matched = c.run_end;
+        continue;
+      }
       if (c.kind == ContainerKind::Component || c.kind == ContainerKind::Slot) {
         w.in_component = true;
         if (indent >= c.contents_indent) w.cursor = advance_columns(w.cursor, c.contents_indent);
@@ -222,11 +237,16 @@ class BlockParser {
 
   // --- containers ---
 
+  // Whether anything but blank lines went into a container: every block inside is recorded after it.
+  bool has_content(const Container& c) const { return out_.records.size() > c.record + 1; }
+
   void close_containers(uint32_t keep) {
     if (containers_.size() > keep) end_leaf();
     while (containers_.size() > keep) {
       const Container c = containers_.back();
       containers_.pop_back();
+      if (c.passes_unchanged() && c.run_start < containers_.size())
+        containers_[c.run_start].run_end = static_cast<uint32_t>(containers_.size() - 1);
       close_record(c.record);
       if (c.kind == ContainerKind::Item) close_record(c.list_record);
       if (c.kind == ContainerKind::Component) --open_components_;
@@ -250,6 +270,15 @@ class BlockParser {
 
   void push(Container c) {
     end_leaf();
+    const auto index = static_cast<uint32_t>(containers_.size());
+    c.min_fence = index > 0 ? containers_.back().min_fence : UINT32_MAX;
+    if (c.kind == ContainerKind::Component) c.min_fence = std::min(c.min_fence, c.component_fence);
+    if (c.passes_unchanged()) {
+      const bool continues_run = index > 0 && containers_.back().passes_unchanged();
+      c.run_start = continues_run ? containers_.back().run_start : index;
+      c.run_end = index;
+      if (continues_run) containers_[c.run_start].run_end = index;
+    }
     containers_.push_back(c);
   }
 
@@ -304,8 +333,9 @@ class BlockParser {
       }
       end_leaf();
       close_containers(matched);
-      // An item begins with at most one blank line.
-      for (Container& c : containers_) c.ended |= c.kind == ContainerKind::Item && !c.has_content;
+      // An item begins with at most one blank line. An item without content is innermost.
+      if (!containers_.empty() && containers_.back().kind == ContainerKind::Item && !has_content(containers_.back()))
+        containers_.back().ended = true;
       blank_depth_ = matched;
       blank_in_item_ = matched > 0 && containers_[matched - 1].kind == ContainerKind::Item;
       return;
@@ -332,13 +362,14 @@ class BlockParser {
     } else if (!line_sibling_ && !line_opened_item_ && loosen_within) {
       out_.records[*loosen_within].loose = true;
     }
-    for (uint32_t k = 0; k < matched && k < containers_.size(); ++k) containers_[k].has_content = true;
   }
 
   // Closing lines of components and slot lines; true when the line was one.
   bool component_line(uint32_t matched, Cursor ns) {
     if (!flag(ParseFlag::Components)) return false;
     if (const uint32_t colons = component_closing_fence(text_, ns.pos, line_end_)) {
+      // The search is paid for by the containers it closes; a line that closes none is known at once.
+      if (matched == 0 || containers_[matched - 1].min_fence > colons) return false;
       for (uint32_t k = matched; k-- > 0;) {
         if (containers_[k].kind == ContainerKind::Component && containers_[k].component_fence <= colons) {
           close_containers(k);
@@ -409,7 +440,7 @@ class BlockParser {
           return;
         }
       }
-      if (const int k = opened_container ? -1 : innermost_component(matched);
+      if (const int k = opened_container || open_components_ == 0 ? -1 : innermost_component(matched);
           k >= 0 && containers_[k].properties_state == 0) {
         containers_[k].properties_state = kPropertiesDecided;
         if (shallow && is_yaml_dash_line(text_, ns.pos, line_end_) && yaml_closes_after()) {
@@ -419,7 +450,7 @@ class BlockParser {
           return;
         }
       }
-      if (shallow && is_thematic_break(text_, ns.pos, line_end_)) {
+      if (shallow && thematic_break_at(ns.pos)) {
         close_containers(matched);
         start_leaf(Leaf::None, BlockType::ThematicBreak);
         add_text_line(ns);
@@ -571,11 +602,9 @@ class BlockParser {
     } else if (spaces >= 5) {
       item.contents_indent = mark_indent + width + 1;
       cur = advance_columns(after, 1);
-      item.has_content = true;
     } else {
       item.contents_indent = mark_indent + width + spaces;
       cur = content;
-      item.has_content = true;
     }
     push(item);
     if (flag(ParseFlag::TaskLists)) cur = take_checkbox(cur);
@@ -594,6 +623,19 @@ class BlockParser {
     item.mark = mark;
     item.checkbox_offset = p + 1;
     return first_nonspace({p + 3, ns.col + 3});
+  }
+
+  // Nested list marks on one line ("- - - - a") ask again from every mark; a rest that failed for a
+  // foreign byte fails from any later mark of the same character before that byte.
+  bool thematic_break_at(uint32_t pos) {
+    const char c = text_[pos];
+    if (c != '-' && c != '_' && c != '*') return false;
+    if (c == no_break_.mark && line_end_ == no_break_.line_end && pos < no_break_.foreign) return false;
+    if (is_thematic_break(text_, pos, line_end_)) return true;
+    uint32_t foreign = pos;
+    while (foreign < line_end_ && (text_[foreign] == c || is_space_or_tab(text_[foreign]))) ++foreign;
+    if (foreign < line_end_) no_break_ = {c, line_end_, foreign};
+    return false;
   }
 
   // The index of the innermost matched component, or -1.
@@ -680,6 +722,11 @@ class BlockParser {
   bool blank_in_item_ = false;
   bool line_sibling_ = false;
   bool line_opened_item_ = false;
+  struct NoThematicBreak {
+    char mark = 0;
+    uint32_t line_end = 0;
+    uint32_t foreign = 0;
+  } no_break_;
 };
 
 }  // namespace

@@ -127,6 +127,34 @@ awaitable<void> close_gracefully(beast::tcp_stream& stream) {
   stream.socket().close(ignored);
 }
 
+struct BodyOutcome {
+  bool complete = false;  // the whole body was read (or there was none)
+  bool connection_lost = false;
+  std::optional<BodyRejection> failure;
+};
+
+// Reads the body within the route's limit. An announced length over the limit is refused before a
+// byte is read; a client that waits for "100 Continue" gets it only when the body will be read.
+awaitable<BodyOutcome> receive_body(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser,
+                                    std::size_t limit) {
+  if (parser.is_done()) co_return BodyOutcome{.complete = true};
+  if (auto length = parser.content_length(); length && *length > limit)
+    co_return BodyOutcome{.failure = body_too_large()};
+  if (expects_continue(parser.get())) {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    auto [error, written] = co_await asio::async_write(stream, asio::buffer(kContinue), kNoThrow);
+    if (error) co_return BodyOutcome{.connection_lost = true};
+  }
+  parser.body_limit(limit);
+  stream.expires_after(kBodyTimeout);
+  auto [error, read] = co_await http::async_read(stream, buffer, parser, kNoThrow);
+  stream.expires_never();
+  if (!error) co_return BodyOutcome{.complete = true};
+  if (error == http::error::body_limit) co_return BodyOutcome{.failure = body_too_large()};
+  if (error == http::error::end_of_stream || error == asio::error::eof) co_return BodyOutcome{.connection_lost = true};
+  co_return BodyOutcome{.failure = body_unreadable(error.message())};
+}
+
 }  // namespace
 
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
@@ -192,7 +220,7 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
 
   Request request = request_from_header(parser.get());
   const bool head = request.method == "HEAD";
-  const bool body_pending = !parser.is_done();
+  const bool body_pending = !parser.is_done();  // the head announced a body
   const bool wants_keep_alive = parser.get().keep_alive();
   // Answers given before the body is read close the connection: the unread body cannot be reused.
   auto answer_early = [&](Response response) -> awaitable<bool> {
@@ -213,41 +241,16 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
   if (codec && !is_json_content_type(request.headers.first("content-type")) && codec->answers(wrong_content_type()))
     co_return co_await answer_early(wrong_content_type().response());
 
-  bool body_read = !body_pending;
-  std::optional<BodyRejection> body_failure;
-  const std::size_t limit = found.route->body_limit;
-  if (body_pending) {
-    auto length = parser.content_length();
-    if (length && *length > limit) {
-      body_failure = body_too_large();
-    } else {
-      if (expects_continue(parser.get())) {
-        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-        auto [error, written] = co_await asio::async_write(stream, asio::buffer(kContinue), kNoThrow);
-        if (error) co_return false;
-      }
-      parser.body_limit(limit);
-      stream.expires_after(kBodyTimeout);
-      auto [body_error, body_bytes] = co_await http::async_read(stream, buffer, parser, kNoThrow);
-      stream.expires_never();
-      if (body_error == http::error::body_limit) {
-        body_failure = body_too_large();
-      } else if (body_error) {
-        if (body_error == http::error::end_of_stream || body_error == asio::error::eof) co_return false;
-        body_failure = body_unreadable(body_error.message());
-      } else {
-        body_read = true;
-      }
-    }
-  }
+  BodyOutcome body = co_await receive_body(stream, buffer, parser, found.route->body_limit);
+  if (body.connection_lost) co_return false;
   // Past this point the answer keeps the connection only when the body was read in full.
-  body_left_unread = !body_read;
-  const bool keep_alive = wants_keep_alive && body_read;
+  body_left_unread = !body.complete;
+  const bool keep_alive = wants_keep_alive && body.complete;
 
-  if (body_failure && (!codec || codec->answers(*body_failure)))
-    co_return co_await write_response(stream, body_failure->response(), false, head);
-  if (body_read) request.body = std::move(parser.get().body());
-  if (codec && !body_failure) {
+  if (body.failure && (!codec || codec->answers(*body.failure)))
+    co_return co_await write_response(stream, body.failure->response(), false, head);
+  if (body.complete) request.body = std::move(parser.get().body());
+  if (codec && !body.failure) {
     auto decoded = decode_body(*codec, request.headers, request.body);
     if (decoded) {
       request.decoded_body = std::move(*decoded);

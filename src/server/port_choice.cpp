@@ -1,5 +1,6 @@
 #include "server/port_choice.h"
 
+#include "platform/environment.h"
 #include "server/decimal.h"
 #include "util/local_port.h"
 
@@ -23,6 +24,15 @@ std::uint16_t choose_port(std::optional<std::string_view> port_variable, const P
   if (port_variable)
     if (auto port = parse_port(*port_variable)) return *port;
   return find_free_port(is_free).value_or(kFirstPort);
+}
+
+}  // namespace quelto
+
+namespace quelto {
+
+std::uint16_t choose_port() {
+  auto variable = platform::env_value("PORT");
+  return choose_port(variable ? std::optional<std::string_view>(*variable) : std::nullopt, is_local_port_free);
 }
 
 }  // namespace quelto

@@ -21,5 +21,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text);
 
 // The "PORT" environment value when it holds a port, else the first free port, else 8858.
 std::uint16_t choose_port(std::optional<std::string_view> port_variable, const PortProbe& is_free);
+// The same for this process: its "PORT" variable and the bind test on 127.0.0.1.
+std::uint16_t choose_port();
 
 }  // namespace quelto

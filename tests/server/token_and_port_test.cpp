@@ -5,6 +5,7 @@
 
 #include "server/access_token.h"
 #include "server/port_choice.h"
+#include "support/scoped_env.h"
 
 namespace quelto {
 namespace {
@@ -46,6 +47,11 @@ TEST(PortChoice, FirstFreePortFrom8858Upward) {
   EXPECT_EQ(find_free_port([&](std::uint16_t) { return ++tried, false; }), std::nullopt);
   EXPECT_EQ(tried, 56678u);
   EXPECT_EQ(choose_port(std::nullopt, [](std::uint16_t) { return false; }), 8858);
+}
+
+TEST(PortChoice, ReadsThePortVariableOfTheProcess) {
+  testing::ScopedEnv env{{"PORT", "+9123"}};
+  EXPECT_EQ(choose_port(), 9123);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// Loads the editing, settings and mind-map scripts and the engine loaders only when the page first
+// needs them: a key binding, the context menu, an idle moment after load, or content that asks for an
+// engine after an in-place refresh. Enters live editing once per session when the shell asks for it.
+(function () {
+  'use strict';
+  var VERSION = '{{VERSION}}';
+  window.__mdEditJsVersion = VERSION;
+  var loads = {};
+
+  // One request per script for the life of the page; resolves once the script has run.
+  function load(name) {
+    if (!loads[name]) {
+      loads[name] = new Promise(function (resolve, reject) {
+        var script = document.createElement('script');
+        script.src = '/_editjs/' + name + '.js?v=' + encodeURIComponent(VERSION);
+        script.async = true;
+        script.onload = function () { resolve(true); };
+        script.onerror = function () { delete loads[name]; reject(new Error('could not load ' + name)); };
+        document.head.appendChild(script);
+      });
+    }
+    return loads[name];
+  }
+  window.__mdLoadEditJs = function () { return load('edit'); };
+  window.__mdLoadSettingsJs = function () { return load('settings'); };
+  window.__mdLoadMindmapJs = function () { return load('mindmap'); };
+
+  function call(hook, argument) {
+    if (typeof window[hook] === 'function') window[hook](argument);
+  }
+
+  // ---- engines wanted by content that arrived after the page was assembled ----
+  var ENGINES = [
+    { name: 'mermaid', wanted: function () { return !!document.querySelector('.language-mermaid'); } },
+    { name: 'katex', wanted: function () { return !!document.querySelector('x-equation'); } },
+    { name: 'highlight', wanted: function () { return !!document.querySelector('pre code'); } }
+  ];
+  ENGINES.forEach(function (engine) { engine.present = engine.wanted(); });  // placed with the page
+  window.addEventListener('md-content-updated', function () {
+    ENGINES.forEach(function (engine) {
+      if (engine.present || !engine.wanted()) return;
+      engine.present = true;
+      load(engine.name).catch(function () { engine.present = false; });
+    });
+  });
+
+  // ---- key bindings ----
+  var DEFAULTS = { liveEdit: 'F2', dualEdit: 'F3', settings: 'Ctrl+,' };
+  function bindings() {
+    var stored = {};
+    try { stored = JSON.parse(localStorage.getItem('quelto-shortcuts') || '{}') || {}; } catch (e) { stored = {}; }
+    var result = {};
+    Object.keys(DEFAULTS).forEach(function (action) {
+      result[action] = typeof stored[action] === 'string' && stored[action] ? stored[action] : DEFAULTS[action];
+    });
+    return result;
+  }
+
+  function matches(binding, event) {
+    var parts = binding.split('+').map(function (part) { return part.trim().toLowerCase(); });
+    var key = parts.pop();
+    if (key === '' && binding.slice(-1) === '+') key = '+';
+    var want = { ctrl: false, shift: false, alt: false, meta: false };
+    parts.forEach(function (part) {
+      if (part === 'cmd' || part === 'win') part = 'meta';
+      if (part in want) want[part] = true;
+    });
+    return want.ctrl === event.ctrlKey && want.shift === event.shiftKey && want.alt === event.altKey &&
+      want.meta === event.metaKey && String(event.key).toLowerCase() === key;
+  }
+
+  document.addEventListener('keydown', function (event) {
+    if (event.defaultPrevented || event.repeat || window.__mdNewTabHost) return;
+    var keys = bindings();
+    if (matches(keys.liveEdit, event)) {
+      event.preventDefault();
+      load('edit').then(function () { call('__mdEnterLiveEdit'); }, function () {});
+    } else if (matches(keys.dualEdit, event)) {
+      event.preventDefault();
+      load('edit').then(function () { call('__mdEnterSplitEdit'); }, function () {});
+    } else if (matches(keys.settings, event)) {
+      event.preventDefault();
+      load('settings').then(function () { call('__mdOpenSettings'); }, function () {});
+    }
+  });
+
+  // The context menu offers editing: have the bundle ready by the time an entry is chosen.
+  document.addEventListener('contextmenu', function () { load('edit').catch(function () {}); }, { passive: true });
+
+  window.addEventListener('load', function () {
+    var idle = window.requestIdleCallback || function (fn) { return setTimeout(fn, 1500); };
+    idle(function () { load('edit').catch(function () {}); }, { timeout: 5000 });
+  });
+
+  // ---- live editing asked for by the shell, once per session of this tab ----
+  var auto = Number(window.__mdAutoLiveEdit) || 0;
+  if (auto !== 0 && !window.__mdNewTabHost) {
+    var key = '__md_auto_live_' + String(window.__MD_TAB || 0);
+    var done = false;
+    try { done = sessionStorage.getItem(key) === '1'; sessionStorage.setItem(key, '1'); } catch (e) { /* storage unavailable */ }
+    if (!done) load('edit').then(function () { call('__mdEnterLiveEdit', auto > 1 ? auto : undefined); }, function () {});
+  }
+})();

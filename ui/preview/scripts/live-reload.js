@@ -1,0 +1,243 @@
+// Follows the tab's page events over one event stream (shared with the title-bar script through
+// window.__mdPageEvents) and keeps the document, theme, colours and language of the page current.
+(function () {
+  'use strict';
+  if (document.currentScript) document.currentScript.id = '__md_live_reload';  // marks where the document ends
+  var isTop = window === window.top;
+  var handlers = [];
+  var stream = null;
+  var suspended = false;
+  var errorReload = 0;
+  var lastFullReload = 0;
+  var reloadPending = 0;
+
+  function post(message) { if (window.ipc) window.ipc.postMessage(message); }
+
+  // Full reloads are throttled to one per 500 ms.
+  function fullReload() {
+    var wait = lastFullReload + 500 - Date.now();
+    if (wait > 0) {
+      clearTimeout(reloadPending);
+      reloadPending = setTimeout(fullReload, wait);
+      return;
+    }
+    lastFullReload = Date.now();
+    location.reload();
+  }
+  window.__mdFullReload = fullReload;
+
+  function editing() {
+    return typeof window.__mdEditingActive === 'function' && !!window.__mdEditingActive();
+  }
+
+  // An editing mode handles the events it knows itself; it answers true when it did.
+  function editorTook(text) {
+    return typeof window.__mdEditorPageEvent === 'function' && window.__mdEditorPageEvent(text) === true;
+  }
+
+  function showToast(text, kind) {
+    if (typeof window.__mdToast === 'function') { window.__mdToast(text, kind); return; }
+    var box = document.getElementById('__md_toasts');
+    if (!box) {
+      box = document.createElement('div');
+      box.id = '__md_toasts';
+      document.body.appendChild(box);
+    }
+    var toast = document.createElement('div');
+    toast.className = '__md_toast' + (kind === 'error' ? ' __md_toast_error' : '');
+    toast.setAttribute('role', kind === 'error' ? 'alert' : 'status');
+    toast.textContent = text;
+    box.appendChild(toast);
+    setTimeout(function () { toast.remove(); }, kind === 'error' ? 6000 : 3000);
+  }
+
+  function refreshInPlace(swap) {
+    var attempt = swap || window.__mdNormalExternalRefresh;
+    if (typeof attempt !== 'function') { fullReload(); return; }
+    attempt().then(function (done) { if (!done) fullReload(); }, fullReload);
+  }
+
+  function documentChanged() {
+    if (!isTop || editorTook('reload')) return;
+    if (editing() || Date.now() < (window.__mdSuppressReloadUntil || 0)) return;
+    refreshInPlace();
+  }
+
+  function documentSwitched() {
+    if (window.__mdNewTabHost) { fullReload(); return; }
+    if (editorTook('doc-switch') || editing()) { fullReload(); return; }
+    if (typeof window.__mdPositionFlush === 'function') window.__mdPositionFlush();
+    refreshInPlace(function () {
+      return (window.__mdSwapFromServer ? window.__mdSwapFromServer() : Promise.resolve(false)).then(function (done) {
+        if (!done) return false;
+        if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(null);
+        if (typeof window.__mdRefreshTitle === 'function') window.__mdRefreshTitle();
+        if (typeof window.__mdPositionRestore === 'function') window.__mdPositionRestore();
+        return true;
+      });
+    });
+  }
+
+  var lastCursorBlock = null;
+  var lastCursorAt = 0;
+  function followCursor(line) {
+    if (!isTop || editing() || !(line > 0)) return;
+    var target = null;
+    var blocks = document.querySelectorAll('[data-md-line]');
+    for (var i = 0; i < blocks.length; i++) {
+      var at = parseInt(blocks[i].getAttribute('data-md-line'), 10);
+      if (at <= line && (!target || at >= parseInt(target.getAttribute('data-md-line'), 10))) target = blocks[i];
+    }
+    if (!target) return;
+    if (target === lastCursorBlock && Date.now() - lastCursorAt < 600) return;
+    var box = target.getBoundingClientRect();
+    var visible = box.bottom > 0 && box.top < window.innerHeight;
+    if (visible) return;
+    lastCursorBlock = target;
+    lastCursorAt = Date.now();
+    target.scrollIntoView({ block: 'center', behavior: 'smooth' });
+  }
+
+  function storeAndApply(key, value, apply) {
+    try { localStorage.setItem(key, value); } catch (e) { /* storage unavailable */ }
+    if (typeof apply === 'function') apply(value);
+  }
+
+  function afterPrefix(text, prefix) { return text.indexOf(prefix) === 0 ? text.slice(prefix.length) : null; }
+
+  function onPageEvent(text) {
+    var value;
+    switch (text) {
+      case 'reload':
+      case 'preview-update':
+        documentChanged();
+        return;
+      case 'live-push':
+        if (isTop && !editing()) refreshInPlace();
+        return;
+      case 're-render':
+        if (!isTop || editorTook('re-render') || editing()) return;
+        refreshInPlace(function () {
+          if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(null);
+          return window.__mdSwapFromServer ? window.__mdSwapFromServer() : Promise.resolve(false);
+        });
+        return;
+      case 'doc-switch':
+        documentSwitched();
+        return;
+      case 'custom-css':
+        if (typeof window.__mdReloadCustomCss === 'function') window.__mdReloadCustomCss();
+        return;
+    }
+    if ((value = afterPrefix(text, 'live-cursor:')) !== null) followCursor(parseInt(value, 10));
+    else if ((value = afterPrefix(text, 'lang-changed:')) !== null) { if (value !== window.__lang) fullReload(); }
+    else if ((value = afterPrefix(text, 'color-scheme:')) !== null) storeAndApply('quelto-color-scheme', value, window.__mdApplyColorScheme);
+    else if ((value = afterPrefix(text, 'theme-changed:')) !== null) storeAndApply('quelto-theme', value, window.__mdApplyTheme);
+    else if ((value = afterPrefix(text, 'open-failed:')) !== null) { if (isTop) showToast(value, 'error'); }
+  }
+
+  // ---- the stream ----
+  function open() {
+    if (stream || suspended) return;
+    var query = window.__MD_TAB ? '?tab=' + encodeURIComponent(String(window.__MD_TAB)) : '';
+    stream = new EventSource('/_events' + query);
+    stream.onopen = function () { clearTimeout(errorReload); errorReload = 0; };
+    stream.onmessage = function (event) {
+      handlers.forEach(function (handler) {
+        try { handler(event.data); } catch (e) { setTimeout(function () { throw e; }); }
+      });
+    };
+    stream.onerror = function () {
+      // The browser retries by itself; unless the stream is back within 2 s, the page starts afresh.
+      if (!errorReload && !suspended) errorReload = setTimeout(fullReload, 2000);
+    };
+  }
+
+  function close() {
+    if (stream) stream.close();
+    stream = null;
+    clearTimeout(errorReload);
+    errorReload = 0;
+  }
+
+  window.__mdPageEvents = {
+    subscribe: function (handler) { handlers.push(handler); }
+  };
+  handlers.push(onPageEvent);
+
+  window.__mdSseSuspend = function () {
+    suspended = true;
+    close();
+  };
+  window.__mdSseResume = function () {
+    suspended = false;
+    open();
+    try {
+      if (window.__mdApplyColorScheme) window.__mdApplyColorScheme(localStorage.getItem('quelto-color-scheme') || '');
+      if (window.__mdApplyTheme) window.__mdApplyTheme(localStorage.getItem('quelto-theme') || 'system');
+    } catch (e) { /* storage unavailable */ }
+    fetch('/_tabs/resync', { cache: 'no-store' }).then(function (response) { return response.json(); })
+      .then(function (answer) { if (answer && answer.reload === true) onPageEvent('reload'); })
+      .catch(function () { /* nothing missed that can be told */ });
+  };
+
+  // ---- reports to an external editor ----
+  function blockLine(node) {
+    var el = node && (node.nodeType === 1 ? node : node.parentElement);
+    var block = el && el.closest ? el.closest('[data-md-line]') : null;
+    return block ? parseInt(block.getAttribute('data-md-line'), 10) : 0;
+  }
+
+  function report(path, payload) {
+    fetch(path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(payload) })
+      .catch(function () { /* the editor is gone: nothing to tell */ });
+  }
+
+  if (window.__mdLiveCapable && isTop && !window.__mdExportStatic) {
+    var down = null;
+    document.addEventListener('mousedown', function (event) {
+      down = event.button === 0 ? { x: event.clientX, y: event.clientY } : null;
+    });
+    document.addEventListener('click', function (event) {
+      if (!down || editing() || Math.abs(event.clientX - down.x) > 4 || Math.abs(event.clientY - down.y) > 4) return;
+      var line = blockLine(event.target);
+      if (line > 0 && !(event.target.closest && event.target.closest('[id^="__md_"]'))) report('/_live/nav', { line: line });
+    });
+    var selectionTimer = 0;
+    document.addEventListener('selectionchange', function () {
+      clearTimeout(selectionTimer);
+      selectionTimer = setTimeout(function () {
+        var selection = document.getSelection();
+        if (!selection || selection.isCollapsed || editing()) return;
+        var start = blockLine(selection.anchorNode);
+        var endNode = selection.focusNode;
+        if (selection.anchorNode && endNode && (selection.anchorNode.compareDocumentPosition(endNode) & Node.DOCUMENT_POSITION_PRECEDING)) {
+          start = blockLine(endNode);
+          endNode = selection.anchorNode;
+        }
+        if (!(start > 0)) return;
+        var endBlock = endNode && (endNode.nodeType === 1 ? endNode : endNode.parentElement);
+        endBlock = endBlock && endBlock.closest ? endBlock.closest('[data-md-line]') : null;
+        var all = document.querySelectorAll('[data-md-line]');
+        var isLast = endBlock && all.length && all[all.length - 1] === endBlock;
+        var text = selection.toString();
+        report('/_live/select', {
+          line_start: start,
+          line_end: isLast ? 0 : blockLine(endNode),
+          text: text.length > 4000 ? '' : text
+        });
+      }, 150);
+    });
+  }
+
+  document.addEventListener('keydown', function (event) {
+    var reloadKey = event.key === 'F5' || ((event.ctrlKey || event.metaKey) && !event.altKey && (event.key === 'r' || event.key === 'R'));
+    if (!reloadKey || !isTop) return;
+    event.preventDefault();
+    if (window.__mdFolderMode || window.__mdExportStatic) { fullReload(); return; }
+    fetch('/_reload', { method: 'POST' }).catch(fullReload);
+  });
+
+  window.addEventListener('pagehide', close);
+  if (!window.__mdExportStatic) open();
+})();

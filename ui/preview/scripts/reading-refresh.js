@@ -1,0 +1,211 @@
+// In-place refresh of the reading view. A change of the file re-renders only the blocks whose source
+// lines changed (line diff over the document text); whatever cannot be patched safely swaps the whole
+// document body, keeping the page chrome, scripts and styles. Resolves false when the page must reload.
+(function () {
+  'use strict';
+  var body = document.body;
+  var source = null;  // the document text the page shows, once the first refresh has read it
+
+  function isChrome(node) {
+    if (node.nodeType !== 1) return false;
+    if (node.id && node.id.indexOf('__md_') === 0) return true;
+    return node.tagName === 'SCRIPT' && !!node.nonce;  // our own scripts carry the page nonce
+  }
+
+  function contentEnd() { return document.getElementById('__md_live_reload'); }
+
+  function contentNodes() {
+    var end = contentEnd();
+    var nodes = [];
+    for (var node = body.firstChild; node && node !== end; node = node.nextSibling) {
+      if (!isChrome(node)) nodes.push(node);
+    }
+    return nodes;
+  }
+
+  function parseBody(html) {
+    return new DOMParser().parseFromString(html, 'text/html').body;
+  }
+
+  function announce(kind) {
+    window.dispatchEvent(new CustomEvent('md-content-updated', { detail: kind }));
+  }
+
+  // Replaces the document body shown by the body of the given HTML (scripts in it stay inert).
+  window.__mdSwapDocumentHtml = function (html) {
+    var fresh = parseBody(html);
+    var old = contentNodes();
+    var anchor = old.length ? old[old.length - 1].nextSibling : contentEnd();
+    while (anchor && !isChrome(anchor) && anchor !== contentEnd()) anchor = anchor.nextSibling;
+    var fragment = document.createDocumentFragment();
+    while (fresh.firstChild) {
+      var node = fresh.firstChild;
+      if (isChrome(node)) fresh.removeChild(node);
+      else fragment.appendChild(document.adoptNode(node));
+    }
+    old.forEach(function (node) { node.parentNode.removeChild(node); });
+    body.insertBefore(fragment, anchor || null);
+    announce('document');
+  };
+
+  function json(response) {
+    if (!response.ok) throw new Error('HTTP ' + response.status);
+    return response.json();
+  }
+
+  // The tab's rendered document from the server, else the page's own address.
+  function freshDocumentHtml() {
+    var stamp = 't=' + Date.now();
+    return fetch('/_preview/html?' + stamp, { cache: 'no-store' }).then(json).then(function (answer) {
+      if (typeof answer.html !== 'string') throw new Error('no html');
+      return answer.html;
+    }).catch(function () {
+      var own = location.pathname + location.search + (location.search ? '&' : '?') + stamp;
+      return fetch(own, { cache: 'no-store' }).then(function (response) {
+        if (!response.ok) throw new Error('HTTP ' + response.status);
+        return response.text();
+      });
+    });
+  }
+
+  window.__mdSwapFromServer = function () {
+    if (window.__mdExportStatic) return Promise.resolve(false);
+    return freshDocumentHtml().then(function (html) {
+      if (!/<body[\s>]/i.test(html) && /__md_loading/.test(html)) return false;  // still rendering
+      window.__mdSwapDocumentHtml(html);
+      return true;
+    }).catch(function () { return false; });
+  };
+
+  // ---- block patching by line diff ----
+  function splitLines(text) {
+    var lines = text.split('\n');
+    if (lines.length && lines[lines.length - 1] === '') lines.pop();
+    return lines.map(function (line) { return line.replace(/\r$/, ''); });
+  }
+
+  // 1-based first changed line and the last changed line of the old and the new text.
+  function changedLines(oldLines, newLines) {
+    var p = 0;
+    while (p < oldLines.length && p < newLines.length && oldLines[p] === newLines[p]) p++;
+    var q = 0;
+    while (q < oldLines.length - p && q < newLines.length - p &&
+           oldLines[oldLines.length - 1 - q] === newLines[newLines.length - 1 - q]) q++;
+    return { first: p + 1, oldLast: oldLines.length - q, newLast: newLines.length - q };
+  }
+
+  // Lines that can change the meaning of text far away (fences, math, HTML, definitions, front matter).
+  var FAR_REACHING = /^\s{0,3}(```|~~~|\$\$|:::|<|\[[^\]]+\]:|---\s*$|\+\+\+)/;
+
+  function farReaching(lines, from, to) {
+    for (var i = from; i <= to && i <= lines.length; i++) if (FAR_REACHING.test(lines[i - 1])) return true;
+    return false;
+  }
+
+  function lineOf(el) { return parseInt(el.getAttribute('data-md-line'), 10); }
+
+  function topBlocks() {
+    var blocks = [];
+    contentNodes().forEach(function (node) {
+      if (node.nodeType !== 1) return;
+      var inner = node.classList.contains('md-chunk') ? Array.prototype.slice.call(node.children) : [node];
+      inner.forEach(function (el) { if (el.hasAttribute('data-md-line')) blocks.push(el); });
+    });
+    return blocks;
+  }
+
+  function renderRange(text, start, end) {
+    return fetch('/_edit/render', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ content: text, start: start, end: end })
+    }).then(json).then(function (answer) {
+      if (!answer.ok || typeof answer.html !== 'string') throw new Error(answer.error || 'render failed');
+      return answer.html;
+    });
+  }
+
+  // Patches the blocks between the unchanged head and tail of the text; false when it cannot.
+  function patchBlocks(oldText, newText) {
+    var oldLines = splitLines(oldText);
+    var newLines = splitLines(newText);
+    var change = changedLines(oldLines, newLines);
+    if (change.first > oldLines.length && change.first > newLines.length) return Promise.resolve(true);
+    if (farReaching(oldLines, change.first, change.oldLast) || farReaching(newLines, change.first, change.newLast)) {
+      return Promise.resolve(false);
+    }
+    var blocks = topBlocks();
+    var at = -1;
+    for (var i = 0; i < blocks.length && lineOf(blocks[i]) <= change.first; i++) at = i;
+    if (at < 0) return Promise.resolve(false);
+    var from = Math.max(0, at - 1);  // one block of context: a changed line may join the block before it
+    var until = at + 1;
+    while (until < blocks.length && lineOf(blocks[until]) <= change.oldLast) until++;
+    var parent = blocks[from].parentNode;
+    for (var k = from; k < until; k++) if (blocks[k].parentNode !== parent) return Promise.resolve(false);
+    var delta = newLines.length - oldLines.length;
+    var startLine = lineOf(blocks[from]);
+    var nextOld = until < blocks.length ? lineOf(blocks[until]) : oldLines.length + 1;
+    var endLine = nextOld - 1 + delta;
+    if (endLine < startLine) return Promise.resolve(false);
+    return renderRange(newText, startLine, endLine).then(function (html) {
+      var fresh = parseBody(html);
+      var notes = fresh.querySelector(':scope > section.md-footnotes');
+      if (notes) notes.parentNode.removeChild(notes);
+      var rendered = Array.prototype.filter.call(fresh.children, function (el) { return el.hasAttribute('data-md-line'); });
+      if (!rendered.length || lineOf(rendered[0]) !== startLine ||
+          lineOf(rendered[rendered.length - 1]) > endLine) return false;
+      var stop = until < blocks.length ? blocks[until] : null;
+      var node = blocks[from];
+      while (node && node !== stop && !isChrome(node) && !(node.classList && node.classList.contains('md-footnotes'))) {
+        var next = node.nextSibling;
+        parent.removeChild(node);
+        node = next;
+      }
+      var anchor = stop || node;
+      while (fresh.firstChild) parent.insertBefore(document.adoptNode(fresh.firstChild), anchor);
+      if (delta) {
+        blocks.slice(until).forEach(function (block) {
+          [block].concat(Array.prototype.slice.call(block.querySelectorAll('[data-md-line]'))).forEach(function (el) {
+            el.setAttribute('data-md-line', String(lineOf(el) + delta));
+          });
+        });
+      }
+      var oldNotes = body.querySelector('section.md-footnotes');
+      if (oldNotes && notes) oldNotes.parentNode.replaceChild(document.adoptNode(notes), oldNotes);
+      else if (oldNotes) oldNotes.parentNode.removeChild(oldNotes);
+      else if (notes) {
+        var last = topBlocks().pop();
+        if (last) last.parentNode.insertBefore(document.adoptNode(notes), last.nextSibling);
+      }
+      announce('blocks');
+      return true;
+    });
+  }
+
+  function readSource() {
+    return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
+      if (typeof answer.content !== 'string') throw new Error(answer.error || 'no content');
+      return answer.content;
+    });
+  }
+
+  // The reaction to a changed file. The first refresh swaps the whole body; later ones patch blocks.
+  window.__mdNormalExternalRefresh = function () {
+    if (window.__mdExportStatic) return Promise.resolve(false);
+    return readSource().then(function (text) {
+      var known = source;
+      source = text;
+      if (known === null || known === text) return known === text ? true : window.__mdSwapFromServer();
+      return patchBlocks(known, text).catch(function () { return false; }).then(function (patched) {
+        return patched || window.__mdSwapFromServer();
+      });
+    }, function () {
+      source = null;
+      return window.__mdSwapFromServer();
+    });
+  };
+
+  // For the editing modes: the text the page now shows (after a save of their own).
+  window.__mdSetShownSource = function (text) { source = typeof text === 'string' ? text : null; };
+})();

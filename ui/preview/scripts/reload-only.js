@@ -1,0 +1,40 @@
+// The page event subscriber of pages without a body to refresh in place: "reload" reloads the page.
+(function () {
+  'use strict';
+  var stream = null;
+  var errorReload = 0;
+  var lastReload = 0;
+
+  function reload() {
+    var wait = lastReload + 500 - Date.now();
+    if (wait > 0) { setTimeout(reload, wait); return; }
+    lastReload = Date.now();
+    location.reload();
+  }
+
+  function open() {
+    if (stream) return;
+    var query = window.__MD_TAB ? '?tab=' + encodeURIComponent(String(window.__MD_TAB)) : '';
+    stream = new EventSource('/_events' + query);
+    stream.onopen = function () { clearTimeout(errorReload); errorReload = 0; };
+    stream.onmessage = function (event) { if (event.data === 'reload') reload(); };
+    stream.onerror = function () { if (!errorReload) errorReload = setTimeout(reload, 2000); };
+  }
+
+  function close() {
+    if (stream) stream.close();
+    stream = null;
+    clearTimeout(errorReload);
+    errorReload = 0;
+  }
+
+  window.__mdSseSuspend = close;
+  window.__mdSseResume = function () {
+    open();
+    fetch('/_tabs/resync', { cache: 'no-store' }).then(function (response) { return response.json(); })
+      .then(function (answer) { if (answer && answer.reload === true) reload(); })
+      .catch(function () { /* nothing missed that can be told */ });
+  };
+  window.addEventListener('pagehide', close);
+  if (!window.__mdExportStatic) open();
+})();

@@ -1,0 +1,167 @@
+// Smooth scrolling for anchors, locating a source line for the shell, and following links: into the
+// document, to other documents (the tab switches), to other local files and to the web.
+(function () {
+  'use strict';
+  var root = document.documentElement;
+  var reduceMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+
+  function post(message) { if (window.ipc) window.ipc.postMessage(message); }
+
+  function titlebarHeight() {
+    var bar = document.getElementById('__md_titlebar');
+    return bar ? bar.getBoundingClientRect().height : 0;
+  }
+
+  // Eases the window to a vertical offset; a new scroll request takes over the running one.
+  var animation = 0;
+  function scrollToY(y, instant) {
+    var max = Math.max(0, root.scrollHeight - window.innerHeight);
+    var target = Math.max(0, Math.min(max, y));
+    cancelAnimationFrame(animation);
+    var from = window.scrollY;
+    var distance = target - from;
+    if (instant || reduceMotion || Math.abs(distance) < 2) { window.scrollTo(0, target); return; }
+    var duration = Math.min(600, 180 + Math.sqrt(Math.abs(distance)) * 6);
+    var started = performance.now();
+    function step(now) {
+      var k = Math.min(1, (now - started) / duration);
+      var eased = 1 - Math.pow(1 - k, 3);
+      window.scrollTo(0, from + distance * eased);
+      if (k < 1) animation = requestAnimationFrame(step);
+    }
+    animation = requestAnimationFrame(step);
+  }
+  window.__mdScrollToY = scrollToY;
+
+  function scrollToElement(el, instant) {
+    var top = el.getBoundingClientRect().top + window.scrollY - titlebarHeight() - 16;
+    scrollToY(top, instant);
+  }
+
+  function flash(el) {
+    el.classList.remove('__md_located');
+    void el.offsetWidth;  // restarts the animation
+    el.classList.add('__md_located');
+    setTimeout(function () { el.classList.remove('__md_located'); }, 1700);
+  }
+
+  // The block of the greatest source line not above the line asked for.
+  function blockForLine(line) {
+    var best = null;
+    var bestLine = -1;
+    var blocks = document.querySelectorAll('[data-md-line]');
+    for (var i = 0; i < blocks.length; i++) {
+      var at = parseInt(blocks[i].getAttribute('data-md-line'), 10);
+      if (at <= line && at > bestLine) { best = blocks[i]; bestLine = at; }
+    }
+    return best || blocks[0] || null;
+  }
+
+  window.__mdLocateLine = function (line) {
+    var el = blockForLine(Number(line) || 1);
+    if (!el) return false;
+    scrollToElement(el, false);
+    flash(el);
+    return true;
+  };
+
+  // Right after load the layout is still settling (images, fonts): place the block, then again once
+  // the page has loaded, without animation.
+  window.__mdColdLocate = function (line) {
+    var place = function () {
+      var el = blockForLine(Number(line) || 1);
+      if (el) scrollToElement(el, true);
+      return el;
+    };
+    var el = place();
+    if (el) flash(el);
+    if (document.readyState !== 'complete') window.addEventListener('load', function () { place(); }, { once: true });
+    else requestAnimationFrame(function () { place(); });
+  };
+
+  function targetOfFragment(fragment) {
+    var id = decodeURIComponent(fragment);
+    return document.getElementById(id) || document.getElementsByName(id)[0] || null;
+  }
+
+  function json(response) { return response.json().then(function (body) { return { ok: response.ok, body: body }; }); }
+
+  function toast(key, values) {
+    if (typeof window.__mdToast === 'function') window.__mdToast(window.__t ? window.__t(key, values) : key, 'error');
+  }
+
+  function openDocument(href) {
+    var hash = href.indexOf('#') >= 0 ? href.slice(href.indexOf('#') + 1) : '';
+    return fetch('/_mdlink?href=' + encodeURIComponent(href), { cache: 'no-store' }).then(json).then(function (answer) {
+      if (answer.ok && answer.body.path) {
+        if (answer.body.is_current) {
+          var el = hash && targetOfFragment(hash);
+          if (el) scrollToElement(el);
+        } else {
+          post('switch:' + answer.body.path);
+        }
+        return true;
+      }
+      return false;
+    });
+  }
+
+  function openFile(href) {
+    return fetch('/_filelink?href=' + encodeURIComponent(href), { cache: 'no-store' }).then(json).then(function (answer) {
+      if (answer.ok && answer.body.path) { post('external:' + answer.body.path); return true; }
+      toast('toast.linkNotFound', { path: href });
+      return false;
+    });
+  }
+
+  function openWikiLink(target) {
+    return openDocument(/\.[A-Za-z0-9]+$/.test(target.split('#')[0]) ? target : target + '.md').then(function (done) {
+      if (done) return;
+      return fetch('/_wikilink', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ target: target })
+      }).then(json).then(function (answer) {
+        if (answer.ok && answer.body.path) post('switch:' + answer.body.path);
+        else toast('toast.wikiCreateFailed', { msg: (answer.body && answer.body.error) || '' });
+      });
+    });
+  }
+
+  var SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:/;
+  var MARKDOWN = /\.(md|markdown|mdown|mdwn)$/i;
+
+  document.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0 || event.target.closest('[id^="__md_"]')) return;
+    var wiki = event.target.closest('x-wikilink');
+    if (wiki && !window.__mdExportStatic) {
+      event.preventDefault();
+      openWikiLink(wiki.getAttribute('data-target') || wiki.textContent);
+      return;
+    }
+    var link = event.target.closest('a[href]');
+    if (!link || (window.__mdEditingActive && window.__mdEditingActive())) return;
+    var href = link.getAttribute('href');
+    if (href.charAt(0) === '#') {
+      var el = href.length > 1 && targetOfFragment(href.slice(1));
+      if (!el) return;
+      event.preventDefault();
+      scrollToElement(el);
+      history.replaceState(history.state, '', href);
+      return;
+    }
+    if (SCHEME.test(href) && !/^file:/i.test(href)) {
+      if (!window.ipc) return;  // a plain browser follows the link itself
+      event.preventDefault();
+      if (/^(https?|mailto):/i.test(href)) post('external:' + href);
+      return;
+    }
+    if (window.__mdExportStatic) return;
+    event.preventDefault();
+    var path = href.split('#')[0].split('?')[0];
+    var local = decodeURIComponent(path.replace(/^file:\/\/\/?/i, ''));
+    (MARKDOWN.test(path) ? openDocument(local + (href.indexOf('#') >= 0 ? href.slice(href.indexOf('#')) : '')) : Promise.resolve(false))
+      .then(function (done) { return done || openFile(local); })
+      .catch(function () { toast('toast.linkNotFound', { path: href }); });
+  });
+})();

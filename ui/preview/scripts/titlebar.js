@@ -1,0 +1,289 @@
+// The title bar and the tab strip: window buttons, dragging, the tabs and their menu, kept in step
+// with the native window through the hooks it calls and the page events of the tab.
+(function () {
+  'use strict';
+  var root = document.documentElement;
+  var bar = document.getElementById('__md_titlebar');
+  if (!bar) return;  // a page without the chrome skeleton (the stand-alone output file) has no window to steer
+  var strip = document.getElementById('__md_tabstrip');
+  var t = window.__t || function (key) { return key; };
+  var icons = window.__mdTitlebarIcons || {};
+  var lastTabs = null;
+
+  function post(message) {
+    if (window.ipc) window.ipc.postMessage(message);
+  }
+
+  function byId(id) { return document.getElementById(id); }
+
+  // ---- window buttons ----
+  function setButton(id, icon, labelKey, pressed) {
+    var el = byId(id);
+    if (!el) return;
+    if (icon && icons[icon]) el.innerHTML = icons[icon];
+    el.title = t(labelKey);
+    if (pressed !== undefined) el.setAttribute('aria-pressed', pressed ? 'true' : 'false');
+  }
+
+  window.__mdTitlebarSetMaximized = function (on) {
+    window.__mdMaximized = !!on;
+    setButton('__md_tb_max', on ? 'restore' : 'max', on ? 'titlebar.restore' : 'titlebar.maximize');
+  };
+  window.__mdTitlebarSetAlwaysOnTop = function (on) {
+    window.__mdAlwaysOnTop = !!on;
+    setButton('__md_tb_pin', null, on ? 'titlebar.alwaysOnTopOff' : 'titlebar.alwaysOnTop', !!on);
+  };
+  window.__mdTitlebarSetFullscreen = function (on) {
+    root.classList.toggle('__md_fullscreen', !!on);
+  };
+  window.__mdTitlebarSetTitle = function (title) {
+    window.__mdTitle = String(title);
+    var el = byId('__md_tb_title');
+    if (el) el.textContent = window.__mdTitle;
+    document.title = window.__mdTitle;
+  };
+  window.__mdTitlebarSetAlwaysOnTop(!!window.__mdAlwaysOnTop);
+
+  var clicks = { __md_tb_min: 'titlebar:min', __md_tb_max: 'titlebar:max', __md_tb_close: 'titlebar:close', __md_tb_pin: 'titlebar:pin' };
+  Object.keys(clicks).forEach(function (id) {
+    var el = byId(id);
+    if (el) el.addEventListener('click', function () { post(clicks[id]); });
+  });
+
+  var drag = byId('__md_tb_drag');
+  if (drag) {
+    drag.addEventListener('mousedown', function (event) {
+      if (event.button !== 0 || event.detail > 1) return;
+      // The topmost pixels resize the window, the rest of the bar moves it.
+      post(event.clientY <= 3 && !window.__mdMaximized ? 'titlebar:resize:north' : 'titlebar:drag');
+    });
+    drag.addEventListener('dblclick', function () { post('titlebar:max'); });
+  }
+
+  document.addEventListener('keydown', function (event) {
+    if (event.key === 'F11' && !event.ctrlKey && !event.altKey) {
+      event.preventDefault();
+      post('titlebar:fullscreen');
+    }
+  });
+
+  // ---- content full screen: every piece of chrome hidden ----
+  window.__mdContentFs = function (on) {
+    root.classList.toggle('__md_content_fs', !!on);
+    if (window.__MD_TAB) post('tab-content-fs:' + window.__MD_TAB + ':' + (on ? '1' : '0'));
+  };
+  window.__mdContentFsActive = function () { return root.classList.contains('__md_content_fs'); };
+
+  // ---- tab strip ----
+  function render(answer) {
+    lastTabs = answer;
+    if (window.__mdRenderTabStrip) window.__mdRenderTabStrip(answer);
+    markPreactive(window.__mdPreactiveWant);
+    if (window.__mdRemoveBootCover) window.__mdRemoveBootCover();
+  }
+
+  function fetchTabs() {
+    if (window.__mdExportStatic) return Promise.resolve(null);
+    return fetch('/_tabs', { cache: 'no-store' }).then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      return response.json();
+    });
+  }
+
+  var refetchTimer = 0;
+  // Bursts of "tabs-changed" are merged into one fetch.
+  function refreshTabs() {
+    clearTimeout(refetchTimer);
+    refetchTimer = setTimeout(function () {
+      fetchTabs().then(function (answer) { if (answer) render(answer); }).catch(function () { /* keep the strip */ });
+    }, 50);
+  }
+
+  function markPreactive(id) {
+    Array.prototype.forEach.call(strip.querySelectorAll('.__md_tab'), function (el) {
+      el.classList.toggle('__md_tab_preactive', id !== null && id !== undefined && el.getAttribute('data-id') === String(id));
+    });
+  }
+  window.__mdStripPreactive = function (id) {
+    window.__mdPreactiveWant = id;
+    markPreactive(id);
+  };
+
+  function tabOf(target) {
+    var el = target.closest ? target.closest('.__md_tab') : null;
+    return el && strip.contains(el) ? el : null;
+  }
+
+  function tabRecord(id) {
+    var tabs = (lastTabs && lastTabs.tabs) || [];
+    for (var i = 0; i < tabs.length; i++) if (String(tabs[i].id) === id) return tabs[i];
+    return null;
+  }
+
+  strip.addEventListener('click', function (event) {
+    if (event.target.id === '__md_tab_new') { post('tab-new-blank'); return; }
+    var tab = tabOf(event.target);
+    if (!tab) return;
+    var id = tab.getAttribute('data-id');
+    if (event.target.classList.contains('__md_tab_x')) {
+      if (tab.getAttribute('data-locked') !== '1') post('tab-close:' + id);
+    } else if (!tab.classList.contains('__md_tab_active')) {
+      post('tab-activate:' + id);
+    }
+  });
+  strip.addEventListener('auxclick', function (event) {
+    var tab = tabOf(event.target);
+    if (event.button === 1 && tab && tab.getAttribute('data-locked') !== '1') post('tab-close:' + tab.getAttribute('data-id'));
+  });
+
+  // Dragging a tab sideways moves it; the native side answers with "tabs-changed".
+  strip.addEventListener('mousedown', function (event) {
+    var tab = tabOf(event.target);
+    if (!tab || event.button !== 0 || event.target.classList.contains('__md_tab_x')) return;
+    var startX = event.clientX;
+    var moved = false;
+    function onMove(move) {
+      if (!moved && Math.abs(move.clientX - startX) < 6) return;
+      moved = true;
+      tab.style.transform = 'translateX(' + (move.clientX - startX) + 'px)';
+    }
+    function onUp(up) {
+      document.removeEventListener('mousemove', onMove);
+      document.removeEventListener('mouseup', onUp);
+      tab.style.transform = '';
+      if (!moved) return;
+      var tabs = Array.prototype.slice.call(strip.querySelectorAll('.__md_tab'));
+      var index = tabs.filter(function (other) {
+        var box = other.getBoundingClientRect();
+        return other !== tab && box.left + box.width / 2 < up.clientX;
+      }).length;
+      if (index !== tabs.indexOf(tab)) post('tab-move:' + tab.getAttribute('data-id') + ':' + index);
+    }
+    document.addEventListener('mousemove', onMove);
+    document.addEventListener('mouseup', onUp);
+  });
+
+  // ---- tab menu ----
+  var menu = null;
+  function closeMenu() {
+    if (menu && menu.parentNode) menu.parentNode.removeChild(menu);
+    menu = null;
+  }
+  function menuItem(label, message, swatch) {
+    var item = document.createElement('button');
+    item.type = 'button';
+    if (swatch !== undefined) {
+      var dot = document.createElement('span');
+      dot.className = '__md_swatch';
+      if (swatch) dot.style.setProperty('--tab-color', swatch);
+      item.appendChild(dot);
+    }
+    item.appendChild(document.createTextNode(label));
+    item.addEventListener('click', function () { closeMenu(); post(message); });
+    return item;
+  }
+  function openMenu(tab, x, y) {
+    closeMenu();
+    var id = tab.getAttribute('data-id');
+    var record = tabRecord(id) || {};
+    var locked = tab.getAttribute('data-locked') === '1';
+    menu = document.createElement('div');
+    menu.className = '__md_menu';
+    menu.id = '__md_tab_menu';
+    if (!locked) menu.appendChild(menuItem(t('tabs.menuClose'), 'tab-close:' + id));
+    menu.appendChild(menuItem(t('tabs.menuCloseOthers'), 'tab-close-others:' + id));
+    menu.appendChild(menuItem(t('tabs.menuCloseRight'), 'tab-close-right:' + id));
+    menu.appendChild(menuItem(t(locked ? 'tabs.unlock' : 'tabs.lock'), 'tab-lock:' + id + ':' + (locked ? '0' : '1')));
+    menu.appendChild(document.createElement('hr'));
+    menu.appendChild(menuItem(t('tabs.colorDefault'), 'tab-color:' + id + ':default', ''));
+    var colors = window.__mdTabColors || {};
+    Object.keys(colors).forEach(function (name) {
+      menu.appendChild(menuItem(t('tabs.color.' + name), 'tab-color:' + id + ':' + name, colors[name]));
+    });
+    if (record.file) {
+      menu.appendChild(document.createElement('hr'));
+      menu.appendChild(menuItem(t('fileMenu.reveal'), 'reveal:' + record.file));
+      menu.appendChild(menuItem(t('fileMenu.copyFile'), 'copyfile:' + record.file));
+    }
+    document.body.appendChild(menu);
+    var box = menu.getBoundingClientRect();
+    menu.style.left = Math.max(4, Math.min(x, innerWidth - box.width - 4)) + 'px';
+    menu.style.top = Math.max(4, Math.min(y, innerHeight - box.height - 4)) + 'px';
+  }
+  strip.addEventListener('contextmenu', function (event) {
+    var tab = tabOf(event.target);
+    if (!tab) return;
+    event.preventDefault();
+    openMenu(tab, event.clientX, event.clientY);
+  });
+  document.addEventListener('mousedown', function (event) {
+    if (menu && !menu.contains(event.target)) closeMenu();
+  }, true);
+  document.addEventListener('keydown', function (event) { if (event.key === 'Escape') closeMenu(); });
+  window.addEventListener('blur', closeMenu);
+
+  // ---- editing state and closing ----
+  window.__mdTabEditing = function (on) { post('tab-editing:' + (on ? '1' : '0')); };
+
+  // Pending edits of an editing mode are written before the tab or window goes.
+  window.__mdFlushBeforeClose = function () {
+    var flush = window.__mdEditFlush;
+    try { return typeof flush === 'function' ? flush() : undefined; } catch (e) { return undefined; }
+  };
+
+  // ---- the welcome dialog over the whole window ----
+  window.__mdWelcomeDialogOpen = function () { return !!byId('__md_welcome_overlay'); };
+  window.__mdCloseWelcomeDialog = function () {
+    var overlay = byId('__md_welcome_overlay');
+    if (overlay) overlay.parentNode.removeChild(overlay);
+  };
+  window.__mdOpenWelcomeDialog = function () {
+    if (window.__mdWelcomeDialogOpen()) return;
+    var overlay = document.createElement('div');
+    overlay.id = '__md_welcome_overlay';
+    var frame = document.createElement('iframe');
+    frame.id = '__md_welcome_frame';
+    frame.src = '/welcome-dialog?tab=' + encodeURIComponent(String(window.__MD_TAB || ''));
+    overlay.appendChild(frame);
+    overlay.addEventListener('mousedown', function (event) { if (event.target === overlay) window.__mdCloseWelcomeDialog(); });
+    document.body.appendChild(overlay);
+  };
+  document.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape' && window.__mdWelcomeDialogOpen()) window.__mdCloseWelcomeDialog();
+  });
+
+  // ---- title refresh ----
+  function refreshTitle() {
+    if (window.__mdExportStatic) return;
+    fetch('/_title', { cache: 'no-store' }).then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      return response.json();
+    }).then(function (answer) {
+      if (typeof answer.title === 'string') window.__mdTitlebarSetTitle(answer.title);
+      if (typeof answer.maximized === 'boolean') window.__mdTitlebarSetMaximized(answer.maximized);
+    }).catch(function () { /* keep the title */ });
+  }
+  window.__mdRefreshTitle = refreshTitle;
+
+  // ---- page events ----
+  if (window.__mdPageEvents) {
+    window.__mdPageEvents.subscribe(function (text) {
+      if (text === 'tabs-changed' || text === 'doc-switch') refreshTabs();
+      if (text === 'library-changed' && typeof window.__mdLibraryRefresh === 'function') window.__mdLibraryRefresh();
+      if ((text === 'reload' || text === 'preview-update') && window.__mdEditingActive && window.__mdEditingActive()) refreshTitle();
+    });
+  }
+
+  // The theme chosen in this page's storage is the one the window keeps.
+  try {
+    var theme = localStorage.getItem('quelto-theme');
+    var configured = (window.__mdUiSettings || {}).theme || '';
+    if ((theme === 'light' || theme === 'dark') && theme !== configured) post('theme-bar:' + theme);
+  } catch (e) { /* storage unavailable */ }
+
+  if (window.__mdTabsMode) {
+    (window.__mdTabsRequest || fetchTabs()).then(render, function () { refreshTabs(); });
+  } else if (window.__mdRemoveBootCover) {
+    window.__mdRemoveBootCover();
+  }
+})();
