@@ -26,7 +26,7 @@ TEST(OriginAndTokenGuard, OriginRule) {
       {"http://127.0.0.1", true},           {"anything://localhost/x", true},   {"http://LOCALHOST:1", false},
       {"http://127.0.0.1.evil.com", false}, {"http://0177.0.0.1:80", false},    {"http://[::1", false},
       {"http://[0:0::1]:80", false},        {"null", false},                    {"http://example.com", false},
-      {"http://localhost\x7F", false},      {"http://l\xC3\xB6calhost", false}, {"http://evil.com/127.0.0.1", false},
+      {"http://localhost\x7F", false},      {"http://l\xC3\xB6" "calhost", false}, {"http://evil.com/127.0.0.1", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(origin_verdict(c.origin), c.passes ? std::nullopt : std::optional<std::string>("forbidden origin"))

@@ -38,7 +38,9 @@ class RequestBodies : public ::testing::Test {
       auto reply = post(c.path, c.body, c.content_type);
       EXPECT_EQ(reply.status, c.status) << c.path << " " << c.body;
       if (c.status != kDecoded) {
-        if (!c.text.empty()) EXPECT_EQ(reply.body, c.text) << c.path << " " << c.body;
+        if (!c.text.empty()) {
+          EXPECT_EQ(reply.body, c.text) << c.path << " " << c.body;
+        }
         EXPECT_EQ(reply.header("content-type"), "text/plain; charset=utf-8");
       }
     }
@@ -127,7 +129,9 @@ TEST_F(RequestBodies, LimitsPerRouteClass) {
     ASSERT_EQ(body.size(), c.size);
     auto reply = post(c.path, body, "application/json", /*expect_continue=*/true);
     EXPECT_EQ(reply.status, c.status) << c.path << " " << c.size;
-    if (c.status == 413) EXPECT_EQ(reply.body, "Failed to buffer the request body: length limit exceeded");
+    if (c.status == 413) {
+      EXPECT_EQ(reply.body, "Failed to buffer the request body: length limit exceeded");
+    }
   }
   // Without Expect, the server answers as soon as it has the head and closes the connection.
   auto reply = post("/_live/push", std::string(2097153, ' '), "application/json");

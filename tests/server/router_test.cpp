@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "server/build_router.h"
@@ -23,12 +24,12 @@ TEST(RouteTable, MainTableCountsAndBodyLimits) {
   std::size_t handlers = 0;
   for (const auto& route : routes) handlers += route.methods == Methods::get_post ? 2 : 1;
   EXPECT_EQ(handlers, 123u);
+  const std::map<std::string_view, std::size_t> own_limits = {
+      {"/_export_image", 67108864}, {"/_edit/save", 134217728}, {"/_edit/render", 134217728}, {"/_edit/asset", 52428800}};
   for (std::size_t i = 0; i < routes.size(); ++i) {
-    std::size_t limit = routes[i].body_limit;
-    if (routes[i].path == "/_export_image") EXPECT_EQ(limit, 67108864u);
-    else if (routes[i].path == "/_edit/save" || routes[i].path == "/_edit/render") EXPECT_EQ(limit, 134217728u);
-    else if (routes[i].path == "/_edit/asset") EXPECT_EQ(limit, 52428800u);
-    else EXPECT_EQ(limit, i < 69 ? 8388608u : 2097152u) << routes[i].path;
+    auto own = own_limits.find(routes[i].path);
+    std::size_t expected = own != own_limits.end() ? own->second : i < 69 ? 8388608u : 2097152u;
+    EXPECT_EQ(routes[i].body_limit, expected) << routes[i].path;
   }
   EXPECT_EQ(routes[68].path, "/_ext/api");
   EXPECT_EQ(welcome_routes().size(), 20u);

@@ -30,7 +30,9 @@ TEST_F(ServerGuards, HostMustNameThisServerExactly) {
     request.host = c.host;
     HttpReply reply = server.send(request);
     EXPECT_EQ(reply.status, c.status) << c.host;
-    if (c.status == 403) EXPECT_EQ(reply.body, "forbidden host");
+    if (c.status == 403) {
+      EXPECT_EQ(reply.body, "forbidden host");
+    }
   }
 }
 
@@ -72,7 +74,9 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
     HttpReply reply = server.send(request);
     EXPECT_EQ(reply.status, c.status) << c.method << " " << c.target << " #" << (&c - cases);
     EXPECT_EQ(reply.body, c.body) << c.method << " " << c.target << " #" << (&c - cases);
-    if (c.status == 403) EXPECT_EQ(reply.header("content-type"), "text/plain; charset=utf-8");
+    if (c.status == 403) {
+      EXPECT_EQ(reply.header("content-type"), "text/plain; charset=utf-8");
+    }
   }
 }
 
@@ -115,7 +119,9 @@ TEST_F(ServerGuards, TabHeaderRule) {
     }
     HttpReply reply = server.send(request);
     EXPECT_EQ(reply.status, c.status) << c.method << " " << c.target;
-    if (c.status == 400) EXPECT_EQ(reply.body, "missing or unknown x-quelto-tab header");
+    if (c.status == 400) {
+      EXPECT_EQ(reply.body, "missing or unknown x-quelto-tab header");
+    }
   }
   // The token rule is judged first: a request failing both gets the 403.
   HttpRequest neither;
