@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "strings/ascii.h"
 #include "strings/utf8.h"
 
 namespace quelto {
@@ -15,20 +16,11 @@ constexpr std::string_view kVerbatimUncPrefix = R"(\\?\UNC\)";
 constexpr std::size_t kMaxPathUnits = 260;
 constexpr std::size_t kMaxNameUnits = 255;
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 bool is_reserved_device_name(std::string_view stem) {
   static constexpr std::array<std::string_view, 22> kReserved = {
       "AUX",  "NUL",  "PRN",  "CON",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
       "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
-  return std::ranges::any_of(kReserved, [&](std::string_view name) { return equals_ignoring_ascii_case(stem, name); });
+  return std::ranges::any_of(kReserved, [&](std::string_view name) { return ascii_iequals(stem, name); });
 }
 
 // The name without its last extension; a name whose only full stop leads it is all stem (".con").
@@ -84,7 +76,7 @@ std::filesystem::path strip_verbatim_prefix(const std::filesystem::path& path) {
   const std::string& text = path.native();
   if (!text.starts_with(kVerbatimPrefix) || !is_valid_utf8(text)) return path;
   const std::string_view disk = std::string_view(text).substr(kVerbatimPrefix.size());
-  const bool drive = disk.size() >= 2 && is_ascii_letter(disk[0]) && disk[1] == ':' &&
+  const bool drive = disk.size() >= 2 && is_ascii_alpha(disk[0]) && disk[1] == ':' &&
                      (disk.size() == 2 || disk[2] == '\\');
   if (!drive || !all_names_ordinary(disk.substr(2)) || !fits_classic_limit(text)) return path;
   return std::filesystem::path(std::string(disk));
