@@ -18,7 +18,10 @@ LockHeldByOtherProcess::LockHeldByOtherProcess(const std::filesystem::path& path
   }
   child_ = ::fork();
   if (child_ == 0) {
-    // Only async-signal-safe calls in the child of a threaded test process.
+    // Only async-signal-safe calls in the child of a threaded test process. The child must not keep
+    // the parent's end of the release pipe, or its read would never see the end of it.
+    ::close(ready[0]);
+    ::close(release[1]);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
     const char status = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
     (void)::write(ready[1], &status, 1);

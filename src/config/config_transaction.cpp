@@ -1,0 +1,77 @@
+#include "config/config_transaction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "config/atomic_write.h"
+#include "config/config_file.h"
+#include "config/config_lock.h"
+#include "config/paths.h"
+
+namespace quelto {
+namespace {
+
+// Guards no data: holding it means this thread runs the configuration transaction.
+std::mutex config_mutex;
+
+// The record of the transaction this thread is running, so a nested one changes it instead of
+// loading its own copy that the enclosing save would overwrite.
+thread_local AppConfig* open_record = nullptr;
+
+class OpenRecordScope {
+ public:
+  explicit OpenRecordScope(AppConfig& record) { open_record = &record; }
+  OpenRecordScope(const OpenRecordScope&) = delete;
+  OpenRecordScope& operator=(const OpenRecordScope&) = delete;
+  ~OpenRecordScope() { open_record = nullptr; }
+};
+
+std::expected<void, std::string> keep_corrupt_copy(const std::string& content) {
+  static TempFileCounter corrupt_copies;
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::filesystem::path aside = config_file_path();
+  aside += fmt::format(".corrupt-{}", seconds);
+  return write_file_atomically(aside, content, corrupt_copies);
+}
+
+// Load, change and save under both locks, which the caller holds.
+std::expected<void, std::string> run_locked(const ConfigChange& change) {
+  ConfigFileRead read = read_config_file();
+  if (read.state == ConfigFileState::unreadable) return std::unexpected(read.problem);
+  if (read.state == ConfigFileState::unparsable) {
+    if (auto kept = keep_corrupt_copy(read.content); !kept) return kept;
+  }
+  AppConfig& record = read.config;
+  apply_line_break_default(record);
+  {
+    OpenRecordScope scope(record);
+    change(record);
+  }
+  return save_config(record);
+}
+
+}  // namespace
+
+std::expected<void, std::string> update_config(const ConfigChange& change) {
+  if (open_record != nullptr) {
+    change(*open_record);
+    return {};
+  }
+  std::lock_guard hold(config_mutex);
+  const std::optional<platform::LockFile> lock_file = lock_config_file();
+  return run_locked(change);
+}
+
+void undismiss_engine(std::string_view engine_id) {
+  (void)update_config([engine_id](AppConfig& config) {
+    std::erase(config.ui.engine_prompt_dismissed, engine_id);
+  });
+}
+
+}  // namespace quelto
