@@ -23,22 +23,6 @@ bool is_raw_text_element(std::string_view name) {
   return name == "script" || name == "style" || name == "textarea" || name == "title";
 }
 
-// Offset of the ">" that ends a tag, skipping quoted attribute values.
-std::size_t start_tag_end(std::string_view body, std::size_t i) {
-  char quote = 0;
-  for (; i < body.size(); ++i) {
-    const char c = body[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
 // Offsets of the "<" of every line start that lies between top-level elements of the body: a cut
 // there never splits a table, a list or a raw HTML block. Nesting is tracked by start and end tags;
 // an element that is never closed leaves no cut point after it.
@@ -65,7 +49,7 @@ std::vector<std::size_t> top_level_line_starts(std::string_view body) {
       continue;
     }
     const std::string name = ascii_lower(body.substr(name_start, name_end - name_start));
-    const std::size_t tag_end = start_tag_end(body, name_end);
+    const std::size_t tag_end = find_tag_close(body, name_end);
     if (tag_end == std::string_view::npos) break;
     if (closing) {
       depth -= depth > 0 ? 1 : 0;

@@ -66,6 +66,21 @@ std::optional<std::string> insert_before_tag(std::string_view html, std::string_
   return out;
 }
 
+std::size_t find_tag_close(std::string_view html, std::size_t from) {
+  char quote = 0;
+  for (std::size_t i = from; i < html.size(); ++i) {
+    const char c = html[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::optional<std::size_t> body_content_start(std::string_view html) {
   const std::size_t body = html.find("<body");
   if (body == std::string_view::npos) return std::nullopt;

@@ -19,6 +19,10 @@ std::optional<std::string> insert_before_tag(std::string_view html, std::string_
 // The HTML with `insertion` placed right after the "<body ...>" start tag; unchanged without one.
 std::string insert_after_body_open(std::string_view html, std::string_view insertion);
 
+// Offset of the ">" that closes a tag, searching from `from` and skipping quoted attribute values;
+// npos when there is none.
+std::size_t find_tag_close(std::string_view html, std::size_t from);
+
 // Offset just after the ">" of the first "<body" start tag.
 std::optional<std::size_t> body_content_start(std::string_view html);
 

@@ -31,3 +31,22 @@ TEST(ExtractFootnotes, UnicodeLabelsBlankLinesAndFinalFeed) {
 
 }  // namespace
 }  // namespace quelto
+
+namespace quelto {
+namespace {
+
+TEST(AppendFootnotes, LinksReferencesOutsideTagsAndListsEveryFootnote) {
+  const std::vector<Footnote> footnotes = {{"a", "one *em*"}, {"b", "first\n\nsecond"}};
+  const std::string html = append_footnotes(
+      "<html><body><p title=\"[^a]\">x[^a] y[^a] z[^nope]</p>\n</body></html>", footnotes, false);
+  const std::string ref = R"(<sup class="md-fn-ref"><a href="#md-fn-1" id="md-fnref-1">[1]</a></sup>)";
+  EXPECT_NE(html.find("<p title=\"[^a]\">x" + ref + " y" + ref + " z[^nope]</p>"), std::string::npos) << html;
+  EXPECT_NE(html.find(R"(<div class="md-fn-item" id="md-fn-1"><sup class="md-fn-num">1</sup> one <em>em</em><a href="#md-fnref-1")"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find(R"(<sup class="md-fn-num">2</sup> <p)"), std::string::npos) << html;  // two paragraphs stay blocks
+  EXPECT_NE(html.find("</section>\n</body>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelto

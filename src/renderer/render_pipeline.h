@@ -1,0 +1,33 @@
+#pragma once
+// The render pipeline: a document's Markdown to the complete HTML document a tab shows.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelto {
+
+// The HTML text, or the error text of the engine step.
+using RenderResult = std::expected<std::string, std::string>;
+
+inline constexpr std::uint32_t kSystemParseFlags = 0x1F7F0C;
+inline constexpr std::uint32_t kHardSoftBreaksFlag = 0x8000;
+inline constexpr std::uint32_t kPipelineRenderFlags = 0xC;  // skip a byte-order mark, full document
+
+// One call of the engine with the system's flags.
+RenderResult qolm_render(std::string_view text, bool hard_soft_breaks);
+
+// Footnotes, source-line markers, engine, data-md-line attributes, wiki embeds; no chunking.
+RenderResult render_markdown(std::string_view text);
+
+// `render_markdown`, then large bodies cut into chunks: the entry for whole documents.
+RenderResult render_markdown_str(std::string_view text);
+
+// Renders lines start..end (1-based, inclusive) with the document's reference definitions and
+// footnotes, the markers carrying the document's own line numbers; the whole document when the
+// range is not given or not valid. Never chunked.
+RenderResult render_line_range(std::string_view text, std::optional<std::uint64_t> start,
+                               std::optional<std::uint64_t> end);
+
+}  // namespace quelto

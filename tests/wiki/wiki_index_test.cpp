@@ -1,0 +1,140 @@
+#include "wiki/wiki_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/temp_dir.h"
+#include "wiki/wiki_queries.h"
+
+namespace quelto {
+namespace {
+
+const WikiPage* find_page(const WikiSnapshot& snapshot, std::string_view name) {
+  const auto it = std::find_if(snapshot.pages.begin(), snapshot.pages.end(),
+                               [name](const WikiPage& page) { return page.path.filename() == name; });
+  return it == snapshot.pages.end() ? nullptr : &*it;
+}
+
+TEST(WikiIndex, ScanSkipsHiddenLinkedAndNodeModules) {
+  const TempDir vault;
+  vault.write("Notes.MD", "x");
+  vault.write("sub/deep.markdown", "x");
+  vault.write(".notes.md", "x");
+  vault.write(".git/a.md", "x");
+  vault.write("node_modules/b.md", "x");
+  vault.write("plain.txt", "x");
+  std::filesystem::create_symlink(vault.path() / "Notes.MD", vault.path() / "link.md");
+  std::vector<std::string> names;
+  for (const auto& file : scan_vault(vault.path())) names.push_back(file.filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Notes.MD", "deep.markdown"}));
+}
+
+TEST(WikiIndex, TitlesLinksPositionsAndTargets) {
+  const TempDir vault;
+  vault.write("front.md", "---\n# not a title\n---\n#  Title  \n");
+  vault.write("sub.md", "## Sub\n#Title\n");
+  vault.write("links.md", "汉字 [[sub]] and [[missing#Part|label]]\n![[front.md|300]] [[C:/x]] [[/x]] [[http://a/b]]\n");
+  const WikiSnapshot snapshot = wiki_index(vault.path());
+  ASSERT_EQ(snapshot.pages.size(), 3u);
+  EXPECT_EQ(find_page(snapshot, "front.md")->title, "Title");
+  EXPECT_EQ(find_page(snapshot, "sub.md")->title, "");
+
+  const std::vector<WikiPageLink>& links = find_page(snapshot, "links.md")->links;
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_EQ(links[0].raw_target, "sub");
+  EXPECT_EQ(links[0].line, 1u);
+  EXPECT_EQ(links[0].column, 6u);  // counted in characters
+  EXPECT_TRUE(links[0].exists);
+  EXPECT_TRUE(links[0].in_vault);
+  EXPECT_EQ(links[0].target_key, page_key(std::filesystem::canonical(vault.path() / "sub.md")));
+  EXPECT_EQ(links[0].context, "汉字 [[sub]] and [[missing#Part|label]]");
+
+  EXPECT_EQ(links[1].raw_target, "missing#Part");
+  EXPECT_EQ(links[1].fragment, "Part");
+  EXPECT_EQ(links[1].line, 1u);
+  EXPECT_GT(links[1].column, links[0].column);
+  EXPECT_FALSE(links[1].exists);
+  EXPECT_FALSE(links[1].target_key.has_value());
+  EXPECT_EQ(links[1].resolved_path.filename(), "missing.md");
+
+  EXPECT_TRUE(links[2].embed);
+  EXPECT_EQ(links[2].line, 2u);
+  EXPECT_EQ(links[2].column, 4u);
+}
+
+TEST(WikiIndex, RevisionGrowsOnlyWhenPagesChange) {
+  const TempDir vault;
+  const auto file = vault.write("a.md", "# A\n");
+  const std::uint64_t first = wiki_index(vault.path()).revision;
+  EXPECT_EQ(wiki_index(vault.path()).revision, first);
+
+  std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+  EXPECT_EQ(wiki_index(vault.path()).revision, first + 1);
+
+  std::filesystem::remove(file);
+  const WikiSnapshot after_removal = wiki_index(vault.path());
+  EXPECT_EQ(after_removal.revision, first + 2);
+  EXPECT_TRUE(after_removal.pages.empty());
+}
+
+TEST(WikiIndex, OversizedFileIsListedUnread) {
+  const TempDir vault;
+  vault.write("big.md", "# Big [[x]]\n" + std::string(kMaxIndexedFileSize, 'a'));
+  const WikiSnapshot snapshot = wiki_index(vault.path());
+  ASSERT_EQ(snapshot.pages.size(), 1u);
+  EXPECT_EQ(snapshot.pages[0].title, "");
+  EXPECT_TRUE(snapshot.pages[0].links.empty());
+}
+
+TEST(WikiGraph, OutboundBacklinksAndUnresolvedGroups) {
+  const TempDir vault;
+  const auto current = vault.write("cur.md", "# Current\n[[cur]] [[Missing]]\n");
+  vault.write("a.md", "[[cur]]\n\n[[missing]]\n");
+  vault.write("b.md", "# Bee\n[[cur#x]]\n");
+
+  const nlohmann::json graph = wiki_graph_snapshot(vault.path(), current);
+  ASSERT_EQ(graph["outbound"].size(), 2u);
+  EXPECT_EQ(graph["outbound"][0]["targetTitle"], "Current");
+  ASSERT_EQ(graph["backlinks"].size(), 2u);  // the self link is outbound only
+  EXPECT_EQ(graph["backlinks"][0]["sourceTitle"], "a");
+  EXPECT_EQ(graph["backlinks"][1]["sourceTitle"], "Bee");
+  EXPECT_EQ(graph["backlinks"][1]["fragment"], "x");
+  ASSERT_EQ(graph["unresolved"].size(), 1u);
+  EXPECT_EQ(graph["unresolved"][0]["count"], 2);
+  EXPECT_EQ(graph["current"]["title"], "Current");
+  EXPECT_EQ(graph["current"]["inVault"], true);
+  EXPECT_EQ(graph["stats"], (nlohmann::json{{"files", 3}, {"links", 5}, {"unresolved", 1}}));
+
+  const nlohmann::json whole = wiki_graph_snapshot(vault.path(), std::nullopt);
+  EXPECT_TRUE(whole["current"].is_null());
+  EXPECT_TRUE(whole["outbound"].empty());
+  EXPECT_TRUE(whole["backlinks"].empty());
+  EXPECT_EQ(whole["unresolved"].size(), 1u);
+}
+
+TEST(WikiSuggest, RanksAndRelativeTargets) {
+  const TempDir vault;
+  vault.write("notes/Daily/2024-01-02.md", "x");
+  vault.write("notes/Projects/plan.md", "# The Plan\n");
+  vault.write("zeta.md", "x");
+  const auto from = vault.path() / "notes/Projects/plan.md";
+
+  const nlohmann::json by_date = wiki_suggest(vault.path(), from, "2024", 0);
+  ASSERT_EQ(by_date["items"].size(), 1u);
+  EXPECT_EQ(by_date["items"][0]["target"], "../Daily/2024-01-02");
+
+  const nlohmann::json by_name = wiki_suggest(vault.path(), vault.path() / "x.md", "[[Plan", 0);
+  ASSERT_EQ(by_name["items"].size(), 1u);
+  EXPECT_EQ(by_name["items"][0]["target"], "notes/Projects/plan");
+  EXPECT_EQ(by_name["items"][0]["title"], "The Plan");
+
+  const nlohmann::json all = wiki_suggest(vault.path(), from, "", 2);
+  ASSERT_EQ(all["items"].size(), 2u);
+  EXPECT_EQ(all["items"][0]["target"], "../Daily/2024-01-02");
+  EXPECT_EQ(all["items"][1]["target"], "plan");
+}
+
+}  // namespace
+}  // namespace quelto
