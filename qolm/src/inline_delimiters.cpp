@@ -1,0 +1,143 @@
+#include "inline_state.h"
+
+namespace qolm {
+
+size_t InlineParser::State::bottom_class(const Delimiter& closer) {
+  switch (closer.ch) {
+    case '*': return (closer.can_open ? 3 : 0) + closer.original_length % 3;
+    case '_': return 6 + (closer.can_open ? 3 : 0) + closer.original_length % 3;
+    case '~': return 12 + closer.length - 1;
+    case '=': return 14;
+    case '$': return 15 + closer.length - 1;
+    case '(': return 17;
+    default: return 18;
+  }
+}
+
+bool InlineParser::State::pairs(const Delimiter& opener, const Delimiter& closer) {
+  if (opener.ch != closer.ch || !opener.can_open) return false;
+  switch (closer.ch) {
+    case '*':
+    case '_': {
+      const bool both = closer.can_open || opener.can_close;
+      const uint32_t sum = opener.original_length + closer.original_length;
+      return !(both && sum % 3 == 0 && !(opener.original_length % 3 == 0 && closer.original_length % 3 == 0));
+    }
+    case '~':
+    case '$': return opener.length == closer.length;
+    default: return true;
+  }
+}
+
+void InlineParser::State::process_emphasis(int32_t bottom) {
+  std::array<int32_t, 19> bottoms;
+  bottoms.fill(bottom);
+  int32_t closer = bottom == kNoNode ? first_delimiter() : delimiters[static_cast<size_t>(bottom)].next;
+  while (closer != kNoNode) {
+    Delimiter& c = delimiters[static_cast<size_t>(closer)];
+    if (!c.can_close) {
+      closer = c.next;
+      continue;
+    }
+    const size_t cls = bottom_class(c);
+    int32_t opener = c.prev;
+    while (opener != bottom && opener != bottoms[cls] && !pairs(delimiters[static_cast<size_t>(opener)], c)) {
+      opener = delimiters[static_cast<size_t>(opener)].prev;
+    }
+    if (opener != bottom && opener != bottoms[cls]) {
+      closer = resolve_pair(opener, closer);
+      continue;
+    }
+    bottoms[cls] = c.prev;
+    const int32_t next = c.next;
+    if (!c.can_open) remove_delimiter(closer);
+    closer = next;
+  }
+  while (delimiter_top != bottom) remove_delimiter(delimiter_top);
+}
+
+void InlineParser::State::remove_between(int32_t opener, int32_t closer) {
+  int32_t d = delimiters[static_cast<size_t>(closer)].prev;
+  while (d != opener) {
+    const int32_t prev = delimiters[static_cast<size_t>(d)].prev;
+    remove_delimiter(d);
+    d = prev;
+  }
+}
+
+// Makes the span of a matched pair; returns the next closer to look at.
+int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_index) {
+  remove_between(opener_index, closer_index);
+  Delimiter& o = delimiters[static_cast<size_t>(opener_index)];
+  Delimiter& c = delimiters[static_cast<size_t>(closer_index)];
+  const int32_t root = InlineTree::root();
+  if (o.ch == '$' || o.ch == '(' || o.ch == '[') {
+    const bool display = o.ch == '[' || (o.ch == '$' && o.length == 2);
+    InlineNode math;
+    math.kind = NodeKind::Math;
+    math.span = display ? SpanType::DisplayMath : SpanType::InlineMath;
+    math.begin = o.mark_begin;
+    math.end = c.mark_end;
+    math.inner_begin = o.mark_end;
+    math.inner_end = c.mark_begin;
+    const int32_t node = tree.add(math);
+    tree.insert_after(root, c.node, node);
+    for (int32_t n = o.node; n != node;) {
+      const int32_t next = tree[n].next;
+      tree.unlink(root, n);
+      n = next;
+    }
+    const int32_t next = c.next;
+    remove_delimiter(closer_index);
+    remove_delimiter(opener_index);
+    return next;
+  }
+  uint32_t use = o.ch == '*' || o.ch == '_' ? (o.length >= 2 && c.length >= 2 ? 2 : 1) : o.length;
+  InlineNode& open_text = tree[o.node];
+  InlineNode& close_text = tree[c.node];
+  open_text.end -= use;
+  open_text.inner_end -= use;
+  close_text.begin += use;
+  close_text.inner_begin += use;
+  o.length -= use;
+  c.length -= use;
+  int32_t span = kNoNode;
+  const uint32_t begin = open_text.end;
+  const uint32_t end = close_text.begin;
+  auto make = [&](SpanType type) {
+    const int32_t outer = new_span(type, begin, end);
+    if (span == kNoNode) {
+      const int32_t first = tree[o.node].next;
+      if (first == c.node) {
+        tree.insert_after(root, o.node, outer);
+      } else {
+        tree.wrap(root, first, tree[c.node].prev, outer);
+      }
+    } else {
+      tree.wrap(root, span, span, outer);
+    }
+    span = outer;
+  };
+  if (o.ch == '~') {
+    make(SpanType::Strikethrough);
+  } else if (o.ch == '=') {
+    make(SpanType::Highlight);
+  } else if (o.ch == '_' && flag(ParseFlag::Underline)) {
+    for (uint32_t i = 0; i < use; ++i) make(SpanType::Underline);
+  } else {
+    make(use == 2 ? SpanType::Strong : SpanType::Emphasis);
+  }
+  if (o.length == 0) {
+    tree.unlink(root, o.node);
+    remove_delimiter(opener_index);
+  }
+  if (delimiters[static_cast<size_t>(closer_index)].length == 0) {
+    const int32_t next = delimiters[static_cast<size_t>(closer_index)].next;
+    tree.unlink(root, delimiters[static_cast<size_t>(closer_index)].node);
+    remove_delimiter(closer_index);
+    return next;
+  }
+  return closer_index;
+}
+
+}  // namespace qolm

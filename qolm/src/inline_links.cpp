@@ -1,0 +1,220 @@
+#include "inline_state.h"
+
+#include "char_class.h"
+
+namespace qolm {
+
+std::optional<size_t> InlineParser::State::close_bracket(size_t pos) {
+  // Component brackets that were skipped over (their "]" sat inside a code span) failed.
+  while (!brackets.empty() && brackets.back().kind == BracketKind::Component && brackets.back().close < pos) {
+    pop_bracket();
+  }
+  auto literal = [&] {
+    add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1));
+    return pos + 1;
+  };
+  if (brackets.empty()) return literal();
+  const size_t top = brackets.size() - 1;
+  const Bracket opener = brackets[top];
+  if (opener.kind == BracketKind::Component) {
+    if (opener.close != pos) return literal();
+    return close_component(pos);
+  }
+  if (opener.kind == BracketKind::Link && top < link_barrier) {
+    pop_bracket();
+    return literal();
+  }
+  if (flag(ParseFlag::WikiLinks)) {
+    if (auto end = wiki_link(pos)) return end;
+  }
+  if (auto end = link(pos)) return end;
+  if (flag(ParseFlag::Attributes) && opener.kind == BracketKind::Link && pos + 1 < s.size() && s[pos + 1] == '{') {
+    const int32_t brace_close = matching_brace(pos + 1);
+    if (brace_close >= 0) {
+      const AttrText attrs{s.data() + pos + 2, static_cast<uint32_t>(brace_close - static_cast<int32_t>(pos) - 2)};
+      finish_bracket_span(SpanType::AttrSpan, add_detail(attrs), static_cast<uint32_t>(brace_close + 1));
+      return static_cast<size_t>(brace_close) + 1;
+    }
+  }
+  pop_bracket();
+  return literal();
+}
+
+// Wraps everything after the top bracket's node into a span ending at `end`; the bracket's node
+// and the bracket go away.
+int32_t InlineParser::State::finish_bracket_span(SpanType type, int32_t detail, uint32_t end) {
+  const Bracket opener = brackets.back();
+  pop_bracket();
+  process_emphasis(opener.delimiters);
+  const int32_t span = new_span(type, tree[opener.node].begin, end, detail);
+  const int32_t first = tree[opener.node].next;
+  const int32_t root = InlineTree::root();
+  if (first == kNoNode) {
+    tree.insert_after(root, opener.node, span);
+  } else {
+    tree.wrap(root, first, tree[root].last, span);
+  }
+  tree.unlink(root, opener.node);
+  return span;
+}
+
+size_t InlineParser::State::close_component(size_t pos) {
+  const Bracket opener = brackets.back();
+  size_t end = pos + 1;
+  int32_t brace_close = -1;
+  if (end < s.size() && s[end] == '{') {
+    brace_close = matching_brace_on_line(end);
+    if (brace_close >= 0) end = static_cast<size_t>(brace_close) + 1;
+  }
+  const int32_t detail = component_detail(opener.name_begin, opener.name_end, pos + 1, brace_close);
+  finish_bracket_span(SpanType::InlineComponent, detail, static_cast<uint32_t>(end));
+  return end;
+}
+
+void InlineParser::State::deactivate_links() {
+  link_barrier = brackets.size();
+}
+
+void InlineParser::State::pop_bracket() {
+  brackets.pop_back();
+  link_barrier = std::min(link_barrier, brackets.size());
+}
+
+std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
+  if (pos + 1 >= s.size() || s[pos + 1] != ']' || brackets.size() < 2) return std::nullopt;
+  const Bracket inner = brackets[brackets.size() - 1];
+  const Bracket outer = brackets[brackets.size() - 2];
+  if (inner.kind != BracketKind::Link || outer.kind == BracketKind::Component || outer.pos + 1 != inner.pos)
+    return std::nullopt;
+  const uint32_t target_begin = inner.pos + 1;
+  // The first pipe ends the target; one beyond the longest target cannot.
+  int32_t pipe = kNoNode;
+  for (int32_t n = tree[inner.node].next; n != kNoNode && tree[n].begin <= target_begin + kMaxWikiTarget;
+       n = tree[n].next) {
+    if (tree[n].kind == NodeKind::Text && tree[n].end - tree[n].begin == 1 && s[tree[n].begin] == '|') {
+      pipe = n;
+      break;
+    }
+  }
+  const uint32_t target_end = pipe != kNoNode ? tree[pipe].begin : static_cast<uint32_t>(pos);
+  const std::string_view target = s.substr(target_begin, target_end - target_begin);
+  if (target.empty() || target.size() > kMaxWikiTarget || target.find('\n') != std::string_view::npos)
+    return std::nullopt;
+
+  const bool embed = outer.kind == BracketKind::Image;
+  const uint32_t after_pipe = pipe != kNoNode ? tree[pipe].end : static_cast<uint32_t>(pos);
+  const bool labelled = !embed && pipe != kNoNode && after_pipe < pos;
+  const TextAttribute target_attribute = attributes.build(target);
+  const uint32_t source_offset = content->input_offset(target_begin);
+  int32_t detail;
+  if (embed) {
+    const TextAttribute size = attributes.build(s.substr(after_pipe, pos - after_pipe));
+    detail = add_detail(WikiEmbedDetail{target_attribute, size, source_offset});
+  } else {
+    detail = add_detail(WikiLinkDetail{target_attribute, source_offset});
+  }
+
+  const int32_t root = InlineTree::root();
+  // Marks of the target and marks crossing into the label are dropped.
+  drop_delimiters_before(outer.delimiters, labelled ? after_pipe : static_cast<uint32_t>(pos));
+  pop_bracket();
+  pop_bracket();
+  process_emphasis(outer.delimiters);
+
+  const int32_t span = new_span(embed ? SpanType::WikiEmbed : SpanType::WikiLink, tree[outer.node].begin,
+                                static_cast<uint32_t>(pos + 2), detail);
+  tree.insert_after(root, tree[root].last, span);
+  // Move the label (everything after the pipe) under the span, drop the rest.
+  int32_t n = outer.node;
+  while (n != span) {
+    const int32_t next = tree[n].next;
+    const bool in_label = labelled && tree[n].begin >= after_pipe;
+    tree.unlink(root, n);
+    if (in_label) tree.append_child(span, n);
+    n = next;
+  }
+  if (!embed && !labelled) {
+    InlineNode text;
+    text.begin = text.inner_begin = target_begin;
+    text.end = text.inner_end = target_end;
+    tree.append_child(span, tree.add(text));
+  }
+  deactivate_links();
+  return pos + 2;
+}
+
+// Removes the delimiters above `bottom` whose marks start before `limit`.
+void InlineParser::State::drop_delimiters_before(int32_t bottom, uint32_t limit) {
+  int32_t d = bottom == kNoNode ? first_delimiter() : delimiters[static_cast<size_t>(bottom)].next;
+  while (d != kNoNode) {
+    const int32_t next = delimiters[static_cast<size_t>(d)].next;
+    if (delimiters[static_cast<size_t>(d)].mark_begin < limit) remove_delimiter(d);
+    d = next;
+  }
+}
+
+int32_t InlineParser::State::first_delimiter() const {
+  int32_t d = delimiter_top;
+  if (d == kNoNode) return kNoNode;
+  while (delimiters[static_cast<size_t>(d)].prev != kNoNode) d = delimiters[static_cast<size_t>(d)].prev;
+  return d;
+}
+
+std::optional<size_t> InlineParser::State::link(size_t pos) {
+  const Bracket opener = brackets.back();
+  std::optional<LinkTarget> target;
+  if (pos + 1 < s.size() && s[pos + 1] == '(') target = inline_link(pos + 2);
+  if (!target) target = reference_link(opener, pos);
+  if (!target) return std::nullopt;
+  const bool image = opener.kind == BracketKind::Image;
+  const LinkDetail detail{attributes.build(target->destination), attributes.build(target->title), nullptr, 0, 0};
+  finish_bracket_span(image ? SpanType::Image : SpanType::Link, add_detail(detail), static_cast<uint32_t>(target->end));
+  if (!image) deactivate_links();
+  return target->end;
+}
+
+size_t InlineParser::State::skip_link_space(size_t p) const {
+  while (p < s.size() && (is_space_or_tab(s[p]) || s[p] == '\n')) ++p;
+  return p;
+}
+
+// After "(" at `p - 1`: destination, optional title, ")".
+std::optional<InlineParser::State::LinkTarget> InlineParser::State::inline_link(size_t p) {
+  LinkTarget t{};
+  p = skip_link_space(p);
+  if (p < s.size() && s[p] != ')') {
+    p = scan_link_destination(s, p, t.destination);
+    if (p == std::string_view::npos) return std::nullopt;
+  }
+  const size_t after_destination = p;
+  p = skip_link_space(p);
+  if (p > after_destination) {
+    const size_t title_end = scan_link_title(s, p, t.title);
+    if (title_end != std::string_view::npos) p = skip_link_space(title_end);
+  }
+  if (p >= s.size() || s[p] != ')') return std::nullopt;
+  t.end = p + 1;
+  return t;
+}
+
+std::optional<InlineParser::State::LinkTarget> InlineParser::State::reference_link(const Bracket& opener, size_t pos) {
+  if (references.empty()) return std::nullopt;
+  const size_t text_begin = opener.pos + 1;
+  std::string_view label = s.substr(text_begin, pos - text_begin);
+  size_t end = pos + 1;
+  if (end < s.size() && s[end] == '[') {
+    const size_t close = scan_label(s, end);
+    if (close != std::string_view::npos && close > end + 1) {
+      label = s.substr(end + 1, close - end - 1);
+      end = close + 1;
+    } else if (close != std::string_view::npos) {
+      end = close + 1;  // collapsed: the link text is the label
+    }
+  }
+  if (!is_valid_label(label)) return std::nullopt;
+  const ReferenceDefinition* definition = references.lookup(label, emitter);
+  if (!definition) return std::nullopt;
+  return LinkTarget{definition->destination, definition->title, end};
+}
+
+}  // namespace qolm

@@ -1,0 +1,126 @@
+#include "inline_state.h"
+
+namespace qolm {
+
+bool InlineParser::State::bare_autolinks_on() const {
+  return flag(ParseFlag::BareUrls) || flag(ParseFlag::BareEmails) || flag(ParseFlag::BareWww);
+}
+
+bool InlineParser::State::is_plain_text(const InlineNode& n) {
+  return n.kind == NodeKind::Text && n.inner_begin == n.begin && n.inner_end == n.end;
+}
+
+// Visits every span node whose children may hold plain text, outermost first.
+template <typename Visit>
+void InlineParser::State::for_each_parent(Visit visit, bool skip_links) {
+  std::vector<int32_t> pending{InlineTree::root()};
+  while (!pending.empty()) {
+    const int32_t parent = pending.back();
+    pending.pop_back();
+    visit(parent);
+    for (int32_t n = tree[parent].first; n != kNoNode; n = tree[n].next) {
+      const InlineNode& node = tree[n];
+      if (node.kind != NodeKind::Span) continue;
+      const bool link = node.span == SpanType::Link || node.span == SpanType::Image ||
+                        node.span == SpanType::WikiLink || node.span == SpanType::WikiEmbed;
+      if (!(skip_links && link)) pending.push_back(n);
+    }
+  }
+}
+
+void InlineParser::State::find_bare_autolinks() {
+  const BareAutolinkKinds kinds{flag(ParseFlag::BareUrls), flag(ParseFlag::BareEmails), flag(ParseFlag::BareWww)};
+  for_each_parent(
+      [&](int32_t parent) {
+        for (int32_t n = tree[parent].first; n != kNoNode; n = tree[n].next) {
+          if (!is_plain_text(tree[n])) continue;
+          while (tree[n].next != kNoNode && is_plain_text(tree[tree[n].next]) && tree[tree[n].next].begin == tree[n].end) {
+            const int32_t merged = tree[n].next;
+            tree[n].end = tree[n].inner_end = tree[merged].end;
+            tree.unlink(parent, merged);
+          }
+          n = split_autolinks(parent, n, kinds);
+        }
+      },
+      true);
+}
+
+// Splits the autolinks out of text node `n`; returns the last node made of it.
+int32_t InlineParser::State::split_autolinks(int32_t parent, int32_t n, const BareAutolinkKinds& kinds) {
+  while (true) {
+    const AutolinkMatch m = find_bare_autolink(s, tree[n].begin, tree[n].end, kinds);
+    if (m.kind == AutolinkKind::None) return n;
+    const std::string_view text = s.substr(m.begin, m.end - m.begin);
+    const std::string destination = m.kind == AutolinkKind::Www     ? "http://" + std::string(text)
+                                    : m.kind == AutolinkKind::Email ? "mailto:" + std::string(text)
+                                                                    : std::string(text);
+    const int32_t link = add_autolink(static_cast<uint32_t>(m.begin), static_cast<uint32_t>(m.end), m, destination);
+    const uint32_t text_end = tree[n].end;
+    tree[n].end = tree[n].inner_end = static_cast<uint32_t>(m.begin);
+    tree.insert_after(parent, n, link);
+    if (m.end == text_end) return link;
+    InlineNode rest;
+    rest.begin = rest.inner_begin = static_cast<uint32_t>(m.end);
+    rest.end = rest.inner_end = text_end;
+    const int32_t rest_node = tree.add(rest);
+    tree.insert_after(parent, link, rest_node);
+    n = rest_node;
+  }
+}
+
+bool InlineParser::State::takes_trailing_attributes(const InlineNode& n) const {
+  if (n.kind == NodeKind::Code) return true;
+  if (n.kind != NodeKind::Span) return false;
+  switch (n.span) {
+    case SpanType::Emphasis: case SpanType::Strong: case SpanType::Underline: case SpanType::Strikethrough:
+    case SpanType::Highlight: case SpanType::Link: case SpanType::Image:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the siblings after `n` cover the text up to `end` exactly, the last one possibly a text
+// node that goes on beyond it.
+bool InlineParser::State::siblings_cover(int32_t n, uint32_t end) const {
+  uint32_t pos = tree[n].end;
+  for (int32_t sib = tree[n].next; sib != kNoNode; sib = tree[sib].next) {
+    const InlineNode& node = tree[sib];
+    if (node.begin != pos) return false;
+    if (node.end >= end) return node.end == end || is_plain_text(node);
+    pos = node.end;
+  }
+  return false;
+}
+
+void InlineParser::State::attach_trailing_attributes() {
+  for_each_parent(
+      [&](int32_t parent) {
+        for (int32_t n = tree[parent].first; n != kNoNode; n = tree[n].next) {
+          InlineNode& node = tree[n];
+          if (!takes_trailing_attributes(node) || node.end >= s.size() || s[node.end] != '{') continue;
+          const int32_t close = matching_brace(node.end);
+          if (close < 0 || !siblings_cover(n, static_cast<uint32_t>(close + 1))) continue;
+          const AttrText attrs{s.data() + node.end + 1, static_cast<uint32_t>(close) - node.end - 1};
+          if (node.span == SpanType::Link || node.span == SpanType::Image) {
+            auto& link = std::get<LinkDetail>(details[static_cast<size_t>(node.detail)]);
+            link.attrs = attrs.data;
+            link.attrs_length = attrs.length;
+          } else {
+            node.detail = add_detail(attrs);
+          }
+          const auto end = static_cast<uint32_t>(close + 1);
+          while (tree[n].next != kNoNode && tree[tree[n].next].begin < end) {
+            InlineNode& sib = tree[tree[n].next];
+            if (sib.end > end) {
+              sib.begin = sib.inner_begin = end;
+              break;
+            }
+            tree.unlink(parent, tree[n].next);
+          }
+        }
+      },
+      false);
+}
+
+}  // namespace qolm

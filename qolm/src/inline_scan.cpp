@@ -1,0 +1,423 @@
+#include "inline_state.h"
+
+#include "char_class.h"
+
+namespace qolm {
+
+namespace {
+
+Neighbour classify(uint32_t cp) {
+  if (is_unicode_whitespace(cp)) return {0, false};
+  if (is_unicode_punctuation(cp)) return {1, false};
+  return {2, is_cjk(cp)};
+}
+
+}  // namespace
+
+void InlineParser::State::reset(const JoinedLines& joined) {
+  content = &joined;
+  s = joined.text();
+  tree.reset();
+  delimiters.clear();
+  delimiter_top = kNoNode;
+  brackets.clear();
+  link_barrier = 0;
+  details.clear();
+  attributes.clear();
+  html = HtmlFinders{};
+  backticks_collected = false;
+  braces_matched = false;
+  brackets_matched = false;
+  bracketed_components = 0;
+}
+
+int32_t InlineParser::State::add_leaf(NodeKind kind, uint32_t begin, uint32_t end) {
+  return add_leaf(kind, begin, end, begin, end);
+}
+
+int32_t InlineParser::State::add_leaf(NodeKind kind, uint32_t begin, uint32_t end, uint32_t inner_begin, uint32_t inner_end) {
+  InlineNode node;
+  node.kind = kind;
+  node.begin = begin;
+  node.end = end;
+  node.inner_begin = inner_begin;
+  node.inner_end = inner_end;
+  const int32_t index = tree.add(node);
+  tree.append_child(InlineTree::root(), index);
+  return index;
+}
+
+int32_t InlineParser::State::new_span(SpanType type, uint32_t begin, uint32_t end, int32_t detail) {
+  InlineNode node;
+  node.kind = NodeKind::Span;
+  node.span = type;
+  node.begin = begin;
+  node.end = end;
+  node.detail = detail;
+  return tree.add(node);
+}
+
+int32_t InlineParser::State::add_detail(SpanDetail detail) {
+  details.push_back(detail);
+  return static_cast<int32_t>(details.size() - 1);
+}
+
+void InlineParser::State::collect_backtick_runs() {
+  backticks_collected = true;
+  for (auto& runs : backtick_runs) runs.clear();
+  backtick_cursor.fill(0);
+  for (size_t p = 0; p < s.size();) {
+    if (s[p] != '`') {
+      ++p;
+      continue;
+    }
+    size_t q = p;
+    while (q < s.size() && s[q] == '`') ++q;
+    if (q - p <= kMaxCodeSpanRun) backtick_runs[q - p].push_back(static_cast<uint32_t>(p));
+    p = q;
+  }
+}
+
+// The start of the first backtick run of exactly `length` after `from`, or npos.
+size_t InlineParser::State::closing_backticks(uint32_t length, size_t from) {
+  if (!backticks_collected) collect_backtick_runs();
+  auto& runs = backtick_runs[length];
+  size_t& cursor = backtick_cursor[length];
+  while (cursor < runs.size() && runs[cursor] < from) ++cursor;
+  return cursor < runs.size() ? runs[cursor] : std::string_view::npos;
+}
+
+// For every `open` byte of the block, the position of its matching `close` (pairs nest), -1 when
+// unmatched; with `per_line`, pairs do not cross line ends.
+std::vector<int32_t> InlineParser::State::match_pairs(char open, char close, bool per_line) const {
+  std::vector<int32_t> match(s.size(), -1);
+  std::vector<uint32_t> pending;
+  for (size_t p = 0; p < s.size(); ++p) {
+    if (per_line && s[p] == '\n') {
+      pending.clear();
+    } else if (s[p] == open) {
+      pending.push_back(static_cast<uint32_t>(p));
+    } else if (s[p] == close && !pending.empty()) {
+      match[pending.back()] = static_cast<int32_t>(p);
+      pending.pop_back();
+    }
+  }
+  return match;
+}
+
+int32_t InlineParser::State::matching_brace(size_t pos) {
+  if (!braces_matched) {
+    braces_matched = true;
+    brace_match = match_pairs('{', '}', false);
+  }
+  return pos < s.size() ? brace_match[pos] : -1;
+}
+
+int32_t InlineParser::State::matching_bracket_on_line(size_t pos) {
+  if (!brackets_matched) {
+    brackets_matched = true;
+    bracket_match = match_pairs('[', ']', true);
+  }
+  return bracket_match[pos];
+}
+
+int32_t InlineParser::State::matching_brace_on_line(size_t pos) {
+  const int32_t close = matching_brace(pos);
+  if (close < 0) return -1;
+  const size_t line_end = s.find('\n', pos);
+  return line_end == std::string_view::npos || static_cast<size_t>(close) < line_end ? close : -1;
+}
+
+bool InlineParser::State::is_trigger(char c) const {
+  switch (c) {
+    case '\n': case '\\': case '`': case '*': case '_': case '[': case ']': case '!': case '<': case '&':
+      return true;
+    case '~': return flag(ParseFlag::Strikethrough);
+    case '=': return flag(ParseFlag::Highlight);
+    case '$': return flag(ParseFlag::Math);
+    case ':': return flag(ParseFlag::Components);
+    case '|': return flag(ParseFlag::WikiLinks);
+    default: return false;
+  }
+}
+
+void InlineParser::State::scan() {
+  std::array<bool, 256> trigger{};
+  for (int c = 0; c < 256; ++c) trigger[static_cast<size_t>(c)] = is_trigger(static_cast<char>(c));
+  size_t text_start = 0;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    if (!trigger[static_cast<unsigned char>(s[pos])]) {
+      ++pos;
+      continue;
+    }
+    const std::optional<size_t> next = handle(pos, text_start);
+    if (!next) {
+      ++pos;
+      continue;
+    }
+    text_start = pos = *next;
+  }
+  flush_text(text_start, s.size());
+}
+
+void InlineParser::State::flush_text(size_t begin, size_t end) {
+  if (end > begin) add_leaf(NodeKind::Text, static_cast<uint32_t>(begin), static_cast<uint32_t>(end));
+}
+
+// Handles the trigger at `pos`; returns where scanning resumes, or nothing when the byte is text.
+// Text before `pos` is flushed first whenever something is made.
+std::optional<size_t> InlineParser::State::handle(size_t pos, size_t text_start) {
+  const char c = s[pos];
+  auto flush = [&] { flush_text(text_start, pos); };
+  switch (c) {
+    case '\n': flush(); return line_break(pos);
+    case '\\': return backslash(pos, flush);
+    case '`': flush(); return code_span(pos);
+    case '*': case '_': flush(); return emphasis_run(pos);
+    case '~': return limited_run(pos, '~', 1, 2, flush);
+    case '=': return limited_run(pos, '=', 2, 2, flush);
+    case '$': return limited_run(pos, '$', 1, 2, flush);
+    case '[': flush(); return open_bracket(pos, BracketKind::Link);
+    case '!':
+      if (pos + 1 < s.size() && s[pos + 1] == '[') {
+        flush();
+        return open_bracket(pos, BracketKind::Image);
+      }
+      return std::nullopt;
+    case ']': flush(); return close_bracket(pos);
+    case '<': return angle(pos, flush);
+    case '&': {
+      const size_t length = match_entity(s, pos);
+      if (length == 0) return std::nullopt;
+      flush();
+      add_leaf(NodeKind::Entity, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + length));
+      return pos + length;
+    }
+    case ':': return component(pos, flush);
+    case '|':
+      flush();
+      add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1));
+      return pos + 1;
+    default: return std::nullopt;
+  }
+}
+
+size_t InlineParser::State::line_break(size_t pos) {
+  // Trailing blanks of the line are not reported; two or more spaces make a hard break.
+  uint32_t spaces = 0;
+  const int32_t last = tree[InlineTree::root()].last;
+  if (last != kNoNode && tree[last].kind == NodeKind::Text && tree[last].end == pos) {
+    InlineNode& text = tree[last];
+    while (text.inner_end > text.inner_begin && is_space_or_tab(s[text.inner_end - 1])) {
+      if (s[text.inner_end - 1] == ' ') ++spaces;
+      --text.inner_end;
+    }
+  }
+  const bool hard = spaces >= 2 || flag(ParseFlag::HardSoftBreaks);
+  add_leaf(hard ? NodeKind::HardBreak : NodeKind::SoftBreak, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1));
+  return pos + 1;
+}
+
+template <typename Flush>
+std::optional<size_t> InlineParser::State::backslash(size_t pos, Flush flush) {
+  if (pos + 1 >= s.size()) return std::nullopt;
+  const char next = s[pos + 1];
+  if (next == '\n') {
+    flush();
+    add_leaf(NodeKind::HardBreak, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 2));
+    return pos + 2;
+  }
+  if (!is_ascii_punct(next)) return std::nullopt;
+  flush();
+  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 2),
+                                static_cast<uint32_t>(pos + 1), static_cast<uint32_t>(pos + 2));
+  if (flag(ParseFlag::Math) && (next == '(' || next == '[' || next == ')' || next == ']')) {
+    const bool opens = next == '(' || next == '[';
+    push_delimiter({opens ? next : (next == ')' ? '(' : '['), node, 1, 1, opens, !opens,
+                    static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 2), kNoNode, kNoNode});
+  }
+  return pos + 2;
+}
+
+size_t InlineParser::State::code_span(size_t pos) {
+  size_t run_end = pos;
+  while (run_end < s.size() && s[run_end] == '`') ++run_end;
+  const auto length = static_cast<uint32_t>(run_end - pos);
+  const size_t close = length <= kMaxCodeSpanRun ? closing_backticks(length, run_end) : std::string_view::npos;
+  if (close == std::string_view::npos) {
+    add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(run_end));
+    return run_end;
+  }
+  size_t inner_begin = run_end;
+  size_t inner_end = close;
+  auto is_space = [](char c) { return c == ' ' || c == '\n'; };
+  if (inner_end - inner_begin >= 2 && is_space(s[inner_begin]) && is_space(s[inner_end - 1])) {
+    bool only_spaces = true;
+    for (size_t i = inner_begin; i < inner_end && only_spaces; ++i) only_spaces = is_space(s[i]);
+    if (!only_spaces) {
+      ++inner_begin;
+      --inner_end;
+    }
+  }
+  const int32_t node = add_leaf(NodeKind::Code, static_cast<uint32_t>(pos), static_cast<uint32_t>(close + length),
+                                static_cast<uint32_t>(inner_begin), static_cast<uint32_t>(inner_end));
+  tree[node].span = SpanType::CodeSpan;
+  return close + length;
+}
+
+Neighbour InlineParser::State::before(size_t pos) const {
+  if (pos == 0 || s[pos - 1] == '\n') return {0, false};
+  return classify(decode_utf8_before(s, pos).code_point);
+}
+
+Neighbour InlineParser::State::after(size_t pos) const {
+  if (pos >= s.size() || s[pos] == '\n') return {0, false};
+  return classify(decode_utf8(s, pos).code_point);
+}
+
+size_t InlineParser::State::emphasis_run(size_t pos) {
+  const char c = s[pos];
+  size_t end = pos;
+  while (end < s.size() && s[end] == c) ++end;
+  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(end));
+  const Neighbour b = before(pos);
+  const Neighbour a = after(end);
+  if ((c == '_' && b.cls == 2 && a.cls == 2) || (b.cls == 0 && a.cls == 0)) return end;
+  bool can_close = b.cls >= a.cls && b.cls > 0;
+  bool can_open = a.cls > 0 && a.cls >= b.cls;
+  if (b.cls == 2 && a.cls == 1 && b.cjk) can_open = true;
+  if (b.cls == 1 && a.cls == 2 && a.cjk) can_close = true;
+  if (can_open || can_close) {
+    const auto length = static_cast<uint32_t>(end - pos);
+    push_delimiter({c, node, length, length, can_open, can_close, static_cast<uint32_t>(pos),
+                    static_cast<uint32_t>(end), kNoNode, kNoNode});
+  }
+  return end;
+}
+
+// "~", "==" and "$": runs of `min`..`max` characters; longer or shorter runs are text.
+template <typename Flush>
+std::optional<size_t> InlineParser::State::limited_run(size_t pos, char c, size_t min, size_t max, Flush flush) {
+  size_t end = pos;
+  while (end < s.size() && s[end] == c) ++end;
+  const size_t length = end - pos;
+  flush();
+  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(end));
+  if (length < min || length > max) return end;
+  const Neighbour b = before(pos);
+  const Neighbour a = after(end);
+  const bool word_before = b.cls == 2 && !b.cjk;
+  const bool word_after = a.cls == 2 && !a.cjk;
+  bool can_open = !word_before;
+  bool can_close = !word_after;
+  if (length == 2 && c != '$' && word_before && word_after) can_open = can_close = true;
+  if (can_open || can_close) {
+    push_delimiter({c, node, static_cast<uint32_t>(length), static_cast<uint32_t>(length), can_open, can_close,
+                    static_cast<uint32_t>(pos), static_cast<uint32_t>(end), kNoNode, kNoNode});
+  }
+  return end;
+}
+
+void InlineParser::State::push_delimiter(Delimiter d) {
+  d.prev = delimiter_top;
+  d.next = kNoNode;
+  delimiters.push_back(d);
+  const auto index = static_cast<int32_t>(delimiters.size() - 1);
+  if (delimiter_top != kNoNode) delimiters[static_cast<size_t>(delimiter_top)].next = index;
+  delimiter_top = index;
+}
+
+void InlineParser::State::remove_delimiter(int32_t index) {
+  Delimiter& d = delimiters[static_cast<size_t>(index)];
+  if (d.prev != kNoNode) delimiters[static_cast<size_t>(d.prev)].next = d.next;
+  if (d.next != kNoNode) {
+    delimiters[static_cast<size_t>(d.next)].prev = d.prev;
+  } else {
+    delimiter_top = d.prev;
+  }
+}
+
+size_t InlineParser::State::open_bracket(size_t pos, BracketKind kind) {
+  const size_t end = kind == BracketKind::Image ? pos + 2 : pos + 1;
+  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(end));
+  brackets.push_back({kind, node, delimiter_top, static_cast<uint32_t>(end - 1)});
+  return end;
+}
+
+template <typename Flush>
+std::optional<size_t> InlineParser::State::angle(size_t pos, Flush flush) {
+  const AutolinkMatch link = match_bracketed_autolink(s, pos);
+  if (link.kind != AutolinkKind::None) {
+    flush();
+    const std::string_view text = s.substr(link.begin, link.end - link.begin);
+    const std::string destination = link.kind == AutolinkKind::Email ? "mailto:" + std::string(text) : std::string(text);
+    const int32_t span = add_autolink(static_cast<uint32_t>(pos), static_cast<uint32_t>(link.end + 1), link, destination);
+    tree.append_child(InlineTree::root(), span);
+    return link.end + 1;
+  }
+  if (flag(ParseFlag::NoInlineHtml)) return std::nullopt;
+  const size_t end = scan_inline_html(s, pos, html);
+  if (end == 0) return std::nullopt;
+  flush();
+  add_leaf(NodeKind::RawHtml, static_cast<uint32_t>(pos), static_cast<uint32_t>(end));
+  return end;
+}
+
+// A Link span with auto_link set around the plain text of `link`.
+int32_t InlineParser::State::add_autolink(uint32_t begin, uint32_t end, const AutolinkMatch& link, const std::string& destination) {
+  const TextAttribute dest = attributes.build(destination, true);
+  const int32_t span = new_span(SpanType::Link, begin, end,
+                                add_detail(LinkDetail{dest, AttributeStore::empty(), nullptr, 0, 1}));
+  InlineNode text;
+  text.begin = text.inner_begin = static_cast<uint32_t>(link.begin);
+  text.end = text.inner_end = static_cast<uint32_t>(link.end);
+  const int32_t text_node = tree.add(text);
+  tree.append_child(span, text_node);
+  return span;
+}
+
+template <typename Flush>
+std::optional<size_t> InlineParser::State::component(size_t pos, Flush flush) {
+  if (pos > 0 && is_ascii_alnum(s[pos - 1])) return std::nullopt;
+  if (pos + 1 >= s.size() || !is_ascii_letter(s[pos + 1])) return std::nullopt;
+  size_t name_end = pos + 1;
+  bool dashed = false;
+  while (name_end < s.size() && (is_ascii_alnum(s[name_end]) || s[name_end] == '-')) {
+    dashed |= s[name_end] == '-';
+    ++name_end;
+  }
+  if (name_end < s.size() && s[name_end] == '[' && bracketed_components < kMaxBracketedComponents) {
+    const int32_t close = matching_bracket_on_line(name_end);
+    if (close >= 0) {
+      ++bracketed_components;
+      flush();
+      const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(name_end + 1));
+      Bracket b{BracketKind::Component, node, delimiter_top, static_cast<uint32_t>(name_end)};
+      b.close = static_cast<uint32_t>(close);
+      b.name_begin = static_cast<uint32_t>(pos + 1);
+      b.name_end = static_cast<uint32_t>(name_end);
+      brackets.push_back(b);
+      return name_end + 1;
+    }
+  }
+  const int32_t attrs_close = name_end < s.size() && s[name_end] == '{' ? matching_brace_on_line(name_end) : -1;
+  if (attrs_close < 0 && !dashed) return std::nullopt;
+  flush();
+  const size_t end = attrs_close >= 0 ? static_cast<size_t>(attrs_close) + 1 : name_end;
+  const int32_t span = new_span(SpanType::InlineComponent, static_cast<uint32_t>(pos), static_cast<uint32_t>(end),
+                                component_detail(pos + 1, name_end, name_end, attrs_close));
+  tree.append_child(InlineTree::root(), span);
+  return end;
+}
+
+int32_t InlineParser::State::component_detail(size_t name_begin, size_t name_end, size_t brace, int32_t brace_close) {
+  InlineComponentDetail detail{attributes.build(s.substr(name_begin, name_end - name_begin)), nullptr, 0};
+  if (brace_close >= 0) {
+    detail.attrs = s.data() + brace + 1;
+    detail.attrs_length = static_cast<uint32_t>(static_cast<size_t>(brace_close) - brace - 1);
+  }
+  return add_detail(detail);
+}
+
+}  // namespace qolm

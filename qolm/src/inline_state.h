@@ -1,0 +1,204 @@
+// The inline pass's state for one block and the steps that work on it: scanning the text for
+// marks, resolving brackets into links, pairing delimiter runs, the passes after resolution
+// (bare autolinks, trailing attributes) and reporting. Private to the inline parser.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "autolinks.h"
+#include "emitter.h"
+#include "html_syntax.h"
+#include "inline_nodes.h"
+#include "inline_parser.h"
+#include "line_join.h"
+#include "references.h"
+#include "text_attribute.h"
+
+namespace qolm {
+
+inline constexpr uint32_t kMaxCodeSpanRun = 32;
+inline constexpr uint32_t kMaxBracketedComponents = 16;
+inline constexpr uint32_t kMaxWikiTarget = 100;
+
+
+
+// A delimiter run waiting for its partner: "*", "_", "~", "=", "$", or "(" / "[" for backslash math.
+struct Delimiter {
+  char ch;
+  int32_t node;
+  uint32_t length;
+  uint32_t original_length;
+  bool can_open;
+  bool can_close;
+  uint32_t mark_begin;  // the raw mark in the block text
+  uint32_t mark_end;
+  int32_t prev;
+  int32_t next;
+};
+
+enum class BracketKind : uint8_t { Link, Image, Component };
+
+struct Bracket {
+  BracketKind kind;
+  int32_t node;        // the text node of "[", "![" or ":name["
+  int32_t delimiters;  // top of the delimiter stack when pushed
+  uint32_t pos;        // of the "["
+  uint32_t close = 0;  // components: the matching "]"
+  uint32_t name_begin = 0;
+  uint32_t name_end = 0;
+};
+
+using SpanDetail = std::variant<AttrText, LinkDetail, WikiLinkDetail, WikiEmbedDetail, InlineComponentDetail>;
+
+// Character class next to a delimiter run: 0 whitespace or line edge, 1 punctuation, 2 other.
+struct Neighbour {
+  int cls;
+  bool cjk;
+};
+
+struct InlineParser::State {
+  State(Emitter& e, ReferenceTable& r) : emitter(e), references(r), flags(e.flags()) {}
+
+  Emitter& emitter;
+  ReferenceTable& references;
+  uint32_t flags;
+
+  // Per block.
+  std::string_view s;
+  const JoinedLines* content = nullptr;
+  InlineTree tree;
+  std::vector<Delimiter> delimiters;
+  int32_t delimiter_top = kNoNode;
+  std::vector<Bracket> brackets;
+  size_t link_barrier = 0;  // "[" openers below this index can no longer make links
+  std::deque<SpanDetail> details;
+  AttributeStore attributes;
+  HtmlFinders html;
+  std::array<std::vector<uint32_t>, kMaxCodeSpanRun + 1> backtick_runs;
+  std::array<size_t, kMaxCodeSpanRun + 1> backtick_cursor{};
+  bool backticks_collected = false;
+  std::vector<int32_t> brace_match;
+  bool braces_matched = false;
+  std::vector<int32_t> bracket_match;
+  bool brackets_matched = false;
+  uint32_t bracketed_components = 0;
+
+  bool flag(uint32_t f) const { return (flags & f) != 0; }
+
+  // Scanning (inline_scan.cpp)
+  void reset(const JoinedLines& joined);
+  int32_t add_leaf(NodeKind kind, uint32_t begin, uint32_t end);
+  int32_t add_leaf(NodeKind kind, uint32_t begin, uint32_t end, uint32_t inner_begin, uint32_t inner_end);
+  int32_t new_span(SpanType type, uint32_t begin, uint32_t end, int32_t detail = -1);
+  int32_t add_detail(SpanDetail detail);
+  void collect_backtick_runs();
+
+  // The start of the first backtick run of exactly `length` after `from`, or npos.
+  size_t closing_backticks(uint32_t length, size_t from);
+
+  // For every `open` byte of the block, the position of its matching `close` (pairs nest), -1 when
+  // unmatched; with `per_line`, pairs do not cross line ends.
+  std::vector<int32_t> match_pairs(char open, char close, bool per_line) const;
+  int32_t matching_brace(size_t pos);
+  int32_t matching_bracket_on_line(size_t pos);
+  int32_t matching_brace_on_line(size_t pos);
+  bool is_trigger(char c) const;
+  void scan();
+  void flush_text(size_t begin, size_t end);
+
+  // Handles the trigger at `pos`; returns where scanning resumes, or nothing when the byte is text.
+  // Text before `pos` is flushed first whenever something is made.
+  std::optional<size_t> handle(size_t pos, size_t text_start);
+  size_t line_break(size_t pos);
+  template <typename Flush>
+  std::optional<size_t> backslash(size_t pos, Flush flush);
+  size_t code_span(size_t pos);
+  Neighbour before(size_t pos) const;
+  Neighbour after(size_t pos) const;
+  size_t emphasis_run(size_t pos);
+
+  // "~", "==" and "$": runs of `min`..`max` characters; longer or shorter runs are text.
+  template <typename Flush>
+  std::optional<size_t> limited_run(size_t pos, char c, size_t min, size_t max, Flush flush);
+  void push_delimiter(Delimiter d);
+  void remove_delimiter(int32_t index);
+  size_t open_bracket(size_t pos, BracketKind kind);
+  template <typename Flush>
+  std::optional<size_t> angle(size_t pos, Flush flush);
+
+  // A Link span with auto_link set around the plain text of `link`.
+  int32_t add_autolink(uint32_t begin, uint32_t end, const AutolinkMatch& link, const std::string& destination);
+  template <typename Flush>
+  std::optional<size_t> component(size_t pos, Flush flush);
+  int32_t component_detail(size_t name_begin, size_t name_end, size_t brace, int32_t brace_close);
+
+  // Brackets and links (inline_links.cpp)
+  std::optional<size_t> close_bracket(size_t pos);
+
+  // Wraps everything after the top bracket's node into a span ending at `end`; the bracket's node
+  // and the bracket go away.
+  int32_t finish_bracket_span(SpanType type, int32_t detail, uint32_t end);
+  size_t close_component(size_t pos);
+  void deactivate_links();
+  void pop_bracket();
+  std::optional<size_t> wiki_link(size_t pos);
+
+  // Removes the delimiters above `bottom` whose marks start before `limit`.
+  void drop_delimiters_before(int32_t bottom, uint32_t limit);
+  int32_t first_delimiter() const;
+  struct LinkTarget {
+    std::string_view destination;
+    std::string_view title;
+    size_t end;
+  };
+  std::optional<size_t> link(size_t pos);
+  size_t skip_link_space(size_t p) const;
+
+  // After "(" at `p - 1`: destination, optional title, ")".
+  std::optional<LinkTarget> inline_link(size_t p);
+  std::optional<LinkTarget> reference_link(const Bracket& opener, size_t pos);
+
+  // Delimiter runs (inline_delimiters.cpp)
+  static size_t bottom_class(const Delimiter& closer);
+  static bool pairs(const Delimiter& opener, const Delimiter& closer);
+  void process_emphasis(int32_t bottom);
+  void remove_between(int32_t opener, int32_t closer);
+
+  // Makes the span of a matched pair; returns the next closer to look at.
+  int32_t resolve_pair(int32_t opener_index, int32_t closer_index);
+
+  // After resolution (inline_passes.cpp)
+  bool bare_autolinks_on() const;
+  static bool is_plain_text(const InlineNode& n);
+
+  // Visits every span node whose children may hold plain text, outermost first.
+  template <typename Visit>
+  void for_each_parent(Visit visit, bool skip_links);
+  void find_bare_autolinks();
+
+  // Splits the autolinks out of text node `n`; returns the last node made of it.
+  int32_t split_autolinks(int32_t parent, int32_t n, const BareAutolinkKinds& kinds);
+  bool takes_trailing_attributes(const InlineNode& n) const;
+
+  // Whether the siblings after `n` cover the text up to `end` exactly, the last one possibly a text
+  // node that goes on beyond it.
+  bool siblings_cover(int32_t n, uint32_t end) const;
+  void attach_trailing_attributes();
+
+  // Reporting (inline_parser.cpp)
+  const void* detail_of(const InlineNode& n) const;
+
+  // Code and math text: each line end reported as one space.
+  void spaced_text(TextType kind, uint32_t begin, uint32_t end);
+  void report();
+  void run(const JoinedLines& joined);
+};
+
+}  // namespace qolm
