@@ -130,6 +130,16 @@ TEST_F(ServerGuards, TabHeaderRule) {
   EXPECT_EQ(server.send(neither).status, 403);
 }
 
+TEST_F(ServerGuards, MalformedRequestsAreDroppedAndTheServerGoesOn) {
+  HttpRequest bad_method = server.authorised("G(T", "/_tabs/resync");
+  HttpRequest huge_head = server.authorised("GET", "/_tabs/resync");
+  huge_head.header("x-filler", std::string(70 * 1024, 'a'));
+  HttpRequest bad_length = server.authorised("POST", "/_live/nav");
+  bad_length.header("Content-Length", "12x");
+  for (const auto* request : {&bad_method, &huge_head, &bad_length}) EXPECT_EQ(server.send(*request).status, 0u);
+  EXPECT_EQ(server.send(server.authorised("GET", "/_tabs/resync")).status, 200u);
+}
+
 TEST_F(ServerGuards, KeepAliveConnectionServesSeveralRequests) {
   testing::HttpConnection connection(server.port());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(connection.send(server.authorised("GET", "/_tabs/resync")).status, 200);
