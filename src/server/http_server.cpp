@@ -263,10 +263,11 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
   Response response = not_implemented();
   if (found.handler) response = co_await run_handler(*found.handler, std::move(request));
   if (set_cookie) response.headers.add("set-cookie", token_cookie(setup.token));
-  if (response.event_stream) {
+  if (response.event_stream && !head) {
     co_await stream_page_events(stream, std::move(response), setup.event_keep_alive);
     co_return false;
   }
+  response.event_stream.reset();
   co_return co_await write_response(stream, std::move(response), keep_alive, head);
 }
 
