@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "support/scoped_env.h"
 
 namespace quelto {
 namespace {
 
 TEST(ResolveNewMdPath, JoinsRelativeTargetsToTheCanonicalFolder) {
-  const TempDir dir;
+  const testing::TempDir dir;
   const auto document = dir.path() / "note.md";
   const auto folder = std::filesystem::canonical(dir.path());
   EXPECT_EQ(resolve_new_md_path(document, " Plan "), folder / "Plan.md");

@@ -4,11 +4,18 @@
 
 #include <algorithm>
 
-#include "support/temp_dir.h"
+#include "support/scoped_env.h"
 #include "wiki/wiki_queries.h"
 
 namespace quelto {
 namespace {
+
+// Writes a file below the folder and returns its path.
+std::filesystem::path write_in(const testing::TempDir& dir, std::string_view name, std::string_view content) {
+  const std::filesystem::path file = dir.path() / name;
+  testing::write_file(file, content);
+  return file;
+}
 
 const WikiPage* find_page(const WikiSnapshot& snapshot, std::string_view name) {
   const auto it = std::find_if(snapshot.pages.begin(), snapshot.pages.end(),
@@ -17,13 +24,13 @@ const WikiPage* find_page(const WikiSnapshot& snapshot, std::string_view name) {
 }
 
 TEST(WikiIndex, ScanSkipsHiddenLinkedAndNodeModules) {
-  const TempDir vault;
-  vault.write("Notes.MD", "x");
-  vault.write("sub/deep.markdown", "x");
-  vault.write(".notes.md", "x");
-  vault.write(".git/a.md", "x");
-  vault.write("node_modules/b.md", "x");
-  vault.write("plain.txt", "x");
+  const testing::TempDir vault;
+  write_in(vault, "Notes.MD", "x");
+  write_in(vault, "sub/deep.markdown", "x");
+  write_in(vault, ".notes.md", "x");
+  write_in(vault, ".git/a.md", "x");
+  write_in(vault, "node_modules/b.md", "x");
+  write_in(vault, "plain.txt", "x");
   std::filesystem::create_symlink(vault.path() / "Notes.MD", vault.path() / "link.md");
   std::vector<std::string> names;
   for (const auto& file : scan_vault(vault.path())) names.push_back(file.filename().string());
@@ -32,10 +39,10 @@ TEST(WikiIndex, ScanSkipsHiddenLinkedAndNodeModules) {
 }
 
 TEST(WikiIndex, TitlesLinksPositionsAndTargets) {
-  const TempDir vault;
-  vault.write("front.md", "---\n# not a title\n---\n#  Title  \n");
-  vault.write("sub.md", "## Sub\n#Title\n");
-  vault.write("links.md", "汉字 [[sub]] and [[missing#Part|label]]\n![[front.md|300]] [[C:/x]] [[/x]] [[http://a/b]]\n");
+  const testing::TempDir vault;
+  write_in(vault, "front.md", "---\n# not a title\n---\n#  Title  \n");
+  write_in(vault, "sub.md", "## Sub\n#Title\n");
+  write_in(vault, "links.md", "汉字 [[sub]] and [[missing#Part|label]]\n![[front.md|300]] [[C:/x]] [[/x]] [[http://a/b]]\n");
   const WikiSnapshot snapshot = wiki_index(vault.path());
   ASSERT_EQ(snapshot.pages.size(), 3u);
   EXPECT_EQ(find_page(snapshot, "front.md")->title, "Title");
@@ -65,8 +72,8 @@ TEST(WikiIndex, TitlesLinksPositionsAndTargets) {
 }
 
 TEST(WikiIndex, RevisionGrowsOnlyWhenPagesChange) {
-  const TempDir vault;
-  const auto file = vault.write("a.md", "# A\n");
+  const testing::TempDir vault;
+  const auto file = write_in(vault, "a.md", "# A\n");
   const std::uint64_t first = wiki_index(vault.path()).revision;
   EXPECT_EQ(wiki_index(vault.path()).revision, first);
 
@@ -80,8 +87,8 @@ TEST(WikiIndex, RevisionGrowsOnlyWhenPagesChange) {
 }
 
 TEST(WikiIndex, OversizedFileIsListedUnread) {
-  const TempDir vault;
-  vault.write("big.md", "# Big [[x]]\n" + std::string(kMaxIndexedFileSize, 'a'));
+  const testing::TempDir vault;
+  write_in(vault, "big.md", "# Big [[x]]\n" + std::string(kMaxIndexedFileSize, 'a'));
   const WikiSnapshot snapshot = wiki_index(vault.path());
   ASSERT_EQ(snapshot.pages.size(), 1u);
   EXPECT_EQ(snapshot.pages[0].title, "");
@@ -89,10 +96,10 @@ TEST(WikiIndex, OversizedFileIsListedUnread) {
 }
 
 TEST(WikiGraph, OutboundBacklinksAndUnresolvedGroups) {
-  const TempDir vault;
-  const auto current = vault.write("cur.md", "# Current\n[[cur]] [[Missing]]\n");
-  vault.write("a.md", "[[cur]]\n\n[[missing]]\n");
-  vault.write("b.md", "# Bee\n[[cur#x]]\n");
+  const testing::TempDir vault;
+  const auto current = write_in(vault, "cur.md", "# Current\n[[cur]] [[Missing]]\n");
+  write_in(vault, "a.md", "[[cur]]\n\n[[missing]]\n");
+  write_in(vault, "b.md", "# Bee\n[[cur#x]]\n");
 
   const nlohmann::json graph = wiki_graph_snapshot(vault.path(), current);
   ASSERT_EQ(graph["outbound"].size(), 2u);
@@ -115,10 +122,10 @@ TEST(WikiGraph, OutboundBacklinksAndUnresolvedGroups) {
 }
 
 TEST(WikiSuggest, RanksAndRelativeTargets) {
-  const TempDir vault;
-  vault.write("notes/Daily/2024-01-02.md", "x");
-  vault.write("notes/Projects/plan.md", "# The Plan\n");
-  vault.write("zeta.md", "x");
+  const testing::TempDir vault;
+  write_in(vault, "notes/Daily/2024-01-02.md", "x");
+  write_in(vault, "notes/Projects/plan.md", "# The Plan\n");
+  write_in(vault, "zeta.md", "x");
   const auto from = vault.path() / "notes/Projects/plan.md";
 
   const nlohmann::json by_date = wiki_suggest(vault.path(), from, "2024", 0);

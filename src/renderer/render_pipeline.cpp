@@ -1,0 +1,83 @@
+#include "renderer/render_pipeline.h"
+
+#include <algorithm>
+
+#include "config/config_file.h"
+#include "renderer/chunks.h"
+#include "renderer/footnotes.h"
+#include "renderer/html_rewrites.h"
+#include "renderer/line_scan.h"
+#include "renderer/source_lines.h"
+#include "strings/unicode_space.h"
+
+namespace quelto {
+namespace {
+
+constexpr std::size_t kMaxCarriedDefinitions = 2048;
+
+// Read fresh on every render so a change of the setting shows on the next one.
+bool configured_hard_soft_breaks() { return load_config().hard_soft_breaks; }
+
+// Engine, attributes, embeds and footnotes over text that already carries its markers.
+RenderResult render_marked(std::string_view marked, const std::vector<Footnote>& footnotes) {
+  const bool hard_soft_breaks = configured_hard_soft_breaks();
+  RenderResult html = qolm_render(marked, hard_soft_breaks);
+  if (!html) return html;
+  std::string out = rewrite_wikiembeds(apply_source_line_attrs(*html));
+  if (!footnotes.empty()) out = append_footnotes(out, footnotes, hard_soft_breaks);
+  return out;
+}
+
+// "^\s{0,3}\[[^\]\n]+\]:\s*\S": a link reference definition line.
+bool is_reference_definition(std::string_view line) {
+  std::size_t indent = 0;
+  while (indent < 3 && leading_space_length(line) > 0) {
+    line.remove_prefix(leading_space_length(line));
+    ++indent;
+  }
+  if (!line.starts_with('[')) return false;
+  const std::size_t close = line.find(']');
+  if (close == std::string_view::npos || close == 1) return false;
+  return line.substr(close + 1).starts_with(':') && !trim_unicode(line.substr(close + 2)).empty();
+}
+
+}  // namespace
+
+RenderResult render_markdown(std::string_view text) {
+  ExtractedFootnotes extracted = extract_footnotes(text);
+  return render_marked(inject_source_lines(extracted.text, 0), extracted.footnotes);
+}
+
+RenderResult render_markdown_str(std::string_view text) {
+  RenderResult html = render_markdown(text);
+  if (!html) return html;
+  return wrap_chunks(std::move(*html));
+}
+
+RenderResult render_line_range(std::string_view text, std::optional<std::uint64_t> start,
+                               std::optional<std::uint64_t> end) {
+  if (!start || !end || *start < 1 || *end < *start) return render_markdown(text);
+  const ExtractedFootnotes extracted = extract_footnotes(text);
+  const std::vector<std::string_view> lines = split_source_lines(extracted.text);
+  if (lines.empty()) return std::string();
+  const std::uint64_t first = std::min<std::uint64_t>(*start, lines.size());
+  const std::uint64_t last = std::clamp<std::uint64_t>(*end, first, lines.size());
+
+  // Reference definitions anywhere in the document must still resolve inside the range.
+  std::vector<std::string_view> definitions;
+  FenceState fence;
+  for (const std::string_view line : lines) {
+    if (definitions.size() == kMaxCarriedDefinitions) break;
+    if (track_code_fence(fence, trim_start_unicode(line)) || fence.open) continue;
+    if (is_reference_definition(line)) definitions.push_back(line);
+  }
+
+  std::string range_text;
+  for (const std::string_view line : definitions) (range_text += line) += '\n';
+  range_text += '\n';
+  for (std::uint64_t i = first; i <= last; ++i) (range_text += lines[i - 1]) += '\n';
+  const auto line_base = static_cast<std::int64_t>(first) - static_cast<std::int64_t>(definitions.size()) - 2;
+  return render_marked(inject_source_lines(range_text, line_base), extracted.footnotes);
+}
+
+}  // namespace quelto

@@ -1,0 +1,147 @@
+#include "renderer/render_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "config/config_file.h"
+#include "support/scoped_env.h"
+
+namespace quelto {
+namespace {
+
+// The line numbers of data-md-line attributes, by the tag that carries them.
+std::map<int, std::string> marked_tags(const std::string& html) {
+  constexpr std::string_view kAttr = " data-md-line=\"";
+  std::map<int, std::string> tags;
+  for (std::size_t at = html.find(kAttr); at != std::string::npos; at = html.find(kAttr, at + 1)) {
+    const std::size_t open = html.rfind('<', at);
+    tags[std::stoi(html.substr(at + kAttr.size()))] = html.substr(open + 1, at - open - 1);
+  }
+  return tags;
+}
+
+// Start tags in order, without attributes: the structure of a rendered body.
+std::vector<std::string> tag_sequence(const std::string& html) {
+  std::vector<std::string> tags;
+  for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    if (html.compare(at, 4, "<!--") == 0) continue;
+    const std::size_t end = html.find_first_of(" >", at);
+    tags.push_back(html.substr(at, end - at));
+  }
+  return tags;
+}
+
+std::string without_source_lines(std::string html) {
+  for (std::size_t at; (at = html.find(" data-md-line=\"")) != std::string::npos;) {
+    html.erase(at, html.find('"', at + 15) + 1 - at);
+  }
+  return html;
+}
+
+struct GeneratedDocument {
+  std::string text;
+  std::map<int, std::string> block_tags;  // 1-based start line -> expected tag
+};
+
+// Random top-level blocks separated by blank lines, so every block starts where a marker belongs.
+GeneratedDocument generate_document(std::mt19937& random) {
+  static const std::vector<std::pair<std::string, std::vector<std::string>>> kBlocks = {
+      {"p", {"Plain words and *emphasis*", "a second line of the same paragraph"}},
+      {"p", {"One line with a [link](x.md) and `code`"}},
+      {"h2", {"## A heading"}},
+      {"ul", {"- first", "- second", "  continued"}},
+      {"ol", {"1. one", "2. two"}},
+      {"blockquote", {"> quoted", "lazy continuation"}},
+      {"pre", {"```js", "let a = 1;", "", "# not a heading", "```"}},
+      {"table", {"| a | b |", "|---|---|", "| 1 | 2 |"}},
+      {"hr", {"***"}},
+      {"p", {"Title line", "with == marks =="}},
+      {"h2", {"Setext title", "---"}},
+      {"pre", {"~~~", "```", "~~~"}},
+      {"p", {"$$", "x^2", "$$"}},
+      {"blockquote", {"> [!NOTE]", "> An alert"}},
+  };
+  GeneratedDocument document;
+  int line = 1;
+  const int count = 1 + static_cast<int>(random() % 12);
+  std::string previous;
+  for (int i = 0; i < count; ++i) {
+    const auto& [tag, lines] = kBlocks[random() % kBlocks.size()];
+    // Blank-line separated lists of one kind become separate lists by design: keep them apart.
+    if ((tag == "ul" || tag == "ol") && tag == previous) continue;
+    previous = tag;
+    document.block_tags[line] = tag;
+    for (const std::string& text : lines) {
+      document.text += text + "\n";
+      ++line;
+    }
+    const int blanks = 1 + static_cast<int>(random() % 2);
+    for (int b = 0; b < blanks; ++b, ++line) document.text += "\n";
+  }
+  return document;
+}
+
+class RenderPipeline : public ::testing::Test {
+ protected:
+  testing::TempUserFolders folders_;  // the pipeline reads config.json
+};
+
+TEST_F(RenderPipeline, MarkersLandOnEveryBlockWithoutChangingStructure) {
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 200; ++round) {
+    const GeneratedDocument document = generate_document(random);
+    const RenderResult marked = render_markdown(document.text);
+    const RenderResult plain = qolm_render(document.text, load_config().hard_soft_breaks);
+    ASSERT_TRUE(marked && plain);
+    EXPECT_EQ(marked->find("__QUELTO_SL"), std::string::npos) << document.text;
+    EXPECT_EQ(marked_tags(*marked), document.block_tags) << document.text;
+    EXPECT_EQ(tag_sequence(without_source_lines(*marked)), tag_sequence(*plain)) << document.text;
+  }
+}
+
+TEST_F(RenderPipeline, FootnotesAndWikiEmbedsInAWholeDocument) {
+  const RenderResult html = render_markdown("Text[^n] and ![[pic.png|20x10]]\n\n[^n]: The note\n");
+  ASSERT_TRUE(html);
+  EXPECT_NE(html->find(R"(<p data-md-line="1">Text<sup class="md-fn-ref">)"), std::string::npos) << *html;
+  EXPECT_NE(html->find(R"(<img src="pic.png" alt="pic.png" data-wikiembed="1" width="20" height="10">)"),
+            std::string::npos)
+      << *html;
+  EXPECT_NE(html->find(R"(<sup class="md-fn-num">1</sup> The note<a)"), std::string::npos) << *html;
+}
+
+TEST_F(RenderPipeline, LineRangeKeepsDocumentLineNumbersAndReferences) {
+  std::string text;
+  for (int line = 1; line <= 39; ++line) text += line == 11 ? "[a][x]\n" : line % 2 ? "para " + std::to_string(line) + "\n" : "\n";
+  text += "[x]: /notes/a.md\n";
+  const RenderResult range = render_line_range(text, 10, 12);
+  ASSERT_TRUE(range);
+  EXPECT_NE(range->find(R"(<p data-md-line="11"><a href="/notes/a.md">a</a>)"), std::string::npos) << *range;
+  EXPECT_EQ(range->find("para 9"), std::string::npos);
+  EXPECT_EQ(range->find("para 13"), std::string::npos);
+
+  const RenderResult whole = render_markdown(text);
+  for (const auto& [start, end] : {std::pair{5, 3}, std::pair{0, 4}}) {
+    EXPECT_EQ(render_line_range(text, start, end), whole);
+  }
+  EXPECT_EQ(render_line_range(text, std::nullopt, 4), whole);
+  EXPECT_EQ(render_line_range("", 1, 2), std::string());
+  const RenderResult clamped = render_line_range(text, 39, 1000);
+  ASSERT_TRUE(clamped);
+  EXPECT_NE(clamped->find("para 39"), std::string::npos);
+}
+
+TEST_F(RenderPipeline, LargeDocumentsAreChunked) {
+  std::string text;
+  while (text.size() < 700 * 1024) text += "A paragraph of ordinary prose.\n\n";
+  const RenderResult html = render_markdown_str(text);
+  ASSERT_TRUE(html);
+  EXPECT_NE(html->find("<div class=\"md-chunk\">\n<p data-md-line="), std::string::npos);
+  const RenderResult small = render_markdown_str("# x\n");
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->find("md-chunk"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelto
