@@ -1,0 +1,183 @@
+#include "pages/page_assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "i18n/i18n.h"
+#include "pages/page_scripts.h"
+#include "renderer/main_style.h"
+
+namespace quelto {
+namespace {
+
+using enum PageScript;
+
+constexpr std::string_view kDocument =
+    "<!DOCTYPE html>\n<html>\n<head>\n<title>t</title>\n</head>\n<body class=\"doc\">\n<p>a</p>\n</body>\n</html>\n";
+constexpr std::string_view kEngineDocument =
+    "<html><head></head><body><pre><code class=\"language-mermaid\">x</code></pre><x-equation>y</x-equation>"
+    "</body></html>";
+
+// Each placed script of the variant, in page order. The common UI script is formatted per page and
+// checked on its own.
+struct Variant {
+  const char* name;
+  PageOptions options;
+  std::string_view html;
+  std::vector<PageScript> scripts;
+};
+
+const Variant kVariants[] = {
+    {"tab page, plain document",
+     {.live_reload = true, .not_edit_preview = true, .lazy = true},
+     kDocument,
+     {chrome_skeleton, live_reload, titlebar, find_bar, wordcount, smooth_scroll, link_preview, outline, heading_fold,
+      reading_position, scrollbars, reading_refresh, highlight_source, zoom_fonts, html_to_md, rich_copy, table_viewer,
+      table_widths, image_viewer, ext_loader, lazy_stub}},
+    {"tab page, diagram, math and code",
+     {.live_reload = true, .not_edit_preview = true, .lazy = true},
+     kEngineDocument,
+     {chrome_skeleton, live_reload, titlebar, find_bar, wordcount, smooth_scroll, link_preview, outline, heading_fold,
+      reading_position, scrollbars, reading_refresh, highlight_source, mermaid_loader, katex_loader, highlight_loader,
+      zoom_fonts, html_to_md, rich_copy, table_viewer, table_widths, image_viewer, ext_loader, lazy_stub}},
+    {"edit preview",
+     {.live_reload = true, .not_edit_preview = false, .lazy = true},
+     kDocument,
+     {chrome_skeleton, live_reload, titlebar, settings_panel, color_scheme_centre, css_vars_card, find_bar, wordcount,
+      smooth_scroll, link_preview, outline, heading_fold, reading_position, scrollbars, reading_refresh, zoom_fonts,
+      html_to_md, rich_copy, table_viewer, table_widths, image_viewer, mindmap, ext_loader, lazy_stub}},
+    {"output file",
+     {.live_reload = false, .not_edit_preview = true, .ui_settings = "{}", .lazy = false},
+     kDocument,
+     {titlebar, settings_panel, color_scheme_centre, css_vars_card, find_bar, wordcount, smooth_scroll, link_preview,
+      outline, heading_fold, reading_position, scrollbars, reading_refresh, mermaid_loader, katex_loader,
+      highlight_loader, zoom_fonts, html_to_md, rich_copy, snippets, edit_mode, live_edit, table_viewer, table_widths,
+      image_viewer, mindmap}},
+};
+
+constexpr PageScript kBlockScripts[] = {
+    i18n,          theme,          color_scheme,     corner_style,    titlebar,         chrome_skeleton, live_reload,
+    reload_only,   reading_refresh, smooth_scroll,   reading_position, scrollbars,      heading_fold,    lazy_stub,
+    find_bar,      wordcount,      link_preview,     outline,         highlight_source, mermaid_loader,  katex_loader,
+    highlight_loader, zoom_fonts,  html_to_md,       rich_copy,       snippets,         edit_mode,       live_edit,
+    table_viewer,  table_widths,   image_viewer,     mindmap,         settings_panel,   color_scheme_centre,
+    css_vars_card, ext_loader,
+};
+
+std::size_t find_block(const std::string& page, PageScript script) { return page.find(cached_script_block(script)); }
+
+TEST(AssemblePage, EachVariantPlacesItsScriptsInOrder) {
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.name);
+    const std::string page = assemble_page(variant.html, variant.options).text;
+    // Scripts whose files the program does not carry yet are left out and cannot be looked for.
+    std::size_t previous = 0;
+    for (PageScript script : variant.scripts) {
+      if (cached_script_block(script).empty()) continue;
+      const std::size_t at = find_block(page, script);
+      ASSERT_NE(at, std::string::npos) << page_script_name(script);
+      EXPECT_GT(at, previous) << page_script_name(script) << " out of order";
+      previous = at;
+    }
+    EXPECT_LT(previous, page.rfind("</body>"));
+    for (PageScript script : kBlockScripts) {
+      if (cached_script_block(script).empty() || std::ranges::find(variant.scripts, script) != variant.scripts.end()) {
+        continue;
+      }
+      const bool head_script = script == i18n || script == theme || script == color_scheme || script == corner_style;
+      EXPECT_EQ(find_block(page, script) == std::string::npos, !head_script) << page_script_name(script);
+    }
+  }
+}
+
+TEST(AssemblePage, HeadBlockComesInOrderBeforeTheHeadEnd) {
+  const std::string page = assemble_page(kDocument, {.ui_settings = R"({"zoom_fs":1.5})"}).text;
+  const std::vector<std::string> parts = {
+      std::string("window.__mdUiSettings={\"zoom_fs\":1.5};\r\n") + std::string(page_script(storage_seed)),
+      std::string(page_script(shortcut_seed)),
+      std::string(page_script(shortcut_preset)),
+      "window.__i18n={",
+      "};window.__lang=\"" + std::string(current_lang_code()) + "\";document.documentElement.lang=\"" +
+          std::string(current_lang_code()) + "\";",
+      cached_script_block(i18n),
+      cached_script_block(theme),
+      cached_script_block(color_scheme),
+      cached_script_block(corner_style),
+      "window.__mdEditorJsUrl='/_editorjs/editor.js';window.__mdEditorJsVersion='2.0.31';",
+      main_style_block(),
+      "</head>",
+      "<body class=\"doc\">" + cached_script_block(chrome_skeleton) + "\n<p>a</p>",
+  };
+  std::size_t previous = 0;
+  for (const std::string& part : parts) {
+    const std::size_t at = page.find(part, previous);
+    ASSERT_NE(at, std::string::npos) << part.substr(0, 60);
+    previous = at;
+  }
+}
+
+TEST(AssemblePage, WithoutLiveReloadThereIsNoSkeletonNorEventStream) {
+  const std::string page = assemble_page(kDocument, {.live_reload = false, .lazy = false}).text;
+  for (PageScript script : {chrome_skeleton, live_reload, reload_only}) {
+    if (!cached_script_block(script).empty()) EXPECT_EQ(find_block(page, script), std::string::npos);
+  }
+  EXPECT_NE(page.find("<body class=\"doc\">\n<p>a</p>"), std::string::npos);
+}
+
+TEST(AssemblePage, DocumentShapesDecideWhereScriptsGo) {
+  const std::string live = cached_script_block(live_reload);
+  const std::string skeleton = cached_script_block(chrome_skeleton);
+  const std::string titlebar_block = cached_script_block(titlebar);
+
+  // A raw HTML block may carry its own "</body>" and "</head>": only the last and the first count.
+  const std::string twice = assemble_page("<head></head><body><div></body></head></div></body>", {}).text;
+  EXPECT_NE(twice.find("<div></body></head></div>"), std::string::npos);
+  EXPECT_EQ(twice.find(live), twice.rfind(live));
+  EXPECT_LT(twice.find(live), twice.rfind("</body>"));
+  EXPECT_GT(twice.find(live), twice.find("</div>"));
+  EXPECT_EQ(twice.find(main_style_block()), twice.rfind(main_style_block()));
+
+  // A head but no body end: the reload-only subscriber follows the events from the head; the script
+  // list has no place.
+  const std::string head_only = assemble_page("<html><head></head><body><p>x</p>", {}).text;
+  EXPECT_LT(head_only.find(cached_script_block(reload_only)), head_only.find("</head>"));
+  EXPECT_EQ(head_only.find(live), std::string::npos);
+  EXPECT_EQ(head_only.find(titlebar_block), std::string::npos);
+  EXPECT_NE(head_only.find("<body>" + skeleton + "<p>x</p>"), std::string::npos);
+
+  // Neither: wrapped in a minimal page.
+  const std::string fragment = assemble_page("<p>x</p>", {}).text;
+  EXPECT_TRUE(fragment.starts_with("<!DOCTYPE html><html><head><meta charset=\"UTF-8\">"));
+  EXPECT_TRUE(fragment.ends_with(cached_script_block(lazy_stub) + "</body></html>"));
+  EXPECT_NE(fragment.find(main_style_block() + "</head><body>" + skeleton + "<p>x</p>" + live + titlebar_block),
+            std::string::npos);
+
+  // An empty body: the skeleton after the start tag, then the scripts before the end tag.
+  const std::string empty = assemble_page("<head></head><body></body>", {}).text;
+  EXPECT_NE(empty.find("<body>" + skeleton + live), std::string::npos);
+}
+
+TEST(AssemblePage, ValuesCannotEndTheirScriptAndEveryScriptOfOursCarriesTheNonce) {
+  const std::string html =
+      "<html><head></head><body><script>window.pwned=1</script><script nonce=\"guess\">x()</script></body></html>";
+  const NoncedPage page = assemble_page(html, {.ui_settings = R"({"toc_tab":"</script><script>alert(1)//"})"});
+  EXPECT_NE(page.text.find(R"("toc_tab":"\u003c/script>\u003cscript>alert(1)//")"), std::string::npos);
+  EXPECT_EQ(page.text.find("alert(1)//\"})</script>"), std::string::npos);
+
+  const std::string stamped = page.stamped("N0NCE");
+  std::size_t ours = 0;
+  for (std::size_t at = stamped.find("<script"); at != std::string::npos; at = stamped.find("<script", at + 1)) {
+    const std::string_view tag = std::string_view(stamped).substr(at, stamped.find('>', at) - at + 1);
+    if (tag == "<script>" || tag == "<script nonce=\"guess\">") continue;  // the document's own
+    EXPECT_EQ(tag, "<script nonce=\"N0NCE\">");
+    ++ours;
+  }
+  EXPECT_GT(ours, 5u);
+  EXPECT_NE(stamped.find("<script>window.pwned=1</script>"), std::string::npos);
+  EXPECT_EQ(stamped.find(nonce_slot()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelto
