@@ -9,9 +9,7 @@
 //   render TAB       renders the tab's file again into its page        -> {"ok":true}
 //   tab [FILE.md]    adds a document tab, or a placeholder without one -> {"tab":ID}
 // Unknown commands and unknown tabs answer {"ok":false,"error":"…"}.
-#include <cstdint>
 #include <cstdio>
-#include <expected>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -19,11 +17,11 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include <qolm.h>
 
 #include "app_state/app_state.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
+#include "renderer/render_pipeline.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
 #include "server/decimal.h"
@@ -38,23 +36,13 @@ namespace {
 using namespace quelto;
 namespace fs = std::filesystem;
 
-// The engine with the system's parser flags and a full document: a stand-in for the render pipeline
-// until it is part of the program.
-std::expected<std::string, std::string> render_markdown_str(std::string_view text) {
-  std::string html;
-  const auto append = [](const char* piece, uint32_t size, void* out) { static_cast<std::string*>(out)->append(piece, size); };
-  if (markdown_to_html(text.data(), static_cast<uint32_t>(text.size()), append, &html, 0x1F7F0C, 0xC, nullptr) != 0) {
-    return std::unexpected("qolm 渲染失败");
-  }
-  return html;
-}
-
 // The tab's document rendered into its page cache, as the watcher does after a change.
 std::string render_tab(TabState& tab) {
   const fs::path file = tab.md_file->copy();
   auto text = read_text_fallback(file);
   if (!text) return text.error();
-  auto html = render_markdown_str(*text);
+  // The engine step alone, until the whole render pipeline is part of the program.
+  auto html = qolm_render(*text, false);
   if (!html) return html.error();
   tab.html.write([&](std::string& cached) { cached = std::move(*html); });
   tab.rendered = true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/window_title.h"
 #include "custom_css/custom_css.h"
 #include "extensions/ext_manifest.h"
 #include "extensions/ext_state_file.h"
@@ -59,7 +60,7 @@ std::string new_tab_folder(const AppState& state) {
 
 Response serve_loading(const IndexRequest& request, const PageSettings& settings) {
   const fs::path md_file = request.tab->md_file->copy();
-  return page_response(loading_page({.title = page_title(md_file, settings),
+  return page_response(loading_page({.title = window_title(md_file, settings.title_format),
                                      .theme = settings.theme,
                                      .tabs_mode = request.state->tabs_enabled,
                                      .folder_mode = is_folder(md_file),
@@ -77,7 +78,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
   TabPageValues values{
       .token = state.token,
       .tab_id = tab.id,
-      .title = page_title(md_file, settings),
+      .title = window_title(md_file, settings.title_format),
       .doc_path = md_file.string(),
       .folder_mode = is_folder(md_file),
       .maximized = state.maximized,

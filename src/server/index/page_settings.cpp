@@ -1,21 +1,35 @@
 #include "server/index/page_settings.h"
 
+#include "config/config_file.h"
 #include "config/ui_settings.h"
-#include "i18n/i18n.h"
+#include "update/app_version.h"
+#include "update/versions.h"
 
 namespace quelto {
 
-// Until the configuration record can be read, pages get the defaults: no theme, the default ui
-// record, no fonts and no update to offer.
-PageSettings read_page_settings() {
-  PageSettings settings;
-  settings.ui_settings_json = ui_settings_to_value(UiSettings{}).dump();
-  return settings;
+namespace {
+
+UpdateOffer update_offer(const AppConfig& config) {
+  if (is_store_edition() || !is_newer_version(kAppVersion, config.update_available_version)) return {};
+  return {.version = config.update_available_version,
+          .url = config.update_url,
+          .setup_url = config.update_setup_url.empty() ? installer_download_url(config.update_available_version)
+                                                       : config.update_setup_url,
+          .sha256 = config.update_setup_sha256};
 }
 
-std::string page_title(const std::filesystem::path& md_file, const PageSettings&) {
-  if (md_file.empty()) return tr_plain("tabs.newTab") + " - quelto";
-  return md_file.string() + " - quelto";
+}  // namespace
+
+PageSettings read_page_settings() {
+  AppConfig config = load_config();
+  nlohmann::json ui = ui_settings_to_value(config.ui);
+  if (!config.theme.empty()) ui["theme"] = config.theme;
+  return {.theme = std::move(config.theme),
+          .ui_settings_json = ui.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+          .title_format = std::move(config.ui.title_format),
+          .md_font = std::move(config.md_font),
+          .md_code_font = std::move(config.md_code_font),
+          .update = update_offer(config)};
 }
 
 }  // namespace quelto

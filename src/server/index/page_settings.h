@@ -1,6 +1,5 @@
 #pragma once
 // What the pages of a tab read of the configuration, from one fresh read per request.
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -18,8 +17,5 @@ struct PageSettings {
 };
 
 PageSettings read_page_settings();
-
-// The window title of the document (empty path: a new tab).
-std::string page_title(const std::filesystem::path& md_file, const PageSettings& settings);
 
 }  // namespace quelto

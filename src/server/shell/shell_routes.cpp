@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/paths.h"
+#include "config/window_title.h"
 #include "embedded_assets.h"
 #include "pages/page_scripts.h"
 #include "pages/script_text.h"
@@ -64,7 +65,7 @@ std::shared_ptr<TabState> tab_of_query(const AppState& state, const QueryMap& qu
 Handler title_handler(std::shared_ptr<AppState> state) {
   return [state = std::move(state)](Request&& request, Reply reply) {
     const auto tab = tab_from_header(*state, request.headers);
-    const std::string title = page_title(tab->md_file->copy(), read_page_settings());
+    const std::string title = window_title(tab->md_file->copy(), read_page_settings().title_format);
     const nlohmann::ordered_json body = {{"title", title}, {"maximized", state->maximized.load()}};
     reply(Response::json(200, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
   };
