@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include "util/fd_write.h"
@@ -38,6 +40,15 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   // unlink, not remove: a folder that happens to carry the temporary name is not ours to delete.
   if (!result) ::unlink(temporary.c_str());
   return result;
+}
+
+std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& state_file, std::string_view content) {
+  static TempFileCounter corrupt_copies;
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::filesystem::path aside = state_file;
+  aside += fmt::format(".corrupt-{}", seconds);
+  return write_file_atomically(aside, content, corrupt_copies);
 }
 
 }  // namespace quelto

@@ -28,4 +28,9 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
                                                        std::string_view contents, TempFileCounter& counter,
                                                        unsigned mode = 0666);
 
+// A state file that exists but does not parse is kept before it is first replaced: its content goes
+// to NAME.corrupt-<unix time> beside it. The operating system's message on failure, in which case the
+// caller must not replace the file.
+std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& state_file, std::string_view content);
+
 }  // namespace quelto

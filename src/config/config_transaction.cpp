@@ -1,12 +1,9 @@
 #include "config/config_transaction.h"
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "config/atomic_write.h"
 #include "config/config_file.h"
@@ -31,21 +28,12 @@ class OpenRecordScope {
   ~OpenRecordScope() { open_record = nullptr; }
 };
 
-std::expected<void, std::string> keep_corrupt_copy(const std::string& content) {
-  static TempFileCounter corrupt_copies;
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  std::filesystem::path aside = config_file_path();
-  aside += fmt::format(".corrupt-{}", seconds);
-  return write_file_atomically(aside, content, corrupt_copies);
-}
-
 // Load, change and save under both locks, which the caller holds.
 std::expected<void, std::string> run_locked(const ConfigChange& change) {
   ConfigFileRead read = read_config_file();
   if (read.state == ConfigFileState::unreadable) return std::unexpected(read.problem);
   if (read.state == ConfigFileState::unparsable) {
-    if (auto kept = keep_corrupt_copy(read.content); !kept) return kept;
+    if (auto kept = keep_corrupt_copy(config_file_path(), read.content); !kept) return kept;
   }
   AppConfig& record = read.config;
   apply_line_break_default(record);
