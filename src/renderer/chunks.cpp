@@ -1,11 +1,13 @@
 #include "renderer/chunks.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
 #include "renderer/html_text.h"
 #include "strings/ascii.h"
+#include "strings/find_text.h"
 
 namespace quelto {
 namespace {
@@ -13,14 +15,26 @@ namespace {
 constexpr std::size_t kNominalPiece = 64 * 1024;
 constexpr std::size_t kMinimumPiece = 32 * 1024;
 
-bool is_void_element(std::string_view name) {
-  static constexpr std::string_view kVoid[] = {"area", "base", "br",   "col",   "embed",  "hr",    "img",
-                                               "input", "link", "meta", "param", "source", "track", "wbr"};
-  return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (const std::string_view candidate : names) {
+    if (ascii_iequals(name, candidate)) return true;
+  }
+  return false;
 }
 
-bool is_raw_text_element(std::string_view name) {
-  return name == "script" || name == "style" || name == "textarea" || name == "title";
+bool is_void_element(std::string_view name) {
+  return is_one_of(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+                          "source", "track", "wbr"});
+}
+
+bool is_raw_text_element(std::string_view name) { return is_one_of(name, {"script", "style", "textarea", "title"}); }
+
+// Offset of the "</name" that ends a raw-text element, letter case ignored; npos when missing.
+std::size_t find_end_tag(std::string_view body, std::string_view name, std::size_t from) {
+  for (std::size_t at = body.find("</", from); at != std::string_view::npos; at = body.find("</", at + 2)) {
+    if (ascii_iequals(body.substr(at + 2, name.size()), name)) return at;
+  }
+  return std::string_view::npos;
 }
 
 // Offsets of the "<" of every line start that lies between top-level elements of the body: a cut
@@ -32,8 +46,8 @@ std::vector<std::size_t> top_level_line_starts(std::string_view body) {
   std::size_t i = 0;
   while ((i = body.find('<', i)) != std::string_view::npos) {
     if (depth == 0 && i > 0 && body[i - 1] == '\n') cuts.push_back(i);
-    if (body.compare(i, 4, "<!--") == 0) {
-      const std::size_t end = body.find("-->", i + 4);
+    if (i + 3 < body.size() && body[i + 1] == '!' && body[i + 2] == '-' && body[i + 3] == '-') {
+      const std::size_t end = find_text(body, "-->", i + 4);
       i = end == std::string_view::npos ? body.size() : end + 3;
       continue;
     }
@@ -48,14 +62,14 @@ std::vector<std::size_t> top_level_line_starts(std::string_view body) {
       ++i;  // a literal "<", not a tag
       continue;
     }
-    const std::string name = ascii_lower(body.substr(name_start, name_end - name_start));
+    const std::string_view name = body.substr(name_start, name_end - name_start);
     const std::size_t tag_end = find_tag_close(body, name_end);
     if (tag_end == std::string_view::npos) break;
     if (closing) {
       depth -= depth > 0 ? 1 : 0;
     } else if (body[tag_end - 1] != '/' && !is_void_element(name)) {
       if (is_raw_text_element(name)) {
-        const std::size_t end = body.find("</" + name, tag_end);
+        const std::size_t end = find_end_tag(body, name, tag_end);
         i = end == std::string_view::npos ? body.size() : end;
         ++depth;
         continue;

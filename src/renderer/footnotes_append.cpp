@@ -10,41 +10,36 @@
 namespace quelto {
 namespace {
 
-// Every "[^label]" of a defined label, in text outside tags, becomes a numbered reference link.
-std::string link_references(std::string_view html, const std::vector<Footnote>& footnotes) {
-  std::unordered_map<std::string_view, std::size_t> numbers;
-  for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.emplace(footnotes[k - 1].label, k);
-  std::string out;
-  out.reserve(html.size() + html.size() / 16);
-  std::size_t i = 0;
-  while (i < html.size()) {
-    const std::size_t special = html.find_first_of("<[", i);
-    if (special == std::string_view::npos) break;
-    if (html[special] == '<') {
-      const std::size_t close_at = find_tag_close(html, special + 1);
-      const std::size_t end = close_at == std::string_view::npos ? html.size() : close_at + 1;
-      out.append(html.substr(i, end - i));
-      i = end;
+using FootnoteNumbers = std::unordered_map<std::string_view, std::size_t>;
+
+// Appends `html` with every "[^label]" of a defined label, in text outside tags, turned into a
+// numbered reference link. Text runs are skipped with memchr-speed searches; only tags are walked.
+void append_linked_references(std::string& out, std::string_view html, const FootnoteNumbers& numbers) {
+  std::size_t copied = 0;
+  std::size_t next_tag = html.find('<');
+  std::size_t next_ref = html.find("[^");
+  while (next_ref != std::string_view::npos) {
+    if (next_tag < next_ref) {
+      const std::size_t close = find_tag_close(html, next_tag + 1);
+      const std::size_t tag_end = close == std::string_view::npos ? html.size() : close + 1;
+      if (next_ref < tag_end) next_ref = html.find("[^", tag_end);  // inside the tag: left alone
+      next_tag = html.find('<', tag_end);
       continue;
     }
-    out.append(html.substr(i, special - i));
-    i = special;
-    const std::size_t close = html.find_first_of("]<", special);
-    if (html.compare(special, 2, "[^") == 0 && close != std::string_view::npos && html[close] == ']') {
-      const auto number = numbers.find(html.substr(special + 2, close - special - 2));
+    const std::size_t close = html.find_first_of("]<", next_ref + 2);
+    if (close != std::string_view::npos && html[close] == ']') {
+      const auto number = numbers.find(html.substr(next_ref + 2, close - next_ref - 2));
       if (number != numbers.end()) {
+        out.append(html.substr(copied, next_ref - copied));
         fmt::format_to(std::back_inserter(out),
                        R"(<sup class="md-fn-ref"><a href="#md-fn-{0}" id="md-fnref-{0}">[{0}]</a></sup>)",
                        number->second);
-        i = close + 1;
-        continue;
+        copied = close + 1;
       }
     }
-    out.push_back('[');
-    ++i;
+    next_ref = html.find("[^", std::max(copied, next_ref + 1));
   }
-  out.append(html.substr(i));
-  return out;
+  out.append(html.substr(copied));
 }
 
 // The content rendered alone; a single paragraph loses its <p> so it shows inline.
@@ -68,7 +63,6 @@ std::string footnote_content_html(const Footnote& footnote, bool hard_soft_break
 }  // namespace
 
 std::string append_footnotes(std::string_view html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
-  std::string out = link_references(html, footnotes);
   std::string section = R"(<section class="md-footnotes"><hr>)";
   for (std::size_t k = 1; k <= footnotes.size(); ++k) {
     fmt::format_to(std::back_inserter(section), R"(<div class="md-fn-item" id="md-fn-{0}"><sup class="md-fn-num">{0}</sup> )",
@@ -78,9 +72,19 @@ std::string append_footnotes(std::string_view html, const std::vector<Footnote>&
                    R"(<a href="#md-fnref-{}" class="md-fn-backlink" aria-label="返回引用位置">↩</a></div>)", k);
   }
   section += "</section>";
-  const std::size_t body_end = out.find("</body>");
-  if (body_end == std::string::npos) return out + section;
-  out.insert(body_end, section + "\n");
+
+  FootnoteNumbers numbers;
+  for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.emplace(footnotes[k - 1].label, k);
+  // References never form "</body>", so the section goes before the first one of the input.
+  const std::size_t body_end = std::min(html.find("</body>"), html.size());
+  std::string out;
+  out.reserve(html.size() + html.size() / 16 + section.size() + 1);
+  append_linked_references(out, html.substr(0, body_end), numbers);
+  out += section;
+  if (body_end < html.size()) {
+    out += '\n';
+    append_linked_references(out, html.substr(body_end), numbers);
+  }
   return out;
 }
 

@@ -11,7 +11,7 @@ namespace quelto {
 // "<!--__QUELTO_SL:N__-->" + white space + "<tag" becomes "<tag data-md-line="N"".
 std::string apply_source_line_attrs(std::string_view html);
 
-std::string rewrite_wikiembeds(std::string_view html);
+std::string rewrite_wikiembeds(std::string html);
 
 std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder);
 

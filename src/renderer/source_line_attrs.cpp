@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "renderer/html_rewrites.h"
+#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -41,7 +42,7 @@ std::string apply_source_line_attrs(std::string_view html) {
   std::string out;
   out.reserve(html.size());
   std::size_t copied = 0;
-  for (std::size_t at = html.find(kMarkerOpen); at != std::string_view::npos; at = html.find(kMarkerOpen, at + 1)) {
+  for (std::size_t at = find_text(html, kMarkerOpen); at != std::string_view::npos; at = find_text(html, kMarkerOpen, at + 1)) {
     const std::optional<MarkedTag> match = match_marker(html, at);
     if (!match) continue;  // stays as a comment
     out.append(html.substr(copied, at - copied));

@@ -4,6 +4,7 @@
 #include "renderer/html_rewrites.h"
 #include "renderer/html_text.h"
 #include "strings/ascii.h"
+#include "strings/find_text.h"
 #include "strings/percent.h"
 
 namespace quelto {
@@ -93,10 +94,11 @@ bool is_resolved_img_ext(std::string_view lower_extension) {
   return false;
 }
 
-std::string rewrite_wikiembeds(std::string_view html) {
+std::string rewrite_wikiembeds(std::string html_text) {
+  const std::string_view html = html_text;
   std::string out;
   std::size_t copied = 0;
-  for (std::size_t at = html.find(kEmbedOpen); at != std::string_view::npos; at = html.find(kEmbedOpen, at + 1)) {
+  for (std::size_t at = find_text(html, kEmbedOpen); at != std::string_view::npos; at = find_text(html, kEmbedOpen, at + 1)) {
     const std::optional<Embed> embed = match_embed(html, at);
     if (!embed) continue;
     if (out.empty()) out.reserve(html.size());
@@ -105,7 +107,7 @@ std::string rewrite_wikiembeds(std::string_view html) {
     copied = embed->end;
     at = embed->end - 1;
   }
-  if (copied == 0) return std::string(html);
+  if (copied == 0) return html_text;
   out.append(html.substr(copied));
   return out;
 }
