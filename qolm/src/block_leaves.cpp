@@ -1,0 +1,92 @@
+#include "block_state.h"
+
+namespace qolm {
+
+uint32_t BlockParser::add_record(BlockRecord record) {
+  out_.records.push_back(record);
+  return static_cast<uint32_t>(out_.records.size() - 1);
+}
+
+void BlockParser::start_leaf(Leaf leaf, BlockType type) {
+  end_leaf();
+  BlockRecord record;
+  record.type = type;
+  record.first_line = static_cast<uint32_t>(out_.lines.size());
+  leaf_record_ = add_record(record);
+  leaf_ = leaf;
+  math_ = MathBalance{};
+}
+
+void BlockParser::add_line(SourceLine line) {
+  out_.lines.push_back(line);
+  ++leaf_record().line_count;
+  if (leaf_ == Leaf::Paragraph && flag(ParseFlag::Math)) math_.add_line(text_.substr(line.begin, line.end - line.begin));
+}
+
+// A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is.
+void BlockParser::add_verbatim_line(Cursor from) {
+  const Cursor ns = first_nonspace(from);
+  add_line({ns.pos, line_end_, line_end_, ns.col - from.col});
+}
+
+void BlockParser::add_text_line(Cursor ns) {
+  add_line({ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_), line_end_, 0});
+}
+
+void BlockParser::end_leaf() {
+  if (leaf_ == Leaf::None) return;
+  BlockRecord& record = leaf_record();
+  if (leaf_ == Leaf::Paragraph && !record.setext) {
+    remove_definitions(record);
+  } else if (leaf_ == Leaf::IndentedCode) {
+    // Trailing blank lines are not part of an indented block.
+    while (record.line_count > 0) {
+      const SourceLine& last = out_.lines[record.first_line + record.line_count - 1];
+      if (last.begin != last.end) break;
+      --record.line_count;
+    }
+  }
+  leaf_ = Leaf::None;
+}
+
+// Takes the reference definitions from the start of a paragraph; false when nothing is left.
+bool BlockParser::remove_definitions(BlockRecord& record) {
+  const uint32_t consumed = consume_definitions(record.first_line, record.line_count);
+  record.first_line += consumed;
+  record.line_count -= consumed;
+  record.removed = record.line_count == 0;
+  return !record.removed;
+}
+
+uint32_t BlockParser::consume_definitions(uint32_t first, uint32_t count) {
+  if (count == 0 || text_[out_.lines[first].begin] != '[') return 0;
+  joined_.assign(text_, out_.lines, first, count);
+  const std::string_view joined = joined_.text();
+  size_t pos = 0;
+  while (auto parsed = parse_reference_definition(joined, pos)) {
+    references_.add(std::move(parsed->definition));
+    pos = parsed->end;
+  }
+  return pos == joined.size() ? count : joined_.lines_before(pos);
+}
+
+void BlockParser::start_table(uint32_t columns) {
+  BlockRecord& paragraph = leaf_record();
+  const uint32_t header_index = paragraph.first_line + paragraph.line_count - 1;
+  if (paragraph.line_count > 1) {
+    --paragraph.line_count;
+    end_leaf();
+  } else {
+    leaf_ = Leaf::None;
+    paragraph.removed = true;
+  }
+  BlockRecord table;
+  table.type = BlockType::Table;
+  table.number = columns;
+  table.first_line = header_index;
+  table.line_count = 1;
+  leaf_record_ = add_record(table);
+  leaf_ = Leaf::Table;
+}
+
+}  // namespace qolm

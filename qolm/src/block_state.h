@@ -1,0 +1,179 @@
+// The block pass's working state: the container stack, the open leaf block and the line being
+// read, with the steps that work on them. Private to the block pass (block_parser.h is its face).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "block_lines.h"
+#include "block_records.h"
+#include "char_class.h"
+#include "emitter.h"
+#include "line_join.h"
+#include "references.h"
+
+namespace qolm {
+
+enum class ContainerKind : uint8_t { Quote, Item, Component, Slot };
+
+struct Container {
+  ContainerKind kind;
+  char mark = 0;
+  bool ordered = false;
+  uint32_t contents_indent = 0;
+  uint32_t record = 0;       // its Open record
+  uint32_t list_record = 0;  // items: the Open record of their list
+  bool ended = false;        // items: an empty item met a blank line; only a sibling may follow
+  // Components and slots without contents indentation continue every line unchanged; the walk
+  // steps over a run of them at once. run_start: the first of the run this one belongs to;
+  // run_end (kept on that first one): the last of the run.
+  uint32_t run_start = 0;
+  uint32_t run_end = 0;
+  // The smallest component fence from the outermost container to this one.
+  uint32_t min_fence = UINT32_MAX;
+
+  bool passes_unchanged() const {
+    return (kind == ContainerKind::Component || kind == ContainerKind::Slot) && contents_indent == 0;
+  }
+  uint32_t component_fence = 0;
+  uint8_t properties_state = 0;  // components: bit 0 open, bit 1 decided
+};
+
+constexpr uint8_t kPropertiesOpen = 1;
+constexpr uint8_t kPropertiesDecided = 2;
+
+enum class Leaf : uint8_t { None, Paragraph, IndentedCode, FencedCode, Html, Yaml, Table };
+
+// A position in a line: `col` may lie inside a tab that is partly consumed.
+struct Cursor {
+  uint32_t pos;
+  uint32_t col;
+};
+
+struct Walk {
+  Cursor cursor;
+  uint32_t matched;
+  bool in_component;
+};
+
+// Counts what keeps a "$$" or "\[" open in a paragraph, so that a dash line is no underline then.
+struct MathBalance {
+  uint32_t dollar_pairs = 0;
+  int64_t brackets = 0;
+  void add_line(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        if (line[i + 1] == '[') ++brackets;
+        if (line[i + 1] == ']') --brackets;
+        if (is_ascii_punct(line[i + 1])) ++i;
+      } else if (line[i] == '$' && i + 1 < line.size() && line[i + 1] == '$') {
+        ++dollar_pairs;
+        ++i;
+      }
+    }
+  }
+  bool open() const { return dollar_pairs % 2 == 1 || brackets > 0; }
+};
+
+class BlockParser {
+ public:
+  BlockParser(std::string_view text, const Emitter& emitter, ReferenceTable& references)
+      : text_(text), flags_(emitter.flags()), emitter_(emitter), references_(references) {
+    if (!(flags_ & ParseFlag::FrontMatter)) front_matter_decided_ = true;
+  }
+
+  BlockRecords run();
+
+ private:
+  bool flag(uint32_t f) const { return (flags_ & f) != 0; }
+  bool indent_limits() const { return !flag(ParseFlag::NoIndentedCode); }
+
+  BlockRecord& leaf_record() { return out_.records[leaf_record_]; }
+  // Whether anything but blank lines went into a container: every block inside is recorded after it.
+  bool has_content(const Container& c) const { return out_.records.size() > c.record + 1; }
+
+  // The line (block_parser.cpp)
+  void process_line(uint32_t line_begin, uint32_t line_end);
+
+  // Closing lines of components and slot lines; true when the line was one.
+  bool component_line(uint32_t matched, Cursor ns);
+  void process_content(Cursor cur, uint32_t matched, bool in_component);
+
+  // Nested list marks on one line ("- - - - a") ask again from every mark; a rest that failed for a
+  // foreign byte fails from any later mark of the same character before that byte.
+  bool thematic_break_at(uint32_t pos);
+
+  // The index of the innermost matched component, or -1.
+  int innermost_component(uint32_t matched) const;
+
+  // Columns and the container walk (block_walk.cpp)
+  Cursor first_nonspace(Cursor c) const;
+  Cursor advance_columns(Cursor c, uint32_t columns) const;
+  Walk walk_containers(uint32_t line_begin) const;
+  Cursor after_quote_mark(Cursor at_mark) const;
+
+  // Containers and list items (block_containers.cpp)
+  void close_containers(uint32_t keep);
+  void close_record(uint32_t opener);
+  uint32_t open_record(BlockType type);
+  void push(Container c);
+
+  // Contents indentation counts from `base`, where this line's walk through the containers stopped.
+  Cursor open_item(Cursor base, Cursor ns, const ListMarker& marker, uint32_t list_record);
+  Cursor take_checkbox(Cursor cur);
+
+  // Leaf blocks, definitions and tables (block_leaves.cpp)
+  uint32_t add_record(BlockRecord record);
+  void start_leaf(Leaf leaf, BlockType type);
+  void add_line(SourceLine line);
+
+  // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is.
+  void add_verbatim_line(Cursor from);
+  void add_text_line(Cursor ns);
+  void end_leaf();
+
+  // Takes the reference definitions from the start of a paragraph; false when nothing is left.
+  bool remove_definitions(BlockRecord& record);
+  uint32_t consume_definitions(uint32_t first, uint32_t count);
+  void start_table(uint32_t columns);
+
+  // Front matter and properties blocks (block_yaml.cpp)
+  void open_yaml(int component);
+
+  // Whether a closing dash line follows the line now being read, so that an opening dash line
+  // really opens a YAML block: an unclosed block stays ordinary Markdown.
+  bool yaml_closes_after();
+  bool dash_line_after_walk(uint32_t begin, uint32_t end);
+
+  std::string_view text_;
+  uint32_t flags_;
+  const Emitter& emitter_;
+  ReferenceTable& references_;
+  BlockRecords out_;
+  std::vector<Container> containers_;
+  JoinedLines joined_;
+  uint32_t line_end_ = 0;
+  Leaf leaf_ = Leaf::None;
+  uint32_t leaf_record_ = 0;
+  MathBalance math_;
+  char fence_char_ = 0;
+  uint32_t fence_length_ = 0;
+  uint32_t fence_indent_ = 0;
+  int html_kind_ = 0;
+  int yaml_component_ = -1;
+  bool front_matter_decided_ = false;
+  uint32_t open_components_ = 0;
+  uint32_t blank_depth_ = 0;
+  bool blank_in_item_ = false;
+  bool line_sibling_ = false;
+  bool line_opened_item_ = false;
+  struct NoThematicBreak {
+    char mark = 0;
+    uint32_t line_end = 0;
+    uint32_t foreign = 0;
+  } no_break_;
+};
+
+}  // namespace qolm
