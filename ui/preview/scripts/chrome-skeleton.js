@@ -17,7 +17,7 @@
     grey: '#8b93a1', blue: '#3b82f6', red: '#ef4444', yellow: '#eab308', green: '#22c55e',
     pink: '#ec4899', purple: '#a855f7', cyan: '#06b6d4', orange: '#f97316'
   };
-  var t = window.__t || function (key) { return key; };
+  var t = window.__t || function () { return ''; };  // the loading page carries no string table
 
   function element(tag, id, className) {
     var el = document.createElement(tag);
@@ -31,9 +31,16 @@
     el.type = 'button';
     el.tabIndex = -1;
     el.innerHTML = ICONS[icon];
-    el.title = t(labelKey);
+    translated(el, 'title', labelKey);
     return el;
   }
+
+  // Sets a translated attribute and marks it, so that __applyI18n can translate it again in place.
+  function translated(el, attribute, key) {
+    el.setAttribute(attribute, t(key));
+    el.setAttribute('data-i18n-attr', attribute + ':' + key);
+  }
+  window.__mdTranslated = translated;
 
   function stored(key) {
     try { return localStorage.getItem(key); } catch (e) { return null; }
@@ -100,9 +107,14 @@
         el.style.setProperty('--tab-color', TAB_COLORS[tab.color]);
       }
       var name = element('span', null, '__md_tab_title');
-      name.textContent = tab.title || t('tabs.newTab');
+      if (tab.newtab || !tab.title) {
+        name.textContent = t('tabs.newTab');
+        name.setAttribute('data-i18n', 'tabs.newTab');
+      } else {
+        name.textContent = tab.title;
+      }
       var close = element('span', null, '__md_tab_x');
-      close.title = t(tab.locked ? 'tabs.locked' : 'tabs.closeTab');
+      translated(close, 'title', tab.locked ? 'tabs.locked' : 'tabs.closeTab');
       el.appendChild(name);
       el.appendChild(close);
       fragment.appendChild(el);
@@ -110,7 +122,7 @@
     var add = element('button', '__md_tab_new');
     add.type = 'button';
     add.textContent = '+';
-    add.title = t('tabs.newTab');
+    translated(add, 'title', 'tabs.newTab');
     fragment.appendChild(add);
     strip.textContent = '';
     strip.appendChild(fragment);

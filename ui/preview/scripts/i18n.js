@@ -1,10 +1,11 @@
-// Message lookup for the page over window.__i18n (the merged table of the current language).
+// Message lookup for the page over window.__i18n (the merged table of the current language). The
+// table is read at each call, so a page that is handed another table re-translates in place.
 (function () {
   'use strict';
-  var table = window.__i18n || {};
 
   // The text of the key (else the key itself) with every {name} replaced by values[name].
   window.__t = function (key, values) {
+    var table = window.__i18n || {};
     var text = Object.prototype.hasOwnProperty.call(table, key) ? String(table[key]) : String(key);
     if (!values) return text;
     return text.replace(/\{([A-Za-z0-9_]+)\}/g, function (whole, name) {

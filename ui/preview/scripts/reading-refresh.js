@@ -31,9 +31,11 @@
     window.dispatchEvent(new CustomEvent('md-content-updated', { detail: kind }));
   }
 
-  // Replaces the document body shown by the body of the given HTML (scripts in it stay inert).
+  // Replaces the document body shown by the body of the given HTML (scripts in it stay inert). False,
+  // changing nothing, when the HTML is the loading page of a tab that renders again.
   window.__mdSwapDocumentHtml = function (html) {
     var fresh = parseBody(html);
+    if (fresh.querySelector('#__md_loading')) return false;
     var old = contentNodes();
     var anchor = old.length ? old[old.length - 1].nextSibling : contentEnd();
     while (anchor && !isChrome(anchor) && anchor !== contentEnd()) anchor = anchor.nextSibling;
@@ -46,6 +48,7 @@
     old.forEach(function (node) { node.parentNode.removeChild(node); });
     body.insertBefore(fragment, anchor || null);
     announce('document');
+    return true;
   };
 
   function json(response) {
@@ -70,11 +73,7 @@
 
   window.__mdSwapFromServer = function () {
     if (window.__mdExportStatic) return Promise.resolve(false);
-    return freshDocumentHtml().then(function (html) {
-      if (!/<body[\s>]/i.test(html) && /__md_loading/.test(html)) return false;  // still rendering
-      window.__mdSwapDocumentHtml(html);
-      return true;
-    }).catch(function () { return false; });
+    return freshDocumentHtml().then(window.__mdSwapDocumentHtml).catch(function () { return false; });
   };
 
   // ---- block patching by line diff ----

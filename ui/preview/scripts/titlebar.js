@@ -21,7 +21,7 @@
     var el = byId(id);
     if (!el) return;
     if (icon && icons[icon]) el.innerHTML = icons[icon];
-    el.title = t(labelKey);
+    if (window.__mdTranslated) window.__mdTranslated(el, 'title', labelKey);
     if (pressed !== undefined) el.setAttribute('aria-pressed', pressed ? 'true' : 'false');
   }
 
