@@ -149,7 +149,7 @@
     if (endLine < startLine) return Promise.resolve(false);
     return renderRange(newText, startLine, endLine).then(function (html) {
       var fresh = parseBody(html);
-      var notes = fresh.querySelector(':scope > section.md-footnotes');
+      var notes = fresh.querySelector(':scope > .md-footnotes');
       if (notes) notes.parentNode.removeChild(notes);
       var rendered = Array.prototype.filter.call(fresh.children, function (el) { return el.hasAttribute('data-md-line'); });
       if (!rendered.length || lineOf(rendered[0]) !== startLine ||
@@ -170,7 +170,7 @@
           });
         });
       }
-      var oldNotes = body.querySelector('section.md-footnotes');
+      var oldNotes = body.querySelector('.md-footnotes');
       if (oldNotes && notes) oldNotes.parentNode.replaceChild(document.adoptNode(notes), oldNotes);
       else if (oldNotes) oldNotes.parentNode.removeChild(oldNotes);
       else if (notes) {

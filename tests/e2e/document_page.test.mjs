@@ -1,0 +1,222 @@
+// The document page of a tab in headless Chromium against the real server: rendering, the messages
+// to the host, the headers of API calls, in-place refresh, theme and translation, inert raw scripts.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { artifactsDir, launchBrowser, openTabPage, startRecorder, startServer, tempDir } from './harness.mjs';
+
+const DOCUMENT = `# Field notes
+
+A paragraph with **bold**, *emphasis*, \`inline code\`, a [link](https://example.com) and a footnote[^1].
+
+## Lists and quotes
+
+- first item
+- second item
+- [x] a finished task
+
+> [!TIP]
+> Read slowly.
+
+\`\`\`js
+const answer = 42;
+\`\`\`
+
+| name | value |
+| ---- | ----- |
+| alpha | 1 |
+
+<script>window.__rawScriptRan = true;</script>
+
+<img src="nowhere.png" onerror="window.__rawHandlerRan = true">
+
+[^1]: The footnote text.
+`;
+
+let server;
+let browser;
+let documentPath;
+let workDir;
+
+before(async () => {
+  workDir = tempDir('quelto-e2e-doc-');
+  documentPath = path.join(workDir, 'notes.md');
+  fs.writeFileSync(documentPath, DOCUMENT);
+  fs.mkdirSync(artifactsDir, { recursive: true });
+  server = await startServer(documentPath);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+  fs.rmSync(workDir, { recursive: true, force: true });
+});
+
+// A mark that only survives while the page is not loaded again.
+const markPage = (page) => page.evaluate(() => { window.__samePage = true; });
+const stillSamePage = (page) => page.evaluate(() => window.__samePage === true);
+
+// Runs the action and resolves to the kind of the in-place refresh it caused ("document" or "blocks").
+async function refreshedBy(page, action) {
+  await page.evaluate(() => {
+    window.__refreshed = new Promise((resolve) =>
+      window.addEventListener('md-content-updated', (event) => resolve(event.detail), { once: true }));
+  });
+  action();
+  return page.evaluate(() => window.__refreshed);
+}
+
+describe('document page', { concurrency: 1 }, () => {
+  test('renders the document inside the chrome, with no script errors', async () => {
+    const { page, errors } = await openTabPage(browser.context, server);
+    await page.waitForLoadState('load');
+    assert.equal(await page.textContent('h1'), 'Field notes');
+    assert.equal(await page.locator('blockquote.alert-tip').count(), 1);
+    assert.equal(await page.locator('table td', { hasText: 'alpha' }).count(), 1);
+    assert.equal(await page.locator('#__md_titlebar').count(), 1);
+    assert.ok(await page.locator('[data-md-line]').count() >= 5, 'blocks carry their source lines');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('posts "tab-parsed" and then "tab-ready" to the host, once each', async () => {
+    const { page } = await openTabPage(browser.context, server);
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+    await page.waitForTimeout(700);  // past the latest moment a second post could come
+    const messages = await page.evaluate(() => window.__ipcMessages.filter((m) => m.startsWith('tab-')));
+    assert.deepEqual(messages.filter((m) => m === 'tab-parsed' || m === 'tab-ready'), ['tab-parsed', 'tab-ready']);
+    await page.close();
+  });
+
+  test('API calls carry the token and tab headers to the own origin only', async () => {
+    const recorder = await startRecorder();
+    try {
+      const { page } = await openTabPage(browser.context, server);
+      await page.waitForLoadState('load');
+      const own = page.waitForRequest((request) => request.url().includes('/_title'));
+      await page.evaluate(() => fetch('/_title'));
+      const headers = (await own).headers();
+      assert.equal(headers['x-quelto-token'], server.token);
+      assert.equal(headers['x-quelto-tab'], String(server.tab));
+
+      await page.evaluate(async (origin) => {
+        await fetch(origin + '/plain');
+        await fetch(origin + '/with-headers', { headers: { 'x-custom': 'kept' } }).catch(() => {});
+        await fetch(new Request(origin + '/request-object'));
+      }, recorder.origin);
+      assert.ok(recorder.requests.length >= 2);
+      for (const { headers: seen } of recorder.requests) {
+        assert.equal(seen['x-quelto-token'], undefined);
+        assert.equal(seen['x-quelto-tab'], undefined);
+        assert.doesNotMatch(seen['access-control-request-headers'] || '', /x-quelto/);
+      }
+      await page.close();
+    } finally {
+      await recorder.close();
+    }
+  });
+
+  test('a script in the raw HTML of the document renders as markup but does not run', async () => {
+    const { page } = await openTabPage(browser.context, server);
+    await page.waitForLoadState('load');
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => window.__rawScriptRan), undefined);
+    assert.equal(await page.evaluate(() => window.__rawHandlerRan), undefined);
+    assert.equal(await page.evaluate(() =>
+      Array.from(document.scripts).some((s) => s.textContent.includes('__rawScriptRan'))), true);
+    await page.close();
+  });
+
+  test('the page event "reload" after a change on disk refreshes the content in place', async () => {
+    const { page, errors } = await openTabPage(browser.context, server);
+    await page.waitForLoadState('load');
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+    await markPage(page);
+    fs.writeFileSync(documentPath, DOCUMENT.replace('# Field notes', '# Field notes, revised')
+      .replace('window.__rawScriptRan', 'window.__rawScriptRanAfterRefresh'));
+    server.sendEvent('reload');
+    await page.waitForFunction(() => document.querySelector('h1').textContent === 'Field notes, revised');
+    assert.equal(await stillSamePage(page), true, 'the page was not loaded again');
+    assert.equal(await page.locator('#__md_titlebar').count(), 1, 'the chrome stays as it was');
+    assert.equal(await page.locator('h1').count(), 1);
+    assert.equal(await page.evaluate(() => window.__rawScriptRanAfterRefresh), undefined);
+    assert.deepEqual(errors, []);
+    fs.writeFileSync(documentPath, DOCUMENT);
+    server.sendEvent('reload');
+    await page.waitForFunction(() => document.querySelector('h1').textContent === 'Field notes');
+    await page.close();
+  });
+
+  test('a later change re-renders only the changed blocks and moves the source lines after them', async () => {
+    // The editing routes answer from here, so the page's line diff meets a known text.
+    const changed = DOCUMENT.replace('and a footnote[^1].', 'and a footnote[^1].\nNow on two lines.');
+    let served = DOCUMENT;
+    const renders = [];
+    const { page, errors } = await openTabPage(browser.context, server);
+    await page.route('**/_edit/content*', (route) =>
+      route.fulfill({ contentType: 'application/json', body: JSON.stringify({ content: served, path: documentPath }) }));
+    await page.route('**/_edit/render', (route) => {
+      const request = JSON.parse(route.request().postData());
+      renders.push({ start: request.start, end: request.end });
+      const html = '<h1 data-md-line="1">Field notes</h1>\n<p data-md-line="3">Patched paragraph</p>\n';
+      route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, html }) });
+    });
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+    await markPage(page);
+    await refreshedBy(page, () => server.sendEvent('reload'));  // the first refresh learns the text shown
+    const linesBefore = await page.evaluate(() => {
+      const heading = document.querySelector('h2');
+      heading.__tagged = true;
+      return Number(heading.getAttribute('data-md-line'));
+    });
+
+    served = changed;
+    assert.equal(await refreshedBy(page, () => server.sendEvent('reload')), 'blocks');
+    assert.match(await page.textContent('body'), /Patched paragraph/);
+    assert.deepEqual(renders, [{ start: 1, end: linesBefore }]);
+    assert.equal(await page.evaluate(() => document.querySelector('h2').__tagged), true, 'the later block is the same element');
+    assert.equal(await page.getAttribute('h2', 'data-md-line'), String(linesBefore + 1));
+    assert.equal(await page.locator('h1').count(), 1);
+    assert.equal(await stillSamePage(page), true);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('theme and translation switch in place', async () => {
+    const { page } = await openTabPage(browser.context, server, { theme: 'light' });
+    await page.waitForLoadState('load');
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+    await markPage(page);
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
+    const lightBackground = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+
+    server.sendEvent('theme-changed:dark');
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'dark');
+    await page.waitForFunction((light) => getComputedStyle(document.body).backgroundColor !== light, lightBackground);
+
+    const minimize = page.locator('#__md_tb_min');
+    const before = await minimize.getAttribute('title');
+    await page.evaluate(() => {
+      window.__i18n = { ...window.__i18n, 'titlebar.minimize': 'Minimieren' };
+      window.__applyI18n(document);
+    });
+    assert.equal(await minimize.getAttribute('title'), 'Minimieren');
+    assert.notEqual(before, 'Minimieren');
+    assert.equal(await stillSamePage(page), true);
+    await page.close();
+  });
+
+  test('screenshots in the light and the dark theme are kept as artifacts', async () => {
+    for (const theme of ['light', 'dark']) {
+      const { page } = await openTabPage(browser.context, server, { theme });
+      await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+      await page.waitForTimeout(350);  // the boot cover is gone
+      const file = path.join(artifactsDir, `document-page-${theme}.png`);
+      await page.screenshot({ path: file, fullPage: true });
+      assert.ok(fs.statSync(file).size > 0);
+      await page.close();
+    }
+  });
+});

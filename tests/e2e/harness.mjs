@@ -1,0 +1,116 @@
+// Drives the e2e test server (one document tab on a loopback port) and headless Chromium for the
+// browser tests. The server executable is named by QUELTO_E2E_SERVER.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const requireFromUi = createRequire(path.join(here, '..', '..', 'ui', 'package.json'));
+const { chromium } = requireFromUi('playwright-core');
+
+export const artifactsDir = process.env.QUELTO_E2E_ARTIFACTS || path.join(here, '..', '..', 'build', 'e2e-artifacts');
+
+const CHROMIUM_FLAGS = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'
+];
+
+// A temporary folder removed when the run ends.
+export function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Starts the server on a Markdown file; resolves to { port, token, tab, origin, sendEvent, stop }.
+export async function startServer(markdownPath) {
+  const executable = process.env.QUELTO_E2E_SERVER;
+  if (!executable) throw new Error('QUELTO_E2E_SERVER names no server executable');
+  const home = tempDir('quelto-e2e-home-');
+  const child = spawn(executable, [markdownPath], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+    env: {
+      ...process.env,
+      APPDATA: path.join(home, 'roaming'),
+      LOCALAPPDATA: path.join(home, 'local'),
+      USERPROFILE: home,
+      QUELTO_PLATFORM: 'fake',
+      QUELTO_PLATFORM_JOURNAL: path.join(home, 'journal.jsonl')
+    }
+  });
+  const lines = readline.createInterface({ input: child.stdout });
+  const first = await new Promise((resolve, reject) => {
+    child.once('exit', (code) => reject(new Error('test server ended early with ' + code)));
+    lines.once('line', resolve);
+  });
+  const { port, token, tab } = JSON.parse(first);
+  return {
+    port,
+    token,
+    tab,
+    origin: `http://127.0.0.1:${port}`,
+    sendEvent(text, toTab = tab) { child.stdin.write(`event ${toTab} ${text}\n`); },
+    stop() {
+      child.stdin.end();
+      fs.rmSync(home, { recursive: true, force: true });
+      return new Promise((resolve) => {
+        if (child.exitCode !== null) resolve();
+        else child.once('exit', resolve);
+      });
+    }
+  };
+}
+
+export async function launchBrowser() {
+  const profile = tempDir('quelto-e2e-chromium-');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport: { width: 1100, height: 760 }
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  };
+}
+
+// A page of the tab as the host shows it: the access cookie set before the first navigation and
+// window.ipc in place before any page script, recording every message posted to it.
+export async function openTabPage(context, server, { theme } = {}) {
+  await context.addCookies([{
+    name: 'quelto_token', value: server.token, domain: '127.0.0.1', path: '/', httpOnly: true, sameSite: 'Strict'
+  }]);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.addInitScript(({ theme: wanted }) => {
+    window.__ipcMessages = [];
+    window.ipc = { postMessage: (text) => window.__ipcMessages.push(String(text)) };
+    if (wanted) localStorage.setItem('quelto-theme', wanted);
+  }, { theme });
+  await page.goto(`${server.origin}/?tab=${server.tab}`);
+  return { page, errors };
+}
+
+// A loopback server of another origin that records the headers of every request it gets.
+export async function startRecorder() {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    requests.push({ method: request.method, headers: request.headers });
+    response.writeHead(200, { 'access-control-allow-origin': '*', 'content-type': 'text/plain' });
+    response.end('ok');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve))
+  };
+}
