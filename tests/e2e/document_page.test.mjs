@@ -1,10 +1,10 @@
 // The document page of a tab in headless Chromium against the real server: rendering, the messages
 // to the host, the headers of API calls, in-place refresh, theme and translation, inert raw scripts.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { artifactsDir, launchBrowser, openTabPage, startRecorder, startServer, tempDir } from './harness.mjs';
+import { artifactsDir, documentFixture, openTabPage, startRecorder } from './harness.mjs';
 
 const DOCUMENT = `# Field notes
 
@@ -34,25 +34,7 @@ const answer = 42;
 [^1]: The footnote text.
 `;
 
-let server;
-let browser;
-let documentPath;
-let workDir;
-
-before(async () => {
-  workDir = tempDir('quelto-e2e-doc-');
-  documentPath = path.join(workDir, 'notes.md');
-  fs.writeFileSync(documentPath, DOCUMENT);
-  fs.mkdirSync(artifactsDir, { recursive: true });
-  server = await startServer(documentPath);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-  fs.rmSync(workDir, { recursive: true, force: true });
-});
+const fixture = documentFixture('notes.md', DOCUMENT);
 
 // A mark that only survives while the page is not loaded again.
 const markPage = (page) => page.evaluate(() => { window.__samePage = true; });
@@ -64,12 +46,13 @@ async function refreshedBy(page, action) {
     window.__refreshed = new Promise((resolve) =>
       window.addEventListener('md-content-updated', (event) => resolve(event.detail), { once: true }));
   });
-  action();
+  await action();
   return page.evaluate(() => window.__refreshed);
 }
 
 describe('document page', { concurrency: 1 }, () => {
   test('renders the document inside the chrome, with no script errors', async () => {
+    const { server, browser } = fixture;
     const { page, errors } = await openTabPage(browser.context, server);
     await page.waitForLoadState('load');
     assert.equal(await page.textContent('h1'), 'Field notes');
@@ -82,6 +65,7 @@ describe('document page', { concurrency: 1 }, () => {
   });
 
   test('posts "tab-parsed" and then "tab-ready" to the host, once each', async () => {
+    const { server, browser } = fixture;
     const { page } = await openTabPage(browser.context, server);
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
     await page.waitForTimeout(700);  // past the latest moment a second post could come
@@ -91,6 +75,7 @@ describe('document page', { concurrency: 1 }, () => {
   });
 
   test('API calls carry the token and tab headers to the own origin only', async () => {
+    const { server, browser } = fixture;
     const recorder = await startRecorder();
     try {
       const { page } = await openTabPage(browser.context, server);
@@ -119,6 +104,7 @@ describe('document page', { concurrency: 1 }, () => {
   });
 
   test('a script in the raw HTML of the document renders as markup but does not run', async () => {
+    const { server, browser } = fixture;
     const { page } = await openTabPage(browser.context, server);
     await page.waitForLoadState('load');
     await page.waitForTimeout(200);
@@ -130,13 +116,15 @@ describe('document page', { concurrency: 1 }, () => {
   });
 
   test('the page event "reload" after a change on disk refreshes the content in place', async () => {
+    const { server, browser, documentPath } = fixture;
     const { page, errors } = await openTabPage(browser.context, server);
     await page.waitForLoadState('load');
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
     await markPage(page);
     fs.writeFileSync(documentPath, DOCUMENT.replace('# Field notes', '# Field notes, revised')
       .replace('window.__rawScriptRan', 'window.__rawScriptRanAfterRefresh'));
-    server.sendEvent('reload');
+    await server.command(`render ${server.tab}`);
+    await server.sendEvent('reload');
     await page.waitForFunction(() => document.querySelector('h1').textContent === 'Field notes, revised');
     assert.equal(await stillSamePage(page), true, 'the page was not loaded again');
     assert.equal(await page.locator('#__md_titlebar').count(), 1, 'the chrome stays as it was');
@@ -144,12 +132,14 @@ describe('document page', { concurrency: 1 }, () => {
     assert.equal(await page.evaluate(() => window.__rawScriptRanAfterRefresh), undefined);
     assert.deepEqual(errors, []);
     fs.writeFileSync(documentPath, DOCUMENT);
-    server.sendEvent('reload');
+    await server.command(`render ${server.tab}`);
+    await server.sendEvent('reload');
     await page.waitForFunction(() => document.querySelector('h1').textContent === 'Field notes');
     await page.close();
   });
 
   test('a later change re-renders only the changed blocks and moves the source lines after them', async () => {
+    const { server, browser, documentPath } = fixture;
     // The editing routes answer from here, so the page's line diff meets a known text.
     const changed = DOCUMENT.replace('and a footnote[^1].', 'and a footnote[^1].\nNow on two lines.');
     let served = DOCUMENT;
@@ -185,6 +175,7 @@ describe('document page', { concurrency: 1 }, () => {
   });
 
   test('theme and translation switch in place', async () => {
+    const { server, browser } = fixture;
     const { page } = await openTabPage(browser.context, server, { theme: 'light' });
     await page.waitForLoadState('load');
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
@@ -192,7 +183,7 @@ describe('document page', { concurrency: 1 }, () => {
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
     const lightBackground = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 
-    server.sendEvent('theme-changed:dark');
+    await server.sendEvent('theme-changed:dark');
     await page.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'dark');
     await page.waitForFunction((light) => getComputedStyle(document.body).backgroundColor !== light, lightBackground);
 
@@ -209,6 +200,7 @@ describe('document page', { concurrency: 1 }, () => {
   });
 
   test('screenshots in the light and the dark theme are kept as artifacts', async () => {
+    const { server, browser } = fixture;
     for (const theme of ['light', 'dark']) {
       const { page } = await openTabPage(browser.context, server, { theme });
       await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));

@@ -1,6 +1,7 @@
 // Drives the e2e test server (one document tab on a loopback port) and headless Chromium for the
 // browser tests. The server executable is named by QUELTO_E2E_SERVER.
 import { spawn } from 'node:child_process';
+import { after, before } from 'node:test';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -25,7 +26,8 @@ export function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-// Starts the server on a Markdown file; resolves to { port, token, tab, origin, sendEvent, stop }.
+// Starts the server on a Markdown file; resolves to { port, token, tab, origin, command, sendEvent, stop }.
+// Each command line of the server is answered by one JSON line, in order.
 export async function startServer(markdownPath) {
   const executable = process.env.QUELTO_E2E_SERVER;
   if (!executable) throw new Error('QUELTO_E2E_SERVER names no server executable');
@@ -37,29 +39,43 @@ export async function startServer(markdownPath) {
       APPDATA: path.join(home, 'roaming'),
       LOCALAPPDATA: path.join(home, 'local'),
       USERPROFILE: home,
+      LANG: 'en_US.UTF-8',
+      LC_ALL: 'en_US.UTF-8',
       QUELTO_PLATFORM: 'fake',
       QUELTO_PLATFORM_JOURNAL: path.join(home, 'journal.jsonl')
     }
   });
-  const lines = readline.createInterface({ input: child.stdout });
-  const first = await new Promise((resolve, reject) => {
-    child.once('exit', (code) => reject(new Error('test server ended early with ' + code)));
-    lines.once('line', resolve);
+  const waiting = [];
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  readline.createInterface({ input: child.stdout }).on('line', (line) => {
+    const next = waiting.shift();
+    if (next) next(JSON.parse(line));
   });
-  const { port, token, tab } = JSON.parse(first);
+  const nextLine = () => new Promise((resolve, reject) => {
+    waiting.push(resolve);
+    ended.then((code) => reject(new Error('the test server ended with ' + code)));
+  });
+  const { port, token, tab } = await nextLine();
+
+  async function command(text) {
+    const answer = nextLine();
+    child.stdin.write(text + '\n');
+    const result = await answer;
+    if (result.ok === false) throw new Error(`${text}: ${result.error}`);
+    return result;
+  }
+
   return {
     port,
     token,
     tab,
     origin: `http://127.0.0.1:${port}`,
-    sendEvent(text, toTab = tab) { child.stdin.write(`event ${toTab} ${text}\n`); },
-    stop() {
+    command,
+    sendEvent: (text, toTab = tab) => command(`event ${toTab} ${text}`),
+    async stop() {
       child.stdin.end();
+      await ended;
       fs.rmSync(home, { recursive: true, force: true });
-      return new Promise((resolve) => {
-        if (child.exitCode !== null) resolve();
-        else child.once('exit', resolve);
-      });
     }
   };
 }
@@ -83,7 +99,7 @@ export async function launchBrowser() {
 
 // A page of the tab as the host shows it: the access cookie set before the first navigation and
 // window.ipc in place before any page script, recording every message posted to it.
-export async function openTabPage(context, server, { theme } = {}) {
+export async function openTabPage(context, server, { theme, tab = server.tab } = {}) {
   await context.addCookies([{
     name: 'quelto_token', value: server.token, domain: '127.0.0.1', path: '/', httpOnly: true, sameSite: 'Strict'
   }]);
@@ -95,7 +111,7 @@ export async function openTabPage(context, server, { theme } = {}) {
     window.ipc = { postMessage: (text) => window.__ipcMessages.push(String(text)) };
     if (wanted) localStorage.setItem('quelto-theme', wanted);
   }, { theme });
-  await page.goto(`${server.origin}/?tab=${server.tab}`);
+  await page.goto(`${server.origin}/?tab=${tab}`);
   return { page, errors };
 }
 
@@ -113,4 +129,24 @@ export async function startRecorder() {
     requests,
     close: () => new Promise((resolve) => server.close(resolve))
   };
+}
+
+// The setting of one test file: a document written to a temporary folder, the server on it and a
+// browser, started before the first test and ended after the last. The fields fill in at start.
+export function documentFixture(fileName, text) {
+  const fixture = {};
+  before(async () => {
+    fixture.workDir = tempDir('quelto-e2e-doc-');
+    fixture.documentPath = path.join(fixture.workDir, fileName);
+    fs.writeFileSync(fixture.documentPath, text);
+    fs.mkdirSync(artifactsDir, { recursive: true });
+    fixture.server = await startServer(fixture.documentPath);
+    fixture.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (fixture.browser) await fixture.browser.close();
+    if (fixture.server) await fixture.server.stop();
+    fs.rmSync(fixture.workDir, { recursive: true, force: true });
+  });
+  return fixture;
 }

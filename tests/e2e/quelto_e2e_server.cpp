@@ -41,8 +41,7 @@ std::string render_tab(TabState& tab) {
   const fs::path file = tab.md_file->copy();
   auto text = read_text_fallback(file);
   if (!text) return text.error();
-  // The engine step alone, until the whole render pipeline is part of the program.
-  auto html = qolm_render(*text, false);
+  auto html = render_markdown_str(*text);
   if (!html) return html.error();
   tab.html.write([&](std::string& cached) { cached = std::move(*html); });
   tab.rendered = true;

@@ -1,0 +1,61 @@
+// The two other pages of a tab: the loading page while the document renders, which turns into the
+// document by itself, and the new-tab page of a placeholder tab.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { documentFixture, openTabPage } from './harness.mjs';
+
+const fixture = documentFixture('slow.md', '# Arrived\n\nThe document after its render.\n');
+
+const messages = (page) => page.evaluate(() => window.__ipcMessages.slice());
+
+describe('tab pages', { concurrency: 1 }, () => {
+  test('the loading page keeps the title bar working and reloads into the document once rendered', async () => {
+    const { server, browser } = fixture;
+    await server.command(`rendering ${server.tab}`);
+    const { page, errors } = await openTabPage(browser.context, server);
+    await page.waitForSelector('#__md_loading');
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-painted-loading'));
+    await page.click('#__md_tb_min');
+    assert.ok((await messages(page)).includes('titlebar:min'));
+
+    await server.command(`render ${server.tab}`);
+    await page.waitForSelector('h1', { timeout: 10000 });
+    assert.equal(await page.textContent('h1'), 'Arrived');
+    assert.equal(await page.locator('#__md_loading').count(), 0);
+    await page.waitForFunction(() => !document.getElementById('__md_boot_cover'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('the new-tab page creates a document in the offered folder and asks for a picked one', async () => {
+    const { server, browser } = fixture;
+    const { tab } = await server.command('tab');
+    const { page, errors } = await openTabPage(browser.context, server, { tab });
+    await page.waitForSelector('#__md_newtab input');
+    const created = [];
+    await page.route('**/_fscreate', (route) => {
+      created.push(JSON.parse(route.request().postData()));
+      route.fulfill({ contentType: 'application/json', body: JSON.stringify({ path: '/docs/idea.md' }) });
+    });
+    await page.fill('#__md_newtab input', 'idea');
+    await page.press('#__md_newtab input', 'Enter');
+    await page.waitForFunction(() => window.__ipcMessages.some((m) => m.startsWith('open:')));
+    assert.equal(created.length, 1);
+    assert.equal(created[0].name, 'idea');
+    assert.equal(created[0].kind, 'file');
+    assert.equal(created[0].dir, await page.evaluate(() => window.__mdNewTabDir));
+    assert.ok((await messages(page)).includes('open:/docs/idea.md'));
+
+    await page.unroute('**/_fscreate');
+    await page.route('**/_fscreate', (route) =>
+      route.fulfill({ status: 409, contentType: 'application/json', body: JSON.stringify({ error: 'exists', path: '/docs/idea.md' }) }));
+    await page.press('#__md_newtab input', 'Enter');
+    await page.waitForFunction(() => document.querySelector('.__md_newtab_error').textContent !== '');
+    assert.equal(await page.textContent('.__md_newtab_error'), await page.evaluate(() => window.__t('newFile.exists')));
+
+    await page.click('#__md_newtab button:not(.__md_primary)');
+    assert.ok((await messages(page)).includes('pick-md-file'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
