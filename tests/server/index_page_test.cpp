@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "config/paths.h"
+#include "pages/page_scripts.h"
+#include "support/scoped_env.h"
+#include "support/test_server.h"
+
+namespace quelto {
+namespace {
+
+using testing::HttpReply;
+using testing::TempUserFolders;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRendered =
+    "<!DOCTYPE html>\n<html>\n<head>\n<title>doc</title>\n</head>\n<body>\n<p>x</p><img src=\"pics/a b.png\">\n"
+    "</body>\n</html>\n";
+
+class IndexPage : public ::testing::Test {
+ protected:
+  IndexPage() { fs::create_directories(folders.profile()); }
+
+  std::shared_ptr<TabState> document_tab(const fs::path& file, bool rendered = true) {
+    auto tab = testing::add_tab(server.state(), file.string());
+    tab->html.write([](std::string& html) { html = kRendered; });
+    tab->rendered = rendered;
+    return tab;
+  }
+
+  HttpReply get(const std::string& target) const { return server.send(server.authorised("GET", target)); }
+
+  static std::string page_of(std::uint64_t tab) { return "/?tab=" + std::to_string(tab); }
+
+  TempUserFolders folders;
+  testing::TestServer server{1};  // tab 1: a placeholder
+};
+
+// Every script element of ours carries the nonce that the answer's policy names.
+void expect_nonce_matches_policy(const HttpReply& reply) {
+  const auto policy = reply.header("content-security-policy");
+  ASSERT_TRUE(policy);
+  std::smatch nonce;
+  ASSERT_TRUE(std::regex_search(*policy, nonce, std::regex("'nonce-([0-9a-f]{32})'"))) << *policy;
+  EXPECT_TRUE(policy->starts_with("script-src 'self' 'nonce-"));
+  EXPECT_TRUE(policy->ends_with("' 'unsafe-eval'; object-src 'none'; base-uri 'none'"));
+  std::size_t scripts = 0;
+  for (std::size_t at = reply.body.find("<script"); at != std::string::npos; at = reply.body.find("<script", at + 1)) {
+    const std::string tag = "<script nonce=\"" + nonce[1].str() + "\">";
+    EXPECT_EQ(reply.body.compare(at, tag.size(), tag), 0)
+        << reply.body.substr(at, 60);
+    ++scripts;
+  }
+  EXPECT_GT(scripts, 2u);
+}
+
+TEST_F(IndexPage, ProbeAnswersWhetherTheTabIsRendered) {
+  auto ready = document_tab(folders.profile() / "a.md");
+  auto busy = document_tab(folders.profile() / "b.md", false);
+  for (const auto& [tab, answer] : {std::pair{ready, "1"}, std::pair{busy, "0"}}) {
+    HttpReply reply = get(page_of(tab->id) + "&probe=1");
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.body, answer);
+    EXPECT_EQ(reply.header("cache-control"), "no-store");
+    EXPECT_EQ(reply.header("content-type"), "text/plain; charset=utf-8");
+  }
+}
+
+TEST_F(IndexPage, ATabStillRenderingGetsTheLoadingPage) {
+  write_file(config_file_path(), R"({"theme":"it's","ui":{"title_format":"filename"}})");
+  auto tab = document_tab(folders.profile() / "<b>'s.md", false);
+  HttpReply reply = get(page_of(tab->id));
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.header("content-type"), "text/html; charset=utf-8");
+  const std::string& page = reply.body;
+  EXPECT_NE(page.find("<title>&lt;b&gt;'s.md - quelto</title>"), std::string::npos);
+  EXPECT_NE(page.find("var t='it\\'s';"), std::string::npos);
+  EXPECT_NE(page.find("window.__mdTitle='\\u003cb>\\'s.md - quelto';"), std::string::npos);
+  EXPECT_NE(page.find("window.__mdUiSettings={"), std::string::npos);
+  EXPECT_NE(page.find("\"theme\":\"it's\""), std::string::npos);
+  EXPECT_NE(page.find("<div id=\"__md_loading\">"), std::string::npos);
+  EXPECT_NE(page.find(page_script(PageScript::loading)), std::string::npos);
+  EXPECT_EQ(page.find("<p>x</p>"), std::string::npos);
+  expect_nonce_matches_policy(reply);
+}
+
+TEST_F(IndexPage, ARenderFinishingWithinTheWaitGetsTheFullPage) {
+  auto tab = document_tab(folders.profile() / "a.md", false);
+  std::jthread render([tab] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tab->rendered = true;
+  });
+  HttpReply reply = get(page_of(tab->id));
+  EXPECT_NE(reply.body.find("<p>x</p>"), std::string::npos);
+  EXPECT_EQ(reply.body.find("<div id=\"__md_loading\">"), std::string::npos);
+}
+
+TEST_F(IndexPage, TheDocumentPageCarriesTheTabAndTheConfiguration) {
+  write_file(config_file_path(),
+             R"({"theme":"dark","md_font":"Fira \"Sans\"","update_available_version":"9.1.0","update_url":"u'1",)"
+             R"("update_setup_sha256":"abc","ui":{"zoom_fs":1.25}})");
+  write_file(custom_css_path(), "p{color:red}</style><b>x</b>");
+  const fs::path folder = folders.profile() / "it's";
+  fs::create_directories(folder);
+  auto tab = document_tab(folder / "a.md");
+  tab->auto_live_edit = 7;
+
+  HttpReply reply = get(page_of(tab->id));
+  ASSERT_EQ(reply.status, 200u);
+  const std::string& page = reply.body;
+  const std::string doc_path = (folder / "a.md").string();
+  const std::string escaped_path = std::regex_replace(doc_path, std::regex("'"), "\\'");
+  for (const std::string& part : {
+           "window.__mdTitle='" + escaped_path + " - quelto';window.__mdMaximized=false;window.__mdAlwaysOnTop=false;"
+               "window.__mdIsMac=false;window.__mdIsLinux=false;window.__mdDocPath='" + escaped_path +
+               "';window.__mdFolderMode=false;window.__mdLiveCapable=true;window.__mdAutoLiveEdit=7;"
+               "window.__mdTabsMode=false;try{history.scrollRestoration='manual'}catch(e){};window.__mdExts=[];",
+           "window.__MD_TAB=" + std::to_string(tab->id) + ";",
+           std::string("<style id=\"__md_custom_css\">p{color:red}<\\/style><b>x<\\/b></style>"),
+           std::string("<style>:root{--md-font:\"Fira \\\"Sans\\\"\",sans-serif;}</style></head>"),
+           std::string("\"theme\":\"dark\""),
+           std::string("\"zoom_fs\":1.25"),
+           std::string("window.__mdUpdateVersion='9.1.0';window.__mdUpdateUrl='u\\'1';window.__mdSetupUrl='"
+                       "https://quelto.app/download/quelto-setup-pro-9.1.0.exe';window.__mdUpdateSha256='abc';"),
+           std::string("window.__mdIsWindows=true;window.__mdIsIntl=false;</script></body>"),
+           std::string("<img src=\"/_img?src="),
+       }) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(page.find("window.__mdNewTabHost=true"), std::string::npos);
+  expect_nonce_matches_policy(reply);
+}
+
+TEST_F(IndexPage, APlaceholderTabOffersTheProfileFolderForNewFiles) {
+  HttpReply reply = get("/?tab=1");
+  EXPECT_NE(reply.body.find("window.__mdNewTabHost=true;window.__mdNewTabDir='" + folders.profile().string() + "';"),
+            std::string::npos);
+  EXPECT_NE(reply.body.find("window.__mdUpdateVersion='';"), std::string::npos);
+
+  // With a document tab, its folder is offered instead.
+  const fs::path docs = folders.profile() / "docs";
+  fs::create_directories(docs);
+  document_tab(docs / "a.md");
+  reply = get("/?tab=1");
+  EXPECT_NE(reply.body.find("window.__mdNewTabDir='" + docs.string() + "';"), std::string::npos);
+}
+
+TEST_F(IndexPage, OnlyCompatibleEnabledUnrevokedExtensionsAreListed) {
+  const auto plugin = [](const std::string& id, const std::string& extra) {
+    write_file(plugins_dir() / id / "plugin.json", R"({"id":")" + id + "\"" + extra + "}");
+  };
+  plugin("good", R"(,"name":{"en":"Good","zh-CN":"好"},"version":"1.2","minHostVersion":"2.0.31",)"
+                 R"("permissions":{"ui":["toolbar",3,"</script>"],"open":true},"activate":{"toolbar":{"icon":"i.png"}},)"
+                 R"("settings":{"n":{"default":1},"s":{"default":"x"},"d":{}})");
+  plugin("newer", R"(,"minHostVersion":"2.1")");
+  plugin("off", "");
+  plugin("revoked", "");
+  plugin("mismatch", R"(,"entry":"x.js")");
+  write_file(plugins_dir() / "mismatch" / "plugin.json", R"({"id":"other"})");
+  write_file(plugins_dir() / ".staging-good" / "plugin.json", R"({"id":".staging-good"})");
+  write_file(plugins_state_path(), R"({"plugins":{"off":{"enabled":false},"revoked":{"revoked":"malware"},)"
+                                   R"("good":{"settings":{"n":2.5,"s":7,"zzz":1}}}})");
+  auto tab = document_tab(folders.profile() / "a.md");
+  const std::string page = get(page_of(tab->id)).body;
+  const std::string name = page.find("\"name\":\"好\"") != std::string::npos ? "好" : "Good";
+  EXPECT_NE(page.find(R"(window.__mdExts=[{"activate":{"toolbar":{"icon":"i.png"}},"canOpen":true,"entry":"main.js",)"
+                      R"("i18n":"i18n.json","id":"good","name":")" + name +
+                      R"(","permissions":{"ui":["toolbar","\u003c/script>"]},"settings":{"d":null,"n":2.5,"s":"x"},)"
+                      R"("toolbar":{"icon":"i.png"},"version":"1.2"}];)"),
+            std::string::npos)
+      << page.substr(page.find("window.__mdExts="), 400);
+}
+
+TEST_F(IndexPage, TheEditPreviewAndAnUnknownTabAreServed) {
+  auto tab = document_tab(folders.profile() / "a.md");
+  server.state().active_index = 1;
+  // No tab 99: the active tab is served.
+  EXPECT_NE(get("/?tab=99").body.find("window.__MD_TAB=" + std::to_string(tab->id) + ";"), std::string::npos);
+  HttpReply preview = get(page_of(tab->id) + "&edit-preview=1");
+  EXPECT_EQ(preview.status, 200u);
+  EXPECT_NE(preview.body.find("<p>x</p>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelto

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "config/paths.h"
+#include "embedded_assets.h"
+#include "pages/page_scripts.h"
+#include "server/shell/script_bundles.h"
+#include "support/scoped_env.h"
+#include "support/test_server.h"
+
+namespace quelto {
+namespace {
+
+using testing::HttpReply;
+using testing::write_file;
+
+class ShellRoutes : public ::testing::Test {
+ protected:
+  HttpReply get(const std::string& target) const { return server.send(server.authorised("GET", target)); }
+
+  testing::TempUserFolders folders;
+  testing::TestServer server{2};
+};
+
+TEST_F(ShellRoutes, TitleFollowsTheTabHeaderAndTheTitleFormat) {
+  write_file(config_file_path(), R"({"ui":{"title_format":"filename"}})");
+  auto tab = testing::add_tab(server.state(), "/docs/it's.md");
+  server.state().maximized = true;
+  auto request = server.authorised("GET", "/_title");
+  request.headers.back().second = std::to_string(tab->id);
+  HttpReply reply = server.send(request);
+  EXPECT_EQ(reply.header("content-type"), "application/json");
+  EXPECT_EQ(reply.body, R"({"title":"it's.md - quelto","maximized":true})");
+  // A placeholder tab has the new-tab title.
+  EXPECT_TRUE(nlohmann::json::parse(get("/_title").body)["title"].get<std::string>().ends_with(" - quelto"));
+}
+
+TEST_F(ShellRoutes, WelcomeDialogFallsBackToTheActiveTab) {
+  write_file(config_file_path(), R"({"theme":"</script>"})");
+  server.state().active_index = 1;
+  for (const char* target : {"/welcome-dialog?tab=abc", "/welcome-dialog?tab=99", "/welcome-dialog?tab=2"}) {
+    HttpReply reply = get(target);
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.header("cache-control"), "no-store");
+    EXPECT_TRUE(reply.header("content-security-policy").has_value());
+    EXPECT_NE(reply.body.find("window.__MD_TAB=2;"), std::string::npos) << target;
+    EXPECT_NE(reply.body.find("window.__mdWelcomeDialog=true;(function(){var t='\\u003c/script>';"),
+              std::string::npos);
+    EXPECT_LT(reply.body.find("<style>"), reply.body.find("</head>"));
+  }
+}
+
+TEST_F(ShellRoutes, IconsAreServedAsFilesThatNeverRun) {
+  HttpReply logo = server.send({.target = "/_static/logo.png"});
+  EXPECT_EQ(logo.status, 200u);
+  EXPECT_EQ(logo.header("content-type"), "image/png");
+  EXPECT_TRUE(logo.body.starts_with("\x89PNG"));
+
+  const auto builtin_icon = std::string(*find_embedded_asset("assets/app.ico"));
+  const struct {
+    std::optional<std::string> custom;
+    std::string type;
+    std::string body;
+  } cases[] = {
+      {std::nullopt, "image/x-icon", builtin_icon},
+      {"", "image/x-icon", builtin_icon},
+      {"\x89PNG custom", "image/png", "\x89PNG custom"},
+  };
+  for (const auto& c : cases) {
+    if (c.custom) write_file(custom_icon_png_path(), *c.custom);
+    HttpReply icon = server.send({.target = "/_app_icon"});
+    EXPECT_EQ(icon.header("content-type"), c.type);
+    EXPECT_EQ(icon.body, c.body);
+    EXPECT_EQ(icon.header("cache-control"), "no-store");
+  }
+  for (const HttpReply& reply : {logo, server.send({.target = "/_app_icon"})}) {
+    EXPECT_EQ(reply.header("content-security-policy"), "sandbox");
+    EXPECT_EQ(reply.header("x-content-type-options"), "nosniff");
+  }
+}
+
+TEST_F(ShellRoutes, OnDemandScriptsAreTheEmbeddedTexts) {
+  const struct {
+    const char* target;
+    std::string body;
+  } cases[] = {
+      {"/_editjs/edit.js", edit_js_bundle()},
+      {"/_editjs/settings.js", settings_js_bundle()},
+      {"/_editjs/highlight.js", std::string(page_script(PageScript::highlight_loader))},
+      {"/_editjs/mindmap.js", std::string(page_script(PageScript::mindmap))},
+      {"/_editjs/mermaid.js", std::string(page_script(PageScript::mermaid_loader))},
+      {"/_editjs/katex.js", std::string(page_script(PageScript::katex_loader))},
+  };
+  for (const auto& c : cases) {
+    HttpReply reply = server.send({.target = c.target});
+    EXPECT_EQ(reply.status, 200u) << c.target;
+    EXPECT_EQ(reply.header("content-type"), "application/javascript; charset=utf-8");
+    EXPECT_EQ(reply.body, c.body) << c.target;
+  }
+}
+
+}  // namespace
+}  // namespace quelto
