@@ -1,6 +1,5 @@
 #include "config/config_file.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "config/atomic_write.h"
@@ -30,7 +29,6 @@ ConfigFileRead read_config_file() {
   auto parsed = json::decode_document<AppConfig>(*content);
   if (!parsed) {
     read.state = ConfigFileState::unparsable;
-    read.problem = parsed.error().message;
     read.content = std::move(*content);
     return read;
   }

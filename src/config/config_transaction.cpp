@@ -1,9 +1,9 @@
 #include "config/config_transaction.h"
 
-#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/atomic_write.h"
 #include "config/config_file.h"

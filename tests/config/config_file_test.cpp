@@ -140,6 +140,7 @@ TEST_F(ConfigFileTest, FilesThatBreakARuleGiveTheDefaultsAndAreNotWritten) {
       R"({"window_x": 2147483648})",
       R"({"md_font": null})",
       R"({"ui": null})",
+      R"({"ui": []})",
       R"({"editor_mode": {"snippets": null}})",
       R"({"feedback_seen_reply_ids": [1]})",
       R"([])",
