@@ -121,6 +121,7 @@ describe('document page', { concurrency: 1 }, () => {
     await page.waitForLoadState('load');
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
     await markPage(page);
+    const scriptsBefore = await page.evaluate(() => document.scripts.length);
     fs.writeFileSync(documentPath, DOCUMENT.replace('# Field notes', '# Field notes, revised')
       .replace('window.__rawScriptRan', 'window.__rawScriptRanAfterRefresh'));
     await server.command(`render ${server.tab}`);
@@ -129,6 +130,7 @@ describe('document page', { concurrency: 1 }, () => {
     assert.equal(await stillSamePage(page), true, 'the page was not loaded again');
     assert.equal(await page.locator('#__md_titlebar').count(), 1, 'the chrome stays as it was');
     assert.equal(await page.locator('h1').count(), 1);
+    assert.equal(await page.evaluate(() => document.scripts.length), scriptsBefore, 'no page script came in twice');
     assert.equal(await page.evaluate(() => window.__rawScriptRanAfterRefresh), undefined);
     assert.deepEqual(errors, []);
     fs.writeFileSync(documentPath, DOCUMENT);
@@ -150,7 +152,8 @@ describe('document page', { concurrency: 1 }, () => {
     await page.route('**/_edit/render', (route) => {
       const request = JSON.parse(route.request().postData());
       renders.push({ start: request.start, end: request.end });
-      const html = '<h1 data-md-line="1">Field notes</h1>\n<p data-md-line="3">Patched paragraph</p>\n';
+      const html = '<h1 data-md-line="1">Field notes</h1>\n<p data-md-line="3">Patched paragraph</p>\n' +
+        '<section class="md-footnotes"><hr><div class="md-fn-item" id="md-fn-1">Patched note</div></section>';
       route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, html }) });
     });
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
@@ -169,6 +172,7 @@ describe('document page', { concurrency: 1 }, () => {
     assert.equal(await page.evaluate(() => document.querySelector('h2').__tagged), true, 'the later block is the same element');
     assert.equal(await page.getAttribute('h2', 'data-md-line'), String(linesBefore + 1));
     assert.equal(await page.locator('h1').count(), 1);
+    assert.deepEqual(await page.locator('.md-footnotes').allTextContents(), ['Patched note'], 'one footnote section, the new one');
     assert.equal(await stillSamePage(page), true);
     assert.deepEqual(errors, []);
     await page.close();

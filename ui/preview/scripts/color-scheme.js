@@ -94,8 +94,6 @@
     return window.__mdUiPersist ? window.__mdUiPersist({ custom_schemes: text }) : Promise.resolve(false);
   };
 
-  window.__mdBuiltInColorSchemes = Object.keys(BUILT_IN);
-
   function customCssElement() {
     var style = document.getElementById('__md_custom_css');
     if (!style) {

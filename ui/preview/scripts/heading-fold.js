@@ -57,7 +57,6 @@
     setFolded(heading, !heading.classList.contains('__md_folded'));
   });
 
-  window.__mdFoldHeading = setFolded;
   window.addEventListener('md-content-updated', decorate);
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', decorate);
   else decorate();

@@ -24,7 +24,6 @@
     lastFullReload = Date.now();
     location.reload();
   }
-  window.__mdFullReload = fullReload;
 
   function editing() {
     return typeof window.__mdEditingActive === 'function' && !!window.__mdEditingActive();

@@ -31,7 +31,6 @@
     }
     animation = requestAnimationFrame(step);
   }
-  window.__mdScrollToY = scrollToY;
 
   function scrollToElement(el, instant) {
     var top = el.getBoundingClientRect().top + window.scrollY - titlebarHeight() - 16;

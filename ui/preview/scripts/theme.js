@@ -21,7 +21,6 @@
     if (theme !== 'light' && theme !== 'dark') theme = 'system';
     root.setAttribute('data-theme', resolved(theme));
     root.setAttribute('data-theme-choice', theme);
-    try { window.dispatchEvent(new CustomEvent('md-theme-change', { detail: theme })); } catch (e) { /* old engine */ }
   };
 
   // The user's choice: stored, shown and reported to the window.
@@ -31,8 +30,6 @@
     window.__mdApplyTheme(theme);
     if (window.ipc) window.ipc.postMessage('theme:' + theme);
   };
-
-  window.__mdCurrentTheme = stored;
 
   window.__mdApplyTheme(stored());
   if (media) {
