@@ -1,0 +1,121 @@
+// The page of a tab whose document is already rendered (5 MB of HTML): page assembly alone, and GET /
+// over a loopback connection to the real server. Reports the time per request and the page's bytes.
+//
+//   build/bench/document_page_bench
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <memory>
+#include <string>
+
+#include "app_state/app_state.h"
+#include "pages/page_assembly.h"
+#include "renderer/render_pipeline.h"
+#include "server/access_token.h"
+#include "server/build_router.h"
+#include "server/http_server.h"
+#include "server/runtime.h"
+
+namespace {
+
+using namespace quelto;
+
+constexpr std::size_t kDocumentBytes = 5 * 1024 * 1024;
+
+// Per-user folders in a fresh temporary folder, so the run reads no real configuration.
+void use_temporary_user_folders() {
+  char pattern[] = "/tmp/quelto-page-bench-XXXXXX";
+  const std::filesystem::path root = mkdtemp(pattern);
+  for (const char* name : {"APPDATA", "LOCALAPPDATA", "USERPROFILE"}) {
+    std::filesystem::create_directories(root / name);
+    setenv(name, (root / name).c_str(), 1);
+  }
+}
+
+const std::string& rendered_document() {
+  static const std::string html = [] {
+    std::string markdown;
+    for (int section = 0; markdown.size() < kDocumentBytes * 46 / 100; ++section) {
+      markdown += fmt::format(
+          "## Section {0}\n\nA paragraph with *emphasis*, `code`, a [link](https://example.com/{0}) and an "
+          "![image](pics/{0}.png) in the middle of ordinary prose that runs on for a while.\n\n"
+          "- first item\n- second item with **strong** text\n\n```cpp\nint main() {{ return {0}; }}\n```\n\n"
+          "| a | b |\n|---|---|\n| {0} | x |\n\n",
+          section);
+    }
+    return render_markdown_str(markdown).value();
+  }();
+  return html;
+}
+
+void BM_AssemblePage(benchmark::State& state) {
+  const std::string& html = rendered_document();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string page = assemble_page(html, {}).stamped("0123456789abcdef0123456789abcdef");
+    bytes = page.size();
+    benchmark::DoNotOptimize(page.data());
+  }
+  state.counters["document_bytes"] = static_cast<double>(html.size());
+  state.counters["page_bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
+}
+
+// One GET on a fresh connection; the number of bytes of the whole answer.
+std::size_t get_page(std::uint16_t port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::size_t received = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[1 << 16];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) received += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return received;
+}
+
+void BM_GetDocumentPage(benchmark::State& state) {
+  auto app = std::make_shared<AppState>(make_access_token(), WindowFlags{});
+  auto tab = std::make_shared<TabState>(app->take_tab_id(), TabSeed{.md_file = "/bench/doc.md"});
+  tab->html.write([](std::string& html) { html = rendered_document(); });
+  tab->rendered = true;
+  app->tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
+  Runtime runtime;
+  auto server = HttpServer::start(runtime, ServerSetup{build_router(app, runtime), app->token, app}, 0);
+  if (!server) {
+    state.SkipWithError(server.error().c_str());
+    return;
+  }
+  const std::uint16_t port = (*server)->port();
+  const std::string request = fmt::format(
+      "GET /?tab={} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nx-quelto-token: {}\r\nConnection: close\r\n\r\n", tab->id, port,
+      app->token);
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = get_page(port, request);
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+BENCHMARK(BM_AssemblePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetDocumentPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  use_temporary_user_folders();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
