@@ -23,11 +23,9 @@ bool is_reserved_device_name(std::string_view stem) {
   return std::ranges::any_of(kReserved, [&](std::string_view name) { return ascii_iequals(stem, name); });
 }
 
-// The name without its last extension; a name whose only full stop leads it is all stem (".con").
-std::string_view file_stem(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-}
+// Windows takes a device name followed by any extension as the device (NUL.tar.gz is NUL), so the
+// part that must not be reserved runs up to the first full stop or space.
+std::string_view device_stem(std::string_view name) { return name.substr(0, name.find_first_of(". ")); }
 
 bool is_ordinary_name(std::string_view name) {
   if (name.empty()) return false;
@@ -37,9 +35,7 @@ bool is_ordinary_name(std::string_view name) {
     return static_cast<unsigned char>(c) < 0x20 || kForbidden.find(c) != std::string_view::npos;
   });
   if (bad_character || name.back() == ' ' || name.back() == '.') return false;
-  std::string_view stem = file_stem(name);
-  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.remove_suffix(1);
-  return !is_reserved_device_name(stem);
+  return !is_reserved_device_name(device_stem(name));
 }
 
 // The components after a prefix: root separators are skipped, every other component must be an

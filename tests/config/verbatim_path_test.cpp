@@ -36,7 +36,8 @@ TEST(VerbatimPath, Simplification) {
       {R"(\\?\C:\docs\Com1.tar)", R"(\\?\C:\docs\Com1.tar)"},
       {R"(\\?\C:\docs\lpt9 .md)", R"(\\?\C:\docs\lpt9 .md)"},
       {R"(\\?\C:\nul)", R"(\\?\C:\nul)"},
-      {R"(\\?\C:\docs\con.tar.gz)", R"(C:\docs\con.tar.gz)"},  // stem is "con.tar"
+      {R"(\\?\C:\docs\con.tar.gz)", R"(\\?\C:\docs\con.tar.gz)"},  // still the device on Windows
+      {R"(\\?\C:\docs\console.md)", R"(C:\docs\console.md)"},
       {R"(\\?\C:\docs\COM10)", R"(C:\docs\COM10)"},
       {R"(\\?\C:\.con)", R"(C:\.con)"},
       // Names Windows would change or refuse in plain form.
