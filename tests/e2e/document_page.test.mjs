@@ -203,6 +203,34 @@ describe('document page', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('page events: a colour scheme applies in place, an open failure shows a toast, another language reloads', async () => {
+    const { server, browser } = fixture;
+    const { page } = await openTabPage(browser.context, server, { theme: 'light' });
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+    await markPage(page);
+
+    await server.sendEvent('color-scheme:nord');
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-color-scheme') === 'nord');
+    assert.equal(await page.evaluate(() => localStorage.getItem('quelto-color-scheme')), 'nord');
+    await server.sendEvent('color-scheme:');
+    await page.waitForFunction(() => !document.documentElement.hasAttribute('data-color-scheme'));
+    assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--md-bg')), '');
+
+    await server.sendEvent('open-failed:The file is gone');
+    await page.waitForSelector('.__md_toast_error', { hasText: 'The file is gone' });
+
+    const own = await page.evaluate(() => window.__lang);
+    await server.sendEvent(`lang-changed:${own}`);
+    await server.sendEvent('tabs-changed');  // a later event: the one before has been handled
+    await page.waitForTimeout(100);
+    assert.equal(await stillSamePage(page), true, 'the same language keeps the page');
+    const reloaded = page.waitForEvent('load');
+    await server.sendEvent(`lang-changed:${own === 'de' ? 'fr' : 'de'}`);
+    await reloaded;
+    assert.equal(await stillSamePage(page), false);
+    await page.close();
+  });
+
   test('screenshots in the light and the dark theme are kept as artifacts', async () => {
     const { server, browser } = fixture;
     for (const theme of ['light', 'dark']) {
