@@ -190,8 +190,16 @@
   }
 
   // The reaction to a changed file. The first refresh swaps the whole body; later ones patch blocks.
+  // Refreshes run one after another, so none patches blocks that another is replacing.
+  var queue = Promise.resolve();
   window.__mdNormalExternalRefresh = function () {
     if (window.__mdExportStatic) return Promise.resolve(false);
+    var run = queue.then(refreshOnce);
+    queue = run.catch(function () {});
+    return run;
+  };
+
+  function refreshOnce() {
     return readSource().then(function (text) {
       var known = source;
       source = text;
@@ -203,7 +211,7 @@
       source = null;
       return window.__mdSwapFromServer();
     });
-  };
+  }
 
   // For the editing modes: the text the page now shows (after a save of their own).
   window.__mdSetShownSource = function (text) { source = typeof text === 'string' ? text : null; };
