@@ -129,7 +129,7 @@ std::span<const std::pair<std::string_view, std::string_view>> unbound_routes() 
 Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   Router router(main_routes());
   router.bind("GET", "/", index_handler(state, runtime));
-  bind_shell_routes(router, state);
+  bind_shell_routes(router, state, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   return router;

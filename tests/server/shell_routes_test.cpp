@@ -5,6 +5,8 @@
 #include "config/paths.h"
 #include "embedded_assets.h"
 #include "pages/page_scripts.h"
+#include "server/route_table.h"
+#include "server/shell/diff_content.h"
 #include "server/shell/script_bundles.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
@@ -98,6 +100,32 @@ TEST_F(ShellRoutes, OnDemandScriptsAreTheEmbeddedTexts) {
     EXPECT_EQ(reply.header("content-type"), "application/javascript; charset=utf-8");
     EXPECT_EQ(reply.body, c.body) << c.target;
   }
+}
+
+TEST(ComparisonWindow, DiffContentAnswersEverySideInJson) {
+  testing::TempDir dir;
+  const auto left = dir.path() / "left.md";
+  write_file(left, "\xc4\xe3\xba\xc3 gb18030");
+  Runtime runtime(1, 1);
+  Router router(diff_routes());
+  router.bind("GET", "/_diff/content", diff_content_handler({left, dir.path() / "gone.md"}, runtime));
+  auto server = HttpServer::start(runtime, ServerSetup{std::move(router), "dtoken", nullptr}, 0);
+  ASSERT_TRUE(server.has_value());
+  const auto get = [&](std::string target) {
+    testing::HttpRequest request;
+    request.target = std::move(target);
+    request.header("x-quelto-token", "dtoken");
+    return testing::http_send((*server)->port(), request);
+  };
+  EXPECT_EQ(get("/_diff/content?side=left").body, "{\"ok\":true,\"text\":\"\xe4\xbd\xa0\xe5\xa5\xbd gb18030\"}");
+  for (const char* target : {"/_diff/content?side=middle", "/_diff/content"}) {
+    HttpReply reply = get(target);
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.body, R"({"ok":false,"error":"side"})") << target;
+  }
+  const auto gone = nlohmann::json::parse(get("/_diff/content?side=right").body);
+  EXPECT_EQ(gone["ok"], false);
+  EXPECT_FALSE(gone["error"].get<std::string>().empty());
 }
 
 }  // namespace

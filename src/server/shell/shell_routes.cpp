@@ -17,6 +17,7 @@
 #include "server/shell/asset_response.h"
 #include "server/shell/script_bundles.h"
 #include "server/tab_lookup.h"
+#include "server/typed_handler.h"
 #include "text/read_text.h"
 #include "update/app_version.h"
 
@@ -100,11 +101,11 @@ Handler serve_app_icon() {
   };
 }
 
-void bind_shell_routes(Router& router, const std::shared_ptr<AppState>& state) {
-  router.bind("GET", "/_title", title_handler(state));
-  router.bind("GET", "/welcome-dialog", welcome_dialog_handler(state));
+void bind_shell_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime) {
+  router.bind("GET", "/_title", on_blocking_pool(runtime, title_handler(state)));
+  router.bind("GET", "/welcome-dialog", on_blocking_pool(runtime, welcome_dialog_handler(state)));
   router.bind("GET", "/_static/logo.png", serve_logo_png());
-  router.bind("GET", "/_app_icon", serve_app_icon());
+  router.bind("GET", "/_app_icon", on_blocking_pool(runtime, serve_app_icon()));
   const auto script = [](const std::string& (*bundle)()) -> Handler {
     return [bundle](Request&&, Reply reply) { reply(js_response(bundle())); };
   };

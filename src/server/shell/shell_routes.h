@@ -5,6 +5,7 @@
 
 #include "app_state/app_state.h"
 #include "server/router.h"
+#include "server/runtime.h"
 
 namespace quelto {
 
@@ -18,7 +19,7 @@ Handler serve_logo_png();
 // The user's app_icon.png when there is a non-empty one, else the built-in icon; never cached.
 Handler serve_app_icon();
 
-// The main router's routes of this module.
-void bind_shell_routes(Router& router, const std::shared_ptr<AppState>& state);
+// The main router's routes of this module; those that read files run on the blocking pool.
+void bind_shell_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime);
 
 }  // namespace quelto
