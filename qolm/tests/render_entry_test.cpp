@@ -7,16 +7,8 @@
 
 namespace {
 
-struct Collected {
-  std::string text;
-  int calls = 0;
-};
-
-void collect(const char* data, uint32_t size, void* userdata) {
-  auto* collected = static_cast<Collected*>(userdata);
-  collected->text.append(data, size);
-  ++collected->calls;
-}
+using qolm::testing::collect_output;
+using Collected = qolm::testing::OutputCollector;
 
 const char* const kEmptyDocument =
     "<!DOCTYPE html>\n<html>\n<head>\n<title></title>\n<meta name=\"generator\" content=\"qolm\">\n"
@@ -24,11 +16,11 @@ const char* const kEmptyDocument =
 
 TEST(RepairEntry, CallsOutputOnceAndNeverForEmptyResults) {
   Collected collected;
-  EXPECT_EQ(markdown_repair_partial(" ", 1, collect, &collected), 0);
+  EXPECT_EQ(markdown_repair_partial(" ", 1, collect_output, &collected), 0);
   EXPECT_EQ(collected.calls, 0);
-  EXPECT_EQ(markdown_repair_partial(nullptr, 0, collect, &collected), 0);
+  EXPECT_EQ(markdown_repair_partial(nullptr, 0, collect_output, &collected), 0);
   EXPECT_EQ(collected.calls, 0);
-  EXPECT_EQ(markdown_repair_partial("a **b", 5, collect, &collected), 0);
+  EXPECT_EQ(markdown_repair_partial("a **b", 5, collect_output, &collected), 0);
   EXPECT_EQ(collected.calls, 1);
   EXPECT_EQ(collected.text, "a **b**");
 }

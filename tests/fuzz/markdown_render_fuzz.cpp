@@ -9,20 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/render_to_string.h"
 
-struct Collected {
-  std::string text;
-  int calls = 0;
-};
-
-void collect(const char* data, uint32_t size, void* userdata) {
-  auto* collected = static_cast<Collected*>(userdata);
-  collected->text.append(data, size);
-  ++collected->calls;
-}
-
-}  // namespace
+using qolm::testing::collect_output;
+using Collected = qolm::testing::OutputCollector;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
@@ -38,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Collected html;
   const HtmlRenderOptions options{"Fuzz <title>", "a&b.css"};
   const HtmlRenderOptions* chosen = (render_flags & 0x80000000u) ? &options : nullptr;
-  if (markdown_to_html(text.data(), text_size, collect, &html, parser_flags, render_flags, chosen) != 0) std::abort();
+  if (markdown_to_html(text.data(), text_size, collect_output, &html, parser_flags, render_flags, chosen) != 0) std::abort();
   if ((render_flags & RenderFlag::SourceMap) && (html.text.empty() || html.text.back() != ']')) std::abort();
 
   Collected repaired;
-  if (markdown_repair_partial(text.data(), text_size, collect, &repaired) != 0) std::abort();
+  if (markdown_repair_partial(text.data(), text_size, collect_output, &repaired) != 0) std::abort();
   if (repaired.calls > 1 || (repaired.calls == 1 && repaired.text.empty())) std::abort();
   return 0;
 }

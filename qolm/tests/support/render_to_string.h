@@ -1,4 +1,5 @@
-// Test support: markdown_to_html collected into one string.
+// Test support: the output of markdown_to_html and markdown_repair_partial collected into one
+// string.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,18 @@
 #include "qolm.h"
 
 namespace qolm::testing {
+
+// Pass `collect_output` with a pointer to an OutputCollector as the output callback.
+struct OutputCollector {
+  std::string text;
+  int calls = 0;
+};
+
+inline void collect_output(const char* data, uint32_t size, void* userdata) {
+  auto* collector = static_cast<OutputCollector*>(userdata);
+  collector->text.append(data, size);
+  ++collector->calls;
+}
 
 struct RenderResult {
   int status = 0;
