@@ -21,8 +21,12 @@ struct PageOptions {
 // append it here before splicing, so that the document is copied once.
 PageInserts page_inserts(std::string_view html, const PageShape& shape, const PageOptions& options);
 
-// The complete page; never fails. The eager variant for the HTML output file is
-// {.live_reload = false, .not_edit_preview = true, .ui_settings = "{}", .lazy = false}.
+// The eager page written to the file named by "MD_HTML_OUTPUT": every script inlined, no live
+// reload, empty settings. Stamp it with a fresh nonce before writing it.
+inline constexpr PageOptions kOutputFilePage{
+    .live_reload = false, .not_edit_preview = true, .ui_settings = "{}", .lazy = false};
+
+// The complete page; never fails.
 NoncedPage assemble_page(std::string_view html, const PageOptions& options);
 
 }  // namespace quelto

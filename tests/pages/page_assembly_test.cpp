@@ -49,7 +49,7 @@ const Variant kVariants[] = {
       smooth_scroll, link_preview, outline, heading_fold, reading_position, scrollbars, reading_refresh, zoom_fonts,
       html_to_md, rich_copy, table_viewer, table_widths, image_viewer, mindmap, ext_loader, lazy_stub}},
     {"output file",
-     {.live_reload = false, .not_edit_preview = true, .ui_settings = "{}", .lazy = false},
+     kOutputFilePage,
      kDocument,
      {titlebar, settings_panel, color_scheme_centre, css_vars_card, find_bar, wordcount, smooth_scroll, link_preview,
       outline, heading_fold, reading_position, scrollbars, reading_refresh, mermaid_loader, katex_loader,
