@@ -27,6 +27,25 @@ describe('tab pages', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test("the split editor's preview frame shows the document without the window chrome", async () => {
+    const { server, browser } = fixture;
+    const { page, errors } = await openTabPage(browser.context, server);
+    await page.waitForSelector('h1');
+    await page.evaluate((tab) => {
+      const frame = document.createElement('iframe');
+      frame.name = 'preview';
+      frame.src = `/?tab=${tab}&edit-preview=1`;
+      document.body.appendChild(frame);
+    }, server.tab);
+    const preview = await (await page.waitForSelector('iframe[name="preview"]')).contentFrame();
+    await preview.waitForSelector('h1');
+    assert.equal(await preview.locator('#__md_titlebar').count(), 0);
+    assert.equal(await preview.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--md-titlebar-h').trim()), '0px');
+    assert.equal(await page.locator('#__md_titlebar').count(), 1);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('the new-tab page creates a document in the offered folder and asks for a picked one', async () => {
     const { server, browser } = fixture;
     const { tab } = await server.command('tab');

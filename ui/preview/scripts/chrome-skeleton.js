@@ -5,6 +5,10 @@
   var root = document.documentElement;
   var body = document.body;
   if (!body || document.getElementById('__md_titlebar')) return;
+  if (window !== window.top) {  // the split editor's preview frame shows the document alone
+    root.classList.add('__md_framed');
+    return;
+  }
 
   var ICONS = {
     pin: '<svg viewBox="0 0 10 10"><path d="M3 1h4M4 1v3L2 6h6L6 4V1M5 6v4"/></svg>',

@@ -5,6 +5,7 @@
   'use strict';
   var VERSION = '{{VERSION}}';
   window.__mdEditJsVersion = VERSION;
+  if (window.__mdExportStatic) return;  // an exported page has no server to load from
   var loads = {};
 
   // One request per script for the life of the page; resolves once the script has run.
