@@ -173,6 +173,11 @@ describe('document page', { concurrency: 1 }, () => {
     assert.equal(await page.getAttribute('h2', 'data-md-line'), String(linesBefore + 1));
     assert.equal(await page.locator('h1').count(), 1);
     assert.deepEqual(await page.locator('.md-footnotes').allTextContents(), ['Patched note'], 'one footnote section, the new one');
+
+    // An opened fence changes the meaning of every line after it: the whole body is taken afresh.
+    served = changed.replace('Now on two lines.', '```');
+    assert.equal(await refreshedBy(page, () => server.sendEvent('reload')), 'document');
+    assert.equal(renders.length, 1);
     assert.equal(await stillSamePage(page), true);
     assert.deepEqual(errors, []);
     await page.close();
