@@ -236,6 +236,25 @@ describe('document page', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('a web link goes to the host, a footnote reference scrolls within the page', async () => {
+    const { server, browser } = fixture;
+    const { page } = await openTabPage(browser.context, server);
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+    await markPage(page);
+    await page.click('a[href="https://example.com"]');
+    await page.waitForFunction(() => window.__ipcMessages.includes('external:https://example.com'));
+    assert.equal(new URL(page.url()).origin, server.origin);
+
+    await page.setViewportSize({ width: 1100, height: 300 });
+    await page.click('.md-fn-ref a');
+    await page.waitForFunction(() => {
+      const note = document.querySelector('.md-fn-item').getBoundingClientRect();
+      return note.top >= 0 && note.bottom <= window.innerHeight;
+    });
+    assert.equal(await stillSamePage(page), true);
+    await page.close();
+  });
+
   test('screenshots in the light and the dark theme are kept as artifacts', async () => {
     const { server, browser } = fixture;
     for (const theme of ['light', 'dark']) {

@@ -78,8 +78,13 @@
     else requestAnimationFrame(function () { place(); });
   };
 
+  // A malformed escape is taken as typed rather than breaking the click.
+  function decoded(text) {
+    try { return decodeURIComponent(text); } catch (e) { return text; }
+  }
+
   function targetOfFragment(fragment) {
-    var id = decodeURIComponent(fragment);
+    var id = decoded(fragment);
     return document.getElementById(id) || document.getElementsByName(id)[0] || null;
   }
 
@@ -158,7 +163,7 @@
     if (window.__mdExportStatic) return;
     event.preventDefault();
     var path = href.split('#')[0].split('?')[0];
-    var local = decodeURIComponent(path.replace(/^file:\/\/\/?/i, ''));
+    var local = decoded(path.replace(/^file:\/\/\/?/i, ''));
     (MARKDOWN.test(path) ? openDocument(local + (href.indexOf('#') >= 0 ? href.slice(href.indexOf('#')) : '')) : Promise.resolve(false))
       .then(function (done) { return done || openFile(local); })
       .catch(function () { toast('toast.linkNotFound', { path: href }); });
