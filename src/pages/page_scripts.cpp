@@ -6,14 +6,14 @@
 #include "embedded_assets.h"
 #include "server/page_helpers.h"
 #include "services/service_urls.h"
-#include "update/app_version.h"
 #include "strings/replace.h"
+#include "update/app_version.h"
 
 namespace quelto {
 
 namespace {
 
-constexpr std::array<std::string_view, static_cast<std::size_t>(PageScript::ext_loader) + 1> kNames = {
+constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "storage-seed",     "shortcut-seed",  "shortcut-preset",     "i18n",          "theme",
     "color-scheme",     "corner-style",   "common-ui",           "titlebar",      "chrome-skeleton",
     "live-reload",      "reload-only",    "reading-refresh",     "smooth-scroll", "reading-position",

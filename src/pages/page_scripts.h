@@ -1,6 +1,7 @@
 #pragma once
 // The page scripts, one embedded file each under ui/preview/scripts/, and the script elements that
 // carry them into a page.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,8 +50,10 @@ enum class PageScript : std::uint8_t {
   settings_panel,
   color_scheme_centre,
   css_vars_card,
-  ext_loader,
+  ext_loader,  // the last: kPageScriptCount follows it
 };
+
+inline constexpr std::size_t kPageScriptCount = static_cast<std::size_t>(PageScript::ext_loader) + 1;
 
 // The file name of the script without ".js", such as "storage-seed".
 std::string_view page_script_name(PageScript script);
