@@ -236,7 +236,7 @@ describe('document page', { concurrency: 1 }, () => {
     await page.close();
   });
 
-  test('a web link goes to the host, a footnote reference scrolls within the page', async () => {
+  test('a web link goes to the host; footnote references, located lines and the editor cursor scroll the page', async () => {
     const { server, browser } = fixture;
     const { page } = await openTabPage(browser.context, server);
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
@@ -251,6 +251,20 @@ describe('document page', { concurrency: 1 }, () => {
       const note = document.querySelector('.md-fn-item').getBoundingClientRect();
       return note.top >= 0 && note.bottom <= window.innerHeight;
     });
+
+    const inView = (selector) => page.waitForFunction((wanted) => {
+      const box = document.querySelector(wanted).getBoundingClientRect();
+      return box.bottom > 0 && box.top < window.innerHeight;
+    }, selector);
+    const tableLine = Number(await page.getAttribute('table', 'data-md-line'));
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.evaluate((line) => window.__mdLocateLine(line + 1), tableLine);  // a line inside the table
+    await inView('table');
+    await page.waitForTimeout(700);  // the scroll animation has ended
+    await page.evaluate(() => window.scrollTo(0, 0));
+    assert.equal(await page.evaluate(() => document.querySelector('table').getBoundingClientRect().top > window.innerHeight), true);
+    await server.sendEvent(`live-cursor:${tableLine}`);
+    await inView('table');
     assert.equal(await stillSamePage(page), true);
     await page.close();
   });
