@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <qolm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -77,7 +78,7 @@ const std::vector<Pathology>& pathologies() {
   return all;
 }
 
-constexpr size_t kSmall = 5000;
+constexpr size_t kSmall = 50000;
 
 void BM_Pathology(benchmark::State& state, const Pathology& pathology, size_t n) {
   const std::string text = pathology.make(n);
@@ -85,17 +86,17 @@ void BM_Pathology(benchmark::State& state, const Pathology& pathology, size_t n)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The fastest of several parses: the least disturbed by whatever else the machine is doing.
 double seconds_per_parse(const std::string& text) {
   using clock = std::chrono::steady_clock;
-  int runs = 0;
+  double best = 1e9;
   const auto start = clock::now();
-  auto elapsed = clock::duration::zero();
-  while (runs < 3 || elapsed < std::chrono::milliseconds(200)) {
+  for (int runs = 0; runs < 5 || clock::now() - start < std::chrono::milliseconds(300); ++runs) {
+    const auto before = clock::now();
     parse(text);
-    ++runs;
-    elapsed = clock::now() - start;
+    best = std::min(best, std::chrono::duration<double>(clock::now() - before).count());
   }
-  return std::chrono::duration<double>(elapsed).count() / runs;
+  return best;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // them can move under a new span in constant time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
