@@ -47,7 +47,7 @@ std::string_view html_reference(char c) {
 
 }  // namespace
 
-HtmlOutput::HtmlOutput(OutputCallback callback, void* userdata) : callback_(callback), userdata_(userdata) {
+HtmlOutput::HtmlOutput(MarkdownOutput callback, void* userdata) : callback_(callback), userdata_(userdata) {
   buffer_.reserve(kFlushThreshold + kFlushThreshold / 2);
 }
 

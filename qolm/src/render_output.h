@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace qolm {
+#include "qolm.h"
 
-using OutputCallback = void (*)(const char* data, std::uint32_t size, void* userdata);
+namespace qolm {
 
 // How text placed into the output is escaped.
 enum class Escape {
@@ -20,7 +20,7 @@ enum class Escape {
 class HtmlOutput {
  public:
   HtmlOutput() = default;
-  HtmlOutput(OutputCallback callback, void* userdata);
+  HtmlOutput(MarkdownOutput callback, void* userdata);
   HtmlOutput(const HtmlOutput&) = delete;
   HtmlOutput& operator=(const HtmlOutput&) = delete;
 
@@ -51,7 +51,7 @@ class HtmlOutput {
 
   static constexpr std::size_t kFlushThreshold = 64 * 1024;
 
-  OutputCallback callback_ = nullptr;
+  MarkdownOutput callback_ = nullptr;
   void* userdata_ = nullptr;
   std::string buffer_;
   std::uint64_t flushed_ = 0;
