@@ -24,7 +24,8 @@ LastComponent split_last_component(std::string_view path) {
     parts.name = path.substr(slash + 1);
     parts.folder = path.substr(0, slash);
     while (parts.folder.size() > 1 && parts.folder.ends_with('/')) parts.folder.remove_suffix(1);
-    if (parts.folder.empty()) parts.folder = path.substr(0, 1);  // the root itself
+    // A name right under the root has the root as its folder; the root itself has no folder.
+    if (parts.folder.empty() && !parts.name.empty()) parts.folder = path.substr(0, 1);
   }
   if (parts.name == "." || parts.name == "..") parts.name = {};
   return parts;

@@ -27,6 +27,8 @@ TEST(WindowTitle, FormatsOfADocumentPath) {
       {"/docs//a.md/", "name_path", "a.md /docs - quelto"},
       {"/docs/..", "filename", "/docs/.. - quelto"},  // no last name: the whole path stands in
       {"/", "filename", "/ - quelto"},
+      {"/", "name_path", "/ - quelto"},  // the root has no folder part
+      {"/..", "name_path", "/.. / - quelto"},
       {"/docs/\xff.md", "filename", "\xEF\xBF\xBD.md - quelto"},
       {"/d\xff/a.md", "name_path", "a.md /d\xEF\xBF\xBD - quelto"},
   };
