@@ -16,16 +16,16 @@ namespace {
 // Guards no data: holding it means this thread runs the configuration transaction.
 std::mutex config_mutex;
 
-// The record of the transaction this thread is running, so a nested one changes it instead of
-// loading its own copy that the enclosing save would overwrite.
-thread_local AppConfig* open_record = nullptr;
+// Set while this thread runs the change of a transaction: that transaction's record, so a nested
+// transaction changes it instead of loading its own copy that the enclosing save would overwrite.
+thread_local AppConfig* in_config_transaction = nullptr;
 
 class OpenRecordScope {
  public:
-  explicit OpenRecordScope(AppConfig& record) { open_record = &record; }
+  explicit OpenRecordScope(AppConfig& record) { in_config_transaction = &record; }
   OpenRecordScope(const OpenRecordScope&) = delete;
   OpenRecordScope& operator=(const OpenRecordScope&) = delete;
-  ~OpenRecordScope() { open_record = nullptr; }
+  ~OpenRecordScope() { in_config_transaction = nullptr; }
 };
 
 // Load, change and save under both locks, which the caller holds.
@@ -47,8 +47,8 @@ std::expected<void, std::string> run_locked(const ConfigChange& change) {
 }  // namespace
 
 std::expected<void, std::string> update_config(const ConfigChange& change) {
-  if (open_record != nullptr) {
-    change(*open_record);
+  if (in_config_transaction != nullptr) {
+    change(*in_config_transaction);
     return {};
   }
   std::lock_guard hold(config_mutex);
