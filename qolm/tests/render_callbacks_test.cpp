@@ -261,7 +261,7 @@ void component_with_properties(HtmlRenderer& r, const ComponentDetail& component
 
 TEST(RenderComponents, StartTagCarriesTitleGroupAndProperties) {
   const OwnedAttribute name("note");
-  const ComponentDetail note{name.get(), "{.wide}" + 1, 5, "Heads up", 8};
+  const ComponentDetail note{name.get(), ".wide", 5, "Heads up", 8};
   EXPECT_EQ(render([&](HtmlRenderer& r) { component_with_properties(r, note, "level: 2\n"); }),
             "<note title=\"Heads up\" class=\"wide\" level=\"2\">\n<p>body</p>\n</note>\n");
   // Collections are skipped whole and the keys after them kept; values are escaped.
