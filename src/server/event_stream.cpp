@@ -22,6 +22,25 @@ namespace {
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
+// What the wake-ups share with the stream's loop; they may outlive its frame for a moment.
+struct StreamWaker {
+  explicit StreamWaker(const asio::any_io_executor& executor) : timer(executor) {}
+  asio::steady_timer timer;
+  bool peer_gone = false;
+  char probe = 0;
+};
+
+// A page that goes away ends its stream at once, not at the next write: until then its receiver
+// would count as a listening page, and events sent meanwhile would neither arrive nor mark the tab's
+// sse_missed. A page sends nothing on this connection, so any read completion means it is gone.
+void watch_for_peer_close(beast::tcp_stream& stream, const std::shared_ptr<StreamWaker>& waker) {
+  stream.socket().async_read_some(asio::buffer(&waker->probe, 1),
+                                  [waker](const boost::system::error_code&, std::size_t) {
+                                    waker->peer_gone = true;
+                                    waker->timer.cancel();
+                                  });
+}
+
 }  // namespace
 
 asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response response,
@@ -41,9 +60,10 @@ asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response res
 
   if (!co_await write_chunk(sse_event("connected"))) co_return;
   auto last_write = std::chrono::steady_clock::now();
-  // Shared with the wake-up callback, which may outlive this frame for a moment.
-  auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+  auto waker = std::make_shared<StreamWaker>(co_await asio::this_coro::executor);
+  watch_for_peer_close(stream, waker);
   for (;;) {
+    if (waker->peer_gone) co_return;
     page_channel::Received received = receiver->try_recv();
     if (auto* text = std::get_if<std::string>(&received)) {
       if (!co_await write_chunk(sse_event(*text))) co_return;
@@ -51,10 +71,10 @@ asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response res
       continue;
     }
     if (!std::holds_alternative<page_channel::Empty>(received)) break;  // lagged or closed
-    timer->expires_at(last_write + keep_alive);
-    receiver->notify_when_ready([timer] { asio::post(timer->get_executor(), [timer] { timer->cancel(); }); });
-    auto [wait_error] = co_await timer->async_wait(kNoThrow);
-    if (!wait_error) {
+    waker->timer.expires_at(last_write + keep_alive);
+    receiver->notify_when_ready([waker] { asio::post(waker->timer.get_executor(), [waker] { waker->timer.cancel(); }); });
+    auto [wait_error] = co_await waker->timer.async_wait(kNoThrow);
+    if (!wait_error && !waker->peer_gone) {
       if (!co_await write_chunk(kSseKeepAlive)) co_return;
       last_write = std::chrono::steady_clock::now();
     }

@@ -1,6 +1,7 @@
 // The event stream and the missed-event resync over the real server.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "server/page_events.h"
@@ -78,6 +79,23 @@ TEST(EventStream, EndsWhenItsTabCloses) {
   OpenStream stream(server, "/_events?tab=2");
   server.state().tabs.write([](TabList& tabs) { tabs.pop_back(); });
   EXPECT_TRUE(stream.connection.stream_ends(5s));
+}
+
+// A page that closed its stream no longer counts as listening, well before any keep-alive write
+// would find out: an event sent then marks the tab missed instead of vanishing into the dead socket.
+TEST(EventStream, APageThatLeavesStopsListeningAtOnce) {
+  TestServer server(1);
+  auto tab = tab_by_id(server.state(), 1);
+  auto page = std::make_unique<OpenStream>(server, "/_events?tab=1");
+  ASSERT_EQ(page->first, "data: connected\n\n");
+  ASSERT_EQ(tab->page_events.receiver_count(), 1u);
+  page.reset();
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (tab->page_events.receiver_count() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(tab->page_events.receiver_count(), 0u);
+  broadcast_event(*tab, "reload");
+  EXPECT_TRUE(tab->sse_missed);
 }
 
 TEST(EventStream, AStreamThatFallsSeventeenMessagesBehindEnds) {
