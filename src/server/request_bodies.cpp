@@ -26,8 +26,8 @@ std::expected<std::any, BodyRejection> decode_as(std::string_view body) {
 }
 
 template <class T>
-constexpr BodyCodec codec_of(std::string_view type_name, BodyPresence presence = BodyPresence::required) {
-  return {type_name, presence, &decode_as<T>};
+constexpr BodyCodec codec_of(BodyPresence presence = BodyPresence::required) {
+  return {presence, &decode_as<T>};
 }
 
 struct RouteBody {
@@ -36,43 +36,43 @@ struct RouteBody {
 };
 
 constexpr RouteBody kRouteBodies[] = {
-    {"/_update/download", codec_of<UpdateDownloadRequest>("UpdateDownloadRequest")},
-    {"/_feedback/ack", codec_of<FeedbackAckReq>("FeedbackAckReq")},
-    {"/_feedback/reply", codec_of<FeedbackReplyReq>("FeedbackReplyReq")},
-    {"/_feedback/submit", codec_of<FeedbackSubmitReq>("FeedbackSubmitReq")},
-    {"/_export_csv", codec_of<ExportCsvRequest>("ExportCsvRequest")},
-    {"/_export_html", codec_of<ExportPrefs>("ExportPrefs", BodyPresence::optional)},
-    {"/_export_image", codec_of<ExportImageRequest>("ExportImageRequest")},
-    {"/_edit/save", codec_of<EditorSaveRequest>("EditorSaveRequest")},
-    {"/_edit/render", codec_of<EditorSaveRequest>("EditorSaveRequest")},
-    {"/_todo/toggle", codec_of<TodoToggleRequest>("TodoToggleRequest")},
-    {"/_edit/config", codec_of<EditorConfigRequest>("EditorConfigRequest")},
-    {"/_ext/api", codec_of<ExtApiBody>("ExtApiBody")},
-    {"/_live/nav", codec_of<LiveNavRequest>("LiveNavRequest")},
-    {"/_live/push", codec_of<LivePushRequest>("LivePushRequest")},
-    {"/_live/cursor", codec_of<LiveCursorRequest>("LiveCursorRequest")},
-    {"/_live/detach", codec_of<LiveDetachRequest>("LiveDetachRequest")},
-    {"/_live/select", codec_of<LiveSelectRequest>("LiveSelectRequest")},
-    {"/_tabs/open", codec_of<TabPathBody>("TabPathBody")},
-    {"/_tabs/activate", codec_of<TabPathBody>("TabPathBody")},
-    {"/_locate", codec_of<LocateLineBody>("LocateLineBody")},
-    {"/_newmd", codec_of<NewMdRequest>("NewMdRequest")},
-    {"/_open-source", codec_of<OpenSourceRequest>("OpenSourceRequest")},
-    {"/_wikilink", codec_of<WikilinkCreateRequest>("WikilinkCreateRequest")},
-    {"/_versions/content", codec_of<VersionIdRequest>("VersionIdRequest")},
-    {"/_versions/restore", codec_of<VersionIdRequest>("VersionIdRequest")},
-    {"/_versions/hide", codec_of<VersionHideRequest>("VersionHideRequest")},
-    {"/_versions/note", codec_of<VersionNoteRequest>("VersionNoteRequest")},
-    {"/_fscreate", codec_of<FsCreateRequest>("FsCreateRequest")},
-    {"/_history/remove", codec_of<HistoryRemoveRequest>("HistoryRemoveRequest")},
-    {"/_favorite", codec_of<FavoriteToggleRequest>("FavoriteToggleRequest", BodyPresence::optional_unless_misshapen)},
-    {"/_history/clear", codec_of<HistoryClearDayRequest>("HistoryClearDayRequest")},
-    {"/_settings/action", codec_of<SettingsAction>("SettingsAction")},
-    {"/_ui/settings", codec_of<UiSettingsPatch>("UiSettingsPatch")},
-    {"/_editor", codec_of<EditorSetRequest>("EditorSetRequest")},
-    {"/_linebreak", codec_of<LinebreakRequest>("LinebreakRequest")},
-    {"/_font_config", codec_of<FontConfigRequest>("FontConfigRequest")},
-    {"/_position", codec_of<PositionSetRequest>("PositionSetRequest")},
+    {"/_update/download", codec_of<UpdateDownloadRequest>()},
+    {"/_feedback/ack", codec_of<FeedbackAckReq>()},
+    {"/_feedback/reply", codec_of<FeedbackReplyReq>()},
+    {"/_feedback/submit", codec_of<FeedbackSubmitReq>()},
+    {"/_export_csv", codec_of<ExportCsvRequest>()},
+    {"/_export_html", codec_of<ExportPrefs>(BodyPresence::optional)},
+    {"/_export_image", codec_of<ExportImageRequest>()},
+    {"/_edit/save", codec_of<EditorSaveRequest>()},
+    {"/_edit/render", codec_of<EditorSaveRequest>()},
+    {"/_todo/toggle", codec_of<TodoToggleRequest>()},
+    {"/_edit/config", codec_of<EditorConfigRequest>()},
+    {"/_ext/api", codec_of<ExtApiBody>()},
+    {"/_live/nav", codec_of<LiveNavRequest>()},
+    {"/_live/push", codec_of<LivePushRequest>()},
+    {"/_live/cursor", codec_of<LiveCursorRequest>()},
+    {"/_live/detach", codec_of<LiveDetachRequest>()},
+    {"/_live/select", codec_of<LiveSelectRequest>()},
+    {"/_tabs/open", codec_of<TabPathBody>()},
+    {"/_tabs/activate", codec_of<TabPathBody>()},
+    {"/_locate", codec_of<LocateLineBody>()},
+    {"/_newmd", codec_of<NewMdRequest>()},
+    {"/_open-source", codec_of<OpenSourceRequest>()},
+    {"/_wikilink", codec_of<WikilinkCreateRequest>()},
+    {"/_versions/content", codec_of<VersionIdRequest>()},
+    {"/_versions/restore", codec_of<VersionIdRequest>()},
+    {"/_versions/hide", codec_of<VersionHideRequest>()},
+    {"/_versions/note", codec_of<VersionNoteRequest>()},
+    {"/_fscreate", codec_of<FsCreateRequest>()},
+    {"/_history/remove", codec_of<HistoryRemoveRequest>()},
+    {"/_favorite", codec_of<FavoriteToggleRequest>(BodyPresence::optional_unless_misshapen)},
+    {"/_history/clear", codec_of<HistoryClearDayRequest>()},
+    {"/_settings/action", codec_of<SettingsAction>()},
+    {"/_ui/settings", codec_of<UiSettingsPatch>()},
+    {"/_editor", codec_of<EditorSetRequest>()},
+    {"/_linebreak", codec_of<LinebreakRequest>()},
+    {"/_font_config", codec_of<FontConfigRequest>()},
+    {"/_position", codec_of<PositionSetRequest>()},
 };
 
 }  // namespace

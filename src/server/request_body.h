@@ -28,7 +28,6 @@ enum class BodyPresence {
 
 // How one route's body becomes its record.
 struct BodyCodec {
-  std::string_view type_name;
   BodyPresence presence = BodyPresence::required;
   std::expected<std::any, BodyRejection> (*decode)(std::string_view body) = nullptr;
 
@@ -36,9 +35,9 @@ struct BodyCodec {
   bool answers(const BodyRejection& rejection) const;
 };
 
-// The Content-Type names application/json or a subtype with the +json suffix (parameters ignored).
 inline constexpr unsigned kDataErrorStatus = 422;
 
+// The Content-Type names application/json or a subtype with the +json suffix (parameters ignored).
 bool is_json_content_type(std::optional<std::string_view> content_type);
 
 BodyRejection wrong_content_type();

@@ -1,6 +1,6 @@
 #pragma once
 // Finds the route of a request path and the handler bound to its method. Routes whose module is not
-// built yet stay unbound and answer 501 (see unbound_routes.h).
+// built yet stay unbound and answer 501 (see unbound_routes() in build_router.h).
 #include <functional>
 #include <map>
 #include <span>
