@@ -49,7 +49,14 @@ TEST_F(ShellRoutes, WelcomeDialogFallsBackToTheActiveTab) {
     EXPECT_NE(reply.body.find("window.__MD_TAB=2;"), std::string::npos) << target;
     EXPECT_NE(reply.body.find("window.__mdWelcomeDialog=true;(function(){var t='\\u003c/script>';"),
               std::string::npos);
-    EXPECT_LT(reply.body.find("<style>"), reply.body.find("</head>"));
+    // The style carries both theme blocks of the main stylesheet and makes the page fill its frame.
+    const std::size_t style = reply.body.find("<style>");
+    EXPECT_LT(style, reply.body.find("</head>"));
+    const std::string_view head = std::string_view(reply.body).substr(style, reply.body.find("</head>") - style);
+    for (std::string_view part : {"/* @md-vars-begin */", "[data-theme=\"dark\"]", "body > div.h-screen {",
+                                  "border-radius: 10px;", "background: transparent;"}) {
+      EXPECT_NE(head.find(part), std::string_view::npos) << part;
+    }
   }
 }
 
