@@ -7,6 +7,8 @@
 //   event TAB TEXT   sends the page event TEXT to the tab's pages      -> {"ok":true}
 //   rendering TAB    marks the tab as still rendering (loading page)   -> {"ok":true}
 //   render TAB       renders the tab's file again into its page        -> {"ok":true}
+//   page TAB FILE    takes FILE's bytes as the tab's rendered document  -> {"ok":true}
+//                    (shapes of document the render pipeline never writes)
 //   tab [FILE.md]    adds a document tab, or a placeholder without one -> {"tab":ID}
 // Unknown commands and unknown tabs answer {"ok":false,"error":"…"}.
 #include <cstdio>
@@ -90,6 +92,15 @@ void run_command(AppState& state, const std::string& line) {
     return answer_done("");
   }
   if (command == "render") return answer_done(render_tab(*tab));
+  if (command == "page") {
+    std::string file;
+    std::getline(in >> std::ws, file);
+    auto bytes = read_file_bytes(file);
+    if (!bytes) return answer_done(bytes.error());
+    tab->html.write([&](std::string& cached) { cached = std::move(*bytes); });
+    tab->rendered = true;
+    return answer_done("");
+  }
   answer_done("unknown command " + command);
 }
 

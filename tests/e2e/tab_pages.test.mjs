@@ -1,7 +1,10 @@
 // The two other pages of a tab: the loading page while the document renders, which turns into the
-// document by itself, and the new-tab page of a placeholder tab.
+// document by itself, and the new-tab page of a placeholder tab; and a document without a body end,
+// which follows its tab's events from the head.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { documentFixture, openTabPage } from './harness.mjs';
 
 const fixture = documentFixture('slow.md', '# Arrived\n\nThe document after its render.\n');
@@ -74,6 +77,23 @@ describe('tab pages', { concurrency: 1 }, () => {
 
     await page.click('#__md_newtab button:not(.__md_primary)');
     assert.ok((await messages(page)).includes('pick-md-file'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a document without a body end follows the events of its own tab, not of the active one', async () => {
+    const { server, browser, workDir, documentPath } = fixture;
+    const { tab } = await server.command(`tab ${documentPath}`);
+    const headOnly = path.join(workDir, 'head-only.html');
+    fs.writeFileSync(headOnly, '<!DOCTYPE html><html><head><title>h</title></head><body><p id="only">head only</p>');
+    await server.command(`page ${tab} ${headOnly}`);
+    const { page, errors } = await openTabPage(browser.context, server, { tab });
+    const stream = await page.waitForResponse((response) => response.url().includes('/_events'));
+    assert.equal(new URL(stream.url()).searchParams.get('tab'), String(tab));
+
+    await page.evaluate(() => { window.__beforeReload = true; });
+    await server.sendEvent('reload', tab);
+    await page.waitForFunction(() => window.__beforeReload === undefined && document.getElementById('only'));
     assert.deepEqual(errors, []);
     await page.close();
   });

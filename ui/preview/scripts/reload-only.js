@@ -2,6 +2,7 @@
 (function () {
   'use strict';
   var stream = null;
+  var suspended = false;
   var errorReload = 0;
   var lastReload = 0;
 
@@ -13,7 +14,7 @@
   }
 
   function open() {
-    if (stream) return;
+    if (stream || suspended) return;
     var query = window.__MD_TAB ? '?tab=' + encodeURIComponent(String(window.__MD_TAB)) : '';
     stream = new EventSource('/_events' + query);
     stream.onopen = function () { clearTimeout(errorReload); errorReload = 0; };
@@ -28,13 +29,21 @@
     errorReload = 0;
   }
 
-  window.__mdSseSuspend = close;
+  window.__mdSseSuspend = function () {
+    suspended = true;
+    close();
+  };
   window.__mdSseResume = function () {
+    suspended = false;
     open();
     fetch('/_tabs/resync', { cache: 'no-store' }).then(function (response) { return response.json(); })
       .then(function (answer) { if (answer && answer.reload === true) reload(); })
       .catch(function () { /* nothing missed that can be told */ });
   };
   window.addEventListener('pagehide', close);
-  if (!window.__mdExportStatic) open();
+  // This script sits in the head, before the tab's boot script: the stream opens once the page is
+  // parsed, when the tab id is known.
+  if (window.__mdExportStatic) return;
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', open);
+  else open();
 })();
