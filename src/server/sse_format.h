@@ -5,7 +5,7 @@
 
 namespace quelto {
 
-// One event: a "data: " line per line of the text, then a blank line.
+// One event: a "data: " line per line of the text (lines end at CR LF, CR or LF), then a blank line.
 std::string sse_event(std::string_view text);
 
 // The keep-alive comment: a single ":" line and the blank line.
