@@ -26,7 +26,8 @@ void append_linked_references(std::string& out, std::string_view html, const Foo
       next_tag = html.find('<', tag_end);
       continue;
     }
-    const std::size_t close = html.find_first_of("]<", next_ref + 2);
+    // A label holds neither "[" nor "<": stopping there keeps runs of "[^" linear.
+    const std::size_t close = html.find_first_of("]<[", next_ref + 2);
     if (close != std::string_view::npos && html[close] == ']') {
       const auto number = numbers.find(html.substr(next_ref + 2, close - next_ref - 2));
       if (number != numbers.end()) {

@@ -50,3 +50,18 @@ TEST(AppendFootnotes, LinksReferencesOutsideTagsAndListsEveryFootnote) {
 
 }  // namespace
 }  // namespace quelto
+
+namespace quelto {
+namespace {
+
+// A label never holds "[": a long run of "[^" is left as typed, in one pass over the text.
+TEST(AppendFootnotes, RunsOfReferenceOpenersStayAsTyped) {
+  const std::string ref = R"(<sup class="md-fn-ref"><a href="#md-fn-1" id="md-fnref-1">[1]</a></sup>)";
+  std::string run;
+  for (int i = 0; i < 100000; ++i) run += "[^";
+  const std::string html = append_footnotes("<body><p>" + run + "a] [^[^a]</p></body>", {{"a", "x"}}, false);
+  EXPECT_TRUE(html.starts_with("<body><p>" + run.substr(0, run.size() - 2) + ref + " [^" + ref + "</p>"));
+}
+
+}  // namespace
+}  // namespace quelto
