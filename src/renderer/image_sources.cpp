@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "renderer/html_rewrites.h"
 #include "renderer/html_text.h"
 #include "strings/ascii.h"
@@ -14,19 +16,26 @@ struct SrcValue {
   std::size_t end;    // the closing quote
 };
 
+struct SrcSearch {
+  std::optional<SrcValue> value;
+  // Where a fruitless search stopped: an "<img" that starts before it has no value either, since
+  // its own search would cover a part of the same text.
+  std::size_t stopped;
+};
+
 // The first `\bsrc="..."` inside the start tag that begins at `tag` ("<img" followed by a word
 // boundary), as `<img\b[^>]*?\bsrc="([^"]*)"` finds it.
-std::optional<SrcValue> find_src(std::string_view html, std::size_t tag) {
+SrcSearch find_src(std::string_view html, std::size_t tag) {
   std::size_t i = tag + 4;
-  if (i < html.size() && is_word_char(html[i])) return std::nullopt;
+  if (i < html.size() && is_word_char(html[i])) return {std::nullopt, i};
   for (; i < html.size() && html[i] != '>'; ++i) {
     if (html.compare(i, 5, "src=\"") != 0 || is_word_char(html[i - 1])) continue;
     const std::size_t begin = i + 5;
     const std::size_t end = html.find('"', begin);
-    if (end == std::string_view::npos) return std::nullopt;
-    return SrcValue{begin, end};
+    if (end == std::string_view::npos) return {std::nullopt, html.size()};  // no quote closes any later value
+    return {SrcValue{begin, end}, end};
   }
-  return std::nullopt;
+  return {std::nullopt, i};
 }
 
 bool is_drive_absolute(std::string_view path) {
@@ -61,11 +70,15 @@ std::string rewrite_img_srcs(std::string_view html, const std::optional<std::fil
   std::string out;
   out.reserve(html.size() + html.size() / 64);
   std::size_t copied = 0;
-  for (std::size_t tag = html.find("<img"); tag != std::string_view::npos; tag = html.find("<img", tag + 1)) {
-    const std::optional<SrcValue> src = find_src(html, tag);
-    if (!src) continue;
-    out.append(html.substr(copied, src->begin - copied));
-    const std::string_view raw = html.substr(src->begin, src->end - src->begin);
+  for (std::size_t tag = html.find("<img"); tag != std::string_view::npos;) {
+    const SrcSearch search = find_src(html, tag);
+    if (!search.value) {
+      tag = html.find("<img", std::max(tag + 1, search.stopped));
+      continue;
+    }
+    const SrcValue& src = *search.value;
+    out.append(html.substr(copied, src.begin - copied));
+    const std::string_view raw = html.substr(src.begin, src.end - src.begin);
     const std::string decoded = percent_decode(unescape_html_text(raw));
     if (stays_as_written(decoded)) {
       out.append(raw);
@@ -73,8 +86,8 @@ std::string rewrite_img_srcs(std::string_view html, const std::optional<std::fil
       out.append(image_route_source(decoded, document_folder));
     }
     out.push_back('"');
-    copied = src->end + 1;
-    tag = src->end;
+    copied = src.end + 1;
+    tag = html.find("<img", copied);
   }
   out.append(html.substr(copied));
   return out;

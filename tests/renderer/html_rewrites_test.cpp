@@ -75,6 +75,18 @@ TEST(RewriteImgSrcs, LocalSourcesGoToTheImageRoute) {
             "<imgx src=\"a.png\"><img data-src=\"/_img?src=b.png\">");
 }
 
+// An <img> without a source does not hide the sources of the tags after it, however many there are.
+TEST(RewriteImgSrcs, TagsWithoutSourcesAreSkippedInOnePass) {
+  std::string run;
+  for (int i = 0; i < 50000; ++i) run += "<img ";
+  EXPECT_EQ(rewrite_img_srcs(run + "><img alt=\"a\"><img src=\"b.png\">", std::nullopt),
+            run + "><img alt=\"a\"><img src=\"/_img?src=b.png\">");
+  EXPECT_EQ(rewrite_img_srcs(run + "src=\"a.png\">", std::nullopt), run + "src=\"/_img?src=a.png\">");
+  EXPECT_EQ(rewrite_img_srcs("<img src=\"a.png><img src=\"b.png", std::nullopt),
+            "<img src=\"/_img?src=a.png%3E%3Cimg%20src%3D\"b.png");
+  EXPECT_EQ(rewrite_img_srcs("<img alt=\"q><img src=\"a.png", std::nullopt), "<img alt=\"q><img src=\"a.png");
+}
+
 TEST(HtmlText, UnescapeAndMarks) {
   EXPECT_EQ(unescape_html_text("&amp;lt; &lt;b&gt; &quot;&#39; &copy;"), "&lt; <b> \"' &copy;");
   EXPECT_EQ(strip_markdown_marks("  ## **Bold** [link](x)\n\t> quote!  "), "Bold linkx quote");
