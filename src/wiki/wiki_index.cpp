@@ -53,12 +53,15 @@ bool refresh(VaultEntry& entry) {
     const std::optional<FileStamp> stamp = file_stamp(file);
     if (!stamp) continue;
     std::string key = page_key(file);
+    // Names that differ only in case share a key: the first one scanned stands for them, so an
+    // unchanged folder is never counted as changed.
+    if (fresh.contains(key)) continue;
     const auto old = entry.pages.find(key);
     if (old != entry.pages.end() && old->second.modified == stamp->modified && old->second.size == stamp->size) {
       fresh.emplace(std::move(key), std::move(old->second));
       entry.pages.erase(old);
     } else {
-      fresh.insert_or_assign(std::move(key), index_wiki_file(file, entry.root, stamp->modified, stamp->size));
+      fresh.emplace(std::move(key), index_wiki_file(file, entry.root, stamp->modified, stamp->size));
       changed = true;
     }
   }

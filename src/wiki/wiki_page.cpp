@@ -1,6 +1,8 @@
 // Indexing one page: its title and its wiki links with positions, context and resolved targets.
 #include <qolm.h>
 
+#include <algorithm>
+
 #include "links/wiki_targets.h"
 #include "renderer/line_scan.h"
 #include "strings/unicode_space.h"
@@ -54,12 +56,6 @@ std::vector<RecordedLink> recorded_links(const std::string& text) {
   return links;
 }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return count;
-}
-
 // The first `limit` characters of the text.
 std::string_view first_chars(std::string_view text, std::size_t limit) {
   std::size_t count = 0;
@@ -110,9 +106,41 @@ std::string page_title(std::string_view text) {
 
 std::string link_context(const std::vector<std::string_view>& lines, std::uint32_t line) {
   const std::string_view text = line <= lines.size() ? trim_unicode(lines[line - 1]) : std::string_view();
-  if (char_count(text) <= kMaxContextChars) return std::string(text);
-  return std::string(first_chars(text, kMaxContextChars)) + "\u2026";
+  const std::string_view head = first_chars(text, kMaxContextChars);
+  return head.size() == text.size() ? std::string(text) : std::string(head) + "\u2026";
 }
+
+struct TextPosition {
+  std::uint32_t line;
+  std::uint32_t column;
+};
+
+// 1-based line and character column of byte offsets. Links come in document order, so each
+// position continues from the previous one and a page with many links is walked once.
+class PositionCursor {
+ public:
+  explicit PositionCursor(std::string_view text) : text_(text) {}
+
+  TextPosition at(std::size_t offset) {
+    offset = std::min(offset, text_.size());
+    if (offset < offset_) *this = PositionCursor(text_);
+    for (; offset_ < offset; ++offset_) {
+      const auto byte = static_cast<unsigned char>(text_[offset_]);
+      if (byte == '\n') {
+        ++position_.line;
+        position_.column = 1;
+      } else if ((byte & 0xC0) != 0x80) {
+        ++position_.column;
+      }
+    }
+    return position_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t offset_ = 0;
+  TextPosition position_{1, 1};
+};
 
 std::string link_fragment(std::string_view target) {
   const std::size_t hash = target.find('#');
@@ -133,6 +161,7 @@ WikiPage index_wiki_file(const std::filesystem::path& path, const std::filesyste
   page.title = page_title(*text);
 
   const std::vector<std::string_view> lines = plain_lines(*text);
+  PositionCursor positions(*text);
   for (RecordedLink& recorded : recorded_links(*text)) {
     WikiPageLink link;
     link.raw_target = std::string(trim_unicode(recorded.target));
@@ -140,10 +169,9 @@ WikiPage index_wiki_file(const std::filesystem::path& path, const std::filesyste
     if (!resolved) continue;
     link.fragment = link_fragment(link.raw_target);
     link.embed = recorded.embed;
-    const std::string_view before = std::string_view(*text).substr(0, std::min<std::size_t>(recorded.source_offset, text->size()));
-    const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 == 0
-    link.line = static_cast<std::uint32_t>(1 + std::count(before.begin(), before.end(), '\n'));
-    link.column = static_cast<std::uint32_t>(1 + char_count(before.substr(line_start)));
+    const TextPosition position = positions.at(recorded.source_offset);
+    link.line = position.line;
+    link.column = position.column;
     link.context = link_context(lines, link.line);
     link.resolved_path = *resolved;
 

@@ -71,6 +71,40 @@ TEST(WikiIndex, TitlesLinksPositionsAndTargets) {
   EXPECT_EQ(links[2].column, 4u);
 }
 
+// Positions (of the targets, after "[[") and contexts of a page with many links, some lines longer
+// than a context.
+TEST(WikiIndex, PositionsAndContextsOfManyLinks) {
+  const testing::TempDir vault;
+  const std::string long_line = "é" + std::string(200, 'x') + " [[a]]";
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "ü [[a]] [[b]]\n";
+  for (int i = 0; i < 2000; ++i) text += " [[c]]";
+  text += "\n" + long_line + "\n";
+  write_in(vault, "many.md", text);
+  const WikiSnapshot snapshot = wiki_index(vault.path());
+  const std::vector<WikiPageLink>& links = find_page(snapshot, "many.md")->links;
+  ASSERT_EQ(links.size(), 6001u);
+  EXPECT_EQ(std::make_pair(links[3999].line, links[3999].column), std::make_pair(2000u, 11u));
+  EXPECT_EQ(std::make_pair(links[5999].line, links[5999].column), std::make_pair(2001u, 11998u));
+  EXPECT_EQ(links[5999].context, text.substr(text.find("[[c]]"), 160) + "\u2026");
+  EXPECT_EQ(std::make_pair(links[6000].line, links[6000].column), std::make_pair(2002u, 205u));
+  EXPECT_EQ(links[6000].context, long_line.substr(0, 161) + "\u2026");
+}
+
+// On a file system that tells case apart, two names that differ only in case share a page key:
+// one page stands for both and an unchanged folder keeps its revision.
+TEST(WikiIndex, NamesDifferingInCaseKeepTheRevision) {
+  const testing::TempDir vault;
+  write_in(vault, "Plan.md", "# Upper\n");
+  write_in(vault, "plan.md", "# Lower\n");
+  const WikiSnapshot first = wiki_index(vault.path());
+  EXPECT_EQ(first.pages.size(), 1u);
+  const WikiSnapshot second = wiki_index(vault.path());
+  EXPECT_EQ(second.revision, first.revision);
+  ASSERT_EQ(second.pages.size(), 1u);
+  EXPECT_EQ(second.pages[0].title, first.pages[0].title);
+}
+
 TEST(WikiIndex, RevisionGrowsOnlyWhenPagesChange) {
   const testing::TempDir vault;
   const auto file = write_in(vault, "a.md", "# A\n");
