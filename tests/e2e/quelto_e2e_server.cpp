@@ -7,6 +7,7 @@
 //   event TAB TEXT   sends the page event TEXT to the tab's pages      -> {"ok":true}
 //   rendering TAB    marks the tab as still rendering (loading page)   -> {"ok":true}
 //   render TAB       renders the tab's file again into its page        -> {"ok":true}
+//   switch TAB FILE  the tab shows FILE instead, rendered              -> {"ok":true}
 //   page TAB FILE    takes FILE's bytes as the tab's rendered document  -> {"ok":true}
 //                    (shapes of document the render pipeline never writes)
 //   tab [FILE.md]    adds a document tab, or a placeholder without one -> {"tab":ID}
@@ -92,6 +93,12 @@ void run_command(AppState& state, const std::string& line) {
     return answer_done("");
   }
   if (command == "render") return answer_done(render_tab(*tab));
+  if (command == "switch") {
+    std::string file;
+    std::getline(in >> std::ws, file);
+    tab->md_file->write([&](fs::path& md_file) { md_file = fs::weakly_canonical(file); });
+    return answer_done(render_tab(*tab));
+  }
   if (command == "page") {
     std::string file;
     std::getline(in >> std::ws, file);

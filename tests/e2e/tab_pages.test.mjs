@@ -11,6 +11,24 @@ const fixture = documentFixture('slow.md', '# Arrived\n\nThe document after its 
 
 const messages = (page) => page.evaluate(() => window.__ipcMessages.slice());
 
+// The page of the tab once its event stream is open, so that events sent from now on reach it;
+// `stream` is the answer that opened the stream.
+async function openFollowingPage(context, server, tab) {
+  const opened = context.waitForEvent('response', (response) => new URL(response.url()).pathname === '/_events');
+  const { page, errors } = await openTabPage(context, server, { tab });
+  return { page, errors, stream: await opened };
+}
+
+// Resolves once the list holds an entry that passes the test, polling it.
+async function eventually(list, wanted) {
+  for (let round = 0; round < 100; round++) {
+    const found = list.find(wanted);
+    if (found) return found;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error('nothing wanted arrived');
+}
+
 describe('tab pages', { concurrency: 1 }, () => {
   test('the loading page keeps the title bar working and reloads into the document once rendered', async () => {
     const { server, browser } = fixture;
@@ -87,13 +105,38 @@ describe('tab pages', { concurrency: 1 }, () => {
     const headOnly = path.join(workDir, 'head-only.html');
     fs.writeFileSync(headOnly, '<!DOCTYPE html><html><head><title>h</title></head><body><p id="only">head only</p>');
     await server.command(`page ${tab} ${headOnly}`);
-    const { page, errors } = await openTabPage(browser.context, server, { tab });
-    const stream = await page.waitForResponse((response) => response.url().includes('/_events'));
+    const { page, errors, stream } = await openFollowingPage(browser.context, server, tab);
     assert.equal(new URL(stream.url()).searchParams.get('tab'), String(tab));
 
     await page.evaluate(() => { window.__beforeReload = true; });
     await server.sendEvent('reload', tab);
     await page.waitForFunction(() => window.__beforeReload === undefined && document.getElementById('only'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('after switching documents in place, reading positions are no longer recorded for the previous one', async () => {
+    const { server, browser, workDir, documentPath } = fixture;
+    const { tab } = await server.command(`tab ${documentPath}`);
+    const { page, errors } = await openFollowingPage(browser.context, server, tab);
+    const previous = await page.evaluate(() => window.__mdDocPath);
+    const recorded = [];
+    await page.route('**/_position', (route) => {
+      if (route.request().method() === 'POST') recorded.push(JSON.parse(route.request().postData()));
+      route.fulfill({ contentType: 'application/json', body: '{"ok":true}' });
+    });
+
+    const other = path.join(workDir, 'other.md');
+    fs.writeFileSync(other, '# Other\n\n' + 'A paragraph that fills the page.\n\n'.repeat(120));
+    await server.command(`switch ${tab} ${other}`);
+    await server.sendEvent('doc-switch', tab);
+    await page.waitForFunction(() => document.querySelector('h1').textContent === 'Other');
+    assert.equal((await eventually(recorded, (entry) => entry.flush)).path, previous);
+
+    await page.waitForTimeout(150);  // the restored position has settled
+    await page.evaluate(() => window.scrollTo(0, 600));
+    const report = await eventually(recorded, (entry) => !entry.flush && entry.y === 600);
+    assert.notEqual(report.path, previous);
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -62,6 +62,17 @@
     refreshInPlace();
   }
 
+  // The page's document path named the previous document. Until the server names the new one, the
+  // routes that take a path fall back to the tab's own document.
+  function followDocumentPath() {
+    window.__mdDocPath = '';
+    fetch('/_mdlink/current', { cache: 'no-store' }).then(function (response) { return response.json(); })
+      .then(function (answer) {
+        if (answer && typeof answer.current_path === 'string') window.__mdDocPath = answer.current_path;
+      })
+      .catch(function () { /* the routes take the tab's document */ });
+  }
+
   function documentSwitched() {
     if (window.__mdNewTabHost) { fullReload(); return; }
     if (editorTook('doc-switch') || editing()) { fullReload(); return; }
@@ -69,6 +80,7 @@
     refreshInPlace(function () {
       return (window.__mdSwapFromServer ? window.__mdSwapFromServer() : Promise.resolve(false)).then(function (done) {
         if (!done) return false;
+        followDocumentPath();
         if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(null);
         if (typeof window.__mdRefreshTitle === 'function') window.__mdRefreshTitle();
         if (typeof window.__mdPositionRestore === 'function') window.__mdPositionRestore();
