@@ -195,6 +195,11 @@ describe('document page', { concurrency: 1 }, () => {
     await server.sendEvent('theme-changed:dark');
     await page.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'dark');
     await page.waitForFunction((light) => getComputedStyle(document.body).backgroundColor !== light, lightBackground);
+    // The window brings a page that follows the system back in step through these two, and is told nothing.
+    assert.equal(await page.evaluate(() => window.__isThemeDark()), true);
+    await page.evaluate(() => window.__toggleTheme());
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
+    assert.equal(await page.evaluate(() => window.__ipcMessages.some((m) => m.startsWith('theme:'))), false);
 
     const minimize = page.locator('#__md_tb_min');
     const before = await minimize.getAttribute('title');

@@ -31,6 +31,16 @@
     if (window.ipc) window.ipc.postMessage('theme:' + theme);
   };
 
+  window.__isThemeDark = function () { return root.getAttribute('data-theme') === 'dark'; };
+
+  // Flips light and dark in this page alone: the window calls it to bring a page that follows the
+  // system back in step, and an exported page has no window to tell.
+  window.__toggleTheme = function () {
+    var theme = window.__isThemeDark() ? 'light' : 'dark';
+    try { localStorage.setItem('quelto-theme', theme); } catch (e) { /* storage unavailable */ }
+    window.__mdApplyTheme(theme);
+  };
+
   window.__mdApplyTheme(stored());
   if (media) {
     var follow = function () { if (stored() === 'system') window.__mdApplyTheme('system'); };
