@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "renderer/html_text.h"
@@ -37,15 +38,55 @@ std::size_t find_end_tag(std::string_view body, std::string_view name, std::size
   return std::string_view::npos;
 }
 
+// Tag names compare without regard to ASCII case.
+struct TagNameHash {
+  std::size_t operator()(std::string_view name) const {
+    std::size_t hash = 14695981039346656037ull;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
+    return hash;
+  }
+};
+struct TagNameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return ascii_iequals(a, b); }
+};
+
+// The elements open at a point of the body. An end tag closes its element together with every
+// element opened inside it and left unclosed (as "</table>" closes a "<td>" whose end tag was
+// omitted); an end tag that closes nothing open is ignored. Counts by name keep both steps linear.
+class OpenElements {
+ public:
+  bool empty() const { return names_.empty(); }
+
+  void open(std::string_view name) {
+    names_.push_back(name);
+    ++counts_[name];
+  }
+
+  void close(std::string_view name) {
+    const auto count = counts_.find(name);
+    if (count == counts_.end() || count->second == 0) return;
+    while (true) {
+      const std::string_view top = names_.back();
+      names_.pop_back();
+      --counts_[top];
+      if (ascii_iequals(top, name)) return;
+    }
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::unordered_map<std::string_view, std::size_t, TagNameHash, TagNameEqual> counts_;
+};
+
 // Offsets of the "<" of every line start that lies between top-level elements of the body: a cut
-// there never splits a table, a list or a raw HTML block. Nesting is tracked by start and end tags;
-// an element that is never closed leaves no cut point after it.
+// there never splits a table, a list or a raw HTML block. An element that is never closed leaves
+// no cut point after it.
 std::vector<std::size_t> top_level_line_starts(std::string_view body) {
   std::vector<std::size_t> cuts;
-  std::size_t depth = 0;
+  OpenElements open;
   std::size_t i = 0;
   while ((i = body.find('<', i)) != std::string_view::npos) {
-    if (depth == 0 && i > 0 && body[i - 1] == '\n') cuts.push_back(i);
+    if (open.empty() && i > 0 && body[i - 1] == '\n') cuts.push_back(i);
     if (i + 3 < body.size() && body[i + 1] == '!' && body[i + 2] == '-' && body[i + 3] == '-') {
       const std::size_t end = find_text(body, "-->", i + 4);
       i = end == std::string_view::npos ? body.size() : end + 3;
@@ -66,15 +107,14 @@ std::vector<std::size_t> top_level_line_starts(std::string_view body) {
     const std::size_t tag_end = find_tag_close(body, name_end);
     if (tag_end == std::string_view::npos) break;
     if (closing) {
-      depth -= depth > 0 ? 1 : 0;
+      open.close(name);
     } else if (body[tag_end - 1] != '/' && !is_void_element(name)) {
+      open.open(name);
       if (is_raw_text_element(name)) {
         const std::size_t end = find_end_tag(body, name, tag_end);
         i = end == std::string_view::npos ? body.size() : end;
-        ++depth;
         continue;
       }
-      ++depth;
     }
     i = tag_end + 1;
   }

@@ -62,6 +62,21 @@ TEST(WrapChunks, NeverCutsInsideAnElement) {
   EXPECT_EQ(cut[0], table);
 }
 
+// HTML lets "</td>" and "</tr>" be left out: the end tag of the table closes them too, so the
+// paragraphs after such a table are still cut, and never inside it or inside the later <section>. A stray
+// end tag closes nothing.
+TEST(WrapChunks, OmittedEndTagsCloseWithTheirElement) {
+  std::string table = "<TABLE>\n";
+  while (table.size() < 100 * 1024) table += "<tr><td>cell\n<td>cell\n";
+  table += "</table>\n";
+  const std::string body =
+      table + paragraphs(400 * 1024) + "<section>\n</span>\n" + paragraphs(200 * 1024) + "</section>\n";
+  const std::vector<std::string> cut = pieces(wrap_chunks(document(body)));
+  ASSERT_GT(cut.size(), 5u);
+  EXPECT_TRUE(cut[0] == table);
+  EXPECT_TRUE(cut.back().find("<section>\n") != std::string::npos && cut.back().ends_with("</section>\n"));
+}
+
 TEST(WrapChunks, LongSingleLineAndMultiByteText) {
   const std::string line(600 * 1024, 'x');
   EXPECT_EQ(pieces(wrap_chunks(document("<p>" + line + "</p>"))).size(), 1u);
