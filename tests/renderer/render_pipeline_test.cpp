@@ -45,40 +45,51 @@ struct GeneratedDocument {
   std::map<int, std::string> block_tags;  // 1-based start line -> expected tag
 };
 
-// Random top-level blocks separated by blank lines, so every block starts where a marker belongs.
+struct Block {
+  std::string tag;
+  std::vector<std::string> lines;
+  bool paragraph = false;            // ends in paragraph text
+  bool interrupts_paragraph = false;  // may follow paragraph text without a blank line
+};
+
+// Random top-level blocks, mostly separated by blank lines; a block that may interrupt a paragraph
+// sometimes follows one directly, so every block still starts where a marker belongs.
 GeneratedDocument generate_document(std::mt19937& random) {
-  static const std::vector<std::pair<std::string, std::vector<std::string>>> kBlocks = {
-      {"p", {"Plain words and *emphasis*", "a second line of the same paragraph"}},
-      {"p", {"One line with a [link](x.md) and `code`"}},
-      {"h2", {"## A heading"}},
-      {"ul", {"- first", "- second", "  continued"}},
-      {"ol", {"1. one", "2. two"}},
+  static const std::vector<Block> kBlocks = {
+      {"p", {"Plain words and *emphasis*", "a second line of the same paragraph"}, true},
+      {"p", {"One line with a [link](x.md) and `code`"}, true},
+      {"h2", {"## A heading"}, false, true},
+      {"ul", {"- first", "- second", "  continued"}, false, true},
+      {"ol", {"1. one", "2. two"}, false, true},
       {"blockquote", {"> quoted", "lazy continuation"}},
-      {"pre", {"```js", "let a = 1;", "", "# not a heading", "```"}},
+      {"pre", {"```js", "let a = 1;", "", "# not a heading", "```"}, false, true},
       {"table", {"| a | b |", "|---|---|", "| 1 | 2 |"}},
-      {"hr", {"***"}},
-      {"p", {"Title line", "with == marks =="}},
+      {"hr", {"***"}, false, true},
+      {"p", {"Title line", "with == marks =="}, true},
       {"h2", {"Setext title", "---"}},
-      {"pre", {"~~~", "```", "~~~"}},
+      {"pre", {"~~~", "```", "~~~"}, false, true},
       {"p", {"$$", "x^2", "$$"}},
-      {"blockquote", {"> [!NOTE]", "> An alert"}},
+      {"blockquote", {"> [!NOTE]", "> An alert"}, false, true},
   };
   GeneratedDocument document;
   int line = 1;
   const int count = 1 + static_cast<int>(random() % 12);
-  std::string previous;
+  const Block* previous = nullptr;
   for (int i = 0; i < count; ++i) {
-    const auto& [tag, lines] = kBlocks[random() % kBlocks.size()];
+    const Block& block = kBlocks[random() % kBlocks.size()];
     // Blank-line separated lists of one kind become separate lists by design: keep them apart.
-    if ((tag == "ul" || tag == "ol") && tag == previous) continue;
-    previous = tag;
-    document.block_tags[line] = tag;
-    for (const std::string& text : lines) {
+    if (previous != nullptr && (block.tag == "ul" || block.tag == "ol") && block.tag == previous->tag) continue;
+    if (previous != nullptr) {
+      const bool adjacent = previous->paragraph && block.interrupts_paragraph && random() % 2 == 0;
+      const int blanks = adjacent ? 0 : 1 + static_cast<int>(random() % 2);
+      for (int b = 0; b < blanks; ++b, ++line) document.text += "\n";
+    }
+    previous = &block;
+    document.block_tags[line] = block.tag;
+    for (const std::string& text : block.lines) {
       document.text += text + "\n";
       ++line;
     }
-    const int blanks = 1 + static_cast<int>(random() % 2);
-    for (int b = 0; b < blanks; ++b, ++line) document.text += "\n";
   }
   return document;
 }
@@ -90,7 +101,7 @@ class RenderPipeline : public ::testing::Test {
 
 TEST_F(RenderPipeline, MarkersLandOnEveryBlockWithoutChangingStructure) {
   std::mt19937 random(20261214);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     const GeneratedDocument document = generate_document(random);
     const RenderResult marked = render_markdown(document.text);
     const RenderResult plain = qolm_render(document.text, load_config().hard_soft_breaks);
