@@ -38,6 +38,12 @@ TEST(WikiIndex, ScanSkipsHiddenLinkedAndNodeModules) {
   EXPECT_EQ(names, (std::vector<std::string>{"Notes.MD", "deep.markdown"}));
 }
 
+TEST(WikiIndex, ScanStopsAtFiveThousandFiles) {
+  const testing::TempDir vault;
+  for (std::size_t i = 0; i <= kMaxVaultFiles; ++i) write_in(vault, "d" + std::to_string(i % 3) + "/" + std::to_string(i) + ".md", "");
+  EXPECT_EQ(scan_vault(vault.path()).size(), kMaxVaultFiles);
+}
+
 TEST(WikiIndex, TitlesLinksPositionsAndTargets) {
   const testing::TempDir vault;
   write_in(vault, "front.md", "---\n# not a title\n---\n#  Title  \n");
@@ -175,6 +181,11 @@ TEST(WikiSuggest, RanksAndRelativeTargets) {
   ASSERT_EQ(all["items"].size(), 2u);
   EXPECT_EQ(all["items"][0]["target"], "../Daily/2024-01-02");
   EXPECT_EQ(all["items"][1]["target"], "plan");
+
+  for (int i = 0; i < 120; ++i) write_in(vault, "many/p" + std::to_string(i) + ".md", "");
+  for (const auto& [limit, kept] : {std::pair{0u, 20u}, std::pair{500u, 100u}, std::pair{7u, 7u}}) {
+    EXPECT_EQ(wiki_suggest(vault.path(), from, "", limit)["items"].size(), kept) << limit;
+  }
 }
 
 }  // namespace
