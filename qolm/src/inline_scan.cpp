@@ -14,6 +14,10 @@ Neighbour classify(uint32_t cp) {
 
 }  // namespace
 
+InlineParser::State::State(Emitter& e, ReferenceTable& r) : emitter(e), references(r), flags(e.flags()) {
+  for (int c = 0; c < 256; ++c) triggers[static_cast<size_t>(c)] = is_trigger(static_cast<char>(c));
+}
+
 void InlineParser::State::reset(const JoinedLines& joined) {
   content = &joined;
   s = joined.text();
@@ -142,12 +146,10 @@ bool InlineParser::State::is_trigger(char c) const {
 }
 
 void InlineParser::State::scan() {
-  std::array<bool, 256> trigger{};
-  for (int c = 0; c < 256; ++c) trigger[static_cast<size_t>(c)] = is_trigger(static_cast<char>(c));
   size_t text_start = 0;
   size_t pos = 0;
   while (pos < s.size()) {
-    if (!trigger[static_cast<unsigned char>(s[pos])]) {
+    if (!triggers[static_cast<unsigned char>(s[pos])]) {
       ++pos;
       continue;
     }

@@ -64,11 +64,13 @@ struct Neighbour {
 };
 
 struct InlineParser::State {
-  State(Emitter& e, ReferenceTable& r) : emitter(e), references(r), flags(e.flags()) {}
+  State(Emitter& e, ReferenceTable& r);
 
   Emitter& emitter;
   ReferenceTable& references;
   uint32_t flags;
+  // The bytes that may start a mark under `flags`; built once, as every block is scanned with it.
+  std::array<bool, 256> triggers{};
 
   // Per block.
   std::string_view s;
