@@ -4,6 +4,20 @@
 
 namespace qolm {
 
+namespace {
+
+// Only NUL bytes (and, collapsing, blanks) split reported text; the runs between them go out
+// whole, and without collapsing a NUL is found with one memchr.
+size_t next_split(std::string_view data, size_t from, bool collapse) {
+  if (!collapse) return data.find('\0', from);
+  for (size_t i = from; i < data.size(); ++i) {
+    if (data[i] == '\0' || is_blank_byte(data[i])) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 void Emitter::check(int result, const char* message) {
   if (result != 0) {
     result_ = result;
@@ -41,25 +55,23 @@ void Emitter::verbatim(TextType kind, std::string_view data) { report_runs(kind,
 
 void Emitter::report_runs(TextType kind, std::string_view data, bool collapse) {
   size_t run_start = 0;
-  size_t i = 0;
-  while (i < data.size() && !aborted()) {
+  size_t i = next_split(data, 0, collapse);
+  while (i != std::string_view::npos && !aborted()) {
     const char c = data[i];
+    size_t next = i + 1;
     if (c == '\0') {
       text(kind, data.substr(run_start, i - run_start));
       text(TextType::NulChar, data.substr(i, 1));
-      run_start = ++i;
-    } else if (collapse && is_blank_byte(c)) {
-      size_t end = i + 1;
-      while (end < data.size() && is_blank_byte(data[end])) ++end;
-      if (end - i > 1 || c != ' ') {
+      run_start = next;
+    } else {
+      while (next < data.size() && is_blank_byte(data[next])) ++next;
+      if (next - i > 1 || c != ' ') {
         text(kind, data.substr(run_start, i - run_start));
         text(kind, " ");
-        run_start = end;
+        run_start = next;
       }
-      i = end;
-    } else {
-      ++i;
     }
+    i = next_split(data, next, collapse);
   }
   text(kind, data.substr(run_start));
 }
