@@ -7,12 +7,38 @@
 
 namespace qolm {
 
+namespace {
+
+// Finds line ends: "\n" with memchr; "\r" is rare, so its next position is kept and looked up
+// again only once the lines have passed it, which keeps the whole walk linear.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view text) : text_(text), next_cr_(find('\r', 0)) {}
+
+  // The first "\n" or "\r" at or after `from`, or the text's size.
+  uint32_t next(uint32_t from) {
+    if (next_cr_ < from) next_cr_ = find('\r', from);
+    return std::min(find('\n', from), next_cr_);
+  }
+
+ private:
+  uint32_t find(char c, uint32_t from) const {
+    const size_t at = text_.find(c, from);
+    return static_cast<uint32_t>(at == std::string_view::npos ? text_.size() : at);
+  }
+
+  std::string_view text_;
+  uint32_t next_cr_;
+};
+
+}  // namespace
+
 BlockRecords BlockParser::run() {
   uint32_t pos = 0;
   const auto size = static_cast<uint32_t>(text_.size());
+  LineEnds line_ends(text_);
   while (pos < size) {
-    uint32_t end = pos;
-    while (end < size && !is_line_end(text_[end])) ++end;
+    const uint32_t end = line_ends.next(pos);
     process_line(pos, end);
     pos = end;
     if (pos < size && text_[pos] == '\r') ++pos;
