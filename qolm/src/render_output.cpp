@@ -1,9 +1,13 @@
 #include "render_output.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace qolm {
 namespace {
@@ -25,14 +29,37 @@ constexpr ByteClasses make_byte_classes() {
 
 constexpr ByteClasses kByteClasses = make_byte_classes();
 
-// Whether any of the eight bytes of `word` needs HTML escaping (`"`, `&`, `<`, `>`, NUL):
-// text is mostly free of them, so it is tested a word at a time.
-bool word_needs_html_escape(std::uint64_t word) {
+bool needs_html_escape(char c) { return kByteClasses.html_special[static_cast<unsigned char>(c)]; }
+
+// The first byte at or after `i` that needs HTML escaping (`"`, `&`, `<`, `>`, NUL), or `size`.
+// Text is mostly free of them, so it is tested sixteen bytes at a time where SSE2 is there, then
+// eight, then one.
+std::size_t next_html_special(const char* data, std::size_t i, std::size_t size) {
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, amp)),
+                                      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                                   _mm_cmpeq_epi8(v, nul)));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) return i + std::countr_zero(mask);
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  return has_zero_byte(word) | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '&')) |
-         has_zero_byte(word ^ (kOnes * '<')) | has_zero_byte(word ^ (kOnes * '>'));
+  for (std::uint64_t word = 0; i + sizeof word <= size; i += sizeof word) {
+    std::memcpy(&word, data + i, sizeof word);
+    if (has_zero_byte(word) | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '&')) |
+        has_zero_byte(word ^ (kOnes * '<')) | has_zero_byte(word ^ (kOnes * '>')))
+      break;
+  }
+  while (i < size && !needs_html_escape(data[i])) ++i;
+  return i;
 }
 
 std::string_view html_reference(char c) {
@@ -86,20 +113,10 @@ void HtmlOutput::write_html_escaped(std::string_view bytes) {
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t run = 0;
-  std::size_t i = 0;
-  while (i < size) {
-    std::uint64_t word = 0;
-    for (; i + sizeof word <= size; i += sizeof word) {
-      std::memcpy(&word, data + i, sizeof word);
-      if (word_needs_html_escape(word)) break;
-    }
-    // Byte by byte through the word that holds a special byte (or the short tail).
-    for (const std::size_t end = std::min(i + sizeof word, size); i < end; ++i) {
-      if (!kByteClasses.html_special[static_cast<unsigned char>(data[i])]) continue;
-      buffer_.append(data + run, i - run);
-      buffer_.append(html_reference(data[i]));
-      run = i + 1;
-    }
+  for (std::size_t i = next_html_special(data, 0, size); i < size; i = next_html_special(data, run, size)) {
+    buffer_.append(data + run, i - run);
+    buffer_.append(html_reference(data[i]));
+    run = i + 1;
   }
   buffer_.append(data + run, size - run);
 }
