@@ -1,21 +1,10 @@
 #include "renderer/html_text.h"
 
+#include "strings/replace.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
 namespace {
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
-    out.append(text, start, at - start);
-    out.append(to);
-  }
-  out.append(text, start);
-  text = std::move(out);
-}
 
 bool is_markdown_mark(char c) {
   static constexpr std::string_view kMarks = "#*`~_[]()>!|";
@@ -25,14 +14,12 @@ bool is_markdown_mark(char c) {
 }  // namespace
 
 std::string unescape_html_text(std::string_view text) {
-  std::string out(text);
-  if (text.find('&') == std::string_view::npos) return out;
-  replace_all(out, "&lt;", "<");
-  replace_all(out, "&gt;", ">");
-  replace_all(out, "&quot;", "\"");
-  replace_all(out, "&#39;", "'");
-  replace_all(out, "&amp;", "&");
-  return out;
+  if (text.find('&') == std::string_view::npos) return std::string(text);
+  std::string out = replaced_all(text, "&lt;", "<");
+  out = replaced_all(out, "&gt;", ">");
+  out = replaced_all(out, "&quot;", "\"");
+  out = replaced_all(out, "&#39;", "'");
+  return replaced_all(out, "&amp;", "&");
 }
 
 std::string strip_markdown_marks(std::string_view text) {

@@ -87,8 +87,8 @@ void write_embed(std::string& out, const Embed& embed) {
 }  // namespace
 
 bool is_resolved_img_ext(std::string_view lower_extension) {
-  static constexpr std::string_view kExtensions[] = {"png", "jpg", "jpeg", "gif", "svg", "webp", "bmp", "ico", "avif"};
-  for (const std::string_view extension : kExtensions) {
+  static constexpr std::string_view kResolvedImgExts[] = {"png", "jpg", "jpeg", "gif", "svg", "webp", "bmp", "ico", "avif"};
+  for (const std::string_view extension : kResolvedImgExts) {
     if (extension == lower_extension) return true;
   }
   return false;
