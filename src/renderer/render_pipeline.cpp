@@ -72,7 +72,11 @@ RenderResult render_line_range(std::string_view text, std::optional<std::uint64_
     if (is_reference_definition(line)) definitions.push_back(line);
   }
 
+  std::size_t range_size = 1;
+  for (const std::string_view line : definitions) range_size += line.size() + 1;
+  for (std::uint64_t i = first; i <= last; ++i) range_size += lines[i - 1].size() + 1;
   std::string range_text;
+  range_text.reserve(range_size);
   for (const std::string_view line : definitions) (range_text += line) += '\n';
   range_text += '\n';
   for (std::uint64_t i = first; i <= last; ++i) (range_text += lines[i - 1]) += '\n';
