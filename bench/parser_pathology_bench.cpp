@@ -2,15 +2,19 @@
 // time must grow about ten times too (linear), never about a hundred times.
 //
 // Run: build/bench/parser_pathology_bench. Besides the usual table it prints, per input, the ratio
-// of the large size's time to the small one's.
+// of the large size's processor time to the small one's. For counts that no load disturbs, run
+// bench/parser_pathology_instructions.py (instructions under callgrind).
 #include <benchmark/benchmark.h>
 #include <qolm.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -74,6 +78,17 @@ const std::vector<Pathology>& pathologies() {
        }},
       {"one_reference_many_uses", [](size_t n) { return "[a]: /" + std::string(200, 'u') + "\n\n" + repeat("[a] ", n); }},
       {"bare_autolinks", [](size_t n) { return repeat("www.a.b/( http://x.y/) a@b.c_ ", n); }},
+      {"www_runs", [](size_t n) { return repeat("www.", n) + "a_b"; }},
+      {"component_braces", [](size_t n) { return repeat(":a{} ", n); }},
+      {"straddled_attributes", [](size_t n) { return repeat("*a*{", n) + "**" + std::string(n, '}') + "**"; }},
+      {"blank_lines_in_deep_lists", [](size_t n) { return repeat("- ", n) + "a\n" + std::string(n, '\n'); }},
+      {"table_backtick_runs",
+       [](size_t n) {
+         // Runs of every length up to about the square root of 2n: none closes a code span.
+         std::string row = "|";
+         for (size_t length = 1; row.size() + length < 2 * n; ++length) row += std::string(length, '`') + "x";
+         return "a|b\n-|-\n" + row + "\n";
+       }},
   };
   return all;
 }
@@ -86,22 +101,57 @@ void BM_Pathology(benchmark::State& state, const Pathology& pathology, size_t n)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// The fastest of several parses: the least disturbed by whatever else the machine is doing.
-double seconds_per_parse(const std::string& text) {
-  using clock = std::chrono::steady_clock;
-  double best = 1e9;
-  const auto start = clock::now();
-  for (int runs = 0; runs < 5 || clock::now() - start < std::chrono::milliseconds(300); ++runs) {
-    const auto before = clock::now();
+// Processor time of this thread: unlike wall time it leaves out whatever else the machine runs.
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Timing {
+  double small = 1e9;
+  double large = 1e9;
+};
+
+// The least processor time of several parses of each size, the sizes taken in turn so that both
+// meet the same conditions (caches, memory pressure from other processes).
+Timing time_sizes(const std::string& small_text, const std::string& large_text) {
+  auto once = [](const std::string& text) {
+    const double before = thread_seconds();
     parse(text);
-    best = std::min(best, std::chrono::duration<double>(clock::now() - before).count());
+    return thread_seconds() - before;
+  };
+  Timing best;
+  const double start = thread_seconds();
+  for (int runs = 0; runs < 5 || (runs < 50 && thread_seconds() - start < 2.0); ++runs) {
+    best.small = std::min(best.small, once(small_text));
+    best.large = std::min(best.large, once(large_text));
   }
   return best;
+}
+
+// For bench/parser_pathology_instructions.py: "--list" prints the input names; "--parse NAME N" makes
+// that input of N repetitions and parses it once.
+std::optional<int> run_single_mode(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+    for (const Pathology& p : pathologies()) std::printf("%s\n", p.name);
+    return 0;
+  }
+  if (argc != 4 || std::string_view(argv[1]) != "--parse") return std::nullopt;
+  for (const Pathology& p : pathologies()) {
+    if (p.name == std::string_view(argv[2])) {
+      parse(p.make(std::strtoull(argv[3], nullptr, 10)));
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "unknown input %s\n", argv[2]);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> result = run_single_mode(argc, argv)) return *result;
   for (const Pathology& p : pathologies()) {
     for (size_t n : {kSmall, kSmall * 10}) {
       benchmark::RegisterBenchmark((std::string(p.name) + "/" + std::to_string(n)).c_str(), BM_Pathology, p, n)
@@ -112,11 +162,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\n%-26s %12s %12s %8s\n", "input", "small ms", "large ms", "ratio");
+  std::printf("\nprocessor time, least of several parses\n%-26s %12s %12s %8s\n", "input", "small ms", "large ms",
+              "ratio");
   for (const Pathology& p : pathologies()) {
-    const double small = seconds_per_parse(p.make(kSmall));
-    const double large = seconds_per_parse(p.make(kSmall * 10));
-    std::printf("%-26s %12.3f %12.3f %8.1f\n", p.name, small * 1e3, large * 1e3, large / small);
+    const Timing t = time_sizes(p.make(kSmall), p.make(kSmall * 10));
+    std::printf("%-26s %12.3f %12.3f %8.1f\n", p.name, t.small * 1e3, t.large * 1e3, t.large / t.small);
   }
   return 0;
 }

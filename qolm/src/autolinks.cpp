@@ -31,12 +31,22 @@ bool is_bare_boundary(std::string_view s, size_t pos) {
   return is_unicode_whitespace(before.code_point) || is_unicode_punctuation(before.code_point);
 }
 
-// GFM's valid domain: segments of letters, digits, "_" and "-" separated by "."; no "_" in the
-// last two segments. Returns its end or npos.
-size_t scan_bare_domain(std::string_view s, size_t p, size_t to, bool need_period) {
+// One scan of a GFM domain: segments of letters, digits, "_" and "-" separated by ".".
+struct DomainScan {
+  size_t begin = std::string_view::npos;
+  size_t end = 0;
   size_t segments = 0;
+  size_t last_segment = 0;  // where the last segment begins
   bool underscore_last = false;
-  bool underscore_before_last = false;
+  bool underscore_before_last = false;  // in the segment before the last
+
+  // GFM's valid domain: some segment, and no "_" in the last two segments.
+  bool valid() const { return segments > 0 && !underscore_last && !underscore_before_last; }
+};
+
+DomainScan scan_domain(std::string_view s, size_t p, size_t to) {
+  DomainScan scan;
+  scan.begin = p;
   size_t end = p;
   while (true) {
     const size_t segment = end;
@@ -46,19 +56,47 @@ size_t scan_bare_domain(std::string_view s, size_t p, size_t to, bool need_perio
       ++end;
     }
     if (end == segment) break;
-    ++segments;
-    underscore_before_last = underscore_last;
-    underscore_last = underscore;
+    ++scan.segments;
+    scan.last_segment = segment;
+    scan.underscore_before_last = scan.underscore_last;
+    scan.underscore_last = underscore;
     if (end + 1 < to && s[end] == '.' && (is_ascii_alnum(s[end + 1]) || s[end + 1] == '_' || s[end + 1] == '-')) {
       ++end;
       continue;
     }
     break;
   }
-  if (segments == 0 || (need_period && segments < 2) || underscore_last || underscore_before_last)
-    return std::string_view::npos;
-  return end;
+  scan.end = end;
+  return scan;
 }
+
+// Scans domains for one search, remembering the last scan: a domain that starts after one of its
+// "." (every "www." of "www.www.www.a_b") ends where that scan ended and shares its last segments,
+// so a run of candidates costs one scan instead of one each.
+class DomainScanner {
+ public:
+  DomainScanner(std::string_view s, size_t to) : s_(s), to_(to) {}
+
+  // The end of the valid domain at `p`, or npos.
+  size_t valid_end(size_t p) {
+    if (!(p > last_.begin && p < last_.end && s_[p - 1] == '.')) {
+      last_ = scan_domain(s_, p, to_);
+      return last_.valid() ? last_.end : std::string_view::npos;
+    }
+    DomainScan inner = last_;
+    inner.begin = p;
+    if (p == last_.last_segment) {
+      inner.segments = 1;
+      inner.underscore_before_last = false;
+    }
+    return inner.valid() ? inner.end : std::string_view::npos;
+  }
+
+ private:
+  std::string_view s_;
+  size_t to_;
+  DomainScan last_;
+};
 
 // The path after a domain, then GFM's trimming of trailing punctuation, parentheses and entities.
 size_t extend_and_trim(std::string_view s, size_t end, size_t to) {
@@ -92,15 +130,15 @@ size_t trim_link_end(std::string_view s, size_t begin, size_t end) {
   return end;
 }
 
-AutolinkMatch match_www(std::string_view s, size_t pos, size_t to) {
+AutolinkMatch match_www(std::string_view s, size_t pos, size_t to, DomainScanner& domains) {
   if (!is_bare_boundary(s, pos)) return {};
-  const size_t domain_end = scan_bare_domain(s, pos + 4, to, false);
+  const size_t domain_end = domains.valid_end(pos + 4);
   if (domain_end == std::string_view::npos) return {};
   const size_t end = trim_link_end(s, pos, extend_and_trim(s, domain_end, to));
   return {AutolinkKind::Www, pos, end};
 }
 
-AutolinkMatch match_url(std::string_view s, size_t colon, size_t from, size_t to) {
+AutolinkMatch match_url(std::string_view s, size_t colon, size_t from, size_t to, DomainScanner& domains) {
   size_t scheme = colon;
   for (std::string_view name : {"https", "http", "ftp"}) {
     if (colon >= from + name.size() && s.substr(colon - name.size(), name.size()) == name) {
@@ -109,7 +147,7 @@ AutolinkMatch match_url(std::string_view s, size_t colon, size_t from, size_t to
     }
   }
   if (scheme == colon || !is_bare_boundary(s, scheme) || s.substr(colon, 3) != "://") return {};
-  const size_t domain_end = scan_bare_domain(s, colon + 3, to, false);
+  const size_t domain_end = domains.valid_end(colon + 3);
   if (domain_end == std::string_view::npos) return {};
   const size_t end = trim_link_end(s, scheme, extend_and_trim(s, domain_end, to));
   return {AutolinkKind::Url, scheme, end};
@@ -160,12 +198,13 @@ AutolinkMatch match_bracketed_autolink(std::string_view s, size_t pos) {
 }
 
 AutolinkMatch find_bare_autolink(std::string_view s, size_t from, size_t to, BareAutolinkKinds kinds) {
+  DomainScanner domains(s, to);
   for (size_t i = from; i < to; ++i) {
     const char c = s[i];
     if (c == '.' && kinds.www && i >= from + 3 && s.substr(i - 3, 3) == "www") {
-      if (AutolinkMatch m = match_www(s, i - 3, to); m.kind != AutolinkKind::None) return m;
+      if (AutolinkMatch m = match_www(s, i - 3, to, domains); m.kind != AutolinkKind::None) return m;
     } else if (c == ':' && kinds.urls) {
-      if (AutolinkMatch m = match_url(s, i, from, to); m.kind != AutolinkKind::None) return m;
+      if (AutolinkMatch m = match_url(s, i, from, to, domains); m.kind != AutolinkKind::None) return m;
     } else if (c == '@' && kinds.emails && i > from && i + 1 < to && is_ascii_alnum(s[i - 1]) && is_ascii_alnum(s[i + 1])) {
       if (AutolinkMatch m = match_email(s, i, from, to); m.kind != AutolinkKind::None) return m;
     }

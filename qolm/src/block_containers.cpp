@@ -9,8 +9,10 @@ void BlockParser::close_containers(uint32_t keep) {
   while (containers_.size() > keep) {
     const Container c = containers_.back();
     containers_.pop_back();
-    if (c.passes_unchanged() && c.run_start < containers_.size())
-      containers_[c.run_start].run_end = static_cast<uint32_t>(containers_.size() - 1);
+    for (const RunKind lines : {RunKind::AnyLine, RunKind::BlankLine}) {
+      if (c.passes(lines) && c.run(lines).start < containers_.size())
+        containers_[c.run(lines).start].run(lines).end = static_cast<uint32_t>(containers_.size() - 1);
+    }
     close_record(c.record);
     if (c.kind == ContainerKind::Item) close_record(c.list_record);
     if (c.kind == ContainerKind::Component) --open_components_;
@@ -37,11 +39,12 @@ void BlockParser::push(Container c) {
   const auto index = static_cast<uint32_t>(containers_.size());
   c.min_fence = index > 0 ? containers_.back().min_fence : UINT32_MAX;
   if (c.kind == ContainerKind::Component) c.min_fence = std::min(c.min_fence, c.component_fence);
-  if (c.passes_unchanged()) {
-    const bool continues_run = index > 0 && containers_.back().passes_unchanged();
-    c.run_start = continues_run ? containers_.back().run_start : index;
-    c.run_end = index;
-    if (continues_run) containers_[c.run_start].run_end = index;
+  for (const RunKind lines : {RunKind::AnyLine, RunKind::BlankLine}) {
+    if (!c.passes(lines)) continue;
+    const bool continues_run = index > 0 && containers_.back().passes(lines);
+    c.run(lines).start = continues_run ? containers_.back().run(lines).start : index;
+    c.run(lines).end = index;
+    if (continues_run) containers_[c.run(lines).start].run(lines).end = index;
   }
   containers_.push_back(c);
 }

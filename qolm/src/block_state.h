@@ -18,6 +18,17 @@ namespace qolm {
 
 enum class ContainerKind : uint8_t { Quote, Item, Component, Slot };
 
+// Which lines a run of neighbouring containers lets through unchanged: every line (components and
+// slots without contents indentation), or blank lines (those and list items as well).
+enum class RunKind : uint8_t { AnyLine, BlankLine };
+
+// The walk steps over a run at once. `start`: the first container of the run this one belongs to;
+// `end` (kept on that first one): the last of the run.
+struct ContainerRun {
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
 struct Container {
   ContainerKind kind;
   char mark = 0;
@@ -26,17 +37,17 @@ struct Container {
   uint32_t record = 0;       // its Open record
   uint32_t list_record = 0;  // items: the Open record of their list
   bool ended = false;        // items: an empty item met a blank line; only a sibling may follow
-  // Components and slots without contents indentation continue every line unchanged; the walk
-  // steps over a run of them at once. run_start: the first of the run this one belongs to;
-  // run_end (kept on that first one): the last of the run.
-  uint32_t run_start = 0;
-  uint32_t run_end = 0;
+  ContainerRun any_line_run;
+  ContainerRun blank_line_run;
   // The smallest component fence from the outermost container to this one.
   uint32_t min_fence = UINT32_MAX;
 
-  bool passes_unchanged() const {
-    return (kind == ContainerKind::Component || kind == ContainerKind::Slot) && contents_indent == 0;
+  bool passes(RunKind lines) const {
+    const bool unindented_component = (kind == ContainerKind::Component || kind == ContainerKind::Slot) && contents_indent == 0;
+    return unindented_component || (lines == RunKind::BlankLine && kind == ContainerKind::Item);
   }
+  ContainerRun& run(RunKind lines) { return lines == RunKind::AnyLine ? any_line_run : blank_line_run; }
+  const ContainerRun& run(RunKind lines) const { return lines == RunKind::AnyLine ? any_line_run : blank_line_run; }
   uint32_t component_fence = 0;
   uint8_t properties_state = 0;  // components: bit 0 open, bit 1 decided
 };
@@ -55,7 +66,7 @@ struct Cursor {
 struct Walk {
   Cursor cursor;
   uint32_t matched;
-  bool in_component;
+  bool in_component;  // worked out for lines with content only: blank lines never ask
 };
 
 // Counts what keeps a "$$" or "\[" open in a paragraph, so that a dash line is no underline then.

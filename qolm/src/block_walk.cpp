@@ -32,9 +32,11 @@ Walk BlockParser::walk_containers(uint32_t line_begin) const {
     const Cursor ns = first_nonspace(w.cursor);
     const uint32_t indent = ns.col - w.cursor.col;
     const bool blank = ns.pos == line_end_;
-    if (c.passes_unchanged()) {
-      w.in_component = true;
-      w.matched = c.run_end;
+    // A blank line passes list items as well, so that a blank line in a deep list costs nothing.
+    const RunKind lines = blank ? RunKind::BlankLine : RunKind::AnyLine;
+    if (c.passes(lines)) {
+      if (lines == RunKind::AnyLine) w.in_component = true;
+      w.matched = c.run(lines).end;
       continue;
     }
     if (c.kind == ContainerKind::Component || c.kind == ContainerKind::Slot) {

@@ -1,5 +1,8 @@
 #include "inline_state.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace qolm {
 
 bool InlineParser::State::bare_autolinks_on() const {
@@ -80,47 +83,55 @@ bool InlineParser::State::takes_trailing_attributes(const InlineNode& n) const {
   }
 }
 
-// Whether the siblings after `n` cover the text up to `end` exactly, the last one possibly a text
-// node that goes on beyond it.
-bool InlineParser::State::siblings_cover(int32_t n, uint32_t end) const {
-  uint32_t pos = tree[n].end;
-  for (int32_t sib = tree[n].next; sib != kNoNode; sib = tree[sib].next) {
-    const InlineNode& node = tree[sib];
-    if (node.begin != pos) return false;
-    if (node.end >= end) return node.end == end || is_plain_text(node);
-    pos = node.end;
-  }
-  return false;
+void InlineParser::State::attach_trailing_attributes() {
+  for_each_parent([&](int32_t parent) { attach_trailing_attributes_in(parent); }, false);
 }
 
-void InlineParser::State::attach_trailing_attributes() {
-  for_each_parent(
-      [&](int32_t parent) {
-        for (int32_t n = tree[parent].first; n != kNoNode; n = tree[n].next) {
-          InlineNode& node = tree[n];
-          if (!takes_trailing_attributes(node) || node.end >= s.size() || s[node.end] != '{') continue;
-          const int32_t close = matching_brace(node.end);
-          if (close < 0 || !siblings_cover(n, static_cast<uint32_t>(close + 1))) continue;
-          const AttrText attrs{s.data() + node.end + 1, static_cast<uint32_t>(close) - node.end - 1};
-          if (node.span == SpanType::Link || node.span == SpanType::Image) {
-            auto& link = std::get<LinkDetail>(details[static_cast<size_t>(node.detail)]);
-            link.attrs = attrs.data;
-            link.attrs_length = attrs.length;
-          } else {
-            node.detail = add_detail(attrs);
-          }
-          const auto end = static_cast<uint32_t>(close + 1);
-          while (tree[n].next != kNoNode && tree[tree[n].next].begin < end) {
-            InlineNode& sib = tree[tree[n].next];
-            if (sib.end > end) {
-              sib.begin = sib.inner_begin = end;
-              break;
-            }
-            tree.unlink(parent, tree[n].next);
-          }
-        }
-      },
-      false);
+// The children of `parent` are laid out as an array first: the child that reaches the end of an
+// attribute text is found by bisection and a gap before it by counting gaps, so that many
+// candidates whose braces close far away cost no walks over the children between.
+void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
+  children.clear();
+  child_ends.clear();
+  gaps_before.clear();
+  uint32_t gaps = 0;
+  for (int32_t n = tree[parent].first; n != kNoNode; n = tree[n].next) {
+    if (!children.empty() && tree[n].begin != tree[children.back()].end) ++gaps;
+    children.push_back(n);
+    child_ends.push_back(tree[n].end);
+    gaps_before.push_back(gaps);
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    InlineNode& node = tree[children[i]];
+    if (!takes_trailing_attributes(node) || node.end >= s.size() || s[node.end] != '{') continue;
+    const int32_t close = matching_brace(node.end);
+    if (close < 0) continue;
+    const auto end = static_cast<uint32_t>(close + 1);
+    // The children after the node must cover the text up to `end` without a gap, the last one
+    // ending there or being text that goes on beyond it.
+    const auto last = static_cast<size_t>(
+        std::lower_bound(child_ends.begin() + static_cast<std::ptrdiff_t>(i) + 1, child_ends.end(), end) -
+        child_ends.begin());
+    if (last == children.size() || gaps_before[last] != gaps_before[i]) continue;
+    InlineNode& covering = tree[children[last]];
+    if (covering.end != end && !is_plain_text(covering)) continue;
+    const AttrText attrs{s.data() + node.end + 1, static_cast<uint32_t>(close) - node.end - 1};
+    if (node.span == SpanType::Link || node.span == SpanType::Image) {
+      auto& link = std::get<LinkDetail>(details[static_cast<size_t>(node.detail)]);
+      link.attrs = attrs.data;
+      link.attrs_length = attrs.length;
+    } else {
+      node.detail = add_detail(attrs);
+    }
+    for (size_t k = i + 1; k < last; ++k) tree.unlink(parent, children[k]);
+    if (covering.end > end) {
+      covering.begin = covering.inner_begin = end;
+      i = last - 1;  // the rest of that text is looked at next
+    } else {
+      tree.unlink(parent, children[last]);
+      i = last;
+    }
+  }
 }
 
 }  // namespace qolm

@@ -128,8 +128,7 @@ int32_t InlineParser::State::matching_bracket_on_line(size_t pos) {
 int32_t InlineParser::State::matching_brace_on_line(size_t pos) {
   const int32_t close = matching_brace(pos);
   if (close < 0) return -1;
-  const size_t line_end = s.find('\n', pos);
-  return line_end == std::string_view::npos || static_cast<size_t>(close) < line_end ? close : -1;
+  return static_cast<size_t>(close) < content->line_end(pos) ? close : -1;
 }
 
 bool InlineParser::State::is_trigger(char c) const {

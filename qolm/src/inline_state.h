@@ -91,6 +91,10 @@ struct InlineParser::State {
   std::vector<int32_t> bracket_match;
   bool brackets_matched = false;
   uint32_t bracketed_components = 0;
+  // The children of one parent while trailing attributes are attached: node, end, gaps before.
+  std::vector<int32_t> children;
+  std::vector<uint32_t> child_ends;
+  std::vector<uint32_t> gaps_before;
 
   bool flag(uint32_t f) const { return (flags & f) != 0; }
 
@@ -189,10 +193,8 @@ struct InlineParser::State {
   int32_t split_autolinks(int32_t parent, int32_t n, const BareAutolinkKinds& kinds);
   bool takes_trailing_attributes(const InlineNode& n) const;
 
-  // Whether the siblings after `n` cover the text up to `end` exactly, the last one possibly a text
-  // node that goes on beyond it.
-  bool siblings_cover(int32_t n, uint32_t end) const;
   void attach_trailing_attributes();
+  void attach_trailing_attributes_in(int32_t parent);
 
   // Reporting (inline_parser.cpp)
   const void* detail_of(const InlineNode& n) const;

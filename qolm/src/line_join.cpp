@@ -1,6 +1,7 @@
 #include "line_join.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qolm {
 
@@ -27,11 +28,19 @@ void JoinedLines::assign_range(std::string_view input, uint32_t begin, uint32_t 
   view_ = input.substr(begin, end - begin);
 }
 
+std::vector<JoinedLines::LineStart>::const_iterator JoinedLines::next_line(size_t joined_offset) const {
+  return std::upper_bound(starts_.begin(), starts_.end(), joined_offset,
+                          [](size_t value, const LineStart& s) { return value < s.joined; });
+}
+
 uint32_t JoinedLines::input_offset(size_t joined_offset) const {
-  auto it = std::upper_bound(starts_.begin(), starts_.end(), joined_offset,
-                             [](size_t value, const LineStart& s) { return value < s.joined; });
-  --it;
+  const auto it = std::prev(next_line(joined_offset));
   return it->input + static_cast<uint32_t>(joined_offset - it->joined);
+}
+
+size_t JoinedLines::line_end(size_t joined_offset) const {
+  const auto next = next_line(joined_offset);
+  return next == starts_.end() ? view_.size() : next->joined - 1;
 }
 
 uint32_t JoinedLines::lines_before(size_t joined_offset) const {

@@ -20,6 +20,8 @@ class JoinedLines {
 
   std::string_view text() const { return view_; }
   uint32_t input_offset(size_t joined_offset) const;
+  // The end of the line holding `joined_offset`: the offset of its line end, or the text's size.
+  size_t line_end(size_t joined_offset) const;
   // How many lines start before `joined_offset`.
   uint32_t lines_before(size_t joined_offset) const;
 
@@ -28,6 +30,8 @@ class JoinedLines {
     uint32_t joined;
     uint32_t input;
   };
+  // The first line starting after `joined_offset`.
+  std::vector<LineStart>::const_iterator next_line(size_t joined_offset) const;
   std::string storage_;
   std::string_view view_;
   std::vector<LineStart> starts_;

@@ -1,5 +1,8 @@
 #include "table_layout.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "char_class.h"
 
 namespace qolm {
@@ -27,22 +30,35 @@ ColumnLayout read_delimiter_row(std::string_view row, uint32_t columns) {
 
 namespace {
 
+// The backtick runs of one row, ordered by length, then position: the run that closes a code span
+// is found by bisection, so that runs closing nothing cost no scans to the row's end.
+class BacktickRuns {
+ public:
+  explicit BacktickRuns(std::string_view row) {
+    for (size_t p = row.find('`'); p != std::string_view::npos; p = row.find('`', p)) {
+      const size_t begin = p;
+      while (p < row.size() && row[p] == '`') ++p;
+      runs_.push_back({p - begin, begin});
+    }
+    std::sort(runs_.begin(), runs_.end());
+  }
+
+  // The end of the first run of exactly `length` backticks that starts at or after `from`, or npos.
+  size_t closing_end(size_t length, size_t from) const {
+    const auto it = std::lower_bound(runs_.begin(), runs_.end(), std::pair{length, from});
+    return it != runs_.end() && it->first == length ? it->second + length : std::string_view::npos;
+  }
+
+ private:
+  std::vector<std::pair<size_t, size_t>> runs_;  // length, start
+};
+
 // End of the code span opened by the backtick run at `pos`, or pos + run length when unclosed.
-size_t skip_code_span(std::string_view row, size_t pos) {
+size_t skip_code_span(std::string_view row, size_t pos, const BacktickRuns& runs) {
   size_t run_end = pos;
   while (run_end < row.size() && row[run_end] == '`') ++run_end;
-  const size_t length = run_end - pos;
-  for (size_t p = run_end; p < row.size();) {
-    if (row[p] != '`') {
-      ++p;
-      continue;
-    }
-    size_t q = p;
-    while (q < row.size() && row[q] == '`') ++q;
-    if (q - p == length) return q;
-    p = q;
-  }
-  return run_end;
+  const size_t close = runs.closing_end(run_end - pos, run_end);
+  return close == std::string_view::npos ? run_end : close;
 }
 
 Span trimmed(std::string_view row, size_t begin, size_t end) {
@@ -54,12 +70,13 @@ Span trimmed(std::string_view row, size_t begin, size_t end) {
 }  // namespace
 
 std::vector<Span> split_table_row(std::string_view row) {
+  const BacktickRuns runs(row);
   std::vector<size_t> pipes;
   for (size_t p = 0; p < row.size();) {
     if (row[p] == '\\' && p + 1 < row.size()) {
       p += 2;
     } else if (row[p] == '`') {
-      p = skip_code_span(row, p);
+      p = skip_code_span(row, p, runs);
     } else {
       if (row[p] == '|') pipes.push_back(p);
       ++p;

@@ -74,6 +74,10 @@ TEST(BlockStructure, Tables) {
       {"pipes in code spans and escaped pipes", "a|b\n-|-\n`x|y`|\\|",
        "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
            "<TableBody><TableRow><DataCell><CodeSpan>{CodeText:x|y}</CodeSpan></DataCell><DataCell>|</DataCell></TableRow></TableBody></Table>"},
+      {"an unclosed backtick run hides no pipe", "a|b\n-|-\n``x|`y`|",
+       "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
+           "<TableBody><TableRow><DataCell>``x</DataCell><DataCell><CodeSpan>{CodeText:y}</CodeSpan></DataCell></TableRow>"
+           "</TableBody></Table>"},
       {"no body rows", "a|b\n-|-", "<Table columns=2 head=1 body=0 dashes=1,1>" + head + "</Table>"},
   });
   EXPECT_EQ(render_trace("a|b\n-|-", 0), "<Paragraph>a|b{SoftBreak}-|-</Paragraph>");
@@ -122,6 +126,12 @@ TEST(BlockStructure, ListTightness) {
        "</BulletList>"},
       {"trailing blank line", "- a\n- b\n\nafter",
        "<BulletList tight=1 bullet=-><ListItem>a</ListItem><ListItem>b</ListItem></BulletList><Paragraph>after</Paragraph>"},
+      {"blank lines inside a nested item", "- - a\n\n\n    b",
+       "<BulletList tight=1 bullet=-><ListItem><BulletList tight=0 bullet=-><ListItem><Paragraph>a</Paragraph>"
+       "<Paragraph>b</Paragraph></ListItem></BulletList></ListItem></BulletList>"},
+      {"blank lines inside a component inside an item", "- ::note\n\n\n  x\n  ::\n- b",
+       "<BulletList tight=1 bullet=-><ListItem><Component name=note attrs=- title=-><Paragraph>x</Paragraph></Component>"
+       "</ListItem><ListItem>b</ListItem></BulletList>"},
       {"empty item then a blank keeps the list", "* a\n*\n\n* c",
        "<BulletList tight=0 bullet=*><ListItem><Paragraph>a</Paragraph></ListItem><ListItem></ListItem><ListItem>"
        "<Paragraph>c</Paragraph></ListItem></BulletList>"},

@@ -80,6 +80,8 @@ TEST(InlineStructure, Links) {
        "see <Link dest='http://www.example.com/a_b' auto>www.example.com/a_b</Link>. and "
        "<Link dest='https://x.org/(a)' auto>https://x.org/(a)</Link>) and <Link dest='mailto:me@mail.com' auto>me@mail.com</Link>."},
       {"no bare autolink inside a link", "[www.a.com](/u)", "<Link dest='/u'>www.a.com</Link>"},
+      {"underscores in the last two domain segments of a www run", "www.www.a_b www.a_www.z",
+       "www.www.a_b www.a_<Link dest='http://www.z' auto>www.z</Link>"},
       {"raw html and entities", "<span class=\"x\">t</span> &amp; &#x41; &bogus",
        "{RawHtml:<span class=\"x\">}t{RawHtml:</span>} {EntityRef:&amp;} {EntityRef:&#x41;} &bogus"},
       {"code spans", "`` a`b `` ` ` ```x``", "<CodeSpan>{CodeText:a`b}</CodeSpan> <CodeSpan>{CodeText: }</CodeSpan> ```x``"},
@@ -98,6 +100,8 @@ TEST(InlineStructure, TrailingAttributes) {
       {"not after math or wiki links", "$a${x} [[P]]{y}",
        "<InlineMath>{MathText:a}</InlineMath>{x} <WikiLink target='P'@9>P</WikiLink>{y}"},
       {"unclosed brace", "*a*{x", "<Emphasis>a</Emphasis>{x"},
+      {"braces closing inside a later span", "*a*{x **y}** z", "<Emphasis>a</Emphasis>{x <Strong>y}</Strong> z"},
+      {"one after another", "*a*{x}*b*{y}", "<Emphasis attrs='x'>a</Emphasis><Emphasis attrs='y'>b</Emphasis>"},
   });
   EXPECT_EQ(render_trace("*a*{x}", 0), "<Paragraph><Emphasis>a</Emphasis>{x}</Paragraph>");
 }
@@ -117,6 +121,9 @@ TEST(InlineStructure, InlineComponents) {
        " and :plain text"},
       {"not after a letter", "a:b[c]", "a:b[c]"},
       {"brackets must close on the line", ":a[b\nc]", ":a[b{SoftBreak}c]"},
+      {"braces must close on the line", ":a{x}\n:b{y\n} :c{z}",
+       "<InlineComponent name=a attrs='x'></InlineComponent>{SoftBreak}:b{y{SoftBreak}} "
+       "<InlineComponent name=c attrs='z'></InlineComponent>"},
       {"seventeenth is text", seventeen.substr(0, seventeen.size() - 1), expected},
   });
 }
