@@ -90,9 +90,8 @@ void for_each_scalar_pair(std::string_view yaml,
       pair(key, scalar_text(*event));
     } else if (event->type == YAML_SEQUENCE_START_EVENT || event->type == YAML_MAPPING_START_EVENT) {
       if (!skip_collection(reader)) return;
-    } else {
-      return;
     }
+    // Any other value (an alias) is one event: its pair is left out and the walk goes on.
   }
 }
 

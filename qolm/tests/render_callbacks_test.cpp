@@ -269,6 +269,9 @@ TEST(RenderComponents, StartTagCarriesTitleGroupAndProperties) {
               component_with_properties(r, note, "tags: [a, b]\nmeta:\n  x: 1\nsize: \"<big>\"\n");
             }),
             "<note title=\"Heads up\" class=\"wide\" size=\"&lt;big&gt;\">\n<p>body</p>\n</note>\n");
+  // An alias value is no scalar: its pair is left out, the pairs after it are kept.
+  EXPECT_EQ(render([&](HtmlRenderer& r) { component_with_properties(r, note, "a: &x 1\nb: *x\nc: 2\n"); }),
+            "<note title=\"Heads up\" class=\"wide\" a=\"1\" c=\"2\">\n<p>body</p>\n</note>\n");
   // Broken YAML keeps the pairs read before the error.
   EXPECT_EQ(render([&](HtmlRenderer& r) { component_with_properties(r, note, "a: 1\nb: [\n"); }),
             "<note title=\"Heads up\" class=\"wide\" a=\"1\">\n<p>body</p>\n</note>\n");
