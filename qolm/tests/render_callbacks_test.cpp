@@ -362,5 +362,22 @@ TEST(RenderCodeBlocks, MapOffsetsCutOutTheEscapedCode) {
                                    "{\"s\":71,\"e\":80}]");
 }
 
+TEST(RenderCodeBlocks, MapCutsLanguageAndFileNameOnCharacterBoundaries) {
+  // 63 and 255 bytes would end inside a two-byte character.
+  std::string language, file;
+  for (int k = 0; k < 40; ++k) language += "\xC3\xA9";
+  for (int k = 0; k < 130; ++k) file += "\xC3\xA9";
+  const OwnedAttribute language_attribute(language), file_attribute(file);
+  const CodeBlockDetail code{OwnedAttribute().get(), language_attribute.get(), '`', file_attribute.get(),
+                             nullptr, 0, nullptr, 0};
+  HtmlOutput out;
+  HtmlRenderer renderer(out, RenderFlag::SourceMap, nullptr);
+  renderer.enter_block(BlockType::CodeBlock, &code);
+  renderer.leave_block(BlockType::CodeBlock, &code);
+  ASSERT_EQ(renderer.code_blocks().size(), 1u);
+  EXPECT_EQ(renderer.code_blocks()[0].language, language.substr(0, 62));
+  EXPECT_EQ(renderer.code_blocks()[0].file_name, file.substr(0, 254));
+}
+
 }  // namespace
 }  // namespace qolm
