@@ -21,7 +21,7 @@ size_t next_split(std::string_view data, size_t from, bool collapse) {
 void Emitter::check(int result, const char* message) {
   if (result != 0) {
     result_ = result;
-    log(message);
+    forward_log(message);
   }
 }
 
@@ -85,7 +85,12 @@ void Emitter::indentation(TextType kind, uint32_t count) {
   }
 }
 
+// After an abort the caller hears nothing more, diagnostics included.
 void Emitter::log(const char* message) const {
+  if (!aborted()) forward_log(message);
+}
+
+void Emitter::forward_log(const char* message) const {
   if (parser_.log_message) parser_.log_message(message, userdata_);
 }
 

@@ -33,6 +33,7 @@ class Emitter {
 
  private:
   void check(int result, const char* message);
+  void forward_log(const char* message) const;
   void report_runs(TextType kind, std::string_view data, bool collapse);
 
   const MarkdownParser& parser_;

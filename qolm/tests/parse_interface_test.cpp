@@ -63,6 +63,19 @@ TEST(ParseInterface, AbortStopsAtOnceWithTheCallbacksValue) {
   }
 }
 
+TEST(ParseInterface, NothingIsLoggedAfterAnAbort) {
+  // Table cells are analysed one after the other; the later ones use up the reference budget
+  // after the first cell's text has aborted the parse.
+  std::string text = "[x]: /" + std::string(400, 'd') + "\n\n| h |\n|---|\n";
+  for (int i = 0; i < 40; ++i) text += "| [x] |\n";
+  TraceOptions options;
+  options.flags = kSystemFlags;
+  options.abort_on_text = 1;
+  const Trace t = trace(text, options);
+  EXPECT_EQ(t.result, 7);
+  EXPECT_EQ(t.log, std::vector<std::string>{"Aborted from text() callback."});
+}
+
 TEST(ParseInterface, ReportsTheCallingOrderOfTheBasicStructures) {
   using namespace std::string_literals;
   struct Case {
