@@ -41,23 +41,28 @@ TEST(ParseInterface, UnsupportedAbiVersionMakesNoCallbacks) {
 
 TEST(ParseInterface, AbortStopsAtOnceWithTheCallbacksValue) {
   struct Case {
-    int enter_block;
-    int text;
+    int TraceOptions::*abort_on;
+    int call;
     const char* events;
     const char* message;
   };
   const Case cases[] = {
       // Document, Quote, then the third enter_block (Paragraph) aborts: no leave calls follow.
-      {3, 0, "<Document><Quote><Paragraph>", "Aborted from enter_block() callback."},
-      {0, 2, "<Document><Quote><Paragraph>a{SoftBreak}", "Aborted from text() callback."},
+      {&TraceOptions::abort_on_enter_block, 3, "<Document><Quote><Paragraph>", "Aborted from enter_block() callback."},
+      {&TraceOptions::abort_on_text, 2, "<Document><Quote><Paragraph>a{SoftBreak}", "Aborted from text() callback."},
+      {&TraceOptions::abort_on_leave_block, 1, "<Document><Quote><Paragraph>a{SoftBreak}<Emphasis>b</Emphasis></Paragraph>",
+       "Aborted from leave_block() callback."},
+      {&TraceOptions::abort_on_enter_span, 1, "<Document><Quote><Paragraph>a{SoftBreak}<Emphasis>",
+       "Aborted from enter_span() callback."},
+      {&TraceOptions::abort_on_leave_span, 1, "<Document><Quote><Paragraph>a{SoftBreak}<Emphasis>b</Emphasis>",
+       "Aborted from leave_span() callback."},
   };
   for (const Case& c : cases) {
     TraceOptions options;
     options.keep_document = true;
-    options.abort_on_enter_block = c.enter_block;
-    options.abort_on_text = c.text;
-    const Trace t = trace("> a\n> b\n\nc", options);
-    EXPECT_EQ(t.result, 7);
+    options.*c.abort_on = c.call;
+    const Trace t = trace("> a\n> *b*\n\nc", options);
+    EXPECT_EQ(t.result, 7) << c.message;
     EXPECT_EQ(t.events, c.events);
     EXPECT_EQ(t.log, std::vector<std::string>{c.message});
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qolm::testing {
 
@@ -22,7 +23,16 @@ struct Recorder {
   TraceOptions options;
   Trace trace;
   int enter_block_calls = 0;
+  int leave_block_calls = 0;
+  int enter_span_calls = 0;
+  int leave_span_calls = 0;
   int text_calls = 0;
+  struct Open {
+    uint32_t kind;
+    const void* detail;
+  };
+  std::vector<Open> blocks;
+  std::vector<Open> spans;
   int pending_kind = -1;
   std::string pending;
 
@@ -41,6 +51,16 @@ struct Recorder {
   }
 
   int answer(int& calls, int abort_on) const { return ++calls == abort_on ? options.abort_value : 0; }
+
+  void leave(std::vector<Open>& open, uint32_t kind, const void* detail, const char* what) {
+    if (open.empty()) {
+      ADD_FAILURE() << "leave " << what << " " << kind << " with nothing open";
+      return;
+    }
+    EXPECT_EQ(open.back().kind, kind) << "leave " << what << " names another kind than its enter";
+    EXPECT_EQ(open.back().detail, detail) << "leave " << what << " " << kind << " passes another detail";
+    open.pop_back();
+  }
 };
 
 std::string attribute(const TextAttribute& a) {
@@ -159,31 +179,37 @@ Recorder& recorder(void* userdata) { return *static_cast<Recorder*>(userdata); }
 int on_enter_block(BlockType kind, const void* detail, void* userdata) {
   Recorder& r = recorder(userdata);
   r.flush();
+  EXPECT_TRUE(r.spans.empty()) << "a block entered inside a span";
+  r.blocks.push_back({static_cast<uint32_t>(kind), detail});
   if (kind != BlockType::Document || r.options.keep_document)
     r.trace.events += "<" + std::string(kBlockNames[static_cast<uint32_t>(kind)]) + block_details(kind, detail) + ">";
   return r.answer(r.enter_block_calls, r.options.abort_on_enter_block);
 }
 
-int on_leave_block(BlockType kind, const void*, void* userdata) {
+int on_leave_block(BlockType kind, const void* detail, void* userdata) {
   Recorder& r = recorder(userdata);
   r.flush();
+  EXPECT_TRUE(r.spans.empty()) << "a block left with a span open";
+  r.leave(r.blocks, static_cast<uint32_t>(kind), detail, "block");
   if (kind != BlockType::Document || r.options.keep_document)
     r.trace.events += "</" + std::string(kBlockNames[static_cast<uint32_t>(kind)]) + ">";
-  return 0;
+  return r.answer(r.leave_block_calls, r.options.abort_on_leave_block);
 }
 
 int on_enter_span(SpanType kind, const void* detail, void* userdata) {
   Recorder& r = recorder(userdata);
   r.flush();
   r.trace.events += "<" + std::string(kSpanNames[static_cast<uint32_t>(kind)]) + span_details(kind, detail) + ">";
-  return 0;
+  r.spans.push_back({static_cast<uint32_t>(kind), detail});
+  return r.answer(r.enter_span_calls, r.options.abort_on_enter_span);
 }
 
-int on_leave_span(SpanType kind, const void*, void* userdata) {
+int on_leave_span(SpanType kind, const void* detail, void* userdata) {
   Recorder& r = recorder(userdata);
   r.flush();
+  r.leave(r.spans, static_cast<uint32_t>(kind), detail, "span");
   r.trace.events += "</" + std::string(kSpanNames[static_cast<uint32_t>(kind)]) + ">";
-  return 0;
+  return r.answer(r.leave_span_calls, r.options.abort_on_leave_span);
 }
 
 int on_text(TextType kind, const char* data, uint32_t size, void* userdata) {
@@ -207,6 +233,9 @@ Trace trace(std::string_view markdown, const TraceOptions& options) {
                               on_leave_span, on_text, on_log, nullptr};
   r.trace.result = markdown_parse(markdown.data(), static_cast<uint32_t>(markdown.size()), &parser, &r);
   r.flush();
+  if (r.trace.result == 0) {
+    EXPECT_TRUE(r.blocks.empty() && r.spans.empty()) << "a finished parse left blocks or spans open";
+  }
   return r.trace;
 }
 

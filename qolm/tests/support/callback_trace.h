@@ -1,4 +1,6 @@
 // Test support: runs the parser and prints its callback stream as one line of text.
+// Every run also checks the stream's shape: each leave call names the kind and detail of the
+// innermost open block or span, spans never hold a block, and a finished parse leaves nothing open.
 //
 // Blocks and spans print as <Kind details> ... </Kind>; plain text prints as itself; other text
 // kinds print as {Kind:text} (breaks as {SoftBreak}/{HardBreak}, NUL as {NUL}). Consecutive texts of
@@ -20,6 +22,9 @@ struct TraceOptions {
   uint32_t flags = 0;
   // The 1-based number of the enter_block (or text) call that returns abort_value; 0 never.
   int abort_on_enter_block = 0;
+  int abort_on_leave_block = 0;
+  int abort_on_enter_span = 0;
+  int abort_on_leave_span = 0;
   int abort_on_text = 0;
   int abort_value = 7;
   bool keep_document = false;  // print the Document block too
