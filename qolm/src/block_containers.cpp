@@ -23,7 +23,6 @@ void BlockParser::close_record(uint32_t opener) {
   BlockRecord record;
   record.type = out_.records[opener].type;
   record.role = RecordRole::Close;
-  record.opener = opener;
   add_record(record);
 }
 

@@ -154,7 +154,7 @@ bool BlockParser::component_line(uint32_t matched, Cursor ns) {
   Container slot{ContainerKind::Slot};
   slot.contents_indent = ns.col;
   slot.record = open_record(BlockType::Slot);
-  out_.records[slot.record].name = *name;
+  out_.texts_of(out_.records[slot.record]).name = *name;
   push(slot);
   return true;
 }
@@ -177,7 +177,7 @@ void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_componen
       if (auto type = parse_alert_marker(text_, ns.pos, line_end_)) {
         BlockRecord& quote = out_.records[containers_.back().record];
         quote.type = BlockType::Alert;
-        quote.name = *type;
+        out_.texts_of(quote).name = *type;
         return;
       }
     }
@@ -252,10 +252,10 @@ void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_componen
         component.contents_indent = indent;
         component.component_fence = opening->fence;
         component.record = open_record(BlockType::Component);
-        BlockRecord& record = out_.records[component.record];
-        record.name = opening->name;
-        record.attrs = opening->attrs;
-        record.title = opening->title;
+        BlockTexts& texts = out_.texts_of(out_.records[component.record]);
+        texts.name = opening->name;
+        texts.attrs = opening->attrs;
+        texts.title = opening->title;
         push(component);
         ++open_components_;
         return;
@@ -310,7 +310,7 @@ void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_componen
         close_containers(matched);
         start_leaf(Leaf::FencedCode, BlockType::CodeBlock);
         leaf_record().fence = fence->fence;
-        leaf_record().info = fence->info;
+        out_.texts_of(leaf_record()).info = fence->info;
         fence_char_ = fence->fence;
         fence_length_ = fence->length;
         fence_indent_ = indent;

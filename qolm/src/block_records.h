@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chunked_vector.h"
 #include "qolm.h"
 
 namespace qolm {
@@ -28,6 +29,17 @@ struct SourceLine {
 
 enum class RecordRole : uint8_t { Open, Close, Leaf };
 
+// The texts of the few blocks that have any, kept beside the records: a component's name,
+// attribute text and title, a slot's or an alert's name, a fenced code block's info string.
+struct BlockTexts {
+  Span name;
+  Span attrs;
+  Span title;
+  Span info;
+};
+
+inline constexpr uint32_t kNoTexts = UINT32_MAX;
+
 struct BlockRecord {
   BlockType type = BlockType::Paragraph;
   RecordRole role = RecordRole::Leaf;
@@ -35,25 +47,32 @@ struct BlockRecord {
   // Lists and items.
   bool loose = false;
   char mark = 0;  // bullet or ordered delimiter; checkbox character of a task item
-  uint32_t number = 0;  // ordered list start; heading level; table column count
   bool has_checkbox = false;
+  bool setext = false;  // heading whose last line is its underline
+  char fence = 0;       // fenced code: "`" or "~"
+  uint32_t number = 0;  // ordered list start; heading level; table column count
   uint32_t checkbox_offset = 0;
-  uint32_t opener = 0;  // for Close records: index of the matching Open record
-  // Components, slots and alerts: input ranges of name, attribute text and title.
-  Span name;
-  Span attrs;
-  Span title;
+  uint32_t texts = kNoTexts;  // index in BlockRecords::texts
   // Leaf blocks: lines[first_line, first_line + line_count).
   uint32_t first_line = 0;
   uint32_t line_count = 0;
-  bool setext = false;  // heading whose last line is its underline
-  char fence = 0;       // fenced code: "`" or "~"
-  Span info;            // fenced code: the info string
 };
 
 struct BlockRecords {
-  std::vector<BlockRecord> records;
-  std::vector<SourceLine> lines;
+  ChunkedVector<BlockRecord> records;
+  ChunkedVector<SourceLine> lines;
+  std::vector<BlockTexts> texts;
+
+  BlockTexts& texts_of(BlockRecord& record) {
+    if (record.texts == kNoTexts) {
+      record.texts = static_cast<uint32_t>(texts.size());
+      texts.emplace_back();
+    }
+    return texts[record.texts];
+  }
+  BlockTexts texts_of(const BlockRecord& record) const {
+    return record.texts == kNoTexts ? BlockTexts{} : texts[record.texts];
+  }
 };
 
 }  // namespace qolm

@@ -9,6 +9,7 @@
 
 #include "block_lines.h"
 #include "block_records.h"
+#include "chunked_vector.h"
 #include "char_class.h"
 #include "emitter.h"
 #include "line_join.h"
@@ -33,23 +34,24 @@ struct Container {
   ContainerKind kind;
   char mark = 0;
   bool ordered = false;
+  bool ended = false;            // items: an empty item met a blank line; only a sibling may follow
+  uint8_t properties_state = 0;  // components: bit 0 open, bit 1 decided
   uint32_t contents_indent = 0;
   uint32_t record = 0;       // its Open record
   uint32_t list_record = 0;  // items: the Open record of their list
-  bool ended = false;        // items: an empty item met a blank line; only a sibling may follow
   ContainerRun any_line_run;
   ContainerRun blank_line_run;
   // The smallest component fence from the outermost container to this one.
   uint32_t min_fence = UINT32_MAX;
 
   bool passes(RunKind lines) const {
-    const bool unindented_component = (kind == ContainerKind::Component || kind == ContainerKind::Slot) && contents_indent == 0;
+    const bool unindented_component =
+        (kind == ContainerKind::Component || kind == ContainerKind::Slot) && contents_indent == 0;
     return unindented_component || (lines == RunKind::BlankLine && kind == ContainerKind::Item);
   }
   ContainerRun& run(RunKind lines) { return lines == RunKind::AnyLine ? any_line_run : blank_line_run; }
   const ContainerRun& run(RunKind lines) const { return lines == RunKind::AnyLine ? any_line_run : blank_line_run; }
   uint32_t component_fence = 0;
-  uint8_t properties_state = 0;  // components: bit 0 open, bit 1 decided
 };
 
 constexpr uint8_t kPropertiesOpen = 1;
@@ -163,7 +165,7 @@ class BlockParser {
   const Emitter& emitter_;
   ReferenceTable& references_;
   BlockRecords out_;
-  std::vector<Container> containers_;
+  ChunkedVector<Container> containers_;
   JoinedLines joined_;
   uint32_t line_end_ = 0;
   Leaf leaf_ = Leaf::None;

@@ -15,13 +15,14 @@ namespace qolm {
 
 namespace {
 
-using ContainerDetail =
-    std::variant<std::monostate, BulletListDetail, OrderedListDetail, ListItemDetail, ComponentDetail, TextAttribute>;
+// The small details of lists and items live in the stack entry; the larger, rarer ones of components,
+// slots and alerts on stacks of their own, so that a deep nest of lists stays small.
+using ContainerDetail = std::variant<std::monostate, BulletListDetail, OrderedListDetail, ListItemDetail>;
 
 struct OpenContainer {
   BlockType type;
-  ContainerDetail detail;
   bool tight_item = false;  // a list item of a tight list: its paragraphs are not reported
+  ContainerDetail detail;
 };
 
 const void* detail_pointer(const ContainerDetail& detail) {
@@ -43,11 +44,12 @@ class BlockReporter {
 
   void report() {
     emitter_.enter_block(BlockType::Document, nullptr);
-    for (const BlockRecord& record : blocks_.records) {
+    for (size_t i = 0; i < blocks_.records.size(); ++i) {
       if (emitter_.aborted()) return;
+      const BlockRecord& record = blocks_.records[i];
       if (record.removed) continue;
       switch (record.role) {
-        case RecordRole::Open: open(record); break;
+        case RecordRole::Open: open(record, static_cast<uint32_t>(i)); break;
         case RecordRole::Close: close(); break;
         case RecordRole::Leaf: leaf(record); break;
       }
@@ -60,7 +62,7 @@ class BlockReporter {
     return span.present ? attributes_.build(text_.substr(span.begin, span.size())) : AttributeStore::empty();
   }
 
-  void open(const BlockRecord& record) {
+  void open(const BlockRecord& record, uint32_t index) {
     OpenContainer& c = open_.emplace_back();
     c.type = record.type;
     switch (record.type) {
@@ -77,30 +79,43 @@ class BlockReporter {
         c.tight_item = !list.loose;
         break;
       }
-      case BlockType::Component:
-        c.detail = ComponentDetail{attribute(record.name),
-                                   record.attrs.present ? text_.data() + record.attrs.begin : nullptr,
-                                   record.attrs.size(),
-                                   record.title.present ? text_.data() + record.title.begin : nullptr,
-                                   record.title.size()};
+      case BlockType::Component: {
+        const BlockTexts texts = blocks_.texts_of(record);
+        component_details_.push_back(ComponentDetail{attribute(texts.name),
+                                   texts.attrs.present ? text_.data() + texts.attrs.begin : nullptr,
+                                   texts.attrs.size(),
+                                   texts.title.present ? text_.data() + texts.title.begin : nullptr,
+                                   texts.title.size()});
         break;
+      }
       case BlockType::Slot:
       case BlockType::Alert:
-        c.detail = attribute(record.name);
+        names_.push_back(attribute(blocks_.texts_of(record).name));
         break;
       default:
         break;
     }
     if (record.type == BlockType::BulletList || record.type == BlockType::OrderedList)
-      list_openers_.push_back(static_cast<uint32_t>(&record - blocks_.records.data()));
-    emitter_.enter_block(c.type, detail_pointer(c.detail));
+      list_openers_.push_back(index);
+    emitter_.enter_block(c.type, detail_of(c));
+  }
+
+  const void* detail_of(const OpenContainer& c) const {
+    switch (c.type) {
+      case BlockType::Component: return &component_details_.back();
+      case BlockType::Slot:
+      case BlockType::Alert: return &names_.back();
+      default: return detail_pointer(c.detail);
+    }
   }
 
   uint32_t list_opener_index() const { return list_openers_.back(); }
 
   void close() {
     const OpenContainer& c = open_.back();
-    emitter_.leave_block(c.type, detail_pointer(c.detail));
+    emitter_.leave_block(c.type, detail_of(c));
+    if (c.type == BlockType::Component) component_details_.pop_back();
+    if (c.type == BlockType::Slot || c.type == BlockType::Alert) names_.pop_back();
     if (c.type == BlockType::BulletList || c.type == BlockType::OrderedList) list_openers_.pop_back();
     open_.pop_back();
     if (open_.empty()) attributes_.clear();
@@ -155,8 +170,8 @@ class BlockReporter {
     CodeBlockDetail detail{AttributeStore::empty(), AttributeStore::empty(), record.fence, AttributeStore::empty(),
                            nullptr, 0, nullptr, 0};
     CodeInfo info;
-    if (record.info.present) {
-      const std::string_view raw = text_.substr(record.info.begin, record.info.size());
+    if (const Span info_string = blocks_.texts_of(record).info; info_string.present) {
+      const std::string_view raw = text_.substr(info_string.begin, info_string.size());
       info = split_code_info(raw);
       detail.info_string = store.build(raw);
       detail.language = store.build(info.language);
@@ -212,6 +227,8 @@ class BlockReporter {
   InlineParser inlines_;
   AttributeStore attributes_;
   std::deque<OpenContainer> open_;
+  std::deque<ComponentDetail> component_details_;  // of the open components, innermost last
+  std::deque<TextAttribute> names_;                // of the open slots and alerts, innermost last
   std::vector<uint32_t> list_openers_;
   JoinedLines joined_;
 };

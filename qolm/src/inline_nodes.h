@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "chunked_vector.h"
 
 #include "qolm.h"
 
@@ -116,7 +117,7 @@ class InlineTree {
   }
 
  private:
-  std::vector<InlineNode> nodes_;
+  ChunkedVector<InlineNode> nodes_;
 };
 
 }  // namespace qolm

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autolinks.h"
+#include "chunked_vector.h"
 #include "emitter.h"
 #include "html_syntax.h"
 #include "inline_nodes.h"
@@ -76,9 +77,9 @@ struct InlineParser::State {
   std::string_view s;
   const JoinedLines* content = nullptr;
   InlineTree tree;
-  std::vector<Delimiter> delimiters;
+  ChunkedVector<Delimiter> delimiters;
   int32_t delimiter_top = kNoNode;
-  std::vector<Bracket> brackets;
+  ChunkedVector<Bracket> brackets;
   size_t link_barrier = 0;  // "[" openers below this index can no longer make links
   std::deque<SpanDetail> details;
   AttributeStore attributes;

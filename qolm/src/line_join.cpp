@@ -5,7 +5,7 @@
 
 namespace qolm {
 
-void JoinedLines::assign(std::string_view input, const std::vector<SourceLine>& lines, uint32_t first,
+void JoinedLines::assign(std::string_view input, const ChunkedVector<SourceLine>& lines, uint32_t first,
                          uint32_t count) {
   starts_.clear();
   if (count == 1) {

@@ -14,7 +14,7 @@ namespace qolm {
 class JoinedLines {
  public:
   // Lines [first, first + count) of `lines`; every line but the last keeps its trailing blanks.
-  void assign(std::string_view input, const std::vector<SourceLine>& lines, uint32_t first, uint32_t count);
+  void assign(std::string_view input, const ChunkedVector<SourceLine>& lines, uint32_t first, uint32_t count);
   // A single range of the input, taken as it is.
   void assign_range(std::string_view input, uint32_t begin, uint32_t end);
 
