@@ -1,7 +1,19 @@
 #include "strings/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quelto {
 namespace {
+
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+
+// Whether the eight bytes at `at` are all ASCII.
+bool ascii_word_at(std::string_view text, std::size_t at) {
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + at, kWord);
+  return (word & 0x8080808080808080ull) == 0;
+}
 
 // Length of the well-formed sequence at the start of `s`; 0 when it is not one, with
 // `maximal_subpart` set to the bytes that one U+FFFD replaces.
@@ -38,6 +50,11 @@ std::size_t sequence_length(std::string_view s, std::size_t& maximal_subpart) {
 std::size_t valid_utf8_prefix(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Eight ASCII bytes at a time: rendered HTML is mostly ASCII.
+    if (i + kWord <= text.size() && ascii_word_at(text, i)) {
+      i += kWord;
+      continue;
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

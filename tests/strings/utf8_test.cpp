@@ -29,6 +29,17 @@ TEST(Utf8, Validity) {
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }
 
+// Long ASCII runs are checked a word at a time: a bad byte is still found at every offset.
+TEST(Utf8, ValidPrefixStopsAtTheFirstBadByteAnywhere) {
+  for (std::size_t at = 0; at < 20; ++at) {
+    std::string text(24, 'a');
+    text[at] = '\xff';
+    EXPECT_EQ(valid_utf8_prefix(text), at) << at;
+    text.replace(at, 1, "\xe4\xb8\xad");  // a valid character in its place
+    EXPECT_EQ(valid_utf8_prefix(text), text.size()) << at;
+  }
+}
+
 TEST(Utf8, Utf16LengthCountsAstralCharactersTwice) {
   EXPECT_EQ(utf16_length("abc"), 3u);
   EXPECT_EQ(utf16_length("\xe4\xb8\xad"), 1u);
