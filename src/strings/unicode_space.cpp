@@ -4,13 +4,20 @@
 #include <unicode/utf8.h>
 
 namespace quelto {
+namespace {
 
-bool is_unicode_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+// The ASCII characters with the White_Space property: tab to carriage return, and space. Lines are
+// almost all ASCII at both ends, so this spares the property lookup on the hot line passes.
+bool is_ascii_space(unsigned char c) { return (c >= '\t' && c <= '\r') || c == ' '; }
+
+}  // namespace
+
+bool is_unicode_space(char32_t c) { return c < 0x80 ? is_ascii_space(c) : u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 std::size_t leading_space_length(std::string_view text) {
   if (text.empty()) return 0;
   const auto first = static_cast<unsigned char>(text[0]);
-  if (first < 0x80) return is_unicode_space(first) ? 1 : 0;
+  if (first < 0x80) return is_ascii_space(first) ? 1 : 0;
   int32_t next = 0;
   UChar32 c = 0;
   U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), next, static_cast<int32_t>(text.size()), c);
@@ -26,6 +33,11 @@ std::string_view trim_end_unicode(std::string_view text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   int32_t end = static_cast<int32_t>(text.size());
   while (end > 0) {
+    if (bytes[end - 1] < 0x80) {
+      if (!is_ascii_space(bytes[end - 1])) break;
+      --end;
+      continue;
+    }
     int32_t previous = end;
     UChar32 c = 0;
     U8_PREV(bytes, 0, previous, c);
