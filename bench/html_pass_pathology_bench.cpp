@@ -65,6 +65,11 @@ const std::vector<Pathology>& pathologies() {
            quelto::wrap_chunks(html);
          };
        }},
+      {"stray_end_tags",
+       [](std::size_t n) {
+         return [html = document("<table>\n" + repeat("<tr><td>a</p>\n", n) + "</table>\n" +
+                                 repeat("<p>some text</p>\n", n))] { quelto::wrap_chunks(html); };
+       }},
       {"markers_before_text",
        [](std::size_t n) {
          return [html = document(repeat("<!--__QUELTO_SL:12__-->   text ", n))] {

@@ -1,7 +1,6 @@
 #include "renderer/chunks.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -16,19 +15,26 @@ namespace {
 constexpr std::size_t kNominalPiece = 64 * 1024;
 constexpr std::size_t kMinimumPiece = 32 * 1024;
 
-bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-  for (const std::string_view candidate : names) {
-    if (ascii_iequals(name, candidate)) return true;
+enum class ElementKind { kNormal, kVoid, kRawText };
+
+// Void elements have no end tag; raw-text elements hold text in which "<" starts no tag.
+ElementKind element_kind(std::string_view name) {
+  static constexpr std::string_view kVoid[] = {"area", "base", "br",   "col",   "embed",  "hr",    "img",
+                                               "input", "link", "meta", "param", "source", "track", "wbr"};
+  static constexpr std::string_view kRawText[] = {"script", "style", "textarea", "title"};
+  constexpr std::size_t kLongest = 8;
+  if (name.size() > kLongest) return ElementKind::kNormal;
+  char buffer[kLongest];
+  for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = ascii_lower(name[i]);
+  const std::string_view lower(buffer, name.size());
+  for (const std::string_view candidate : kVoid) {
+    if (candidate == lower) return ElementKind::kVoid;
   }
-  return false;
+  for (const std::string_view candidate : kRawText) {
+    if (candidate == lower) return ElementKind::kRawText;
+  }
+  return ElementKind::kNormal;
 }
-
-bool is_void_element(std::string_view name) {
-  return is_one_of(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                          "source", "track", "wbr"});
-}
-
-bool is_raw_text_element(std::string_view name) { return is_one_of(name, {"script", "style", "textarea", "title"}); }
 
 // Offset of the "</name" that ends a raw-text element, letter case ignored; npos when missing.
 std::size_t find_end_tag(std::string_view body, std::string_view name, std::size_t from) {
@@ -52,29 +58,36 @@ struct TagNameEqual {
 
 // The elements open at a point of the body. An end tag closes its element together with every
 // element opened inside it and left unclosed (as "</table>" closes a "<td>" whose end tag was
-// omitted); an end tag that closes nothing open is ignored. Counts by name keep both steps linear.
+// omitted); an end tag that closes nothing open is ignored. An end tag nearly always closes the
+// innermost element; only for the others are the open elements counted by name, and each only once,
+// which keeps runs of stray end tags linear.
 class OpenElements {
  public:
   bool empty() const { return names_.empty(); }
 
-  void open(std::string_view name) {
-    names_.push_back(name);
-    ++counts_[name];
-  }
+  void open(std::string_view name) { names_.push_back(name); }
 
   void close(std::string_view name) {
-    const auto count = counts_.find(name);
-    if (count == counts_.end() || count->second == 0) return;
+    if (names_.empty()) return;
+    if (!ascii_iequals(names_.back(), name)) {
+      for (; counted_ < names_.size(); ++counted_) ++counts_[names_[counted_]];
+      const auto count = counts_.find(name);
+      if (count == counts_.end() || count->second == 0) return;
+    }
     while (true) {
-      const std::string_view top = names_.back();
+      const std::string_view innermost = names_.back();
       names_.pop_back();
-      --counts_[top];
-      if (ascii_iequals(top, name)) return;
+      if (names_.size() < counted_) {
+        --counts_[innermost];
+        counted_ = names_.size();
+      }
+      if (ascii_iequals(innermost, name)) return;
     }
   }
 
  private:
   std::vector<std::string_view> names_;
+  std::size_t counted_ = 0;  // the first `counted_` open elements are in `counts_`
   std::unordered_map<std::string_view, std::size_t, TagNameHash, TagNameEqual> counts_;
 };
 
@@ -104,13 +117,16 @@ std::vector<std::size_t> top_level_line_starts(std::string_view body) {
       continue;
     }
     const std::string_view name = body.substr(name_start, name_end - name_start);
-    const std::size_t tag_end = find_tag_close(body, name_end);
+    // Most tags end right after their name; only the others need the quote-aware search.
+    const std::size_t tag_end =
+        name_end < body.size() && body[name_end] == '>' ? name_end : find_tag_close(body, name_end);
     if (tag_end == std::string_view::npos) break;
+    const ElementKind kind = closing ? ElementKind::kNormal : element_kind(name);
     if (closing) {
       open.close(name);
-    } else if (body[tag_end - 1] != '/' && !is_void_element(name)) {
+    } else if (body[tag_end - 1] != '/' && kind != ElementKind::kVoid) {
       open.open(name);
-      if (is_raw_text_element(name)) {
+      if (kind == ElementKind::kRawText) {
         const std::size_t end = find_end_tag(body, name, tag_end);
         i = end == std::string_view::npos ? body.size() : end;
         continue;
