@@ -1,5 +1,3 @@
-#include <fmt/format.h>
-
 #include "renderer/html_rewrites.h"
 #include "strings/find_text.h"
 #include "strings/unicode_space.h"
@@ -46,7 +44,7 @@ std::string apply_source_line_attrs(std::string_view html) {
     const std::optional<MarkedTag> match = match_marker(html, at);
     if (!match) continue;  // stays as a comment
     out.append(html.substr(copied, at - copied));
-    fmt::format_to(std::back_inserter(out), "<{} data-md-line=\"{}\"", match->tag, match->line);
+    out.append("<").append(match->tag).append(" data-md-line=\"").append(match->line).append("\"");
     copied = match->end;
     at = match->end - 1;
   }

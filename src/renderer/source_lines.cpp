@@ -1,7 +1,6 @@
 #include "renderer/source_lines.h"
 
-#include <fmt/format.h>
-
+#include <charconv>
 #include <limits>
 
 #include "renderer/line_scan.h"
@@ -189,7 +188,9 @@ class MarkerWriter {
   void mark(std::int64_t i) {
     if (marked_) return;
     marked_ = true;
-    fmt::format_to(std::back_inserter(out_), "<!--__QUELTO_SL:{}__-->\n", line_base_ + 1 + i);
+    char number[24];
+    const char* end = std::to_chars(number, number + sizeof number, line_base_ + 1 + i).ptr;
+    out_.append("<!--__QUELTO_SL:").append(number, static_cast<std::size_t>(end - number)).append("__-->\n");
   }
 
   void append_line(std::string_view line) {
