@@ -134,9 +134,11 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
 bool BlockParser::component_line(uint32_t matched, Cursor ns) {
   if (!flag(ParseFlag::Components)) return false;
   if (const uint32_t colons = component_closing_fence(text_, ns.pos, line_end_)) {
-    // The search is paid for by the containers it closes; a line that closes none is known at once.
-    if (matched == 0 || containers_[matched - 1].min_fence > colons) return false;
-    for (uint32_t k = matched; k-- > 0;) {
+    // Every open component can be closed, also one inside a container this line does not continue
+    // ("- ::note" closed by "::" at the margin). The search is paid for by the containers it
+    // closes; a line that closes none is known at once.
+    if (containers_.empty() || containers_.back().min_fence > colons) return false;
+    for (auto k = static_cast<uint32_t>(containers_.size()); k-- > 0;) {
       if (containers_[k].kind == ContainerKind::Component && containers_[k].component_fence <= colons) {
         close_containers(k);
         return true;

@@ -43,6 +43,11 @@ TEST(BlockStructure, Components) {
       {"a later slot closes the earlier one", "::tabs\n#one\na\n\n#two\nb\n::",
        "<Component name=tabs attrs=- title=-><Slot name=one><Paragraph>a</Paragraph></Slot>"
        "<Slot name=two><Paragraph>b</Paragraph></Slot></Component>"},
+      {"a closing line closes a component inside a container it does not continue", "- ::note\n  x\n::\ny",
+       "<BulletList tight=1 bullet=-><ListItem><Component name=note attrs=- title=-><Paragraph>x</Paragraph></Component>"
+       "</ListItem></BulletList><Paragraph>y</Paragraph>"},
+      {"the closing line keeps the containers around the component", "> ::note\n> x\n::\n> y",
+       "<Quote><Component name=note attrs=- title=-><Paragraph>x</Paragraph></Component><Paragraph>y</Paragraph></Quote>"},
   });
 }
 
