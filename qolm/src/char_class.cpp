@@ -67,6 +67,7 @@ bool is_cjk(uint32_t cp) {
       {0xA960, 0xA97F},   {0xAC00, 0xD7AF},   {0xF900, 0xFAFF},   {0x20000, 0x2A6DF},
       {0x2A700, 0x2EBEF}, {0x2F800, 0x2FA1F},
   };
+  if (cp < kCjk[0].first) return false;  // every ASCII and Latin letter
   return std::any_of(std::begin(kCjk), std::end(kCjk),
                      [cp](const CodeRange& r) { return cp >= r.first && cp <= r.last; });
 }

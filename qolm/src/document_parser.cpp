@@ -207,7 +207,8 @@ class BlockReporter {
 
   void table_row(const SourceLine& line, BlockType cell_type, const ColumnLayout& layout) {
     const std::string_view row = text_.substr(line.begin, line.end - line.begin);
-    const std::vector<Span> cells = split_table_row(row);
+    split_table_row(row, cells_);
+    const std::vector<Span>& cells = cells_;
     emitter_.enter_block(BlockType::TableRow, nullptr);
     for (size_t column = 0; column < layout.alignments.size(); ++column) {
       const CellDetail detail{layout.alignments[column]};
@@ -231,6 +232,7 @@ class BlockReporter {
   std::deque<TextAttribute> names_;                // of the open slots and alerts, innermost last
   std::vector<uint32_t> list_openers_;
   JoinedLines joined_;
+  std::vector<Span> cells_;  // of the row being reported
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ bool InlineParser::State::pairs(const Delimiter& opener, const Delimiter& closer
 }
 
 void InlineParser::State::process_emphasis(int32_t bottom) {
+  if (delimiter_top == bottom) return;  // nothing above the bottom to pair
   std::array<int32_t, 19> bottoms;
   bottoms.fill(bottom);
   int32_t closer = bottom == kNoNode ? first_delimiter() : delimiters[static_cast<size_t>(bottom)].next;

@@ -22,11 +22,8 @@ void InlineParser::State::spaced_text(TextType kind, uint32_t begin, uint32_t en
 }
 
 void InlineParser::State::report() {
-  struct Frame {
-    int32_t node;
-    int32_t child;
-  };
-  std::vector<Frame> stack{{InlineTree::root(), tree[InlineTree::root()].first}};
+  std::vector<ReportFrame>& stack = report_stack;
+  stack.assign(1, {InlineTree::root(), tree[InlineTree::root()].first});
   while (!stack.empty() && !emitter.aborted()) {
     const int32_t parent = stack.back().node;
     const int32_t n = stack.back().child;

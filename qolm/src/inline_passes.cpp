@@ -16,7 +16,8 @@ bool InlineParser::State::is_plain_text(const InlineNode& n) {
 // Visits every span node whose children may hold plain text, outermost first.
 template <typename Visit>
 void InlineParser::State::for_each_parent(Visit visit, bool skip_links) {
-  std::vector<int32_t> pending{InlineTree::root()};
+  std::vector<int32_t>& pending = pending_parents;
+  pending.assign(1, InlineTree::root());
   while (!pending.empty()) {
     const int32_t parent = pending.back();
     pending.pop_back();

@@ -1,5 +1,7 @@
 #include "inline_state.h"
 
+#include <bit>
+
 #include "char_class.h"
 
 namespace qolm {
@@ -68,8 +70,12 @@ int32_t InlineParser::State::add_detail(SpanDetail detail) {
 
 void InlineParser::State::collect_backtick_runs() {
   backticks_collected = true;
-  for (auto& runs : backtick_runs) runs.clear();
-  backtick_cursor.fill(0);
+  // Only the lengths that occurred are reset: a block costs what its own backticks cost.
+  for (; backtick_lengths != 0; backtick_lengths &= backtick_lengths - 1) {
+    const int length = std::countr_zero(backtick_lengths);
+    backtick_runs[length].clear();
+    backtick_cursor[length] = 0;
+  }
   for (size_t p = 0; p < s.size();) {
     if (s[p] != '`') {
       ++p;
@@ -77,7 +83,10 @@ void InlineParser::State::collect_backtick_runs() {
     }
     size_t q = p;
     while (q < s.size() && s[q] == '`') ++q;
-    if (q - p <= kMaxCodeSpanRun) backtick_runs[q - p].push_back(static_cast<uint32_t>(p));
+    if (q - p <= kMaxCodeSpanRun) {
+      backtick_runs[q - p].push_back(static_cast<uint32_t>(p));
+      backtick_lengths |= uint64_t{1} << (q - p);
+    }
     p = q;
   }
 }

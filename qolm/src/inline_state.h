@@ -86,6 +86,7 @@ struct InlineParser::State {
   HtmlFinders html;
   std::array<std::vector<uint32_t>, kMaxCodeSpanRun + 1> backtick_runs;
   std::array<size_t, kMaxCodeSpanRun + 1> backtick_cursor{};
+  uint64_t backtick_lengths = 0;  // bit n: backtick_runs[n] holds runs (of this or an earlier block)
   bool backticks_collected = false;
   std::vector<int32_t> brace_match;
   bool braces_matched = false;
@@ -96,6 +97,14 @@ struct InlineParser::State {
   std::vector<int32_t> children;
   std::vector<uint32_t> child_ends;
   std::vector<uint32_t> gaps_before;
+
+  // Work lists of the tree walks, kept so that a block allocates nothing once they have grown.
+  struct ReportFrame {
+    int32_t node;
+    int32_t child;
+  };
+  std::vector<ReportFrame> report_stack;
+  std::vector<int32_t> pending_parents;
 
   bool flag(uint32_t f) const { return (flags & f) != 0; }
 

@@ -69,28 +69,26 @@ Span trimmed(std::string_view row, size_t begin, size_t end) {
 
 }  // namespace
 
-std::vector<Span> split_table_row(std::string_view row) {
+void split_table_row(std::string_view row, std::vector<Span>& cells) {
   const BacktickRuns runs(row);
-  std::vector<size_t> pipes;
+  cells.clear();
+  size_t begin = 0;
+  bool any_pipe = false;
   for (size_t p = 0; p < row.size();) {
     if (row[p] == '\\' && p + 1 < row.size()) {
       p += 2;
     } else if (row[p] == '`') {
       p = skip_code_span(row, p, runs);
     } else {
-      if (row[p] == '|') pipes.push_back(p);
+      if (row[p] == '|') {
+        if (p > 0) cells.push_back(trimmed(row, begin, p));  // a leading pipe only opens the row
+        any_pipe = true;
+        begin = p + 1;
+      }
       ++p;
     }
   }
-  std::vector<Span> cells;
-  size_t begin = 0;
-  for (size_t i = 0; i <= pipes.size(); ++i) {
-    const size_t end = i < pipes.size() ? pipes[i] : row.size();
-    const bool edge = (i == 0 && end == 0) || (i == pipes.size() && begin == row.size() && !pipes.empty());
-    if (!edge) cells.push_back(trimmed(row, begin, end));
-    begin = end + 1;
-  }
-  return cells;
+  if (!(any_pipe && begin == row.size())) cells.push_back(trimmed(row, begin, row.size()));  // a trailing pipe closes it
 }
 
 }  // namespace qolm
