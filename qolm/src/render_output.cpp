@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -31,35 +30,21 @@ constexpr ByteClasses kByteClasses = make_byte_classes();
 
 bool needs_html_escape(char c) { return kByteClasses.html_special[static_cast<unsigned char>(c)]; }
 
-// The first byte at or after `i` that needs HTML escaping (`"`, `&`, `<`, `>`, NUL), or `size`.
-// Text is mostly free of them, so it is tested sixteen bytes at a time where SSE2 is there, then
-// eight, then one.
-std::size_t next_html_special(const char* data, std::size_t i, std::size_t size) {
+// Bit k set when data[k] needs HTML escaping (`"`, `&`, `<`, `>`, NUL), for the 16 bytes at
+// `data`: text is tested sixteen bytes at a time and then costs one step per special byte.
+unsigned html_special_mask16(const char* data) {
 #if defined(__SSE2__) || defined(_M_X64)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i lt = _mm_set1_epi8('<');
-  const __m128i gt = _mm_set1_epi8('>');
-  const __m128i nul = _mm_setzero_si128();
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, amp)),
-                                      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
-                                                   _mm_cmpeq_epi8(v, nul)));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) return i + std::countr_zero(mask);
-  }
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))),
+                   _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+#else
+  unsigned mask = 0;
+  for (unsigned k = 0; k < 16; ++k) mask |= static_cast<unsigned>(needs_html_escape(data[k])) << k;
+  return mask;
 #endif
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  for (std::uint64_t word = 0; i + sizeof word <= size; i += sizeof word) {
-    std::memcpy(&word, data + i, sizeof word);
-    if (has_zero_byte(word) | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '&')) |
-        has_zero_byte(word ^ (kOnes * '<')) | has_zero_byte(word ^ (kOnes * '>')))
-      break;
-  }
-  while (i < size && !needs_html_escape(data[i])) ++i;
-  return i;
 }
 
 std::string_view html_reference(char c) {
@@ -113,10 +98,19 @@ void HtmlOutput::write_html_escaped(std::string_view bytes) {
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t run = 0;
-  for (std::size_t i = next_html_special(data, 0, size); i < size; i = next_html_special(data, run, size)) {
+  auto escape_at = [&](std::size_t i) {
     buffer_.append(data + run, i - run);
     buffer_.append(html_reference(data[i]));
     run = i + 1;
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    for (unsigned mask = html_special_mask16(data + i); mask != 0; mask &= mask - 1) {
+      escape_at(i + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+  }
+  for (; i < size; ++i) {
+    if (needs_html_escape(data[i])) escape_at(i);
   }
   buffer_.append(data + run, size - run);
 }
