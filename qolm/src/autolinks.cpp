@@ -1,5 +1,6 @@
 #include "autolinks.h"
 
+#include "byte_mask.h"
 #include "char_class.h"
 
 namespace qolm {
@@ -199,17 +200,20 @@ AutolinkMatch match_bracketed_autolink(std::string_view s, size_t pos) {
 
 AutolinkMatch find_bare_autolink(std::string_view s, size_t from, size_t to, BareAutolinkKinds kinds) {
   DomainScanner domains(s, to);
-  for (size_t i = from; i < to; ++i) {
+  // Links are rare in text: only ".", ":" and "@" are looked at closer.
+  AutolinkMatch found;
+  scan_bytes<'.', ':', '@'>(s.data(), from, to, [&](size_t i) {
     const char c = s[i];
     if (c == '.' && kinds.www && i >= from + 3 && s.substr(i - 3, 3) == "www") {
-      if (AutolinkMatch m = match_www(s, i - 3, to, domains); m.kind != AutolinkKind::None) return m;
+      found = match_www(s, i - 3, to, domains);
     } else if (c == ':' && kinds.urls) {
-      if (AutolinkMatch m = match_url(s, i, from, to, domains); m.kind != AutolinkKind::None) return m;
+      found = match_url(s, i, from, to, domains);
     } else if (c == '@' && kinds.emails && i > from && i + 1 < to && is_ascii_alnum(s[i - 1]) && is_ascii_alnum(s[i + 1])) {
-      if (AutolinkMatch m = match_email(s, i, from, to); m.kind != AutolinkKind::None) return m;
+      found = match_email(s, i, from, to);
     }
-  }
-  return {};
+    return found.kind != AutolinkKind::None;
+  });
+  return found;
 }
 
 }  // namespace qolm
