@@ -207,7 +207,7 @@ class BlockReporter {
 
   void table_row(const SourceLine& line, BlockType cell_type, const ColumnLayout& layout) {
     const std::string_view row = text_.substr(line.begin, line.end - line.begin);
-    split_table_row(row, cells_);
+    split_table_row(row, (emitter_.flags() & ParseFlag::WikiLinks) != 0, cells_);
     const std::vector<Span>& cells = cells_;
     emitter_.enter_block(BlockType::TableRow, nullptr);
     for (size_t column = 0; column < layout.alignments.size(); ++column) {

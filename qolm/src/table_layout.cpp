@@ -61,6 +61,21 @@ size_t skip_code_span(std::string_view row, size_t pos, const BacktickRuns& runs
   return close == std::string_view::npos ? run_end : close;
 }
 
+// End of the wiki link "[[target]]" or "[[target|label]]" whose "[[" starts at `pos`, or npos. Links
+// are resolved before pipes split a row, so the pipe of a wiki link belongs to the link. Only a
+// link without inner brackets or backticks counts; a code span starting inside it comes first.
+size_t skip_wiki_link(std::string_view row, size_t pos) {
+  constexpr size_t kMaxTarget = 100;
+  if (pos + 1 >= row.size() || row[pos + 1] != '[') return std::string_view::npos;
+  const size_t begin = pos + 2;
+  const size_t end = row.find_first_of("[]`", begin);
+  if (end == std::string_view::npos || row.compare(end, 2, "]]") != 0) return std::string_view::npos;
+  const size_t pipe = row.substr(begin, end - begin).find('|');
+  const size_t target = pipe == std::string_view::npos ? end - begin : pipe;
+  if (target == 0 || target > kMaxTarget) return std::string_view::npos;
+  return end + 2;
+}
+
 Span trimmed(std::string_view row, size_t begin, size_t end) {
   while (begin < end && is_blank_byte(row[begin])) ++begin;
   while (end > begin && is_blank_byte(row[end - 1])) --end;
@@ -69,16 +84,19 @@ Span trimmed(std::string_view row, size_t begin, size_t end) {
 
 }  // namespace
 
-void split_table_row(std::string_view row, std::vector<Span>& cells) {
+void split_table_row(std::string_view row, bool wiki_links, std::vector<Span>& cells) {
   const BacktickRuns runs(row);
   cells.clear();
   size_t begin = 0;
   bool any_pipe = false;
   for (size_t p = 0; p < row.size();) {
+    size_t wiki_end = std::string_view::npos;
     if (row[p] == '\\' && p + 1 < row.size()) {
       p += 2;
     } else if (row[p] == '`') {
       p = skip_code_span(row, p, runs);
+    } else if (wiki_links && row[p] == '[' && (wiki_end = skip_wiki_link(row, p)) != std::string_view::npos) {
+      p = wiki_end;
     } else {
       if (row[p] == '|') {
         if (p > 0) cells.push_back(trimmed(row, begin, p));  // a leading pipe only opens the row

@@ -84,8 +84,18 @@ TEST(BlockStructure, Tables) {
            "<TableBody><TableRow><DataCell>``x</DataCell><DataCell><CodeSpan>{CodeText:y}</CodeSpan></DataCell></TableRow>"
            "</TableBody></Table>"},
       {"no body rows", "a|b\n-|-", "<Table columns=2 head=1 body=0 dashes=1,1>" + head + "</Table>"},
+      {"the pipe of a wiki link or embed belongs to it", "a|b\n-|-\n![[i.png|200]] | [[P|x]]",
+       "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
+           "<TableBody><TableRow><DataCell><WikiEmbed target='i.png' size='200'@11></WikiEmbed></DataCell>"
+           "<DataCell><WikiLink target='P'@27>x</WikiLink></DataCell></TableRow></TableBody></Table>"},
+      {"brackets that make no wiki link hide no pipe", "a|b\n-|-\n[[x|y]",
+       "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
+           "<TableBody><TableRow><DataCell>[[x</DataCell><DataCell>y]</DataCell></TableRow></TableBody></Table>"},
   });
   EXPECT_EQ(render_trace("a|b\n-|-", 0), "<Paragraph>a|b{SoftBreak}-|-</Paragraph>");
+  EXPECT_EQ(render_trace("a|b\n-|-\n[[x|y]]", ParseFlag::Tables),
+            "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
+                "<TableBody><TableRow><DataCell>[[x</DataCell><DataCell>y]]</DataCell></TableRow></TableBody></Table>");
 }
 
 TEST(BlockStructure, TableColumnLimit) {
