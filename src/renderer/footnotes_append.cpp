@@ -1,10 +1,12 @@
 #include <fmt/format.h>
+#include <string.h>
 
 #include <unordered_map>
 
 #include "renderer/footnotes.h"
 #include "renderer/html_text.h"
 #include "renderer/render_pipeline.h"
+#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -16,29 +18,34 @@ using FootnoteNumbers = std::unordered_map<std::string_view, std::size_t>;
 // numbered reference link. Text runs are skipped with memchr-speed searches; only tags are walked.
 void append_linked_references(std::string& out, std::string_view html, const FootnoteNumbers& numbers) {
   std::size_t copied = 0;
-  std::size_t next_tag = html.find('<');
-  std::size_t next_ref = html.find("[^");
-  while (next_ref != std::string_view::npos) {
-    if (next_tag < next_ref) {
-      const std::size_t close = find_tag_close(html, next_tag + 1);
-      const std::size_t tag_end = close == std::string_view::npos ? html.size() : close + 1;
-      if (next_ref < tag_end) next_ref = html.find("[^", tag_end);  // inside the tag: left alone
-      next_tag = html.find('<', tag_end);
-      continue;
+  std::size_t outside = 0;  // a position known to lie outside every tag
+  std::size_t ref = find_text(html, "[^");
+  while (ref != std::string_view::npos) {
+    // Only a tag opened since the last known outside position can hold the reference: look back for
+    // its "<" instead of walking every tag of the document.
+    if (const void* open = memrchr(html.data() + outside, '<', ref - outside)) {
+      const std::size_t close = find_tag_close(html, static_cast<const char*>(open) - html.data() + 1);
+      if (close == std::string_view::npos) break;  // the rest is one unterminated tag
+      if (close > ref) {  // inside the tag: left alone
+        outside = close + 1;
+        ref = find_text(html, "[^", outside);
+        continue;
+      }
     }
+    outside = ref;
     // A label holds neither "[" nor "<": stopping there keeps runs of "[^" linear.
-    const std::size_t close = html.find_first_of("]<[", next_ref + 2);
+    const std::size_t close = html.find_first_of("]<[", ref + 2);
     if (close != std::string_view::npos && html[close] == ']') {
-      const auto number = numbers.find(html.substr(next_ref + 2, close - next_ref - 2));
+      const auto number = numbers.find(html.substr(ref + 2, close - ref - 2));
       if (number != numbers.end()) {
-        out.append(html.substr(copied, next_ref - copied));
+        out.append(html.substr(copied, ref - copied));
         fmt::format_to(std::back_inserter(out),
                        R"(<sup class="md-fn-ref"><a href="#md-fn-{0}" id="md-fnref-{0}">[{0}]</a></sup>)",
                        number->second);
         copied = close + 1;
       }
     }
-    next_ref = html.find("[^", std::max(copied, next_ref + 1));
+    ref = find_text(html, "[^", std::max(copied, ref + 1));
   }
   out.append(html.substr(copied));
 }
