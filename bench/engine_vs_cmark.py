@@ -4,7 +4,7 @@ strikethrough, autolink and tasklist extensions) and prints our throughput as a 
 cmark-gfm's, with each tool's peak memory as a multiple of the input size.
 
 Inputs (written to bench/out/, generated reproducibly):
-  spec   - the CommonMark specification text repeated to 10 MB
+  spec   - the CommonMark reference text (spec.txt of commonmark-spec) repeated to 10 MB
   prose  - 10 MB of generated prose with headings, lists, tables, links and emphasis
   tables - 10 MB of tables with inline formatting in their cells
 

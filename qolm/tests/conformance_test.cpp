@@ -1,4 +1,4 @@
-// Runs every example of the CommonMark 0.31.2 specification (npm package commonmark-spec,
+// Runs every example of CommonMark 0.31.2 (spec.txt of the npm package commonmark-spec,
 // installed by scripts/setup.sh) through markdown_to_html with all extension flags off and
 // the renderer in plain mode.
 //
