@@ -8,7 +8,8 @@
 //   " />";
 // - a list item's first block follows "<li>" directly here, and a block that follows the
 //   text of a tight item follows that text directly, where the reference puts a line feed
-//   before the block's start tag.
+//   before the block's start tag. Only those line feeds are dropped: one that follows the
+//   end of a block stays, so a missing line feed between blocks is still caught.
 //
 // One example differs by the engine's own block rules rather than by rendering, and is
 // checked against the engine's output instead (see kDesignedDifferences).
@@ -72,13 +73,32 @@ std::string render(const std::string& markdown) {
   return result.status == 0 ? result.html : "render failed: " + std::to_string(result.status);
 }
 
+bool ends_a_block(std::string_view html) {
+  for (std::string_view end : {"</p>", "</li>", "</ul>", "</ol>", "</blockquote>", "</pre>", "</h1>", "</h2>",
+                               "</h3>", "</h4>", "</h5>", "</h6>", "<hr>", "</table>"}) {
+    if (html.ends_with(end)) return true;
+  }
+  return false;
+}
+
+bool starts_a_nested_block(std::string_view html) {
+  for (std::string_view start : {"<ul>", "<ol", "<blockquote>", "<pre>"}) {
+    if (html.starts_with(start)) return true;
+  }
+  return false;
+}
+
 std::string normalise(std::string html) {
   replace_all(html, " />", ">");
-  for (std::string_view block : {"<ul>", "<ol", "<blockquote>", "<pre>"}) {
-    replace_all(html, "\n" + std::string(block), block);
-  }
   replace_all(html, "<li>\n", "<li>");
-  return html;
+  std::string result;
+  result.reserve(html.size());
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    const std::string_view rest = std::string_view(html).substr(i + 1);
+    if (html[i] == '\n' && starts_a_nested_block(rest) && !ends_a_block(result)) continue;
+    result.push_back(html[i]);
+  }
+  return result;
 }
 
 struct DesignedDifference {
