@@ -33,7 +33,4 @@ bool is_numeric_reference(std::string_view reference);
 // Code points that must never be written (0, surrogates, beyond Unicode) become U+FFFD.
 char32_t sanitize_code_point(char32_t code_point);
 
-// Encodes a code point as 1 to 4 bytes of UTF-8 into `out`; returns the byte count.
-std::size_t encode_utf8(char32_t code_point, char* out);
-
 }  // namespace qolm

@@ -8,6 +8,7 @@
 #include "render_table.h"
 #include "render_utf8.h"
 #include "render_yaml.h"
+#include "utf8_encode.h"
 
 namespace qolm {
 namespace {
@@ -113,8 +114,9 @@ void HtmlRenderer::write_entity(std::string_view reference, Escape escape) const
       out_.write(kReplacementCharacter);  // a replacement is written as it is, unescaped
       continue;
     }
-    char bytes[4];
-    out_.write_escaped(std::string_view(bytes, encode_utf8(point, bytes)), escape);
+    std::string bytes;  // at most four bytes: kept inline, no allocation
+    append_utf8(bytes, point);
+    out_.write_escaped(bytes, escape);
   }
 }
 
