@@ -93,6 +93,13 @@ struct InlineParser::State {
   std::vector<int32_t> bracket_match;
   bool brackets_matched = false;
   uint32_t bracketed_components = 0;
+  // Work lists of the passes over the tree, kept from block to block.
+  std::vector<int32_t> pending_parents;
+  struct ReportFrame {
+    int32_t node;
+    int32_t child;  // the next child to report
+  };
+  std::vector<ReportFrame> report_stack;
   // The children of one parent while trailing attributes are attached: node, end, gaps before.
   std::vector<int32_t> children;
   std::vector<uint32_t> child_ends;

@@ -1,5 +1,7 @@
 #include "text_attribute.h"
 
+#include <algorithm>
+
 #include "char_class.h"
 
 namespace qolm {
@@ -38,12 +40,13 @@ TextAttribute AttributeStore::empty() {
 
 TextAttribute AttributeStore::build(std::string_view raw, bool keep_escapes) {
   if (raw.empty()) return empty();
-  Stored& out = stored_.emplace_back();
-  out.data.reserve(raw.size());
-  auto start_part = [&out](TextType kind) {
-    if (out.kinds.empty() || out.kinds.back() != kind || kind != TextType::PlainText) {
-      out.kinds.push_back(kind);
-      out.starts.push_back(static_cast<uint32_t>(out.data.size()));
+  data_.clear();
+  kinds_.clear();
+  starts_.clear();
+  auto start_part = [this](TextType kind) {
+    if (kinds_.empty() || kinds_.back() != kind || kind != TextType::PlainText) {
+      kinds_.push_back(kind);
+      starts_.push_back(static_cast<uint32_t>(data_.size()));
     }
   };
   size_t i = 0;
@@ -51,32 +54,60 @@ TextAttribute AttributeStore::build(std::string_view raw, bool keep_escapes) {
     const char c = raw[i];
     if (c == '\\' && !keep_escapes && i + 1 < raw.size() && (is_ascii_punct(raw[i + 1]) || is_line_end(raw[i + 1]))) {
       start_part(TextType::PlainText);
-      out.data += raw[i + 1];
+      data_ += raw[i + 1];
       i += 2;
     } else if (c == '&' && match_entity(raw, i) != 0) {
       const size_t length = match_entity(raw, i);
       start_part(TextType::EntityRef);
-      out.data.append(raw.substr(i, length));
+      data_.append(raw.substr(i, length));
       i += length;
     } else if (c == '\0') {
       start_part(TextType::NulChar);
-      out.data += c;
+      data_ += c;
       ++i;
     } else {
       start_part(TextType::PlainText);
-      out.data += c;
+      data_ += c;
       ++i;
     }
   }
-  out.starts.push_back(static_cast<uint32_t>(out.data.size()));
-  return TextAttribute{out.data.data(), static_cast<uint32_t>(out.data.size()), out.kinds.data(), out.starts.data()};
+  starts_.push_back(static_cast<uint32_t>(data_.size()));
+  // Part tables first: the room is 8-byte aligned and the tables hold 4-byte numbers.
+  const size_t starts_bytes = starts_.size() * sizeof(uint32_t);
+  const size_t kinds_bytes = kinds_.size() * sizeof(TextType);
+  std::byte* room = take(starts_bytes + kinds_bytes + data_.size());
+  auto* starts = reinterpret_cast<uint32_t*>(room);
+  auto* kinds = reinterpret_cast<TextType*>(room + starts_bytes);
+  auto* data = reinterpret_cast<char*>(room + starts_bytes + kinds_bytes);
+  std::copy(starts_.begin(), starts_.end(), starts);
+  std::copy(kinds_.begin(), kinds_.end(), kinds);
+  std::copy(data_.begin(), data_.end(), data);
+  return TextAttribute{data, static_cast<uint32_t>(data_.size()), kinds, starts};
 }
 
-const char* AttributeStore::keep_string(std::string text) { return strings_.emplace_back(std::move(text)).c_str(); }
+std::byte* AttributeStore::take(size_t size) {
+  constexpr size_t kFirstBlock = 256;
+  constexpr size_t kLargestBlock = 64 * 1024;
+  size = (size + 7) & ~size_t{7};
+  while (current_ < blocks_.size() && used_ + size > blocks_[current_].size) {
+    ++current_;
+    used_ = 0;
+  }
+  if (current_ == blocks_.size()) {
+    // Blocks double up to a limit; an attribute larger than that gets a block of its own size.
+    const size_t grown = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, blocks_.back().size * 2);
+    const size_t block_size = std::max(size, grown);
+    blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(block_size), block_size});
+    used_ = 0;
+  }
+  std::byte* room = blocks_[current_].room.get() + used_;
+  used_ += size;
+  return room;
+}
 
 void AttributeStore::clear() {
-  stored_.clear();
-  strings_.clear();
+  current_ = 0;
+  used_ = 0;
 }
 
 }  // namespace qolm

@@ -87,6 +87,19 @@ TEST(InlineStructure, Links) {
       {"code spans", "`` a`b `` ` ` ```x``", "<CodeSpan>{CodeText:a`b}</CodeSpan> <CodeSpan>{CodeText: }</CodeSpan> ```x``"},
   });
   EXPECT_EQ(render_trace("www.a.com <b>"), "<Paragraph>www.a.com {RawHtml:<b>}</Paragraph>");
+  // Destinations and titles are packed together in growing blocks: many of them, and one larger
+  // than any block, keep their texts.
+  std::string links;
+  std::string expected;
+  for (int i = 0; i < 400; ++i) {
+    const std::string n = std::to_string(i);
+    links += "[" + n + "](/u" + n + "\\_x \"t" + n + "\") ";
+    expected += "<Link dest='/u" + n + "_x' title='t" + n + "'>" + n + "</Link> ";
+  }
+  const std::string long_destination = "/" + repeated("d", 70000);
+  links += "[l](" + long_destination + ")";
+  expected += "<Link dest='" + long_destination + "'>l</Link>";
+  EXPECT_EQ(render_trace(links), "<Paragraph>" + expected + "</Paragraph>");
   EXPECT_EQ(render_trace("a <b>", ParseFlag::NoInlineHtml), "<Paragraph>a <b></Paragraph>");
 }
 
