@@ -105,14 +105,6 @@ struct InlineParser::State {
   std::vector<uint32_t> child_ends;
   std::vector<uint32_t> gaps_before;
 
-  // Work lists of the tree walks, kept so that a block allocates nothing once they have grown.
-  struct ReportFrame {
-    int32_t node;
-    int32_t child;
-  };
-  std::vector<ReportFrame> report_stack;
-  std::vector<int32_t> pending_parents;
-
   bool flag(uint32_t f) const { return (flags & f) != 0; }
 
   // Scanning (inline_scan.cpp)
