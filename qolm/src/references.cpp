@@ -9,7 +9,10 @@ namespace qolm {
 
 namespace {
 
-constexpr size_t kMaxLabelLength = 999;
+constexpr size_t kMaxLabelCharacters = 999;
+
+// Labels are limited in characters, not bytes: every byte but a UTF-8 continuation byte starts one.
+bool starts_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 constexpr uint64_t kBudgetCap = 1024 * 1024;
 
 bool is_label_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -29,13 +32,17 @@ size_t skip_space_one_line_end(std::string_view s, size_t p) {
 }  // namespace
 
 size_t scan_label(std::string_view s, size_t pos) {
-  for (size_t p = pos + 1; p < s.size() && p - pos - 1 <= kMaxLabelLength; ++p) {
+  size_t characters = 0;
+  for (size_t p = pos + 1; p < s.size() && characters <= kMaxLabelCharacters; ++p) {
     if (s[p] == '\\' && p + 1 < s.size() && is_ascii_punct(s[p + 1])) {
       ++p;
+      characters += 2;
     } else if (s[p] == '[') {
       return std::string_view::npos;
     } else if (s[p] == ']') {
-      return p - pos - 1 <= kMaxLabelLength ? p : std::string_view::npos;
+      return characters <= kMaxLabelCharacters ? p : std::string_view::npos;
+    } else {
+      characters += starts_character(s[p]) ? 1 : 0;
     }
   }
   return std::string_view::npos;
@@ -105,7 +112,8 @@ size_t line_rest_blank(std::string_view s, size_t p) {
 }  // namespace
 
 bool is_valid_label(std::string_view label) {
-  if (label.size() > kMaxLabelLength) return false;
+  if (static_cast<size_t>(std::count_if(label.begin(), label.end(), starts_character)) > kMaxLabelCharacters)
+    return false;
   bool has_content = false;
   for (size_t i = 0; i < label.size(); ++i) {
     const char c = label[i];

@@ -32,7 +32,7 @@ std::optional<ParsedDefinition> parse_reference_definition(std::string_view text
 std::string fold_label(std::string_view label);
 
 // After "[" at `pos`: the position of the "]" closing a link label (escapes skipped, no inner
-// "[", at most 999 bytes between), or npos.
+// "[", at most 999 characters between), or npos.
 size_t scan_label(std::string_view text, size_t pos);
 
 // A link destination at `p`: "<...>" on one line, or a run without spaces or controls whose
@@ -41,7 +41,7 @@ size_t scan_link_destination(std::string_view text, size_t p, std::string_view& 
 // A link title at `p` in double quotes, single quotes or parentheses: its end and `raw`, or npos.
 size_t scan_link_title(std::string_view text, size_t p, std::string_view& raw);
 
-// Whether `label` (without its brackets) can be a link label: at most 999 bytes, no unescaped
+// Whether `label` (without its brackets) can be a link label: at most 999 characters, no unescaped
 // bracket, and some non-whitespace.
 bool is_valid_label(std::string_view label);
 

@@ -10,6 +10,8 @@ namespace qolm::testing {
 namespace {
 
 TEST(References, DefinitionsAndLookup) {
+  std::string cjk999;
+  for (int i = 0; i < 999; ++i) cjk999 += "字";
   expect_traces({
       {"first definition wins, labels fold case and spaces", "[Foo  Bar]: /one\n[foo bar]: /two\n\n[FOO BAR]",
        "<Paragraph><Link dest='/one'>FOO BAR</Link></Paragraph>"},
@@ -23,6 +25,8 @@ TEST(References, DefinitionsAndLookup) {
        "<Paragraph>[a] <Link dest='/u'>a </Link></Paragraph>"},
       {"a 1000-character label is no label", "[" + std::string(1000, 'x') + "]: /u",
        "<Paragraph>[" + std::string(1000, 'x') + "]: /u</Paragraph>"},
+      {"the limit counts characters, not bytes", "[" + cjk999 + "]: /u\n\n[" + cjk999 + "]",
+       "<Paragraph><Link dest='/u'>" + cjk999 + "</Link></Paragraph>"},
       {"collapsed and full forms", "[a]: /u\n\n[a][] [x][a] [x][none]",
        "<Paragraph><Link dest='/u'>a</Link> <Link dest='/u'>x</Link> [x][none]</Paragraph>"},
       {"multi-line title keeps its line end", "[a]: /u 'x\ny'\n\n[a]", "<Paragraph><Link dest='/u' title='x\ny'>a</Link></Paragraph>"},
