@@ -9,6 +9,7 @@
 
 #include "block_lines.h"
 #include "block_records.h"
+#include "byte_mask.h"
 #include "chunked_vector.h"
 #include "char_class.h"
 #include "emitter.h"
@@ -76,16 +77,19 @@ struct MathBalance {
   uint32_t dollar_pairs = 0;
   int64_t brackets = 0;
   void add_line(std::string_view line) {
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
+    size_t taken_to = 0;  // an escaped byte or the second "$" of a pair is no mark of its own
+    scan_bytes<'\\', '$'>(line.data(), 0, line.size(), [&](size_t i) {
+      if (i < taken_to || i + 1 >= line.size()) return false;
+      if (line[i] == '\\') {
         if (line[i + 1] == '[') ++brackets;
         if (line[i + 1] == ']') --brackets;
-        if (is_ascii_punct(line[i + 1])) ++i;
-      } else if (line[i] == '$' && i + 1 < line.size() && line[i + 1] == '$') {
+        if (is_ascii_punct(line[i + 1])) taken_to = i + 2;
+      } else if (line[i + 1] == '$') {
         ++dollar_pairs;
-        ++i;
+        taken_to = i + 2;
       }
-    }
+      return false;
+    });
   }
   bool open() const { return dollar_pairs % 2 == 1 || brackets > 0; }
 };
