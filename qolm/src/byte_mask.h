@@ -37,17 +37,27 @@ unsigned byte_mask16(const char* data) {
 // call returns true; returns that i, or `to`.
 template <char... Bytes, typename Visit>
 std::size_t scan_bytes(const char* data, std::size_t from, std::size_t to, Visit visit) {
-  std::size_t i = from;
-  for (; i + kByteMaskWidth <= to; i += kByteMaskWidth) {
-    for (unsigned mask = byte_mask16<Bytes...>(data + i); mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+  auto visit_mask = [&](std::size_t base, unsigned mask) {
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(mask));
       if (visit(at)) return at;
     }
+    return to;
+  };
+  if (to - from < kByteMaskWidth) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (is_one_of<Bytes...>(data[i]) && visit(i)) return i;
+    }
+    return to;
   }
-  for (; i < to; ++i) {
-    if (is_one_of<Bytes...>(data[i]) && visit(i)) return i;
+  std::size_t i = from;
+  for (; i + kByteMaskWidth <= to; i += kByteMaskWidth) {
+    if (const std::size_t at = visit_mask(i, byte_mask16<Bytes...>(data + i)); at != to) return at;
   }
-  return to;
+  if (i == to) return to;
+  // The short tail: the last full block again, without the bytes already seen.
+  const std::size_t last = to - kByteMaskWidth;
+  return visit_mask(i, byte_mask16<Bytes...>(data + last) >> (i - last));
 }
 
 }  // namespace qolm
