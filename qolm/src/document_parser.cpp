@@ -166,7 +166,8 @@ class BlockReporter {
   }
 
   void code_block(const BlockRecord& record) {
-    AttributeStore store;
+    AttributeStore& store = code_attributes_;
+    store.clear();
     CodeBlockDetail detail{AttributeStore::empty(), AttributeStore::empty(), record.fence, AttributeStore::empty(),
                            nullptr, 0, nullptr, 0};
     CodeInfo info;
@@ -227,6 +228,7 @@ class BlockReporter {
   Emitter& emitter_;
   InlineParser inlines_;
   AttributeStore attributes_;
+  AttributeStore code_attributes_;  // of the code block being reported
   std::deque<OpenContainer> open_;
   std::deque<ComponentDetail> component_details_;  // of the open components, innermost last
   std::deque<TextAttribute> names_;                // of the open slots and alerts, innermost last

@@ -52,23 +52,26 @@ TextAttribute AttributeStore::build(std::string_view raw, bool keep_escapes) {
   size_t i = 0;
   while (i < raw.size()) {
     const char c = raw[i];
+    size_t entity = 0;
     if (c == '\\' && !keep_escapes && i + 1 < raw.size() && (is_ascii_punct(raw[i + 1]) || is_line_end(raw[i + 1]))) {
       start_part(TextType::PlainText);
       data_ += raw[i + 1];
       i += 2;
-    } else if (c == '&' && match_entity(raw, i) != 0) {
-      const size_t length = match_entity(raw, i);
+    } else if (c == '&' && (entity = match_entity(raw, i)) != 0) {
       start_part(TextType::EntityRef);
-      data_.append(raw.substr(i, length));
-      i += length;
+      data_.append(raw.substr(i, entity));
+      i += entity;
     } else if (c == '\0') {
       start_part(TextType::NulChar);
       data_ += c;
       ++i;
     } else {
+      // Plain bytes up to the next one that may start an escape, an entity or a NUL.
+      size_t end = i + 1;
+      while (end < raw.size() && raw[end] != '\\' && raw[end] != '&' && raw[end] != '\0') ++end;
       start_part(TextType::PlainText);
-      data_ += c;
-      ++i;
+      data_.append(raw.substr(i, end - i));
+      i = end;
     }
   }
   starts_.push_back(static_cast<uint32_t>(data_.size()));
