@@ -151,6 +151,8 @@ bool BlockParser::component_line(uint32_t matched, Cursor ns) {
   if (innermost != ContainerKind::Component && innermost != ContainerKind::Slot) return false;
   const std::optional<Span> name = parse_slot_line(text_, ns.pos, line_end_);
   if (!name) return false;
+  // Properties are a component's first child: after a slot, a dash line is Markdown again.
+  containers_[innermost_component(matched)].properties_state |= kPropertiesDecided;
   end_leaf();
   close_containers(innermost == ContainerKind::Slot ? matched - 1 : matched);
   Container slot{ContainerKind::Slot};

@@ -43,6 +43,9 @@ TEST(BlockStructure, Components) {
       {"a later slot closes the earlier one", "::tabs\n#one\na\n\n#two\nb\n::",
        "<Component name=tabs attrs=- title=-><Slot name=one><Paragraph>a</Paragraph></Slot>"
        "<Slot name=two><Paragraph>b</Paragraph></Slot></Component>"},
+      {"properties only come first: after a slot dashes are Markdown", "::c\n#s\n---\na: 1\n---\nx\n::",
+       "<Component name=c attrs=- title=-><Slot name=s><ThematicBreak></ThematicBreak><Heading depth=2>a: 1</Heading>"
+       "<Paragraph>x</Paragraph></Slot></Component>"},
       {"a closing line closes a component inside a container it does not continue", "- ::note\n  x\n::\ny",
        "<BulletList tight=1 bullet=-><ListItem><Component name=note attrs=- title=-><Paragraph>x</Paragraph></Component>"
        "</ListItem></BulletList><Paragraph>y</Paragraph>"},
