@@ -52,13 +52,12 @@ void append_linked_references(std::string& out, std::string_view html, const Foo
 
 // The content rendered alone; a single paragraph loses its <p> so it shows inline.
 std::string footnote_content_html(const Footnote& footnote, bool hard_soft_breaks) {
-  const RenderResult rendered = qolm_render(footnote.content, hard_soft_breaks);
+  // Only the body content is wanted: the engine's fragment output is that content, with no head to
+  // write and search past.
+  const RenderResult rendered = qolm_render(footnote.content, hard_soft_breaks, kFragmentRenderFlags);
   if (!rendered) return footnote.content;
-  const std::string_view html = *rendered;
-  const std::optional<std::size_t> start = body_content_start(html);
-  const std::size_t end = start ? html.find("</body>", *start) : std::string_view::npos;
-  if (end == std::string_view::npos) return *rendered;
-  std::string_view body = trim_unicode(html.substr(*start, end - *start));
+  // The body of the whole document would end at a raw "</body>" in the content: so does the footnote.
+  std::string_view body = trim_unicode(std::string_view(*rendered).substr(0, rendered->find("</body>")));
   // Only a single paragraph is unwrapped: cutting the outer tags of several would unbalance them.
   const bool single_paragraph = body.starts_with("<p>") && body.ends_with("</p>") && body.size() >= 7 &&
                                 body.find("</p>") == body.size() - 4;

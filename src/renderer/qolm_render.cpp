@@ -14,14 +14,14 @@ void append_output(const char* data, std::uint32_t size, void* userdata) {
 
 }  // namespace
 
-RenderResult qolm_render(std::string_view text, bool hard_soft_breaks) {
+RenderResult qolm_render(std::string_view text, bool hard_soft_breaks, std::uint32_t render_flags) {
   // The engine takes a 32-bit size: a larger text cannot be handed over whole.
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected("qolm 渲染失败");
   std::string html;
   html.reserve(text.size() + text.size() / 2 + 1024);
   const std::uint32_t flags = kSystemParseFlags | (hard_soft_breaks ? kHardSoftBreaksFlag : 0);
   if (markdown_to_html(text.data(), static_cast<std::uint32_t>(text.size()), append_output, &html, flags,
-                       kPipelineRenderFlags, nullptr) != 0) {
+                       render_flags, nullptr) != 0) {
     return std::unexpected("qolm 渲染失败");
   }
   if (const std::size_t valid = valid_utf8_prefix(html); valid != html.size()) {

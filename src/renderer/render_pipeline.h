@@ -14,9 +14,11 @@ using RenderResult = std::expected<std::string, std::string>;
 inline constexpr std::uint32_t kSystemParseFlags = 0x1F7F0C;
 inline constexpr std::uint32_t kHardSoftBreaksFlag = 0x8000;
 inline constexpr std::uint32_t kPipelineRenderFlags = 0xC;  // skip a byte-order mark, full document
+inline constexpr std::uint32_t kFragmentRenderFlags = 0x4;  // skip a byte-order mark, body content only
 
 // One call of the engine with the system's flags.
-RenderResult qolm_render(std::string_view text, bool hard_soft_breaks);
+RenderResult qolm_render(std::string_view text, bool hard_soft_breaks,
+                         std::uint32_t render_flags = kPipelineRenderFlags);
 
 // Footnotes, source-line markers, engine, data-md-line attributes, wiki embeds; no chunking.
 RenderResult render_markdown(std::string_view text);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "renderer/render_pipeline.h"
+#include "strings/unicode_space.h"
+
 namespace quelto {
 namespace {
 
@@ -61,6 +64,53 @@ TEST(AppendFootnotes, RunsOfReferenceOpenersStayAsTyped) {
   for (int i = 0; i < 100000; ++i) run += "[^";
   const std::string html = append_footnotes("<body><p>" + run + "a] [^[^a]</p></body>", {{"a", "x"}}, false);
   EXPECT_TRUE(html.starts_with("<body><p>" + run.substr(0, run.size() - 2) + ref + " [^" + ref + "</p>"));
+}
+
+}  // namespace
+}  // namespace quelto
+
+namespace quelto {
+namespace {
+
+// The body that the whole-document rendering of `content` shows, cut and unwrapped as footnotes are.
+std::string body_of_whole_document(const std::string& content) {
+  const std::string html = *qolm_render(content, false);
+  const std::size_t start = html.find("<body>\n") + 7;
+  std::string_view body = trim_unicode(std::string_view(html).substr(start, html.find("</body>", start) - start));
+  if (body.starts_with("<p>") && body.ends_with("</p>") && body.size() >= 7 && body.find("</p>") == body.size() - 4) {
+    body = trim_unicode(body.substr(3, body.size() - 7));
+  }
+  return std::string(body);
+}
+
+// Footnotes are rendered as fragments: each must show what the same content shows as a document body.
+TEST(AppendFootnotes, ContentMatchesTheBodyOfAWholeDocument) {
+  const char* const contents[] = {"",
+                                  "plain",
+                                  "*em* `code` **strong**",
+                                  "a\nb",
+                                  "line  \nbreak",
+                                  "first\n\nsecond",
+                                  "- one\n- two",
+                                  "# heading",
+                                  "> quote",
+                                  "```\ncode\n```",
+                                  "| a |\n|---|\n| 1 |",
+                                  "<div>raw</div>",
+                                  "x </body> y",
+                                  "<body>\ninside",
+                                  "<!-- note -->",
+                                  "---\ntitle: <t>\n---\nafter",
+                                  "\xEF\xBB\xBF" "bom",
+                                  "&amp; &copy; $x$ [[page]] ![[img.png]]",
+                                  "<p>one</p>"};
+  const std::string open = R"(<sup class="md-fn-num">1</sup> )";
+  const std::string close = R"(<a href="#md-fnref-1" class="md-fn-backlink")";
+  for (const char* content : contents) {
+    const std::string html = append_footnotes("<body>\n</body>", {{"a", content}}, false);
+    const std::size_t start = html.find(open) + open.size();
+    EXPECT_EQ(html.substr(start, html.find(close) - start), body_of_whole_document(content)) << content;
+  }
 }
 
 }  // namespace
