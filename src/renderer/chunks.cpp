@@ -1,5 +1,7 @@
 #include "renderer/chunks.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
@@ -183,18 +185,30 @@ std::string wrap_chunks(std::string html) {
   const std::string_view body = std::string_view(html).substr(*body_start, body_end - *body_start);
   const std::vector<std::size_t> ends = piece_ends(body, top_level_line_starts(body));
 
-  std::string out;
-  out.reserve(html.size() + 32 * (body.size() / kNominalPiece + 1) + 64);
-  out.append(html, 0, *body_start);
-  std::size_t start = 0;
-  for (const std::size_t end : ends) {
-    out.append("<div class=\"md-chunk\">\n");
-    out.append(body.substr(start, end - start));
-    out.append("\n</div>\n");
-    start = end;
+  // The pieces are wrapped in place, from the back: a large document is moved within its buffer
+  // instead of copied to a new one.
+  constexpr std::string_view kOpen = "<div class=\"md-chunk\">\n";
+  constexpr std::string_view kClose = "\n</div>\n";
+  const std::size_t old_size = html.size();
+  html.resize(old_size + ends.size() * (kOpen.size() + kClose.size()));
+  char* const data = html.data();
+  std::size_t write = html.size();
+  const auto move_back = [&](std::size_t from, std::size_t count) {
+    write -= count;
+    memmove(data + write, data + from, count);
+  };
+  const auto put = [&](std::string_view text) {
+    write -= text.size();
+    memcpy(data + write, text.data(), text.size());
+  };
+  move_back(body_end, old_size - body_end);
+  for (std::size_t k = ends.size(); k-- > 0;) {
+    const std::size_t start = k == 0 ? 0 : ends[k - 1];
+    put(kClose);
+    move_back(*body_start + start, ends[k] - start);
+    put(kOpen);
   }
-  out.append(html, body_end);
-  return out;
+  return html;
 }
 
 }  // namespace quelto
