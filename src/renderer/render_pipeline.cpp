@@ -23,7 +23,8 @@ RenderResult render_marked(std::string_view marked, const std::vector<Footnote>&
   const bool hard_soft_breaks = configured_hard_soft_breaks();
   RenderResult html = qolm_render(marked, hard_soft_breaks);
   if (!html) return html;
-  std::string out = rewrite_wikiembeds(apply_source_line_attrs(*html));
+  const HtmlRewrite rewrites[] = {source_line_attr_rewrite(), wikiembed_rewrite()};
+  std::string out = rewrite_html(*html, rewrites);
   if (!footnotes.empty()) out = append_footnotes(out, footnotes, hard_soft_breaks);
   return out;
 }

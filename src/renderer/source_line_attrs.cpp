@@ -1,5 +1,4 @@
 #include "renderer/html_rewrites.h"
-#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -34,22 +33,21 @@ std::optional<MarkedTag> match_marker(std::string_view html, std::size_t at) {
   return MarkedTag{line, html.substr(name_start, i - name_start), i};
 }
 
+// "<tag data-md-line="N"" for a marker that stands before a start tag.
+std::optional<std::size_t> replace_marker(std::string_view html, std::size_t at, std::string& out) {
+  const std::optional<MarkedTag> match = match_marker(html, at);
+  if (!match) return std::nullopt;  // stays as a comment
+  out.append("<").append(match->tag).append(" data-md-line=\"").append(match->line).append("\"");
+  return match->end;
+}
+
 }  // namespace
 
+HtmlRewrite source_line_attr_rewrite() { return {kMarkerOpen, replace_marker}; }
+
 std::string apply_source_line_attrs(std::string_view html) {
-  std::string out;
-  out.reserve(html.size());
-  std::size_t copied = 0;
-  for (std::size_t at = find_text(html, kMarkerOpen); at != std::string_view::npos; at = find_text(html, kMarkerOpen, at + 1)) {
-    const std::optional<MarkedTag> match = match_marker(html, at);
-    if (!match) continue;  // stays as a comment
-    out.append(html.substr(copied, at - copied));
-    out.append("<").append(match->tag).append(" data-md-line=\"").append(match->line).append("\"");
-    copied = match->end;
-    at = match->end - 1;
-  }
-  out.append(html.substr(copied));
-  return out;
+  const HtmlRewrite rewrite = source_line_attr_rewrite();
+  return rewrite_html(html, {&rewrite, 1});
 }
 
 }  // namespace quelto

@@ -4,7 +4,6 @@
 #include "renderer/html_rewrites.h"
 #include "renderer/html_text.h"
 #include "strings/ascii.h"
-#include "strings/find_text.h"
 #include "strings/percent.h"
 
 namespace quelto {
@@ -84,6 +83,13 @@ void write_embed(std::string& out, const Embed& embed) {
   out.push_back('>');
 }
 
+std::optional<std::size_t> replace_embed(std::string_view html, std::size_t at, std::string& out) {
+  const std::optional<Embed> embed = match_embed(html, at);
+  if (!embed) return std::nullopt;
+  write_embed(out, *embed);
+  return embed->end;
+}
+
 }  // namespace
 
 bool is_resolved_img_ext(std::string_view lower_extension) {
@@ -94,22 +100,11 @@ bool is_resolved_img_ext(std::string_view lower_extension) {
   return false;
 }
 
-std::string rewrite_wikiembeds(std::string html_text) {
-  const std::string_view html = html_text;
-  std::string out;
-  std::size_t copied = 0;
-  for (std::size_t at = find_text(html, kEmbedOpen); at != std::string_view::npos; at = find_text(html, kEmbedOpen, at + 1)) {
-    const std::optional<Embed> embed = match_embed(html, at);
-    if (!embed) continue;
-    if (out.empty()) out.reserve(html.size());
-    out.append(html.substr(copied, at - copied));
-    write_embed(out, *embed);
-    copied = embed->end;
-    at = embed->end - 1;
-  }
-  if (copied == 0) return html_text;
-  out.append(html.substr(copied));
-  return out;
+HtmlRewrite wikiembed_rewrite() { return {kEmbedOpen, replace_embed}; }
+
+std::string rewrite_wikiembeds(std::string_view html) {
+  const HtmlRewrite rewrite = wikiembed_rewrite();
+  return rewrite_html(html, {&rewrite, 1});
 }
 
 }  // namespace quelto

@@ -43,6 +43,26 @@ TEST(RewriteWikiembeds, ImagesGetSizesOtherTargetsBecomeEmbedLinks) {
   for (const auto& c : cases) EXPECT_EQ(rewrite_wikiembeds(c.in), c.out) << c.in;
 }
 
+// The pipeline applies both rewrites in one walk: it must give what one after the other gives.
+TEST(RewriteHtml, OneWalkEqualsTheRewritesInTurn) {
+  const std::string embed = R"(<x-wikiembed data-target="a.png" data-size="3x4"></x-wikiembed>)";
+  const std::string link = R"(<x-wikiembed data-target="notes"></x-wikiembed>)";
+  const std::string marker = "<!--__QUELTO_SL:7__-->";
+  const std::string cases[] = {
+      marker + "<p>" + embed + " and " + link + "</p>\n" + marker + "\n<h2>t</h2>",
+      embed + marker + "<ul>" + marker + "text" + link,
+      marker + embed,  // the marker takes the embed's tag name: no embed is left
+      marker + marker + "<p>" + embed + embed + "</p>",
+      "<x-wikiembed data-target=\"" + marker + "<p>\"></x-wikiembed>",
+      "plain <p>text</p>",
+      "",
+  };
+  const HtmlRewrite both[] = {source_line_attr_rewrite(), wikiembed_rewrite()};
+  for (const std::string& html : cases) {
+    EXPECT_EQ(rewrite_html(html, both), rewrite_wikiembeds(apply_source_line_attrs(html))) << html;
+  }
+}
+
 TEST(RewriteImgSrcs, LocalSourcesGoToTheImageRoute) {
   const std::filesystem::path folder = "/docs";
   const struct {
