@@ -67,10 +67,12 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
 }
 
 bool read_all(std::FILE* stream, std::string& text) {
-  // A regular file's size is known: one allocation instead of a doubling series.
+  // A regular file's size is known: it is read straight into one allocation of that size. The
+  // chunks below take what a pipe brings, or what a growing file holds beyond that size.
   struct stat status {};
   if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    text.reserve(static_cast<std::size_t>(status.st_size));
+    text.resize_and_overwrite(static_cast<std::size_t>(status.st_size),
+                              [stream](char* data, std::size_t size) { return std::fread(data, 1, size, stream); });
   }
   char chunk[1 << 16];
   std::size_t got = 0;
