@@ -76,11 +76,7 @@ void InlineParser::State::collect_backtick_runs() {
     backtick_runs[length].clear();
     backtick_cursor[length] = 0;
   }
-  for (size_t p = 0; p < s.size();) {
-    if (s[p] != '`') {
-      ++p;
-      continue;
-    }
+  for (size_t p = s.find('`'); p != std::string_view::npos; p = s.find('`', p)) {
     size_t q = p;
     while (q < s.size() && s[q] == '`') ++q;
     if (q - p <= kMaxCodeSpanRun) {
