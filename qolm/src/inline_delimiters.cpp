@@ -4,8 +4,8 @@ namespace qolm {
 
 size_t InlineParser::State::bottom_class(const Delimiter& closer) {
   switch (closer.ch) {
-    case '*': return (closer.can_open ? 3 : 0) + closer.original_length % 3;
-    case '_': return 6 + (closer.can_open ? 3 : 0) + closer.original_length % 3;
+    case '*': return (closer.can_open ? 3 : 0) + closer.original_mod3;
+    case '_': return 6 + (closer.can_open ? 3 : 0) + closer.original_mod3;
     case '~': return 12 + closer.length - 1;
     case '=': return 14;
     case '$': return 15 + closer.length - 1;
@@ -20,8 +20,8 @@ bool InlineParser::State::pairs(const Delimiter& opener, const Delimiter& closer
     case '*':
     case '_': {
       const bool both = closer.can_open || opener.can_close;
-      const uint32_t sum = opener.original_length + closer.original_length;
-      return !(both && sum % 3 == 0 && !(opener.original_length % 3 == 0 && closer.original_length % 3 == 0));
+      const uint32_t sum = opener.original_mod3 + closer.original_mod3;
+      return !(both && sum % 3 == 0 && !(opener.original_mod3 == 0 && closer.original_mod3 == 0));
     }
     case '~':
     case '$': return opener.length == closer.length;

@@ -240,8 +240,8 @@ std::optional<size_t> InlineParser::State::backslash(size_t pos, Flush flush) {
                                 static_cast<uint32_t>(pos + 1), static_cast<uint32_t>(pos + 2));
   if (flag(ParseFlag::Math) && (next == '(' || next == '[' || next == ')' || next == ']')) {
     const bool opens = next == '(' || next == '[';
-    push_delimiter({opens ? next : (next == ')' ? '(' : '['), node, 1, 1, opens, !opens,
-                    static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 2), kNoNode, kNoNode});
+    push_delimiter({opens ? next : (next == ')' ? '(' : '['), opens, !opens, 1, node, 1, static_cast<uint32_t>(pos),
+                    static_cast<uint32_t>(pos + 2), kNoNode, kNoNode});
   }
   return pos + 2;
 }
@@ -296,8 +296,8 @@ size_t InlineParser::State::emphasis_run(size_t pos) {
   if (b.cls == 1 && a.cls == 2 && a.cjk) can_close = true;
   if (can_open || can_close) {
     const auto length = static_cast<uint32_t>(end - pos);
-    push_delimiter({c, node, length, length, can_open, can_close, static_cast<uint32_t>(pos),
-                    static_cast<uint32_t>(end), kNoNode, kNoNode});
+    push_delimiter({c, can_open, can_close, static_cast<uint8_t>(length % 3), node, length,
+                    static_cast<uint32_t>(pos), static_cast<uint32_t>(end), kNoNode, kNoNode});
   }
   return end;
 }
@@ -319,7 +319,7 @@ std::optional<size_t> InlineParser::State::limited_run(size_t pos, char c, size_
   bool can_close = !word_after;
   if (length == 2 && c != '$' && word_before && word_after) can_open = can_close = true;
   if (can_open || can_close) {
-    push_delimiter({c, node, static_cast<uint32_t>(length), static_cast<uint32_t>(length), can_open, can_close,
+    push_delimiter({c, can_open, can_close, static_cast<uint8_t>(length % 3), node, static_cast<uint32_t>(length),
                     static_cast<uint32_t>(pos), static_cast<uint32_t>(end), kNoNode, kNoNode});
   }
   return end;

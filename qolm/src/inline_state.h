@@ -33,11 +33,11 @@ inline constexpr uint32_t kMaxWikiTarget = 100;
 // A delimiter run waiting for its partner: "*", "_", "~", "=", "$", or "(" / "[" for backslash math.
 struct Delimiter {
   char ch;
-  int32_t node;
-  uint32_t length;
-  uint32_t original_length;
   bool can_open;
   bool can_close;
+  uint8_t original_mod3;  // the run's length before any pairing, modulo 3 (the rule of three)
+  int32_t node;
+  uint32_t length;
   uint32_t mark_begin;  // the raw mark in the block text
   uint32_t mark_end;
   int32_t prev;
