@@ -62,18 +62,28 @@ size_t skip_code_span(std::string_view row, size_t pos, const BacktickRuns& runs
 }
 
 // End of the wiki link "[[target]]" or "[[target|label]]" whose "[[" starts at `pos`, or npos. Links
-// are resolved before pipes split a row, so the pipe of a wiki link belongs to the link. Only a
-// link without inner brackets or backticks counts; a code span starting inside it comes first.
-size_t skip_wiki_link(std::string_view row, size_t pos) {
+// are resolved before pipes split a row, so the pipe of a wiki link belongs to the link; code spans
+// and escapes come first, so brackets and pipes inside them do not count.
+size_t skip_wiki_link(std::string_view row, size_t pos, const BacktickRuns& runs) {
   constexpr size_t kMaxTarget = 100;
   if (pos + 1 >= row.size() || row[pos + 1] != '[') return std::string_view::npos;
   const size_t begin = pos + 2;
-  const size_t end = row.find_first_of("[]`", begin);
-  if (end == std::string_view::npos || row.compare(end, 2, "]]") != 0) return std::string_view::npos;
-  const size_t pipe = row.substr(begin, end - begin).find('|');
-  const size_t target = pipe == std::string_view::npos ? end - begin : pipe;
+  size_t target_end = std::string_view::npos;
+  size_t p = begin;
+  while (p < row.size() && row[p] != '[' && row[p] != ']') {
+    if (row[p] == '\\' && p + 1 < row.size()) {
+      p += 2;
+    } else if (row[p] == '`') {
+      p = skip_code_span(row, p, runs);
+    } else {
+      if (row[p] == '|' && target_end == std::string_view::npos) target_end = p;
+      ++p;
+    }
+  }
+  if (row.compare(p, 2, "]]") != 0) return std::string_view::npos;
+  const size_t target = (target_end == std::string_view::npos ? p : target_end) - begin;
   if (target == 0 || target > kMaxTarget) return std::string_view::npos;
-  return end + 2;
+  return p + 2;
 }
 
 Span trimmed(std::string_view row, size_t begin, size_t end) {
@@ -95,7 +105,7 @@ void split_table_row(std::string_view row, bool wiki_links, std::vector<Span>& c
       p += 2;
     } else if (row[p] == '`') {
       p = skip_code_span(row, p, runs);
-    } else if (wiki_links && row[p] == '[' && (wiki_end = skip_wiki_link(row, p)) != std::string_view::npos) {
+    } else if (wiki_links && row[p] == '[' && (wiki_end = skip_wiki_link(row, p, runs)) != std::string_view::npos) {
       p = wiki_end;
     } else {
       if (row[p] == '|') {

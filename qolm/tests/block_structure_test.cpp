@@ -91,6 +91,10 @@ TEST(BlockStructure, Tables) {
        "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
            "<TableBody><TableRow><DataCell><WikiEmbed target='i.png' size='200'@11></WikiEmbed></DataCell>"
            "<DataCell><WikiLink target='P'@27>x</WikiLink></DataCell></TableRow></TableBody></Table>"},
+      {"a code span in the label keeps the link", "a|b\n-|-\n[[P|`]]`]] | c",
+       "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
+           "<TableBody><TableRow><DataCell><WikiLink target='P'@10><CodeSpan>{CodeText:]]}</CodeSpan></WikiLink></DataCell>"
+           "<DataCell>c</DataCell></TableRow></TableBody></Table>"},
       {"brackets that make no wiki link hide no pipe", "a|b\n-|-\n[[x|y]",
        "<Table columns=2 head=1 body=1 dashes=1,1>" + head +
            "<TableBody><TableRow><DataCell>[[x</DataCell><DataCell>y]</DataCell></TableRow></TableBody></Table>"},
