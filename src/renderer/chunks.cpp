@@ -1,7 +1,5 @@
 #include "renderer/chunks.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +8,7 @@
 #include "renderer/html_text.h"
 #include "strings/ascii.h"
 #include "strings/find_text.h"
+#include "strings/splice.h"
 
 namespace quelto {
 namespace {
@@ -185,29 +184,18 @@ std::string wrap_chunks(std::string html) {
   const std::string_view body = std::string_view(html).substr(*body_start, body_end - *body_start);
   const std::vector<std::size_t> ends = piece_ends(body, top_level_line_starts(body));
 
-  // The pieces are wrapped in place, from the back: a large document is moved within its buffer
-  // instead of copied to a new one.
+  // Wrapped in place: a large document is moved within its buffer, not copied to a new one.
   constexpr std::string_view kOpen = "<div class=\"md-chunk\">\n";
+  constexpr std::string_view kBetween = "\n</div>\n<div class=\"md-chunk\">\n";
   constexpr std::string_view kClose = "\n</div>\n";
-  const std::size_t old_size = html.size();
-  html.resize(old_size + ends.size() * (kOpen.size() + kClose.size()));
-  char* const data = html.data();
-  std::size_t write = html.size();
-  const auto move_back = [&](std::size_t from, std::size_t count) {
-    write -= count;
-    memmove(data + write, data + from, count);
-  };
-  const auto put = [&](std::string_view text) {
-    write -= text.size();
-    memcpy(data + write, text.data(), text.size());
-  };
-  move_back(body_end, old_size - body_end);
-  for (std::size_t k = ends.size(); k-- > 0;) {
-    const std::size_t start = k == 0 ? 0 : ends[k - 1];
-    put(kClose);
-    move_back(*body_start + start, ends[k] - start);
-    put(kOpen);
+  std::vector<Splice> splices;
+  splices.reserve(ends.size() + 1);
+  splices.push_back({*body_start, *body_start, kOpen});
+  for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+    splices.push_back({*body_start + ends[k], *body_start + ends[k], kBetween});
   }
+  splices.push_back({body_end, body_end, kClose});
+  splice_text(html, splices);
   return html;
 }
 
