@@ -20,6 +20,6 @@ struct ExtractedFootnotes {
 ExtractedFootnotes extract_footnotes(std::string_view text);
 
 // Links "[^label]" references and appends the section; called with a non-empty list.
-std::string append_footnotes(std::string_view html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks);
+std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks);
 
 }  // namespace quelto

@@ -7,6 +7,7 @@
 #include "renderer/html_text.h"
 #include "renderer/render_pipeline.h"
 #include "strings/find_text.h"
+#include "strings/splice.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -14,9 +15,17 @@ namespace {
 
 using FootnoteNumbers = std::unordered_map<std::string_view, std::size_t>;
 
-// Appends `html` with every "[^label]" of a defined label, in text outside tags, turned into a
-// numbered reference link. Text runs are skipped with memchr-speed searches; only tags are walked.
-void append_linked_references(std::string& out, std::string_view html, const FootnoteNumbers& numbers) {
+// A "[^label]" of a defined label, to become a numbered reference link.
+struct LinkedReference {
+  std::size_t start;
+  std::size_t end;
+  std::size_t number;
+};
+
+// Every "[^label]" of a defined label in text outside tags, offsets from `base`. Text runs are skipped
+// with memchr-speed searches; only tags are walked.
+void find_linked_references(std::string_view html, std::size_t base, const FootnoteNumbers& numbers,
+                            std::vector<LinkedReference>& found) {
   std::size_t copied = 0;
   std::size_t outside = 0;  // a position known to lie outside every tag
   std::size_t ref = find_text(html, "[^");
@@ -38,16 +47,12 @@ void append_linked_references(std::string& out, std::string_view html, const Foo
     if (close != std::string_view::npos && html[close] == ']') {
       const auto number = numbers.find(html.substr(ref + 2, close - ref - 2));
       if (number != numbers.end()) {
-        out.append(html.substr(copied, ref - copied));
-        fmt::format_to(std::back_inserter(out),
-                       R"(<sup class="md-fn-ref"><a href="#md-fn-{0}" id="md-fnref-{0}">[{0}]</a></sup>)",
-                       number->second);
+        found.push_back({base + ref, base + close + 1, number->second});
         copied = close + 1;
       }
     }
     ref = find_text(html, "[^", std::max(copied, ref + 1));
   }
-  out.append(html.substr(copied));
 }
 
 // The content rendered alone; a single paragraph loses its <p> so it shows inline.
@@ -69,7 +74,7 @@ std::string footnote_content_html(const Footnote& footnote, bool hard_soft_break
 
 }  // namespace
 
-std::string append_footnotes(std::string_view html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
+std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
   std::string section = R"(<section class="md-footnotes"><hr>)";
   for (std::size_t k = 1; k <= footnotes.size(); ++k) {
     fmt::format_to(std::back_inserter(section), R"(<div class="md-fn-item" id="md-fn-{0}"><sup class="md-fn-num">{0}</sup> )",
@@ -84,15 +89,33 @@ std::string append_footnotes(std::string_view html, const std::vector<Footnote>&
   for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.emplace(footnotes[k - 1].label, k);
   // References never form "</body>", so the section goes before the first one of the input.
   const std::size_t body_end = std::min(html.find("</body>"), html.size());
-  std::string out;
-  out.reserve(html.size() + html.size() / 16 + section.size() + 1);
-  append_linked_references(out, html.substr(0, body_end), numbers);
-  out += section;
-  if (body_end < html.size()) {
-    out += '\n';
-    append_linked_references(out, html.substr(body_end), numbers);
+  if (body_end < html.size()) section += '\n';
+  std::vector<LinkedReference> references;
+  find_linked_references(std::string_view(html).substr(0, body_end), 0, numbers, references);
+  const std::size_t in_body = references.size();
+  find_linked_references(std::string_view(html).substr(body_end), body_end, numbers, references);
+
+  // The links are written into one text first: the splices then view parts of it.
+  std::string links;
+  std::vector<std::size_t> link_ends;
+  link_ends.reserve(references.size());
+  for (const LinkedReference& reference : references) {
+    fmt::format_to(std::back_inserter(links),
+                   R"(<sup class="md-fn-ref"><a href="#md-fn-{0}" id="md-fnref-{0}">[{0}]</a></sup>)", reference.number);
+    link_ends.push_back(links.size());
   }
-  return out;
+  std::vector<Splice> splices;
+  splices.reserve(references.size() + 1);
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    if (i == in_body) splices.push_back({body_end, body_end, section});
+    const std::size_t link_start = i == 0 ? 0 : link_ends[i - 1];
+    splices.push_back({references[i].start, references[i].end,
+                       std::string_view(links).substr(link_start, link_ends[i] - link_start)});
+  }
+  if (in_body == references.size()) splices.push_back({body_end, body_end, section});
+  // The document's own buffer takes the links and the section: no second copy of a large document.
+  splice_text(html, splices);
+  return html;
 }
 
 }  // namespace quelto

@@ -25,7 +25,7 @@ RenderResult render_marked(std::string_view marked, const std::vector<Footnote>&
   if (!html) return html;
   const HtmlRewrite rewrites[] = {source_line_attr_rewrite(), wikiembed_rewrite()};
   std::string out = rewrite_html(*html, rewrites);
-  if (!footnotes.empty()) out = append_footnotes(out, footnotes, hard_soft_breaks);
+  if (!footnotes.empty()) out = append_footnotes(std::move(out), footnotes, hard_soft_breaks);
   return out;
 }
 

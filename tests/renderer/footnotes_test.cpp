@@ -115,3 +115,21 @@ TEST(AppendFootnotes, ContentMatchesTheBodyOfAWholeDocument) {
 
 }  // namespace
 }  // namespace quelto
+
+namespace quelto {
+namespace {
+
+// A link shorter than its long label takes the copying path, a short label the in-place one; text
+// after "</body>" is linked too and follows the section.
+TEST(AppendFootnotes, LongAndShortLabelsBeforeAndAfterTheBodyEnd) {
+  const std::string long_label(120, 'l');
+  const std::string html = append_footnotes("<body><p>[^" + long_label + "] [^s]</p>\n</body>[^s]",
+                                            {{long_label, "x"}, {"s", "y"}}, false);
+  const std::string ref1 = R"(<sup class="md-fn-ref"><a href="#md-fn-1" id="md-fnref-1">[1]</a></sup>)";
+  const std::string ref2 = R"(<sup class="md-fn-ref"><a href="#md-fn-2" id="md-fnref-2">[2]</a></sup>)";
+  EXPECT_TRUE(html.starts_with("<body><p>" + ref1 + " " + ref2 + "</p>\n<section class=\"md-footnotes\">")) << html;
+  EXPECT_TRUE(html.ends_with("</section>\n</body>" + ref2)) << html;
+}
+
+}  // namespace
+}  // namespace quelto
