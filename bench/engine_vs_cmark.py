@@ -126,7 +126,7 @@ def best_of(command, path, runs):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--qolm", default=os.path.join(ROOT, "build", "qolm", "qolm"))
+    parser.add_argument("--qolm", default=os.path.join(ROOT, "build", "src", "qolm"))
     args = parser.parse_args()
     paths = make_inputs()
     cmark = ["cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e", "tasklist"]
