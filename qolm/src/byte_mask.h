@@ -2,6 +2,7 @@
 // a step per sixteen bytes plus one per byte found.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 
@@ -13,9 +14,17 @@ namespace qolm {
 
 inline constexpr std::size_t kByteMaskWidth = 16;
 
+// One table lookup per byte where bytes are tested one at a time (short texts and tails).
+template <char... Bytes>
+inline constexpr std::array<bool, 256> kOneOf = [] {
+  std::array<bool, 256> table{};
+  ((table[static_cast<unsigned char>(Bytes)] = true), ...);
+  return table;
+}();
+
 template <char... Bytes>
 constexpr bool is_one_of(char c) {
-  return ((c == Bytes) || ...);
+  return kOneOf<Bytes...>[static_cast<unsigned char>(c)];
 }
 
 // Bit k set when data[k] is one of `Bytes`, for the kByteMaskWidth bytes at `data`.
