@@ -1,7 +1,9 @@
 #include "render_output.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "byte_mask.h"
 
@@ -36,16 +38,31 @@ std::string_view html_reference(char c) {
 }  // namespace
 
 HtmlOutput::HtmlOutput(MarkdownOutput callback, void* userdata) : callback_(callback), userdata_(userdata) {
-  buffer_.reserve(kFlushThreshold + kFlushThreshold / 2);
+  grow(kFlushThreshold + kFlushThreshold / 2);
+}
+
+void HtmlOutput::grow(std::size_t count) {
+  const std::size_t capacity = std::max(size_ + count, capacity_ * 2);
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+}
+
+void HtmlOutput::append(const char* data, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(room(count), data, count);
+  size_ += count;
 }
 
 void HtmlOutput::write(std::string_view bytes) {
-  buffer_.append(bytes);
+  append(bytes.data(), bytes.size());
   flush_if_full();
 }
 
 void HtmlOutput::write(char byte) {
-  buffer_.push_back(byte);
+  *room(1) = byte;
+  ++size_;
   flush_if_full();
 }
 
@@ -76,12 +93,13 @@ void HtmlOutput::write_html_escaped(std::string_view bytes) {
   std::size_t run = 0;
   // Text is mostly free of special bytes: sixteen are tested at once.
   scan_bytes<'"', '&', '<', '>', '\0'>(data, 0, size, [&](std::size_t i) {
-    buffer_.append(data + run, i - run);
-    buffer_.append(html_reference(data[i]));
+    append(data + run, i - run);
+    const std::string_view reference = html_reference(data[i]);
+    append(reference.data(), reference.size());
     run = i + 1;
     return false;
   });
-  buffer_.append(data + run, size - run);
+  append(data + run, size - run);
 }
 
 void HtmlOutput::write_url_escaped(std::string_view bytes) {
@@ -90,23 +108,23 @@ void HtmlOutput::write_url_escaped(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (kByteClasses.url_safe[c]) continue;
-    buffer_.append(bytes.data() + run, i - run);
+    append(bytes.data() + run, i - run);
     if (c == '&') {
-      buffer_.append("&amp;");
+      append("&amp;", 5);
     } else {
       const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 0xF]};
-      buffer_.append(escaped, 3);
+      append(escaped, 3);
     }
     run = i + 1;
   }
-  buffer_.append(bytes.data() + run, bytes.size() - run);
+  append(bytes.data() + run, bytes.size() - run);
 }
 
 void HtmlOutput::flush() {
-  if (callback_ == nullptr || buffer_.empty()) return;
-  callback_(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()), userdata_);
-  flushed_ += buffer_.size();
-  buffer_.clear();
+  if (callback_ == nullptr || size_ == 0) return;
+  callback_(bytes_.get(), static_cast<std::uint32_t>(size_), userdata_);
+  flushed_ += size_;
+  size_ = 0;
 }
 
 }  // namespace qolm

@@ -3,8 +3,9 @@
 // only collects (a component start tag is built this way before it is written).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "qolm.h"
@@ -33,27 +34,37 @@ class HtmlOutput {
   void write_quoted(std::string_view opening, std::string_view value);
 
   // Bytes written since the start of the call, for the code-block map.
-  std::uint32_t written() const { return static_cast<std::uint32_t>(flushed_ + buffer_.size()); }
+  std::uint32_t written() const { return static_cast<std::uint32_t>(flushed_ + size_); }
 
   // Hands everything buffered to the callback.
   void flush();
 
   // What a collecting output holds.
-  std::string_view text() const { return buffer_; }
-  void clear() { buffer_.clear(); }
+  std::string_view text() const { return {bytes_.get(), size_}; }
+  void clear() { size_ = 0; }
 
  private:
   void write_html_escaped(std::string_view bytes);
   void write_url_escaped(std::string_view bytes);
   void flush_if_full() {
-    if (callback_ != nullptr && buffer_.size() >= kFlushThreshold) flush();
+    if (callback_ != nullptr && size_ >= kFlushThreshold) flush();
   }
+  // Room for `count` more bytes, where the next bytes go; they count once size_ moves past them.
+  char* room(std::size_t count) {
+    if (capacity_ - size_ < count) grow(count);
+    return bytes_.get() + size_;
+  }
+  void append(const char* data, std::size_t count);
+  void grow(std::size_t count);
 
   static constexpr std::size_t kFlushThreshold = 64 * 1024;
 
   MarkdownOutput callback_ = nullptr;
   void* userdata_ = nullptr;
-  std::string buffer_;
+  // The buffer: written bytes are appended straight into it, with one check of the room per write.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
   std::uint64_t flushed_ = 0;
 };
 
