@@ -82,6 +82,14 @@ const std::vector<Pathology>& pathologies() {
       {"component_braces", [](size_t n) { return repeat(":a{} ", n); }},
       {"straddled_attributes", [](size_t n) { return repeat("*a*{", n) + "**" + std::string(n, '}') + "**"; }},
       {"blank_lines_in_deep_lists", [](size_t n) { return repeat("- ", n) + "a\n" + std::string(n, '\n'); }},
+      {"indented_components",
+       [](size_t n) {
+         // About the square root of n components, each opened two columns deeper, then n lines
+         // that reach none of them.
+         std::string out;
+         for (size_t depth = 0; out.size() < n; ++depth) out += std::string(2 * depth + 2, ' ') + "::a\n";
+         return out + repeat("x\n", n / 2);
+       }},
       {"table_backtick_runs",
        [](size_t n) {
          // Runs of every length up to about the square root of 2n: none closes a code span.

@@ -9,10 +9,6 @@ void BlockParser::close_containers(uint32_t keep) {
   while (containers_.size() > keep) {
     const Container c = containers_.back();
     containers_.pop_back();
-    for (const RunKind lines : {RunKind::AnyLine, RunKind::BlankLine}) {
-      if (c.passes(lines) && c.run(lines).start < containers_.size())
-        containers_[c.run(lines).start].run(lines).end = static_cast<uint32_t>(containers_.size() - 1);
-    }
     close_record(c.record);
     if (c.kind == ContainerKind::Item) close_record(c.list_record);
     if (c.kind == ContainerKind::Component) --open_components_;
@@ -38,13 +34,12 @@ void BlockParser::push(Container c) {
   const auto index = static_cast<uint32_t>(containers_.size());
   c.min_fence = index > 0 ? containers_.back().min_fence : UINT32_MAX;
   if (c.kind == ContainerKind::Component) c.min_fence = std::min(c.min_fence, c.component_fence);
-  for (const RunKind lines : {RunKind::AnyLine, RunKind::BlankLine}) {
-    if (!c.passes(lines)) continue;
-    const bool continues_run = index > 0 && containers_.back().passes(lines);
-    c.run(lines).start = continues_run ? containers_.back().run(lines).start : index;
-    c.run(lines).end = index;
-    if (continues_run) containers_[c.run(lines).start].run(lines).end = index;
-  }
+  // Components and slots take their contents indentation from lines indented that far and let
+  // every other line pass (all lines when they have none); list items let blank lines pass.
+  const bool component = c.kind == ContainerKind::Component || c.kind == ContainerKind::Slot;
+  const uint32_t component_key = c.contents_indent == 0 ? FirstAtMost::kNever : c.contents_indent;
+  line_stops_.set(index, component ? component_key : 0);
+  blank_line_stops_.set(index, component ? component_key : c.kind == ContainerKind::Item ? FirstAtMost::kNever : 0);
   containers_.push_back(c);
 }
 

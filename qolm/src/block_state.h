@@ -11,6 +11,7 @@
 #include "block_records.h"
 #include "byte_mask.h"
 #include "chunked_vector.h"
+#include "first_at_most.h"
 #include "char_class.h"
 #include "emitter.h"
 #include "line_join.h"
@@ -19,17 +20,6 @@
 namespace qolm {
 
 enum class ContainerKind : uint8_t { Quote, Item, Component, Slot };
-
-// Which lines a run of neighbouring containers lets through unchanged: every line (components and
-// slots without contents indentation), or blank lines (those and list items as well).
-enum class RunKind : uint8_t { AnyLine, BlankLine };
-
-// The walk steps over a run at once. `start`: the first container of the run this one belongs to;
-// `end` (kept on that first one): the last of the run.
-struct ContainerRun {
-  uint32_t start = 0;
-  uint32_t end = 0;
-};
 
 struct Container {
   ContainerKind kind;
@@ -40,18 +30,8 @@ struct Container {
   uint32_t contents_indent = 0;
   uint32_t record = 0;       // its Open record
   uint32_t list_record = 0;  // items: the Open record of their list
-  ContainerRun any_line_run;
-  ContainerRun blank_line_run;
   // The smallest component fence from the outermost container to this one.
   uint32_t min_fence = UINT32_MAX;
-
-  bool passes(RunKind lines) const {
-    const bool unindented_component =
-        (kind == ContainerKind::Component || kind == ContainerKind::Slot) && contents_indent == 0;
-    return unindented_component || (lines == RunKind::BlankLine && kind == ContainerKind::Item);
-  }
-  ContainerRun& run(RunKind lines) { return lines == RunKind::AnyLine ? any_line_run : blank_line_run; }
-  const ContainerRun& run(RunKind lines) const { return lines == RunKind::AnyLine ? any_line_run : blank_line_run; }
   uint32_t component_fence = 0;
 };
 
@@ -170,6 +150,11 @@ class BlockParser {
   ReferenceTable& references_;
   BlockRecords out_;
   ChunkedVector<Container> containers_;
+  // Where the container walk must stop, for lines with content and for blank lines: a container's
+  // key is the indentation a line needs before the container takes anything from it (0: it is
+  // always looked at), so that the walk steps over everything a line passes unchanged at once.
+  FirstAtMost line_stops_;
+  FirstAtMost blank_line_stops_;
   JoinedLines joined_;
   uint32_t line_end_ = 0;
   Leaf leaf_ = Leaf::None;

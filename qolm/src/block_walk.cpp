@@ -27,31 +27,31 @@ Cursor BlockParser::advance_columns(Cursor c, uint32_t columns) const {
 
 Walk BlockParser::walk_containers(uint32_t line_begin) const {
   Walk w{{line_begin, 0}, 0, false};
-  for (; w.matched < containers_.size(); ++w.matched) {
-    const Container& c = containers_[w.matched];
+  const size_t open = containers_.size();
+  while (w.matched < open) {
     const Cursor ns = first_nonspace(w.cursor);
     const uint32_t indent = ns.col - w.cursor.col;
     const bool blank = ns.pos == line_end_;
-    // A blank line passes list items as well, so that a blank line in a deep list costs nothing.
-    const RunKind lines = blank ? RunKind::BlankLine : RunKind::AnyLine;
-    if (c.passes(lines)) {
-      if (lines == RunKind::AnyLine) w.in_component = true;
-      w.matched = c.run(lines).end;
+    // Everything the line passes unchanged is stepped over at once: components and slots that its
+    // indentation does not reach and, on a blank line, list items.
+    const auto stop = static_cast<uint32_t>((blank ? blank_line_stops_ : line_stops_).find(w.matched, indent, open));
+    if (stop > w.matched) {
+      if (!blank) w.in_component = true;  // only components and slots let a line with content pass
+      w.matched = stop;
       continue;
     }
+    const Container& c = containers_[w.matched];
     if (c.kind == ContainerKind::Component || c.kind == ContainerKind::Slot) {
       w.in_component = true;
-      if (indent >= c.contents_indent) w.cursor = advance_columns(w.cursor, c.contents_indent);
-      continue;
-    }
-    if (c.kind == ContainerKind::Quote) {
+      w.cursor = advance_columns(w.cursor, c.contents_indent);  // the line is indented that far
+    } else if (c.kind == ContainerKind::Quote) {
       if (blank || text_[ns.pos] != '>' || (indent >= 4 && indent_limits())) break;
       w.cursor = after_quote_mark(ns);
-      continue;
+    } else {
+      if (c.ended || indent < c.contents_indent) break;
+      w.cursor = advance_columns(w.cursor, c.contents_indent);
     }
-    if (blank) continue;
-    if (c.ended || indent < c.contents_indent) break;
-    w.cursor = advance_columns(w.cursor, c.contents_indent);
+    ++w.matched;
   }
   return w;
 }

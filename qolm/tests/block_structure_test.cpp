@@ -34,6 +34,10 @@ TEST(BlockStructure, Components) {
        "<Component name=card attrs=- title=-><ThematicBreak></ThematicBreak><Paragraph>k: v{SoftBreak}body</Paragraph></Component>"},
       {"no indented code inside", "::note\n        indented\n::",
        "<Component name=note attrs=- title=-><Paragraph>indented</Paragraph></Component>"},
+      {"indented components take their indentation only from lines indented that far",
+       "  ::a\n    ::b\n      - x\n\n        y\n    z\n  ::\n::",
+       "<Component name=a attrs=- title=-><Component name=b attrs=- title=-><BulletList tight=0 bullet=-><ListItem>"
+       "<Paragraph>x</Paragraph><Paragraph>y{SoftBreak}z</Paragraph></ListItem></BulletList></Component></Component>"},
       {"a shorter colon line does not close", ":::note\ntext\n::\n:::\nafter",
        "<Component name=note attrs=- title=-><Paragraph>text{SoftBreak}::</Paragraph></Component><Paragraph>after</Paragraph>"},
       {"after paragraph text it is text", "para\n::note\ntext", "<Paragraph>para{SoftBreak}::note{SoftBreak}text</Paragraph>"},
