@@ -1,6 +1,6 @@
 #pragma once
-// One walk over HTML that applies several rewrites and writes a single output buffer: large
-// documents are copied once, not once per rewrite.
+// One walk over HTML that applies several rewrites, writing the result into the HTML's own buffer
+// while it fits there: large documents are not copied once per rewrite.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -20,6 +20,6 @@ struct HtmlRewrite {
 // is not searched again, and a match holding a match of an earlier rewrite in the list is left alone:
 // the result equals applying the rewrites one after another in list order whenever no replacement
 // creates a match of a later rewrite and an earlier replacement inside a match always breaks it.
-std::string rewrite_html(std::string_view html, std::span<const HtmlRewrite> rewrites);
+std::string rewrite_html(std::string html, std::span<const HtmlRewrite> rewrites);
 
 }  // namespace quelto

@@ -24,7 +24,7 @@ RenderResult render_marked(std::string_view marked, const std::vector<Footnote>&
   RenderResult html = qolm_render(marked, hard_soft_breaks);
   if (!html) return html;
   const HtmlRewrite rewrites[] = {source_line_attr_rewrite(), wikiembed_rewrite()};
-  std::string out = rewrite_html(*html, rewrites);
+  std::string out = rewrite_html(std::move(*html), rewrites);
   if (!footnotes.empty()) out = append_footnotes(std::move(out), footnotes, hard_soft_breaks);
   return out;
 }

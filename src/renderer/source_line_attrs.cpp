@@ -47,7 +47,7 @@ HtmlRewrite source_line_attr_rewrite() { return {kMarkerOpen, replace_marker}; }
 
 std::string apply_source_line_attrs(std::string_view html) {
   const HtmlRewrite rewrite = source_line_attr_rewrite();
-  return rewrite_html(html, {&rewrite, 1});
+  return rewrite_html(std::string(html), {&rewrite, 1});
 }
 
 }  // namespace quelto

@@ -104,7 +104,7 @@ HtmlRewrite wikiembed_rewrite() { return {kEmbedOpen, replace_embed}; }
 
 std::string rewrite_wikiembeds(std::string_view html) {
   const HtmlRewrite rewrite = wikiembed_rewrite();
-  return rewrite_html(html, {&rewrite, 1});
+  return rewrite_html(std::string(html), {&rewrite, 1});
 }
 
 }  // namespace quelto
