@@ -18,7 +18,9 @@ RenderResult qolm_render(std::string_view text, bool hard_soft_breaks, std::uint
   // The engine takes a 32-bit size: a larger text cannot be handed over whole.
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected("qolm 渲染失败");
   std::string html;
-  html.reserve(text.size() + text.size() / 2 + 1024);
+  // Room for the HTML and for what the pipeline's passes add to it in place (attributes, footnote
+  // links and section, chunk divs): a large buffer is only reserved, its pages are touched as written.
+  html.reserve(2 * text.size() + 1024);
   const std::uint32_t flags = kSystemParseFlags | (hard_soft_breaks ? kHardSoftBreaksFlag : 0);
   if (markdown_to_html(text.data(), static_cast<std::uint32_t>(text.size()), append_output, &html, flags,
                        render_flags, nullptr) != 0) {

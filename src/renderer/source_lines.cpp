@@ -218,7 +218,7 @@ class MarkerWriter {
 
 std::string inject_source_lines(std::string_view text, std::int64_t line_base) {
   const std::vector<std::string_view> lines = split_source_lines(text);
-  MarkerWriter writer(line_base, text.size() + text.size() / 8 + 64);
+  MarkerWriter writer(line_base, text.size() + text.size() / 4 + 64);  // room for the markers of short blocks
   std::size_t first = 0;
   if (const std::size_t closing = front_matter_end(lines); closing > 0) {
     for (; first <= closing; ++first) writer.write_unchanged(lines[first]);
