@@ -42,8 +42,8 @@ unsigned byte_mask16(const char* data) {
 #endif
 }
 
-// Calls `visit(i)` for each i in [from, to) where data[i] is one of `Bytes`, in order, until a
-// call returns true; returns that i, or `to`.
+// Calls `visit(i)` for each i in [from, to) (from <= to) where data[i] is one of `Bytes`, in
+// order, until a call returns true; returns that i, or `to`.
 template <char... Bytes, typename Visit>
 std::size_t scan_bytes(const char* data, std::size_t from, std::size_t to, Visit visit) {
   auto visit_mask = [&](std::size_t base, unsigned mask) {
