@@ -22,25 +22,13 @@ struct LinkedReference {
   std::size_t number;
 };
 
-// The next "[^", found by memchr on its rarer first byte: far faster than a two-byte memmem.
-std::size_t find_reference_opener(std::string_view html, std::size_t from) {
-  while (from < html.size()) {
-    const void* bracket = memchr(html.data() + from, '[', html.size() - from);
-    if (bracket == nullptr) break;
-    const std::size_t at = static_cast<const char*>(bracket) - html.data();
-    if (at + 1 < html.size() && html[at + 1] == '^') return at;
-    from = at + 1;
-  }
-  return std::string_view::npos;
-}
-
 // Every "[^label]" of a defined label in text outside tags, offsets from `base`. Text runs are skipped
 // with memchr-speed searches; only tags are walked.
 void find_linked_references(std::string_view html, std::size_t base, const FootnoteNumbers& numbers,
                             std::vector<LinkedReference>& found) {
   std::size_t copied = 0;
   std::size_t outside = 0;  // a position known to lie outside every tag
-  std::size_t ref = find_reference_opener(html, 0);
+  std::size_t ref = find_byte_pair(html, "[^");
   while (ref != std::string_view::npos) {
     // Only a tag opened since the last known outside position can hold the reference: look back for
     // its "<" instead of walking every tag of the document.
@@ -49,7 +37,7 @@ void find_linked_references(std::string_view html, std::size_t base, const Footn
       if (close == std::string_view::npos) break;  // the rest is one unterminated tag
       if (close > ref) {  // inside the tag: left alone
         outside = close + 1;
-        ref = find_reference_opener(html, outside);
+        ref = find_byte_pair(html, "[^", outside);
         continue;
       }
     }
@@ -63,7 +51,7 @@ void find_linked_references(std::string_view html, std::size_t base, const Footn
         copied = close + 1;
       }
     }
-    ref = find_reference_opener(html, std::max(copied, ref + 1));
+    ref = find_byte_pair(html, "[^", std::max(copied, ref + 1));
   }
 }
 

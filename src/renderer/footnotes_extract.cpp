@@ -6,6 +6,7 @@
 
 #include "renderer/footnotes.h"
 #include "renderer/line_scan.h"
+#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -49,6 +50,10 @@ bool is_continuation(std::string_view line) { return line.starts_with("    ") ||
 }  // namespace
 
 ExtractedFootnotes extract_footnotes(std::string_view text) {
+  // Without "[^" there is no definition, and without "\r\n" the lines come back as they are.
+  if (find_byte_pair(text, "[^") == std::string_view::npos && find_byte_pair(text, "\r\n") == std::string_view::npos) {
+    return {std::string(text), {}};
+  }
   const std::vector<std::string_view> lines = split_source_lines(text);
   ExtractedFootnotes result;
   result.text.reserve(text.size());

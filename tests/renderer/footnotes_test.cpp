@@ -32,6 +32,20 @@ TEST(ExtractFootnotes, UnicodeLabelsBlankLinesAndFinalFeed) {
   EXPECT_EQ(result.text, "\n\n    not a continuation\n");
 }
 
+// Texts without "[^" skip the line walk: line ends must come back as the walk gives them.
+TEST(ExtractFootnotes, TextsWithoutDefinitionsKeepTheirLinesAndLoseOnlyCarriageReturns) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {{"", ""}, {"plain\n\n", "plain\n\n"}, {"a\rb\n[x]^", "a\rb\n[x]^"},
+               {"a\r\nb\r\n", "a\nb\n"}, {"a\r\n[^x]", "a\n[^x]"}};
+  for (const auto& c : cases) {
+    const ExtractedFootnotes result = extract_footnotes(c.text);
+    EXPECT_EQ(result.text, c.expected) << c.text;
+    EXPECT_TRUE(result.footnotes.empty());
+  }
+}
+
 }  // namespace
 }  // namespace quelto
 
