@@ -240,6 +240,7 @@ class BlockReporter {
 }  // namespace
 
 int parse_document(std::string_view text, Emitter& emitter) {
+  emitter.set_document(text);
   ReferenceTable references(text.size());
   const BlockRecords blocks = analyze_blocks(text, emitter, references);
   BlockReporter(text, blocks, references, emitter).report();

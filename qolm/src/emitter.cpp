@@ -54,6 +54,10 @@ void Emitter::content(TextType kind, std::string_view data) {
 void Emitter::verbatim(TextType kind, std::string_view data) { report_runs(kind, data, false); }
 
 void Emitter::report_runs(TextType kind, std::string_view data, bool collapse) {
+  if (!collapse && !document_has_nul_) {
+    text(kind, data);
+    return;
+  }
   size_t run_start = 0;
   size_t i = next_split(data, 0, collapse);
   while (i != std::string_view::npos && !aborted()) {

@@ -26,6 +26,9 @@ class Emitter {
   // `count` columns of indentation as spaces, in chunks of at most 16.
   void indentation(TextType kind, uint32_t count);
   void log(const char* message) const;
+  // The document every reported text is taken from: when it holds no NUL byte, no text is
+  // searched for one again.
+  void set_document(std::string_view document) { document_has_nul_ = document.find('\0') != std::string_view::npos; }
 
   bool aborted() const { return result_ != 0; }
   int result() const { return result_; }
@@ -39,6 +42,7 @@ class Emitter {
   const MarkdownParser& parser_;
   void* userdata_;
   int result_ = 0;
+  bool document_has_nul_ = true;
 };
 
 }  // namespace qolm
