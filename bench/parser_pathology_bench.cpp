@@ -82,6 +82,7 @@ const std::vector<Pathology>& pathologies() {
       {"component_braces", [](size_t n) { return repeat(":a{} ", n); }},
       {"straddled_attributes", [](size_t n) { return repeat("*a*{", n) + "**" + std::string(n, '}') + "**"; }},
       {"blank_lines_in_deep_lists", [](size_t n) { return repeat("- ", n) + "a\n" + std::string(n, '\n'); }},
+      {"deep_list_continuation", [](size_t n) { return repeat("- ", n) + "a\n" + repeat("  ", n) + "b\n"; }},
       {"indented_components",
        [](size_t n) {
          // About the square root of n components, each opened two columns deeper, then n lines

@@ -27,9 +27,11 @@ Cursor BlockParser::advance_columns(Cursor c, uint32_t columns) const {
 
 Walk BlockParser::walk_containers(uint32_t line_begin) const {
   Walk w{{line_begin, 0}, 0, false};
+  // Tab stops are absolute columns, so taking indentation leaves the first non-blank byte and its
+  // column where they are: it is found again only after a quote mark, not once per container.
+  Cursor ns = first_nonspace(w.cursor);
   const size_t open = containers_.size();
   while (w.matched < open) {
-    const Cursor ns = first_nonspace(w.cursor);
     const uint32_t indent = ns.col - w.cursor.col;
     const bool blank = ns.pos == line_end_;
     // Everything the line passes unchanged is stepped over at once: components and slots that its
@@ -47,6 +49,7 @@ Walk BlockParser::walk_containers(uint32_t line_begin) const {
     } else if (c.kind == ContainerKind::Quote) {
       if (blank || text_[ns.pos] != '>' || (indent >= 4 && indent_limits())) break;
       w.cursor = after_quote_mark(ns);
+      ns = first_nonspace(w.cursor);
     } else {
       if (c.ended || indent < c.contents_indent) break;
       w.cursor = advance_columns(w.cursor, c.contents_indent);

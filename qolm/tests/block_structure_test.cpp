@@ -135,6 +135,9 @@ TEST(BlockStructure, FencedCodeInfo) {
        "<CodeBlock fence=0>{CodeText:a\n\n  b\n}</CodeBlock>"},
       {"fence indentation removed, tabs as columns", "  ```\n    x\n\ty\n  ```",
        "<CodeBlock fence=`>{CodeText:  x\n  y\n}</CodeBlock>"},
+      {"indentation taken by nested items, tabs as columns", "- - a\n\n\t\t  code",
+       "<BulletList tight=1 bullet=-><ListItem><BulletList tight=0 bullet=-><ListItem><Paragraph>a</Paragraph>"
+       "<CodeBlock fence=0>{CodeText:  code\n}</CodeBlock></ListItem></BulletList></ListItem></BulletList>"},
       {"unclosed fence runs to the end", "```\na\n\nb", "<CodeBlock fence=`>{CodeText:a\n\nb\n}</CodeBlock>"},
   });
 }
