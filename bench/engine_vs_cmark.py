@@ -33,8 +33,8 @@ WORDS = ("the of and to in is that for it as with was on be by this are from at 
 
 def sentence(rng):
     words = [rng.choice(WORDS) for _ in range(rng.randint(6, 18))]
-    for _ in range(rng.randint(0, 2)):
-        i = rng.randrange(len(words))
+    # Distinct words: marking one twice ("~~~~word~~~~") would open a code fence at a line start.
+    for i in rng.sample(range(len(words)), rng.randint(0, 2)):
         kind = rng.randrange(6)
         if kind == 0:
             words[i] = f"*{words[i]}*"
