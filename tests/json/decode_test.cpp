@@ -138,13 +138,13 @@ TEST(DecodeBody, ArrayFormStopsEarlyOnlyBeforeFieldsThatFill) {
       {R"(["x","y"])", kData, R"([1]: invalid type: string "y", expected a boolean at line 1 column 8)"},
   });
   expect_failures<ExportPrefs>({
-      {R"(["dark"])", kData, "invalid length 1, expected struct ExportPrefs with 2 elements at line 1 column 8"},
+      {R"(["dark"])", kData, "invalid length 1, expected struct ExportPrefs with 5 elements at line 1 column 8"},
   });
 
   const auto defaults = json::decode_body<UpdateDownloadRequest>("[]");
   ASSERT_TRUE(defaults.has_value());
   EXPECT_EQ(defaults->url, "");
-  const auto prefs = json::decode_body<ExportPrefs>(R"([null,false])");
+  const auto prefs = json::decode_body<ExportPrefs>(R"([null,null,null,null,false])");
   ASSERT_TRUE(prefs.has_value());
   EXPECT_FALSE(prefs->theme.has_value());
   EXPECT_EQ(prefs->numbering, false);

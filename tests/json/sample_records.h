@@ -1,5 +1,6 @@
 #pragma once
-// Request-shaped records that exercise every field type, presence mark and array-form rule.
+// The program's own request records, plus two test-only shapes for the field types and presence marks
+// no request record has (i64, i32, f64, any value; nullable).
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -7,102 +8,12 @@
 #include <vector>
 
 #include "json/json.h"
+#include "server/bodies/edit_bodies.h"
+#include "server/bodies/support_bodies.h"
 
 namespace quelto::json_test {
 
 namespace json = quelto::json;
-
-struct LiveNavRequest {
-  std::uint32_t line = 0;
-};
-constexpr auto describe(json::Tag<LiveNavRequest>) {
-  return json::record<LiveNavRequest>("LiveNavRequest", json::required("line", &LiveNavRequest::line));
-}
-
-struct LivePushRequest {
-  std::string path;
-  std::string content;
-};
-constexpr auto describe(json::Tag<LivePushRequest>) {
-  return json::record<LivePushRequest>("LivePushRequest", json::required("path", &LivePushRequest::path),
-                                       json::required("content", &LivePushRequest::content));
-}
-
-struct UpdateDownloadRequest {
-  std::string url;
-  std::string version;
-  std::string sha256;
-};
-constexpr auto describe(json::Tag<UpdateDownloadRequest>) {
-  return json::record<UpdateDownloadRequest>("UpdateDownloadRequest",
-                                             json::defaulted("url", &UpdateDownloadRequest::url),
-                                             json::defaulted("version", &UpdateDownloadRequest::version),
-                                             json::defaulted("sha256", &UpdateDownloadRequest::sha256));
-}
-
-struct EditorSaveRequest {
-  std::string content;
-  std::optional<bool> manual;
-  std::optional<bool> final;
-  std::optional<std::string> path;
-  std::optional<std::uint64_t> start;
-  std::optional<std::uint64_t> end;
-};
-constexpr auto describe(json::Tag<EditorSaveRequest>) {
-  using R = EditorSaveRequest;
-  return json::record<R>("EditorSaveRequest", json::required("content", &R::content),
-                         json::optional("manual", &R::manual).fill_when_array_short(),
-                         json::optional("final", &R::final).fill_when_array_short(),
-                         json::optional("path", &R::path).fill_when_array_short(),
-                         json::optional("start", &R::start).fill_when_array_short(),
-                         json::optional("end", &R::end).fill_when_array_short());
-}
-
-struct ExportPrefs {
-  std::optional<std::string> theme;
-  std::optional<bool> numbering;
-};
-constexpr auto describe(json::Tag<ExportPrefs>) {
-  return json::record<ExportPrefs>("ExportPrefs", json::optional("theme", &ExportPrefs::theme),
-                                   json::optional("numbering", &ExportPrefs::numbering));
-}
-
-struct ExportCsvRequest {
-  std::vector<std::vector<std::string>> rows;
-};
-constexpr auto describe(json::Tag<ExportCsvRequest>) {
-  return json::record<ExportCsvRequest>("ExportCsvRequest", json::required("rows", &ExportCsvRequest::rows));
-}
-
-struct Attachment {
-  std::string name;
-  std::string mime;
-  std::string data;
-};
-constexpr auto describe(json::Tag<Attachment>) {
-  return json::record<Attachment>("FeedbackAttachment", json::required("name", &Attachment::name),
-                                  json::required("mime", &Attachment::mime),
-                                  json::required("data", &Attachment::data));
-}
-
-struct FeedbackReplyReq {
-  std::string thread_id;
-  std::string content;
-  std::vector<Attachment> attachments;
-};
-constexpr auto describe(json::Tag<FeedbackReplyReq>) {
-  return json::record<FeedbackReplyReq>("FeedbackReplyReq", json::required("thread_id", &FeedbackReplyReq::thread_id),
-                                        json::required("content", &FeedbackReplyReq::content),
-                                        json::defaulted("attachments", &FeedbackReplyReq::attachments));
-}
-
-struct EditorConfigRequest {
-  std::map<std::string, std::string> snippets;
-};
-constexpr auto describe(json::Tag<EditorConfigRequest>) {
-  return json::record<EditorConfigRequest>("EditorConfigRequest",
-                                           json::required("snippets", &EditorConfigRequest::snippets));
-}
 
 struct NumbersRequest {
   std::int64_t id = 0;
