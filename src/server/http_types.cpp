@@ -31,20 +31,24 @@ std::vector<std::string_view> Headers::all(std::string_view name) const {
   return values;
 }
 
-Response Response::text(unsigned status, std::string body) {
+namespace {
+
+Response with_body(unsigned status, std::string content_type, std::string body) {
   Response response;
   response.status = status;
-  response.headers.add("content-type", "text/plain; charset=utf-8");
+  response.headers.add("content-type", std::move(content_type));
   response.body = std::move(body);
   return response;
 }
 
+}  // namespace
+
+Response Response::text(unsigned status, std::string body) {
+  return with_body(status, "text/plain; charset=utf-8", std::move(body));
+}
+
 Response Response::json(unsigned status, std::string body) {
-  Response response;
-  response.status = status;
-  response.headers.add("content-type", "application/json");
-  response.body = std::move(body);
-  return response;
+  return with_body(status, "application/json", std::move(body));
 }
 
 Response Response::empty(unsigned status) {
