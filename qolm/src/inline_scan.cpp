@@ -17,7 +17,7 @@ Neighbour classify(uint32_t cp) {
 }  // namespace
 
 InlineParser::State::State(Emitter& e, ReferenceTable& r) : emitter(e), references(r), flags(e.flags()) {
-  for (int c = 0; c < 256; ++c) triggers[static_cast<size_t>(c)] = is_trigger(static_cast<char>(c));
+  set_triggers();
 }
 
 void InlineParser::State::reset(const JoinedLines& joined) {
@@ -136,17 +136,15 @@ int32_t InlineParser::State::matching_brace_on_line(size_t pos) {
   return static_cast<size_t>(close) < content->line_end(pos) ? close : -1;
 }
 
-bool InlineParser::State::is_trigger(char c) const {
-  switch (c) {
-    case '\n': case '\\': case '`': case '*': case '_': case '[': case ']': case '!': case '<': case '&':
-      return true;
-    case '~': return flag(ParseFlag::Strikethrough);
-    case '=': return flag(ParseFlag::Highlight);
-    case '$': return flag(ParseFlag::Math);
-    case ':': return flag(ParseFlag::Components);
-    case '|': return flag(ParseFlag::WikiLinks);
-    default: return false;
-  }
+// Set byte by byte rather than by asking about all 256: a parser is made for every small text
+// (a footnote, a line range), where a full pass costs more than the parse.
+void InlineParser::State::set_triggers() {
+  for (const char c : {'\n', '\\', '`', '*', '_', '[', ']', '!', '<', '&'}) triggers[static_cast<unsigned char>(c)] = true;
+  triggers['~'] = flag(ParseFlag::Strikethrough);
+  triggers['='] = flag(ParseFlag::Highlight);
+  triggers['$'] = flag(ParseFlag::Math);
+  triggers[':'] = flag(ParseFlag::Components);
+  triggers['|'] = flag(ParseFlag::WikiLinks);
 }
 
 void InlineParser::State::scan() {

@@ -124,7 +124,7 @@ struct InlineParser::State {
   int32_t matching_brace(size_t pos);
   int32_t matching_bracket_on_line(size_t pos);
   int32_t matching_brace_on_line(size_t pos);
-  bool is_trigger(char c) const;
+  void set_triggers();
   void scan();
   void flush_text(size_t begin, size_t end);
 

@@ -1,24 +1,25 @@
 #include "renderer/line_scan.h"
 
+#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
 
 std::vector<std::string_view> split_source_lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    if (feed == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    std::size_t end = feed;
-    if (end > start && text[end - 1] == '\r') --end;
-    lines.push_back(text.substr(start, end - start));
-    start = feed + 1;
-  }
+  SourceLineCursor cursor(text);
+  while (const std::optional<std::string_view> line = cursor.next()) lines.push_back(*line);
   return lines;
+}
+
+void append_without_carriage_returns(std::string& out, std::string_view text) {
+  std::size_t copied = 0;
+  for (std::size_t at = find_byte_pair(text, "\r\n"); at != std::string_view::npos;
+       at = find_byte_pair(text, "\r\n", at + 2)) {
+    out.append(text.substr(copied, at - copied));
+    copied = at + 1;
+  }
+  out.append(text.substr(copied));
 }
 
 bool track_code_fence(FenceState& state, std::string_view s) {

@@ -1,9 +1,11 @@
 #include "renderer/source_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
 #include "renderer/line_scan.h"
+#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -35,17 +37,19 @@ std::size_t list_marker_length(std::string_view t) {
   return digits > 0 && digits < t.size() && t[digits] == '.' ? digits + 1 : 0;
 }
 
-// "^(\s*)([-*+]|\d+\.)\s+" on a trimmed line.
-bool is_list_item(std::string_view t) {
+// What a trimmed line's list marker ("-", "*", "+" or digits and ".") makes of it.
+struct ListMarker {
+  bool item = false;  // "^([-*+]|\d+\.)\s+"
+  bool bare = false;  // "^([-*+]|\d+\.)$": an empty item
+};
+
+ListMarker read_list_marker(std::string_view t) {
   const std::size_t marker = list_marker_length(t);
-  return marker > 0 && leading_space_length(t.substr(marker)) > 0;
+  if (marker == 0) return {};
+  return {.item = leading_space_length(t.substr(marker)) > 0, .bare = marker == t.size()};
 }
 
-// "^([-*+]|\d+\.)$": an empty list item.
-bool is_bare_marker(std::string_view t) {
-  const std::size_t marker = list_marker_length(t);
-  return marker > 0 && marker == t.size();
-}
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
@@ -58,54 +62,66 @@ bool is_front_matter_fence(std::string_view line) {
   return dashes >= 3 && rest.substr(dashes).find_first_not_of(' ') == std::string_view::npos;
 }
 
-// Index of the closing fence of leading front matter, or 0 when the text does not start with a
-// closed front-matter block (an unclosed one is ordinary Markdown to the engine).
-std::size_t front_matter_end(const std::vector<std::string_view>& lines) {
-  if (lines.empty() || !is_front_matter_fence(lines[0])) return 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (is_front_matter_fence(lines[i])) return i;
+// Offset just after the closing fence line of leading front matter, or 0 when the text does not
+// start with a closed front-matter block (an unclosed one is ordinary Markdown to the engine).
+std::size_t front_matter_end(std::string_view text) {
+  SourceLineCursor lines(text);
+  const std::optional<std::string_view> first = lines.next();
+  if (!first || !is_front_matter_fence(*first)) return 0;
+  while (const std::optional<std::string_view> line = lines.next()) {
+    if (is_front_matter_fence(*line)) return lines.offset();
   }
   return 0;
 }
 
+// Copies the text and writes a marker line before each line where a block begins. Unmarked lines
+// are copied in runs, not one by one.
 class MarkerWriter {
  public:
-  MarkerWriter(std::int64_t line_base, std::size_t capacity) : line_base_(line_base) { out_.reserve(capacity); }
-
-  void write_unchanged(std::string_view line) { append_line(line); }
+  MarkerWriter(std::string_view text, std::int64_t line_base) : text_(text), line_base_(line_base) {
+    out_.reserve(text.size() + text.size() / 4 + 64);  // room for the markers of short blocks
+  }
 
   void write(std::int64_t i, std::string_view line) {
+    line_start_ = static_cast<std::size_t>(line.data() - text_.data());
+    line_end_ = line_start_ + line.size();
+    marked_ = false;
+    // Outside comments, fences and math, an empty line or one that starts with a letter can only end,
+    // begin or continue a paragraph or a table row: none of the other checks can match it, and
+    // trailing white space changes nothing for those.
+    if (!in_comment_ && !fence_.open && !in_math_ && (line.empty() || is_ascii_letter(line[0]))) {
+      return flow_line(i, line, 0, line);
+    }
     const std::string_view s = trim_start_unicode(line);
     const std::string_view t = trim_end_unicode(s);
     const std::size_t indentation = line.size() - s.size();
-    marked_ = false;
 
     if (in_comment_) {
       in_comment_ = !contains(t, "-->");
-      return flow_opaque(i, line);
+      return flow_opaque(i);
     }
     const bool fence_was_open = fence_.open;
     if (track_code_fence(fence_, s)) {
       if (!fence_was_open && !(in_list_ && indentation >= list_col_)) mark(i);
-      return flow_opaque(i, line);
+      return flow_opaque(i);
     }
-    if (fence_.open) return flow_opaque(i, line);
+    if (fence_.open) return flow_opaque(i);
     if (in_math_) {
       if (t == "$$" || t == "\\]") in_math_ = false;
       para_ = false;
       if (!t.empty()) last_ = i;
-      return append_line(line);
+      return;
     }
     if (t.starts_with("<!--")) {
       in_comment_ = !contains(t, "-->");
-      return flow_opaque(i, line);
+      return flow_opaque(i);
     }
 
     if (is_heading(t) || is_rule(t)) {
       const bool setext_underline = is_rule(t) && t[0] == '-' && para_;
       if (!setext_underline) mark(i);
       para_ = false;
-      reset_from(t, false, false);
+      reset_from(false, read_list_marker(t).item);
     } else {
       flow_line(i, t, indentation, line);
     }
@@ -113,11 +129,11 @@ class MarkerWriter {
       in_math_ = true;
       para_ = false;
     }
-    append_line(line);
   }
 
   std::string take() {
-    if (!out_.empty()) out_.pop_back();  // no final line feed
+    copy_text_to(text_.size());
+    if (out_.ends_with('\n')) out_.pop_back();  // no final line feed
     return std::move(out_);
   }
 
@@ -125,10 +141,11 @@ class MarkerWriter {
   void flow_line(std::int64_t i, std::string_view t, std::size_t indentation, std::string_view line) {
     const bool quote = t.starts_with('>');
     const bool digit = !t.empty() && is_ascii_digit(t[0]);
-    bool item = para_ && digit && !in_list_ ? t.starts_with("1.") && is_list_item(t) : is_list_item(t);
+    const ListMarker marker = read_list_marker(t);
+    bool item = para_ && digit && !in_list_ ? t.starts_with("1.") && marker.item : marker.item;
     bool bare_item = false;
-    if (!item && is_bare_marker(t) && (!para_ || in_list_)) item = bare_item = true;
-    const bool table_row = !t.empty() && contains(t, "|") && !quote && !item;
+    if (!item && marker.bare && (!para_ || in_list_)) item = bare_item = true;
+    const bool table_row = line_has_pipe() && !quote && !item;
     const bool list_body = !t.empty() && in_list_ && indentation >= list_col_;
 
     if (quote && !prev_quote_ && !list_body) mark(i);
@@ -169,37 +186,60 @@ class MarkerWriter {
     }
 
     prev_quote_ = quote;
-    if (marked_) reset_from(t, quote, bare_item);
+    if (marked_) reset_from(quote, marker.item || bare_item);
   }
 
-  void reset_from(std::string_view t, bool quote, bool bare_item) {
+  // After a marker, the states start again from the marked line.
+  void reset_from(bool quote, bool list_line) {
     prev_quote_ = quote;
-    in_list_ = is_list_item(t) || bare_item;
-    in_table_ = !t.empty() && contains(t, "|") && !is_list_item(t) && !quote;
+    in_list_ = list_line;
+    in_table_ = line_has_pipe() && !list_line && !quote;
   }
 
-  // Comment, fence and fenced-content lines: written as they are, ending any paragraph.
-  void flow_opaque(std::int64_t i, std::string_view line) {
+  // Comment, fence and fenced-content lines: ending any paragraph.
+  void flow_opaque(std::int64_t i) {
     para_ = false;
     last_ = i;
-    append_line(line);
   }
 
   void mark(std::int64_t i) {
     if (marked_) return;
     marked_ = true;
-    char number[24];
-    const char* end = std::to_chars(number, number + sizeof number, line_base_ + 1 + i).ptr;
-    out_.append("<!--__QUELTO_SL:").append(number, static_cast<std::size_t>(end - number)).append("__-->\n");
+    copy_text_to(line_start_);
+    constexpr std::string_view kOpen = "<!--__QUELTO_SL:";
+    constexpr std::string_view kClose = "__-->\n";
+    char marker[kOpen.size() + 24 + kClose.size()];
+    char* end = std::copy(kOpen.begin(), kOpen.end(), marker);
+    end = std::to_chars(end, end + 24, line_base_ + 1 + i).ptr;
+    end = std::copy(kClose.begin(), kClose.end(), end);
+    out_.append(marker, static_cast<std::size_t>(end - marker));
   }
 
-  void append_line(std::string_view line) {
-    out_.append(line);
-    out_.push_back('\n');
+  // Whether the line holds a "|" (white space aside, so does its trimmed text). The text is searched
+  // from one "|" to the next instead of once per line: most lines have none.
+  bool line_has_pipe() {
+    if (next_pipe_ < line_start_) next_pipe_ = std::min(text_.find('|', line_start_), text_.size());
+    return next_pipe_ < line_end_;
   }
 
+  void copy_text_to(std::size_t end) {
+    const std::string_view run = text_.substr(copied_, end - copied_);
+    if (crlf_) {
+      append_without_carriage_returns(out_, run);
+    } else {
+      out_.append(run);
+    }
+    copied_ = end;
+  }
+
+  std::string_view text_;
+  bool crlf_ = find_byte_pair(text_, "\r\n") != std::string_view::npos;
   std::int64_t line_base_;
   std::string out_;
+  std::size_t copied_ = 0;      // the text before this offset is in out_
+  std::size_t line_start_ = 0;  // offsets of the line being written
+  std::size_t line_end_ = 0;
+  std::size_t next_pipe_ = std::min(text_.find('|'), text_.size());  // first "|" at or after an earlier line
   bool marked_ = false;
   bool in_comment_ = false;
   FenceState fence_;
@@ -217,13 +257,15 @@ class MarkerWriter {
 }  // namespace
 
 std::string inject_source_lines(std::string_view text, std::int64_t line_base) {
-  const std::vector<std::string_view> lines = split_source_lines(text);
-  MarkerWriter writer(line_base, text.size() + text.size() / 4 + 64);  // room for the markers of short blocks
-  std::size_t first = 0;
-  if (const std::size_t closing = front_matter_end(lines); closing > 0) {
-    for (; first <= closing; ++first) writer.write_unchanged(lines[first]);
+  MarkerWriter writer(text, line_base);
+  // Front matter is copied without markers; its lines still count.
+  const std::size_t body = front_matter_end(text);
+  std::int64_t i = 0;
+  SourceLineCursor lines(text);
+  while (const std::optional<std::string_view> line = lines.next()) {
+    if (lines.offset() > body) writer.write(i, *line);
+    ++i;
   }
-  for (std::size_t i = first; i < lines.size(); ++i) writer.write(static_cast<std::int64_t>(i), lines[i]);
   return writer.take();
 }
 
