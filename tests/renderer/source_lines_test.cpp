@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SourceLineMarkers, KeepsLinesAndDropsCarriageReturns) {
   EXPECT_EQ(inject_source_lines("a\r\nb\r\n", 0), "<!--__QUELTO_SL:1__-->\na\nb");
+  // Only the carriage return of each "\r\n" goes, in the runs between markers too.
+  EXPECT_EQ(inject_source_lines("a\r\n\r\n# h\r\nx\r\r\ny\r", 0),
+            "<!--__QUELTO_SL:1__-->\na\n\n<!--__QUELTO_SL:3__-->\n# h\n<!--__QUELTO_SL:4__-->\nx\r\ny\r");
   EXPECT_EQ(inject_source_lines("", 0), "");
 }
 
