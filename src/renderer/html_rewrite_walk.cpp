@@ -12,12 +12,12 @@ namespace {
 
 // Whether one of `rewrites` replaces a match that starts before `to`, searching from their next
 // openers `next`. Applied in turn, that rewrite would have changed the text first.
-bool replaces_before(std::string_view html, std::span<const HtmlRewrite> rewrites, std::span<const std::size_t> next,
-                     std::size_t to) {
+bool replaces_before(std::string_view html, std::span<const HtmlRewrite> rewrites, std::span<const TextFinder> openers,
+                     std::span<const std::size_t> next, std::size_t to) {
   const std::string_view bounded = html.substr(0, to);
   std::string scratch;
   for (std::size_t i = 0; i < rewrites.size(); ++i) {
-    for (std::size_t at = next[i]; at < to; at = find_text(bounded, rewrites[i].opener, at + 1)) {
+    for (std::size_t at = next[i]; at < to; at = openers[i].find(bounded, at + 1)) {
       if (rewrites[i].replace(html, at, scratch)) return true;
     }
   }
@@ -75,8 +75,12 @@ std::string rewrite_html(std::string text, std::span<const HtmlRewrite> rewrites
   OverwritingOutput out(text);
   const std::string_view html = text;  // the text ahead of the reading stays as it was
   std::string replacement;
-  std::vector<std::size_t> next(rewrites.size());
-  for (std::size_t i = 0; i < rewrites.size(); ++i) next[i] = find_text(html, rewrites[i].opener);
+  std::vector<TextFinder> openers;
+  std::vector<std::size_t> next;
+  for (const HtmlRewrite& rewrite : rewrites) {
+    openers.emplace_back(rewrite.opener);
+    next.push_back(openers.back().find(html));
+  }
   std::size_t copied = 0;
   while (true) {
     const auto earliest = std::min_element(next.begin(), next.end());
@@ -88,14 +92,15 @@ std::string rewrite_html(std::string text, std::span<const HtmlRewrite> rewrites
     const std::optional<std::size_t> end = rewrite.replace(html, at, replacement);
     // The openers of earlier rewrites all lie after `at`: one that matches inside this text would
     // have changed it before this rewrite saw it.
-    if (end && !replaces_before(html, rewrites.first(index), std::span(next).first(index), *end)) {
+    if (end && !replaces_before(html, rewrites.first(index), std::span(openers).first(index), std::span(next).first(index),
+                                *end)) {
       out.keep(copied, at);
       out.put(replacement, *end);
       copied = *end;
     }
-    *earliest = find_text(html, rewrite.opener, std::max(copied, at + 1));
+    *earliest = openers[index].find(html, std::max(copied, at + 1));
     for (std::size_t i = 0; i < rewrites.size(); ++i) {
-      if (next[i] < copied) next[i] = find_text(html, rewrites[i].opener, copied);
+      if (next[i] < copied) next[i] = openers[i].find(html, copied);
     }
   }
   return out.finish(copied);
