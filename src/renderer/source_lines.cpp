@@ -51,6 +51,17 @@ ListMarker read_list_marker(std::string_view t) {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// Outside comments, fences and math, an empty line, or one that starts with a letter (of any script),
+// ">" or "|", can only end, begin or continue a paragraph, a quote or a table row: no heading, rule,
+// fence, comment, math or list check can match it, and trailing white space changes nothing for
+// those three. Most lines of a document are such lines.
+bool is_plain_flow_line(std::string_view line) {
+  if (line.empty()) return true;
+  const char first = line[0];
+  if (is_ascii_letter(first) || first == '>' || first == '|') return true;
+  return static_cast<unsigned char>(first) >= 0x80 && leading_space_length(line) == 0;
+}
+
 bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
 // Three or more "-" then only spaces, indented less than four columns: the front matter's fences.
@@ -86,10 +97,7 @@ class MarkerWriter {
     line_start_ = static_cast<std::size_t>(line.data() - text_.data());
     line_end_ = line_start_ + line.size();
     marked_ = false;
-    // Outside comments, fences and math, an empty line or one that starts with a letter can only end,
-    // begin or continue a paragraph or a table row: none of the other checks can match it, and
-    // trailing white space changes nothing for those.
-    if (!in_comment_ && !fence_.open && !in_math_ && (line.empty() || is_ascii_letter(line[0]))) {
+    if (!in_comment_ && !fence_.open && !in_math_ && is_plain_flow_line(line)) {
       return flow_line(i, line, 0, line);
     }
     const std::string_view s = trim_start_unicode(line);
