@@ -1,14 +1,13 @@
-#include <fmt/format.h>
 #include <string.h>
 
+#include <charconv>
 #include <unordered_map>
 
+#include "renderer/footnote_contents.h"
 #include "renderer/footnotes.h"
 #include "renderer/html_text.h"
-#include "renderer/render_pipeline.h"
 #include "strings/find_text.h"
 #include "strings/splice.h"
-#include "strings/unicode_space.h"
 
 namespace quelto {
 namespace {
@@ -55,40 +54,76 @@ void find_linked_references(std::string_view html, std::size_t base, const Footn
   }
 }
 
-// The content rendered alone; a single paragraph loses its <p> so it shows inline.
-std::string footnote_content_html(const Footnote& footnote, bool hard_soft_breaks) {
-  // Only the body content is wanted: the engine's fragment output is that content, with no head to
-  // write and search past.
-  const RenderResult rendered = qolm_render(footnote.content, hard_soft_breaks, kFragmentRenderFlags);
-  if (!rendered) return footnote.content;
-  // The body of the whole document would end at a raw "</body>" in the content: so does the footnote.
-  std::string_view body = trim_unicode(std::string_view(*rendered).substr(0, rendered->find("</body>")));
-  // Only a single paragraph is unwrapped: cutting the outer tags of several would unbalance them.
-  const bool single_paragraph = body.starts_with("<p>") && body.ends_with("</p>") && body.size() >= 7 &&
-                                body.find("</p>") == body.size() - 4;
-  if (single_paragraph) {
-    body = trim_unicode(body.substr(3, body.size() - 7));
+// The first "</body>", found by memchr on its "y": of the tag's bytes the rarest in prose and in the
+// engine's tags, so the search stops far less often than at every "<" or "/".
+std::size_t find_body_end(std::string_view html) {
+  constexpr std::string_view kBodyEnd = "</body>";
+  constexpr std::size_t kBeforeY = 5;
+  for (std::size_t y = html.find('y', kBeforeY); y != std::string_view::npos; y = html.find('y', y + 1)) {
+    if (html.substr(y - kBeforeY).starts_with(kBodyEnd)) return y - kBeforeY;
   }
-  return std::string(body);
+  return std::string_view::npos;
+}
+
+constexpr std::size_t kMaxNumberDigits = 20;
+
+void append_number(std::string& out, std::size_t number) {
+  char digits[kMaxNumberDigits];
+  out.append(digits, std::to_chars(digits, digits + kMaxNumberDigits, number).ptr);
+}
+
+// `<sup class="md-fn-ref"><a href="#md-fn-{k}" id="md-fnref-{k}">[{k}]</a></sup>`
+constexpr std::string_view kLinkOpen = R"(<sup class="md-fn-ref"><a href="#md-fn-)";
+constexpr std::string_view kLinkId = R"(" id="md-fnref-)";
+constexpr std::string_view kLinkText = R"(">[)";
+constexpr std::string_view kLinkClose = "]</a></sup>";
+constexpr std::size_t kReferenceLinkSize =
+    kLinkOpen.size() + kLinkId.size() + kLinkText.size() + kLinkClose.size() + 3 * kMaxNumberDigits;
+
+void append_reference_link(std::string& out, std::size_t k) {
+  out.append(kLinkOpen);
+  append_number(out, k);
+  out.append(kLinkId);
+  append_number(out, k);
+  out.append(kLinkText);
+  append_number(out, k);
+  out.append(kLinkClose);
+}
+
+std::string footnote_section(const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
+  constexpr std::string_view kItemOpen = R"(<div class="md-fn-item" id="md-fn-)";
+  constexpr std::string_view kNumberOpen = R"("><sup class="md-fn-num">)";
+  constexpr std::string_view kNumberClose = "</sup> ";
+  constexpr std::string_view kBacklinkOpen = R"(<a href="#md-fnref-)";
+  constexpr std::string_view kBacklinkClose = R"(" class="md-fn-backlink" aria-label="返回引用位置">↩</a></div>)";
+  constexpr std::size_t kItemSize = kItemOpen.size() + kNumberOpen.size() + kNumberClose.size() + kBacklinkOpen.size() +
+                                    kBacklinkClose.size() + 3 * kMaxNumberDigits;
+  const FootnoteContents contents(footnotes, hard_soft_breaks);
+  std::string section = R"(<section class="md-footnotes"><hr>)";
+  section.reserve(section.size() + contents.total_size() + footnotes.size() * kItemSize + 16);
+  for (std::size_t k = 1; k <= footnotes.size(); ++k) {
+    section.append(kItemOpen);
+    append_number(section, k);
+    section.append(kNumberOpen);
+    append_number(section, k);
+    section.append(kNumberClose).append(contents[k - 1]).append(kBacklinkOpen);
+    append_number(section, k);
+    section.append(kBacklinkClose);
+  }
+  section += "</section>";
+  return section;
 }
 
 }  // namespace
 
 std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
-  std::string section = R"(<section class="md-footnotes"><hr>)";
-  for (std::size_t k = 1; k <= footnotes.size(); ++k) {
-    fmt::format_to(std::back_inserter(section), R"(<div class="md-fn-item" id="md-fn-{0}"><sup class="md-fn-num">{0}</sup> )",
-                   k);
-    section += footnote_content_html(footnotes[k - 1], hard_soft_breaks);
-    fmt::format_to(std::back_inserter(section),
-                   R"(<a href="#md-fnref-{}" class="md-fn-backlink" aria-label="返回引用位置">↩</a></div>)", k);
-  }
-  section += "</section>";
+  std::string section = footnote_section(footnotes, hard_soft_breaks);
 
   FootnoteNumbers numbers;
+  numbers.reserve(footnotes.size());
   for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.emplace(footnotes[k - 1].label, k);
   // References never form "</body>", so the section goes before the first one of the input.
-  const std::size_t body_end = std::min(find_text(html, "</body>"), html.size());
+  const std::size_t body_end = std::min(find_body_end(html), html.size());
   if (body_end < html.size()) section += '\n';
   std::vector<LinkedReference> references;
   find_linked_references(std::string_view(html).substr(0, body_end), 0, numbers, references);
@@ -97,11 +132,11 @@ std::string append_footnotes(std::string html, const std::vector<Footnote>& foot
 
   // The links are written into one text first: the splices then view parts of it.
   std::string links;
+  links.reserve(references.size() * kReferenceLinkSize);
   std::vector<std::size_t> link_ends;
   link_ends.reserve(references.size());
   for (const LinkedReference& reference : references) {
-    fmt::format_to(std::back_inserter(links),
-                   R"(<sup class="md-fn-ref"><a href="#md-fn-{0}" id="md-fnref-{0}">[{0}]</a></sup>)", reference.number);
+    append_reference_link(links, reference.number);
     link_ends.push_back(links.size());
   }
   std::vector<Splice> splices;

@@ -1,11 +1,14 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
 #include "renderer/footnotes.h"
+#include "renderer/line_finder.h"
 #include "renderer/line_scan.h"
+#include "strings/ascii.h"
 #include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
@@ -15,6 +18,8 @@ namespace {
 bool is_label_char(UChar32 c) {
   if (c == '-' || c == '_') return true;
   if (c < 0) return false;
+  // Labels are mostly ASCII, where the letters and digits are the only alphanumeric characters.
+  if (c < 0x80) return is_ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c));
   const auto category = static_cast<UCharCategory>(u_charType(c));
   const bool numeric = category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
   return numeric || u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
@@ -47,47 +52,90 @@ std::optional<Definition> parse_definition(std::string_view line) {
 
 bool is_continuation(std::string_view line) { return line.starts_with("    ") || line.starts_with('\t'); }
 
+std::size_t find_definition_line(std::string_view text, std::size_t from) {
+  return find_line_beginning_with(text, from, "[^");
+}
+
+// A fence line's first non-blank character is "`" or "~".
+std::size_t find_backtick_line(std::string_view text, std::size_t from) { return find_line_led_by(text, from, '`'); }
+std::size_t find_tilde_line(std::string_view text, std::size_t from) { return find_line_led_by(text, from, '~'); }
+
+// The output is the input with the blanked lines' text left out (their line feeds stay) and, in a
+// text with "\r\n" line ends, every carriage return before a line feed removed. The runs between
+// blanked lines are copied in one piece.
+class BlankingCopy {
+ public:
+  BlankingCopy(std::string_view text, std::string& out)
+      : text_(text), out_(out), crlf_(find_byte_pair(text, "\r\n") != std::string_view::npos) {
+    out_.reserve(text.size());
+  }
+
+  void blank(const TextLine& line) {
+    copy_until(line.start);
+    copied_ = line.feed;
+  }
+
+  void finish() { copy_until(text_.size()); }
+
+ private:
+  void copy_until(std::size_t end) {
+    std::size_t from = copied_;
+    if (crlf_) {
+      for (std::size_t cr = find_byte_pair(text_.substr(0, end), "\r\n", from); cr != std::string_view::npos;
+           cr = find_byte_pair(text_.substr(0, end), "\r\n", from)) {
+        out_.append(text_.substr(from, cr - from));
+        from = cr + 1;
+      }
+    }
+    out_.append(text_.substr(from, end - from));
+    copied_ = end;
+  }
+
+  std::string_view text_;
+  std::string& out_;
+  bool crlf_;
+  std::size_t copied_ = 0;
+};
+
 }  // namespace
 
 ExtractedFootnotes extract_footnotes(std::string_view text) {
-  // Without "[^" there is no definition, and without "\r\n" the lines come back as they are.
-  if (find_byte_pair(text, "[^") == std::string_view::npos && find_byte_pair(text, "\r\n") == std::string_view::npos) {
-    return {std::string(text), {}};
-  }
-  const std::vector<std::string_view> lines = split_source_lines(text);
   ExtractedFootnotes result;
-  result.text.reserve(text.size());
+  BlankingCopy copy(text, result.text);
   std::unordered_set<std::string_view> labels;
   FenceState fence;
-
-  auto emit = [&](std::string_view line) {
-    result.text.append(line);
-    result.text.push_back('\n');
-  };
-
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    const bool fence_line = track_code_fence(fence, trim_start_unicode(line));
-    const std::optional<Definition> definition =
-        fence_line || fence.open ? std::nullopt : parse_definition(line);
-    if (!definition) {
-      emit(line);
-      continue;
+  // Only definition lines and, before them, fence lines need a look; all other lines stay as they are.
+  LineSearch definitions(text, find_definition_line);
+  LineSearch backtick_fences(text, find_backtick_line);
+  LineSearch tilde_fences(text, find_tilde_line);
+  std::size_t from = 0;
+  for (std::size_t definition_start; (definition_start = definitions.next(from)) != std::string_view::npos;) {
+    for (std::size_t fence_start; (fence_start = std::min(backtick_fences.next(from), tilde_fences.next(from))) <
+                                  definition_start;) {
+      const TextLine line = line_at(text, fence_start);
+      track_code_fence(fence, trim_start_unicode(line.text));
+      from = line.next_start();
     }
+    const TextLine line = line_at(text, definition_start);
+    from = line.next_start();
+    const std::optional<Definition> definition = fence.open ? std::nullopt : parse_definition(line.text);
+    if (!definition) continue;
     std::string content(definition->first_content);
-    emit({});
-    while (i + 1 < lines.size() && is_continuation(lines[i + 1])) {
+    copy.blank(line);
+    while (from < text.size()) {
+      const TextLine next = line_at(text, from);
+      if (!is_continuation(next.text)) break;
       content.push_back('\n');
-      content.append(trim_start_unicode(lines[++i]));
-      emit({});
+      content.append(trim_start_unicode(next.text));
+      copy.blank(next);
+      from = next.next_start();
     }
     // The first definition of a label wins; later ones only disappear from the text.
     if (labels.insert(definition->label).second) {
       result.footnotes.push_back({std::string(definition->label), std::move(content)});
     }
   }
-  const bool final_feed = text.ends_with('\n');
-  if (!result.text.empty() && !final_feed) result.text.pop_back();
+  copy.finish();
   return result;
 }
 

@@ -1,0 +1,134 @@
+#include "renderer/footnote_contents.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "renderer/render_pipeline.h"
+#include "strings/ascii.h"
+#include "strings/unicode_space.h"
+
+namespace quelto {
+namespace {
+
+// An HTML comment block on a line of its own, between blank lines: the engine writes its line
+// through unchanged, and the batch output is cut there.
+constexpr std::string_view kSeparator = "<!--md-fn-batch-->";
+constexpr std::string_view kSeparatorOutput = "<!--md-fn-batch-->\n";
+constexpr std::string_view kParagraphBreak = "\n\n";
+// A content that spoils its batch (by writing the separator itself) costs the batch's contents one
+// render each again: batches stay small enough for that to be cheap.
+constexpr std::size_t kBatchSize = 256;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The body of a content's rendering; a single paragraph loses its <p> so it shows inline.
+std::string_view content_html_of(std::string_view rendered) {
+  // The body of the whole document would end at a raw "</body>" in the content: so does the footnote.
+  std::string_view body = trim_unicode(rendered.substr(0, rendered.find("</body>")));
+  // Only a single paragraph is unwrapped: cutting the outer tags of several would unbalance them.
+  const bool single_paragraph = body.starts_with("<p>") && body.ends_with("</p>") && body.size() >= 7 &&
+                                body.find("</p>") == body.size() - 4;
+  return single_paragraph ? trim_unicode(body.substr(3, body.size() - 7)) : body;
+}
+
+// "*" and "_" start a thematic break when only they and blanks fill the line, "*" a list item when
+// a blank or the line end follows it.
+bool emphasis_mark_begins_paragraph(std::string_view line) {
+  const bool blank_after_mark = line.size() == 1 || line[1] == ' ' || line[1] == '\t';
+  const char mark_and_blanks[] = {line[0], ' ', '\t'};
+  const bool only_marks_and_blanks =
+      line.find_first_not_of(std::string_view(mark_and_blanks, std::size(mark_and_blanks))) == std::string_view::npos;
+  return !blank_after_mark && !only_marks_and_blanks;
+}
+
+// Whether the line's first byte lets the engine start nothing but a paragraph there. Every other
+// block (headings, lists, quotes, fences, HTML, thematic breaks, tables, components, front matter,
+// reference definitions, setext underlines, indented code) begins with indentation or with an ASCII
+// mark or digit; of those, digits, "*" and "_" also begin paragraphs, and are let in where they do.
+bool begins_only_a_paragraph(std::string_view line) {
+  const char first = line[0];
+  if (is_ascii_alpha(first)) return true;
+  if (is_ascii_digit(first)) {
+    // "1." and "1)" begin ordered list items.
+    const std::size_t after_digits = line.find_first_not_of("0123456789");
+    return after_digits == std::string_view::npos || (line[after_digits] != '.' && line[after_digits] != ')');
+  }
+  if (first == '*' || first == '_') return emphasis_mark_begins_paragraph(line);
+  // A byte-order mark is skipped only at the start of a text; white space is no paragraph's start.
+  if (static_cast<unsigned char>(first) >= 0x80) return !line.starts_with(kByteOrderMark) && leading_space_length(line) == 0;
+  return false;
+}
+
+}  // namespace
+
+bool renders_alike_in_batch(std::string_view content) {
+  // Line ends of either kind would let the content hold blocks of any kind.
+  return !content.empty() && content.find('\n') == std::string_view::npos &&
+         content.find('\r') == std::string_view::npos && begins_only_a_paragraph(content);
+}
+
+FootnoteContents::FootnoteContents(const std::vector<Footnote>& footnotes, bool hard_soft_breaks)
+    : hard_soft_breaks_(hard_soft_breaks), html_(footnotes.size()) {
+  std::vector<std::size_t> batched;
+  for (std::size_t k = 0; k < footnotes.size(); ++k) {
+    if (renders_alike_in_batch(footnotes[k].content)) {
+      batched.push_back(k);
+    } else {
+      render_alone(footnotes, k);
+    }
+  }
+  for (std::size_t first = 0; first < batched.size(); first += kBatchSize) {
+    const std::span<const std::size_t> batch =
+        std::span(batched).subspan(first, std::min(kBatchSize, batched.size() - first));
+    if (render_batch(footnotes, batch)) continue;
+    for (const std::size_t index : batch) render_alone(footnotes, index);
+  }
+}
+
+std::size_t FootnoteContents::total_size() const {
+  std::size_t size = 0;
+  for (const std::string_view html : html_) size += html.size();
+  return size;
+}
+
+void FootnoteContents::render_alone(const std::vector<Footnote>& footnotes, std::size_t index) {
+  // Only the body content is wanted: the engine's fragment output is that content, with no head to
+  // write and search past.
+  RenderResult rendered = qolm_render(footnotes[index].content, hard_soft_breaks_, kFragmentRenderFlags);
+  if (!rendered) {
+    html_[index] = footnotes[index].content;
+    return;
+  }
+  html_[index] = content_html_of(outputs_.emplace_back(std::move(*rendered)));
+}
+
+// The batch's contents joined as paragraphs between separators, rendered in one call and cut into
+// one piece per content. False when the pieces do not come out one per content.
+bool FootnoteContents::render_batch(const std::vector<Footnote>& footnotes, std::span<const std::size_t> batch) {
+  std::string text;
+  for (const std::size_t index : batch) {
+    if (!text.empty()) text.append(kParagraphBreak).append(kSeparator).append(kParagraphBreak);
+    text.append(footnotes[index].content);
+  }
+  RenderResult rendered = qolm_render(text, hard_soft_breaks_, kFragmentRenderFlags);
+  if (!rendered) return false;
+  // The separator output holds a single "<", at its start: an occurrence can neither overlap another
+  // nor straddle a piece's end, so one more than the number of real separators means a content wrote it.
+  const std::string_view output = outputs_.emplace_back(std::move(*rendered));
+  std::vector<std::string_view> pieces;
+  pieces.reserve(batch.size());
+  std::size_t piece_start = 0;
+  for (std::size_t at; (at = output.find(kSeparatorOutput, piece_start)) != std::string_view::npos;) {
+    pieces.push_back(output.substr(piece_start, at - piece_start));
+    piece_start = at + kSeparatorOutput.size();
+  }
+  pieces.push_back(output.substr(piece_start));
+  if (pieces.size() != batch.size()) {
+    outputs_.pop_back();
+    return false;
+  }
+  for (std::size_t k = 0; k < batch.size(); ++k) html_[batch[k]] = content_html_of(pieces[k]);
+  return true;
+}
+
+}  // namespace quelto
