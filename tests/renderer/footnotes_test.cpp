@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "renderer/footnote_contents.h"
 #include "renderer/render_pipeline.h"
 #include "strings/unicode_space.h"
 
@@ -30,6 +31,42 @@ TEST(ExtractFootnotes, UnicodeLabelsBlankLinesAndFinalFeed) {
   EXPECT_EQ(result.footnotes[0].label, "注释-1");
   EXPECT_EQ(result.footnotes[0].content, "内容");
   EXPECT_EQ(result.text, "\n\n    not a continuation\n");
+}
+
+// Only fence lines and definition lines are looked at: fences must still be tracked as every line
+// walked would track them, and the lines around definitions keep their exact bytes.
+TEST(ExtractFootnotes, FencesContinuationsAndLineEnds) {
+  const struct {
+    const char* text;
+    const char* blanked;
+    std::vector<Footnote> footnotes;
+  } cases[] = {
+      {"```\n[^a]: x\n```\n[^b]: y", "```\n[^a]: x\n```\n", {{"b", "y"}}},
+      // A shorter run inside the fence does not close it; a closing run may have trailing spaces.
+      {"  ~~~~\n[^a]: x\n~~~\n[^b]: y\n~~~~ \n[^c]: z\n", "  ~~~~\n[^a]: x\n~~~\n[^b]: y\n~~~~ \n\n", {{"c", "z"}}},
+      // Unicode white space and a lone carriage return before the fence.
+      {"\xE3\x80\x80```\n[^a]: x\n```\n", "\xE3\x80\x80```\n[^a]: x\n```\n", {}},
+      {"\r```\n[^a]: x", "\r```\n[^a]: x", {}},
+      // Not fences: a run after text, a backtick run followed by a backtick.
+      {"x ```\n[^a]: x", "x ```\n", {{"a", "x"}}},
+      {"```a`b\n[^a]: x", "```a`b\n", {{"a", "x"}}},
+      // A continuation line never opens a fence.
+      {"[^a]: x\n    ```\n[^b]: y", "\n\n", {{"a", "x\n```"}, {"b", "y"}}},
+      {"[^a]: x\r\n\tmore\r\nkeep\r\n", "\n\nkeep\n", {{"a", "x\nmore"}}},
+      // Only a carriage return right before a line feed goes, also in a blanked line's content.
+      {"a\r\r\n[^a]: x\r", "a\r\n", {{"a", "x\r"}}},
+      {"text [^a]: x\n[^a]:\n[^b]:y\n", "text [^a]: x\n\n\n", {{"a", ""}, {"b", "y"}}},
+      {"[^a]: [^b]: x\n[^b]: y", "\n", {{"a", "[^b]: x"}, {"b", "y"}}},
+  };
+  for (const auto& c : cases) {
+    const ExtractedFootnotes result = extract_footnotes(c.text);
+    EXPECT_EQ(result.text, c.blanked) << c.text;
+    ASSERT_EQ(result.footnotes.size(), c.footnotes.size()) << c.text;
+    for (std::size_t k = 0; k < c.footnotes.size(); ++k) {
+      EXPECT_EQ(result.footnotes[k].label, c.footnotes[k].label) << c.text;
+      EXPECT_EQ(result.footnotes[k].content, c.footnotes[k].content) << c.text;
+    }
+  }
 }
 
 // Texts without "[^" skip the line walk: line ends must come back as the walk gives them.
@@ -87,8 +124,10 @@ namespace quelto {
 namespace {
 
 // The body that the whole-document rendering of `content` shows, cut and unwrapped as footnotes are.
-std::string body_of_whole_document(const std::string& content) {
-  const std::string html = *qolm_render(content, false);
+std::string body_of_whole_document(const std::string& content, bool hard_soft_breaks = false) {
+  const RenderResult rendered = qolm_render(content, hard_soft_breaks);
+  if (!rendered) return content;
+  const std::string& html = *rendered;
   const std::size_t start = html.find("<body>\n") + 7;
   std::string_view body = trim_unicode(std::string_view(html).substr(start, html.find("</body>", start) - start));
   if (body.starts_with("<p>") && body.ends_with("</p>") && body.size() >= 7 && body.find("</p>") == body.size() - 4) {
@@ -127,6 +166,47 @@ TEST(AppendFootnotes, ContentMatchesTheBodyOfAWholeDocument) {
   }
 }
 
+// One-line contents that can only be paragraphs share engine calls. Each group below is rendered
+// together: one of mixed contents, one where a content writes the batch separator itself, one whose
+// output is not UTF-8. Every content must still show what it shows alone.
+TEST(FootnoteContents, RenderedTogetherEachShowsWhatItShowsAlone) {
+  const std::vector<std::vector<std::string>> groups = {
+      {"plain words", "*em* start", "**strong** `code`", "_x_ y", "2024 was", "42", "é accent", "中文 text",
+       "x </body> y", "end  ", "end\\", "a $$ b", "x {.cls}", "a | b", "a <span>", "a <!-- open", "www.example.com",
+       "see [[wiki]] and ![[img.png]]", "a ==hl== ~~del~~ $x$", "[x] ref", "a <!--md-fn-batch--> b",
+       "a &lt;!--md-fn-batch--&gt; b", "* list", "***", "___", "1. item", "3) x", "# head", "> quote", "<div>x</div>",
+       "```", "~~~", "[x]: /u", "---", "===", ":::note", "{.cls} x", "\xEF\xBB\xBF" "bom", "\xC2\xA0nbsp", "a\rb",
+       "two\nlines", "a  \nbreak", "", "later [x] ref"},
+      {"before", "a <!--md-fn-batch-->&#10;b", "after"},
+      {"before", "\xFF not UTF-8", "after"}};
+  for (const std::vector<std::string>& contents : groups) {
+    std::vector<Footnote> footnotes;
+    for (std::size_t k = 0; k < contents.size(); ++k) footnotes.push_back({std::to_string(k), contents[k]});
+    for (const bool hard_soft_breaks : {false, true}) {
+      const FootnoteContents rendered(footnotes, hard_soft_breaks);
+      for (std::size_t k = 0; k < contents.size(); ++k) {
+        EXPECT_EQ(rendered[k], body_of_whole_document(contents[k], hard_soft_breaks)) << contents[k];
+      }
+    }
+  }
+}
+
+TEST(FootnoteContents, OnlyOneLineParagraphsAreBatched) {
+  const struct {
+    const char* content;
+    bool batched;
+  } cases[] = {{"plain", true},       {"2024 was", true},   {"42", true},          {"*em*", true},
+               {"**strong**", true},  {"_x_ y", true},      {"é", true},           {"\xFF", true},
+               {"end  ", true},       {"", false},          {"a\nb", false},       {"a\rb", false},
+               {"* list", false},     {"*", false},         {"* * *", false},      {"___", false},
+               {"1. item", false},    {"3) x", false},      {"# head", false},     {"> quote", false},
+               {"<p>", false},        {"`code`", false},    {"[x]: /u", false},    {"---", false},
+               {"+ x", false},        {"=", false},         {":::note", false},    {"|a|", false},
+               {" lead", false},      {"\tlead", false},    {"\xEF\xBB\xBF" "bom", false},
+               {"\xC2\xA0nbsp", false}};
+  for (const auto& c : cases) EXPECT_EQ(renders_alike_in_batch(c.content), c.batched) << c.content;
+}
+
 }  // namespace
 }  // namespace quelto
 
@@ -143,6 +223,31 @@ TEST(AppendFootnotes, LongAndShortLabelsBeforeAndAfterTheBodyEnd) {
   const std::string ref2 = R"(<sup class="md-fn-ref"><a href="#md-fn-2" id="md-fnref-2">[2]</a></sup>)";
   EXPECT_TRUE(html.starts_with("<body><p>" + ref1 + " " + ref2 + "</p>\n<section class=\"md-footnotes\">")) << html;
   EXPECT_TRUE(html.ends_with("</section>\n</body>" + ref2)) << html;
+}
+
+}  // namespace
+}  // namespace quelto
+
+namespace quelto {
+namespace {
+
+// The section goes before the first "</body>", wherever it stands, and at the end without one.
+TEST(AppendFootnotes, SectionStandsBeforeTheFirstBodyEnd) {
+  const struct {
+    const char* html;
+    const char* before_section;
+    const char* after_section;
+  } cases[] = {{"<body><p>y yy body</p>\n</body>\n</html>\n", "<body><p>y yy body</p>\n", "\n</body>\n</html>\n"},
+               {"<body><p>x</p></body>y</body>", "<body><p>x</p>", "\n</body>y</body>"},
+               {"</body>", "", "\n</body>"},
+               {"<p>no body end, only a body</p>", "<p>no body end, only a body</p>", ""}};
+  for (const auto& c : cases) {
+    const std::string html = append_footnotes(c.html, {{"a", "x"}}, false);
+    const std::size_t section = html.find("<section");
+    const std::size_t section_end = html.find("</section>") + std::string_view("</section>").size();
+    EXPECT_EQ(html.substr(0, section), c.before_section) << c.html;
+    EXPECT_EQ(html.substr(section_end), c.after_section) << c.html;
+  }
 }
 
 }  // namespace
