@@ -29,24 +29,24 @@ constexpr std::array<bool, 256> byte_set(std::string_view members) {
 constexpr std::array<bool, 256> kTagNameBytes =
     byte_set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-");
 
+bool is_letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
+
 // Offset of the first of `kBytes` at or after `at`; kNone when there is none. Sixteen bytes are
 // compared at once: attribute runs are long enough for that to pay.
 template <char... kBytes>
 std::size_t find_any(std::string_view text, std::size_t at) {
   using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  constexpr auto first_lane = [](std::uint64_t half) {
+    return (std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half)) / 8;
+  };
   for (; at + sizeof(Bytes16) <= text.size(); at += sizeof(Bytes16)) {
     Bytes16 block;
     memcpy(&block, text.data() + at, sizeof block);
     const auto found = ((block == static_cast<unsigned char>(kBytes)) | ...);
     std::uint64_t halves[2];
     memcpy(halves, &found, sizeof halves);
-    for (std::size_t half = 0; half < 2; ++half) {
-      if (halves[half] != 0) {
-        const int lane_bits = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
-                                                                         : std::countl_zero(halves[half]);
-        return at + 8 * half + lane_bits / 8;
-      }
-    }
+    if (halves[0] != 0) return at + first_lane(halves[0]);
+    if (halves[1] != 0) return at + 8 + first_lane(halves[1]);
   }
   for (; at < text.size(); ++at) {
     if (((text[at] == kBytes) || ...)) return at;
@@ -60,49 +60,53 @@ std::size_t quote_aware_tag_end(std::string_view body, std::size_t at) {
   while ((at = find_any<'"', '\'', '>'>(body, at)) != kNone && body[at] != '>') {
     at = body[at] == '"' ? find_any<'"'>(body, at + 1) : find_any<'\''>(body, at + 1);
     if (at == kNone) return kNone;
-    ++at;
+    // A value is mostly the tag's last: no search for its ">".
+    if (++at < body.size() && body[at] == '>') return at;
   }
   return at;
 }
 
-// A tag name with its last eight bytes packed into a number in lower case, one byte a place: that
-// settles nearly every comparison of names at once. The "| 0x20" lowers letters and leaves digits and
-// "-" as they are, so distinct names never share a number unless both are longer than eight bytes.
-struct TagName {
-  static constexpr std::size_t kPacked = 8;
-
-  static constexpr std::uint64_t packed(std::uint64_t key, char c) {
-    return key << 8 | static_cast<unsigned char>(c | 0x20);
+// Tag names compare without regard to ASCII case. The bytes are compared as they stand first: the
+// engine writes every name in lower case.
+bool same_tag_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k] != b[k]) return ascii_iequals(a, b);
   }
-  static constexpr std::uint64_t pack(std::string_view name) {
-    std::uint64_t key = 0;
-    for (const char c : name) key = packed(key, c);
-    return key;
-  }
+  return true;
+}
 
-  bool operator==(const TagName& other) const {
-    return key == other.key && text.size() == other.text.size() &&
-           (text.size() <= kPacked || ascii_iequals(text, other.text));
-  }
-
-  std::string_view text;
-  std::uint64_t key;
-};
+// A tag name of up to eight bytes packed into a number in lower case, one byte a place. The "| 0x20"
+// lowers letters and leaves digits and "-" as they are, so distinct names never share a number.
+constexpr std::uint64_t packed_lower(std::string_view name) {
+  std::uint64_t key = 0;
+  for (const char c : name) key = key << 8 | static_cast<unsigned char>(c | 0x20);
+  return key;
+}
 
 enum class ElementKind { kNormal, kVoid, kRawText };
 
 // Void elements have no end tag; raw-text elements hold text in which "<" starts no tag.
-ElementKind element_kind(const TagName& name) {
-  if (name.text.size() > TagName::kPacked) return ElementKind::kNormal;
-  switch (name.key) {
-    case TagName::pack("area"): case TagName::pack("base"): case TagName::pack("br"): case TagName::pack("col"):
-    case TagName::pack("embed"): case TagName::pack("hr"): case TagName::pack("img"): case TagName::pack("input"):
-    case TagName::pack("link"): case TagName::pack("meta"): case TagName::pack("param"):
-    case TagName::pack("source"): case TagName::pack("track"): case TagName::pack("wbr"):
-      return ElementKind::kVoid;
-    case TagName::pack("script"): case TagName::pack("style"): case TagName::pack("textarea"):
-    case TagName::pack("title"):
-      return ElementKind::kRawText;
+ElementKind element_kind(std::string_view name) {
+  switch (name.size()) {
+    case 1:
+      return ElementKind::kNormal;
+    case 2: {  // "br" and "hr" against the common "td", "tr", "li", "em", "h1" and the like
+      const char first = static_cast<char>(name[0] | 0x20);
+      return (name[1] | 0x20) == 'r' && (first == 'b' || first == 'h') ? ElementKind::kVoid : ElementKind::kNormal;
+    }
+    case 3: case 4: case 5: case 6: case 7: case 8:
+      switch (packed_lower(name)) {
+        case packed_lower("area"): case packed_lower("base"): case packed_lower("col"): case packed_lower("embed"):
+        case packed_lower("img"): case packed_lower("input"): case packed_lower("link"): case packed_lower("meta"):
+        case packed_lower("param"): case packed_lower("source"): case packed_lower("track"): case packed_lower("wbr"):
+          return ElementKind::kVoid;
+        case packed_lower("script"): case packed_lower("style"): case packed_lower("textarea"):
+        case packed_lower("title"):
+          return ElementKind::kRawText;
+        default:
+          return ElementKind::kNormal;
+      }
     default:
       return ElementKind::kNormal;
   }
@@ -116,7 +120,6 @@ std::size_t find_end_tag(std::string_view body, std::string_view name, std::size
   return kNone;
 }
 
-// Tag names compare without regard to ASCII case.
 struct TagNameHash {
   std::size_t operator()(std::string_view name) const {
     std::size_t hash = 14695981039346656037ull;
@@ -125,7 +128,7 @@ struct TagNameHash {
   }
 };
 struct TagNameEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return ascii_iequals(a, b); }
+  bool operator()(std::string_view a, std::string_view b) const { return same_tag_name(a, b); }
 };
 
 // The elements open at a point of the body. An end tag closes its element together with every
@@ -137,100 +140,119 @@ class OpenElements {
  public:
   bool empty() const { return names_.empty(); }
 
-  void open(const TagName& name) { names_.push_back(name); }
+  void open(std::string_view name) { names_.push_back(name); }
 
-  void close(const TagName& name) {
+  // The length of the innermost element's name when `at` spells it as written, followed by a byte
+  // that cannot continue a name; 0 otherwise. An end tag closing the innermost element, the common
+  // case, is settled by that alone.
+  std::size_t innermost_name_at(const char* at) const {
+    if (names_.empty()) return 0;
+    const std::string_view innermost = names_.back();
+    for (std::size_t k = 0; k < innermost.size(); ++k) {
+      if (at[k] != innermost[k]) return 0;
+    }
+    return kTagNameBytes[static_cast<unsigned char>(at[innermost.size()])] ? 0 : innermost.size();
+  }
+
+  // Closes the innermost element and returns its name.
+  std::string_view close_innermost() {
+    const std::string_view innermost = names_.back();
+    names_.pop_back();
+    if (names_.size() < counted_) {
+      --counts_[innermost];
+      counted_ = names_.size();
+    }
+    return innermost;
+  }
+
+  void close(std::string_view name) {
     if (names_.empty()) return;
-    if (!(names_.back() == name)) {
-      for (; counted_ < names_.size(); ++counted_) ++counts_[names_[counted_].text];
-      const auto count = counts_.find(name.text);
+    if (!same_tag_name(names_.back(), name)) {
+      for (; counted_ < names_.size(); ++counted_) ++counts_[names_[counted_]];
+      const auto count = counts_.find(name);
       if (count == counts_.end() || count->second == 0) return;
     }
-    while (true) {
-      const TagName innermost = names_.back();
-      names_.pop_back();
-      if (names_.size() < counted_) {
-        --counts_[innermost.text];
-        counted_ = names_.size();
-      }
-      if (innermost == name) return;
+    while (!same_tag_name(close_innermost(), name)) {
     }
   }
 
  private:
-  std::vector<TagName> names_;
+  std::vector<std::string_view> names_;
   std::size_t counted_ = 0;  // the first `counted_` open elements are in `counts_`
   std::unordered_map<std::string_view, std::size_t, TagNameHash, TagNameEqual> counts_;
 };
 
-// The offsets of the "<" of the line starts that lie between top-level elements of the body, in
-// order: a cut there never splits a table, a list or a raw HTML block. An element that is never
-// closed leaves no cut point after it.
-class TopLevelLineStarts {
- public:
-  // The body must be followed by the "</body>" that ends it: its "<" stops every look-ahead for a tag
-  // name, so those need no bounds checks.
-  explicit TopLevelLineStarts(std::string_view body) : body_(body) {}
+// Offset just past the tag name that starts at `at`.
+std::size_t tag_name_end(std::string_view body, std::size_t at) {
+  // The body is followed by the "</body>" that ends it: that "<" stops the scan without a bounds check.
+  while (kTagNameBytes[static_cast<unsigned char>(body.data()[at])]) ++at;
+  return at;
+}
 
-  // The next such offset; kNone when there is none.
-  std::size_t next() {
-    const char* const text = body_.data();
-    while (at_ < body_.size()) {
-      // After a tag the next one mostly follows at once or on the next line: no search for those.
-      std::size_t lt = at_;
-      if (text[lt] != '<') {
-        if (text[lt] == '\n' && text[lt + 1] == '<') {
-          ++lt;
-        } else {
-          const void* found = memchr(text + lt, '<', body_.size() - lt);
-          lt = found == nullptr ? kNone : static_cast<const char*>(found) - text;
-        }
-        if (lt >= body_.size()) break;
+// Offset of the ">" that ends the tag whose name ends at `name_end`; kNone when there is none.
+std::size_t tag_end(std::string_view body, std::size_t name_end) {
+  // Most tags end right after their name; only the others need the quote-aware search.
+  return body.data()[name_end] == '>' ? name_end : quote_aware_tag_end(body, name_end);
+}
+
+// Calls `on_cut` with the offset of the "<" of every line start that lies between top-level elements
+// of the body, in order, until it answers false: a cut there never splits a table, a list or a raw
+// HTML block. An element that is never closed leaves no cut point after it.
+template <typename OnCut>
+void for_each_top_level_line_start(std::string_view body, OnCut&& on_cut) {
+  // The body is followed by the "</body>" that ends it: that "<" stops every look-ahead past a "<"
+  // without a bounds check.
+  const char* const text = body.data();
+  OpenElements open;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    // After a tag the next one mostly follows at once or on the next line: no search for those.
+    std::size_t lt = at;
+    if (text[lt] != '<') {
+      if (text[lt] == '\n' && text[lt + 1] == '<') {
+        ++lt;
+      } else {
+        const void* found = memchr(text + lt, '<', body.size() - lt);
+        if (found == nullptr) return;
+        lt = static_cast<const char*>(found) - text;
       }
-      const bool cut = open_.empty() && lt > 0 && text[lt - 1] == '\n';
-      at_ = after_markup(lt);
-      if (cut) return lt;
+      if (lt == body.size()) return;
     }
-    at_ = body_.size();
-    return kNone;
-  }
+    if (open.empty() && lt > 0 && text[lt - 1] == '\n' && !on_cut(lt)) return;
 
- private:
-  // Where the search for the next "<" resumes after the one at `lt`: past its comment or tag, or, in
-  // a raw-text element, at its end tag; the body's end when the rest cannot be read.
-  std::size_t after_markup(std::size_t lt) {
-    const char* const text = body_.data();
-    const std::size_t size = body_.size();
-    if (text[lt + 1] == '!' && body_.substr(lt, 4) == "<!--") {
-      const std::size_t end = find_text(body_, "-->", lt + 4);
-      return end == kNone ? size : end + 3;
+    if (is_letter(text[lt + 1])) {
+      const std::size_t name_end = tag_name_end(body, lt + 2);
+      const std::size_t end = tag_end(body, name_end);
+      if (end == kNone) return;
+      at = end + 1;
+      const std::string_view name(text + lt + 1, name_end - lt - 1);
+      const ElementKind kind = element_kind(name);
+      if (text[end - 1] == '/' || kind == ElementKind::kVoid) continue;
+      open.open(name);
+      if (kind == ElementKind::kRawText) {
+        at = find_end_tag(body, name, at);
+        if (at == kNone) return;
+      }
+    } else if (text[lt + 1] == '/' && is_letter(text[lt + 2])) {
+      std::size_t name_end = lt + 2 + open.innermost_name_at(text + lt + 2);
+      if (name_end != lt + 2) {
+        open.close_innermost();
+      } else {
+        name_end = tag_name_end(body, lt + 3);
+        open.close(std::string_view(text + lt + 2, name_end - lt - 2));
+      }
+      const std::size_t end = tag_end(body, name_end);
+      if (end == kNone) return;
+      at = end + 1;
+    } else if (text[lt + 1] == '!' && body.substr(lt, 4) == "<!--") {
+      const std::size_t end = find_text(body, "-->", lt + 4);
+      if (end == kNone) return;
+      at = end + 3;
+    } else {
+      at = lt + 1;  // a literal "<"
     }
-    const bool closing = text[lt + 1] == '/';
-    const std::size_t name_start = lt + 1 + closing;
-    if (!is_ascii_alpha(text[name_start])) return lt + 1;  // a literal "<"
-    std::size_t name_end = name_start;
-    std::uint64_t key = 0;
-    for (char c; kTagNameBytes[static_cast<unsigned char>(c = text[name_end])]; ++name_end) key = TagName::packed(key, c);
-    const TagName name{body_.substr(name_start, name_end - name_start), key};
-    // Most tags end right after their name; only the others need the quote-aware search.
-    const std::size_t tag_end = text[name_end] == '>' ? name_end : quote_aware_tag_end(body_, name_end);
-    if (tag_end == kNone) return size;
-    if (closing) {
-      open_.close(name);
-      return tag_end + 1;
-    }
-    const ElementKind kind = element_kind(name);
-    if (text[tag_end - 1] == '/' || kind == ElementKind::kVoid) return tag_end + 1;
-    open_.open(name);
-    if (kind != ElementKind::kRawText) return tag_end + 1;
-    const std::size_t end_tag = find_end_tag(body_, name.text, tag_end);
-    return end_tag == kNone ? size : end_tag;
   }
-
-  std::string_view body_;
-  std::size_t at_ = 0;
-  OpenElements open_;
-};
+}
 
 // Steps back (or forward) over UTF-8 continuation bytes to a character start.
 std::size_t char_start_backward(std::string_view text, std::size_t at) {
@@ -293,12 +315,10 @@ class PieceEnds {
 
 std::vector<std::size_t> piece_ends(std::string_view body) {
   PieceEnds ends(body);
-  TopLevelLineStarts cuts(body);
-  while (!ends.last_piece()) {
-    const std::size_t cut = cuts.next();
-    if (cut == kNone) break;
+  for_each_top_level_line_start(body, [&](std::size_t cut) {
     ends.offer(cut);
-  }
+    return !ends.last_piece();
+  });
   return ends.finish();
 }
 
