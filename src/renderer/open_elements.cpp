@@ -1,0 +1,34 @@
+#include "renderer/open_elements.h"
+
+#include "strings/ascii.h"
+
+namespace quelto {
+
+bool same_tag_name(std::string_view a, std::string_view b) {
+  // As they stand first: the engine writes every name in lower case.
+  return a.size() == b.size() && (a == b || ascii_iequals(a, b));
+}
+
+std::size_t OpenElements::NameHash::operator()(std::string_view name) const {
+  std::size_t hash = 14695981039346656037ull;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
+  return hash;
+}
+
+void OpenElements::uncount(std::string_view name) {
+  --counts_[name];
+  counted_ = names_.size();
+}
+
+void OpenElements::close(std::string_view name) {
+  if (names_.empty()) return;
+  if (!same_tag_name(names_.back(), name)) {
+    for (; counted_ < names_.size(); ++counted_) ++counts_[names_[counted_]];
+    const auto count = counts_.find(name);
+    if (count == counts_.end() || count->second == 0) return;
+  }
+  while (!same_tag_name(close_innermost(), name)) {
+  }
+}
+
+}  // namespace quelto

@@ -1,0 +1,173 @@
+#include "renderer/top_level_lines.h"
+
+#include <string.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "renderer/open_elements.h"
+#include "strings/ascii.h"
+#include "strings/find_text.h"
+
+namespace quelto {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool is_letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
+
+// Offset of the first of `kBytes` at or after `at`; kNone when there is none. Sixteen bytes are
+// compared at once: attribute runs are long enough for that to pay.
+template <char... kBytes>
+std::size_t find_any(std::string_view text, std::size_t at) {
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  constexpr auto first_lane = [](std::uint64_t half) {
+    return (std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half)) / 8;
+  };
+  for (; at + sizeof(Bytes16) <= text.size(); at += sizeof(Bytes16)) {
+    Bytes16 block;
+    memcpy(&block, text.data() + at, sizeof block);
+    const auto found = ((block == static_cast<unsigned char>(kBytes)) | ...);
+    std::uint64_t halves[2];
+    memcpy(halves, &found, sizeof halves);
+    if (halves[0] != 0) return at + first_lane(halves[0]);
+    if (halves[1] != 0) return at + 8 + first_lane(halves[1]);
+  }
+  for (; at < text.size(); ++at) {
+    if (((text[at] == kBytes) || ...)) return at;
+  }
+  return kNone;
+}
+
+// Offset of the ">" that ends the tag whose attributes start at `at`, skipping quoted values (in
+// which ">" is text); kNone when there is none.
+std::size_t quote_aware_tag_end(std::string_view body, std::size_t at) {
+  while ((at = find_any<'"', '\'', '>'>(body, at)) != kNone && body[at] != '>') {
+    at = body[at] == '"' ? find_any<'"'>(body, at + 1) : find_any<'\''>(body, at + 1);
+    if (at == kNone) return kNone;
+    // A value is mostly the tag's last: no search for its ">".
+    if (++at < body.size() && body[at] == '>') return at;
+  }
+  return at;
+}
+
+// A tag name of up to eight bytes as one number in lower case, laid out as `leading_bytes` lays out
+// the name's bytes. The "| 0x20" lowers letters and leaves digits and "-" as they are, so distinct
+// names never share a key.
+constexpr std::uint64_t name_key(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const std::uint64_t lowered = static_cast<unsigned char>(name[k] | 0x20);
+    key |= lowered << (std::endian::native == std::endian::little ? 8 * k : 8 * (kWordBytes - 1 - k));
+  }
+  return key;
+}
+std::uint64_t name_key_at(const char* at, std::size_t size) {
+  return leading_bytes(at, size) | leading_bytes("        ", size);
+}
+
+enum class ElementKind { kNormal, kVoid, kRawText };
+
+// Void elements have no end tag; raw-text elements hold text in which "<" starts no tag.
+ElementKind element_kind(std::string_view name) {
+  switch (name.size()) {
+    case 1:
+      return ElementKind::kNormal;
+    case 2: {  // "br" and "hr" against the common "td", "tr", "li", "em", "h1" and the like
+      const char first = static_cast<char>(name[0] | 0x20);
+      return (name[1] | 0x20) == 'r' && (first == 'b' || first == 'h') ? ElementKind::kVoid : ElementKind::kNormal;
+    }
+    case 3: case 4: case 5: case 6: case 7: case 8:
+      switch (name_key_at(name.data(), name.size())) {
+        case name_key("area"): case name_key("base"): case name_key("col"): case name_key("embed"):
+        case name_key("img"): case name_key("input"): case name_key("link"): case name_key("meta"):
+        case name_key("param"): case name_key("source"): case name_key("track"): case name_key("wbr"):
+          return ElementKind::kVoid;
+        case name_key("script"): case name_key("style"): case name_key("textarea"): case name_key("title"):
+          return ElementKind::kRawText;
+        default:
+          return ElementKind::kNormal;
+      }
+    default:
+      return ElementKind::kNormal;
+  }
+}
+
+// Offset of the "</name" that ends a raw-text element, letter case ignored; kNone when missing.
+std::size_t find_end_tag(std::string_view body, std::string_view name, std::size_t from) {
+  for (std::size_t at = body.find("</", from); at != kNone; at = body.find("</", at + 2)) {
+    if (ascii_iequals(body.substr(at + 2, name.size()), name)) return at;
+  }
+  return kNone;
+}
+
+// Offset just past the tag name that starts at `at`.
+std::size_t tag_name_end(std::string_view body, std::size_t at) {
+  // The body is followed by the "</body>" that ends it: that "<" stops the scan without a bounds check.
+  while (kTagNameBytes[static_cast<unsigned char>(body.data()[at])]) ++at;
+  return at;
+}
+
+// Offset of the ">" that ends the tag whose name ends at `name_end`; kNone when there is none.
+std::size_t tag_end(std::string_view body, std::size_t name_end) {
+  // Most tags end right after their name; only the others need the quote-aware search.
+  return body.data()[name_end] == '>' ? name_end : quote_aware_tag_end(body, name_end);
+}
+
+// Where the search for the next "<" resumes after the one at `lt`: past its comment or tag, or, in a
+// raw-text element, at its end tag; kNone when the rest of the body cannot be read.
+std::size_t after_markup(std::string_view body, OpenElements& open, std::size_t lt) {
+  const char* const text = body.data();
+  if (is_letter(text[lt + 1])) {
+    const std::size_t name_end = tag_name_end(body, lt + 2);
+    const std::size_t end = tag_end(body, name_end);
+    if (end == kNone) return kNone;
+    const std::string_view name(text + lt + 1, name_end - lt - 1);
+    const ElementKind kind = element_kind(name);
+    if (text[end - 1] == '/' || kind == ElementKind::kVoid) return end + 1;
+    open.open(name);
+    return kind == ElementKind::kRawText ? find_end_tag(body, name, end + 1) : end + 1;
+  }
+  if (text[lt + 1] == '/' && is_letter(text[lt + 2])) {
+    std::size_t name_end = lt + 2 + open.innermost_name_at(text + lt + 2);
+    if (name_end != lt + 2) {
+      open.close_innermost();
+    } else {
+      name_end = tag_name_end(body, lt + 3);
+      open.close(std::string_view(text + lt + 2, name_end - lt - 2));
+    }
+    const std::size_t end = tag_end(body, name_end);
+    return end == kNone ? kNone : end + 1;
+  }
+  if (text[lt + 1] == '!' && body.substr(lt, 4) == "<!--") {
+    const std::size_t end = find_text(body, "-->", lt + 4);
+    return end == kNone ? kNone : end + 3;
+  }
+  return lt + 1;  // a literal "<"
+}
+
+}  // namespace
+
+void for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut) {
+  const char* const text = body.data();
+  OpenElements open;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    // After a tag the next one mostly follows at once or on the next line: no search for those.
+    std::size_t lt = at;
+    if (text[lt] != '<') {
+      if (text[lt] == '\n' && text[lt + 1] == '<') {
+        ++lt;
+      } else {
+        const void* found = memchr(text + lt, '<', body.size() - lt);
+        if (found == nullptr) return;
+        lt = static_cast<const char*>(found) - text;
+      }
+      if (lt == body.size()) return;
+    }
+    if (open.empty() && lt > 0 && text[lt - 1] == '\n' && !on_cut(lt)) return;
+    at = after_markup(body, open, lt);
+  }
+}
+
+}  // namespace quelto

@@ -1,0 +1,19 @@
+#pragma once
+// The places where a rendered HTML body may be cut without splitting an element.
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace quelto {
+
+// Calls `on_cut` with the offset of the "<" of every line start that lies between top-level elements
+// of `body`, in order, until it answers false: a cut there never splits a table, a list or a raw HTML
+// block. Nesting follows start and end tags, void elements, self-closing tags, raw-text elements
+// (script, style, textarea, title: no tags inside) and comments; an element that is never closed
+// leaves no such line start after it.
+//
+// `body` must be followed in its buffer by the "</body>" that ends it: the scans past a "<" and
+// through a tag name stop at that "<" without bounds checks.
+void for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut);
+
+}  // namespace quelto
