@@ -77,6 +77,22 @@ TEST(WrapChunks, OmittedEndTagsCloseWithTheirElement) {
   EXPECT_TRUE(cut.back().find("<section>\n") != std::string::npos && cut.back().ends_with("</section>\n"));
 }
 
+// A piece ends at the last cut after its first 32 KiB and before 64 KiB, else at the first cut
+// after that.
+TEST(WrapChunks, PieceWindowEdges) {
+  struct Edge {
+    std::size_t cut;
+    std::size_t first_piece;
+  };
+  constexpr std::size_t kLaterCut = 100000;
+  const Edge edges[] = {{32 * 1024, kLaterCut}, {32 * 1024 + 1, 32 * 1024 + 1}, {64 * 1024 - 1, 64 * 1024 - 1}};
+  for (const Edge& edge : edges) {
+    std::string body(kChunkThreshold + 1000, 'x');
+    for (const std::size_t cut : {edge.cut, kLaterCut}) body.replace(cut - 1, 5, "\n<br>");
+    EXPECT_EQ(pieces(wrap_chunks(document(body)))[0].size(), edge.first_piece) << edge.cut;
+  }
+}
+
 TEST(WrapChunks, LongSingleLineAndMultiByteText) {
   const std::string line(600 * 1024, 'x');
   EXPECT_EQ(pieces(wrap_chunks(document("<p>" + line + "</p>"))).size(), 1u);
