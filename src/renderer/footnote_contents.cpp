@@ -11,12 +11,12 @@
 namespace quelto {
 namespace {
 
-// An HTML comment block on a line of its own, between blank lines: the engine writes its line
-// through unchanged, and the batch output is cut there.
-constexpr std::string_view kSeparator = "<!--md-fn-batch-->";
-constexpr std::string_view kSeparatorOutput = "<!--md-fn-batch-->\n";
+// Batched contents are joined as paragraphs, a blank line between them. Each comes out as one
+// paragraph ending in this text, which holds a single "<": an occurrence can neither overlap another
+// nor straddle a paragraph's end, so more of them than contents means a content wrote it itself.
 constexpr std::string_view kParagraphBreak = "\n\n";
-// A content that spoils its batch (by writing the separator itself) costs the batch's contents one
+constexpr std::string_view kParagraphEnd = "</p>\n";
+// A content that spoils its batch (by writing a paragraph end itself) costs the batch's contents one
 // render each again: batches stay small enough for that to be cheap.
 constexpr std::size_t kBatchSize = 256;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -102,28 +102,26 @@ void FootnoteContents::render_alone(const std::vector<Footnote>& footnotes, std:
   html_[index] = content_html_of(outputs_.emplace_back(std::move(*rendered)));
 }
 
-// The batch's contents joined as paragraphs between separators, rendered in one call and cut into
-// one piece per content. False when the pieces do not come out one per content.
+// The batch's contents joined as paragraphs, rendered in one call and cut after each paragraph end.
+// False when the pieces do not come out one per content.
 bool FootnoteContents::render_batch(const std::vector<Footnote>& footnotes, std::span<const std::size_t> batch) {
   std::string text;
   for (const std::size_t index : batch) {
-    if (!text.empty()) text.append(kParagraphBreak).append(kSeparator).append(kParagraphBreak);
+    if (!text.empty()) text.append(kParagraphBreak);
     text.append(footnotes[index].content);
   }
   RenderResult rendered = qolm_render(text, hard_soft_breaks_, kFragmentRenderFlags);
   if (!rendered) return false;
-  // The separator output holds a single "<", at its start: an occurrence can neither overlap another
-  // nor straddle a piece's end, so one more than the number of real separators means a content wrote it.
   const std::string_view output = outputs_.emplace_back(std::move(*rendered));
   std::vector<std::string_view> pieces;
   pieces.reserve(batch.size());
   std::size_t piece_start = 0;
-  for (std::size_t at; (at = output.find(kSeparatorOutput, piece_start)) != std::string_view::npos;) {
-    pieces.push_back(output.substr(piece_start, at - piece_start));
-    piece_start = at + kSeparatorOutput.size();
+  for (std::size_t at; (at = output.find(kParagraphEnd, piece_start)) != std::string_view::npos;) {
+    const std::size_t piece_end = at + kParagraphEnd.size();
+    pieces.push_back(output.substr(piece_start, piece_end - piece_start));
+    piece_start = piece_end;
   }
-  pieces.push_back(output.substr(piece_start));
-  if (pieces.size() != batch.size()) {
+  if (pieces.size() != batch.size() || piece_start != output.size()) {
     outputs_.pop_back();
     return false;
   }

@@ -167,17 +167,17 @@ TEST(AppendFootnotes, ContentMatchesTheBodyOfAWholeDocument) {
 }
 
 // One-line contents that can only be paragraphs share engine calls. Each group below is rendered
-// together: one of mixed contents, one where a content writes the batch separator itself, one whose
+// together: one of mixed contents, one where a content writes a paragraph end itself, one whose
 // output is not UTF-8. Every content must still show what it shows alone.
 TEST(FootnoteContents, RenderedTogetherEachShowsWhatItShowsAlone) {
   const std::vector<std::vector<std::string>> groups = {
       {"plain words", "*em* start", "**strong** `code`", "_x_ y", "2024 was", "42", "é accent", "中文 text",
        "x </body> y", "end  ", "end\\", "a $$ b", "x {.cls}", "a | b", "a <span>", "a <!-- open", "www.example.com",
-       "see [[wiki]] and ![[img.png]]", "a ==hl== ~~del~~ $x$", "[x] ref", "a <!--md-fn-batch--> b",
-       "a &lt;!--md-fn-batch--&gt; b", "* list", "***", "___", "1. item", "3) x", "# head", "> quote", "<div>x</div>",
+       "see [[wiki]] and ![[img.png]]", "a ==hl== ~~del~~ $x$", "[x] ref", "a </p> b", "a&#10;",
+       "a &lt;/p&gt;&#10;", "* list", "***", "___", "1. item", "3) x", "# head", "> quote", "<div>x</div>",
        "```", "~~~", "[x]: /u", "---", "===", ":::note", "{.cls} x", "\xEF\xBB\xBF" "bom", "\xC2\xA0nbsp", "a\rb",
        "two\nlines", "a  \nbreak", "", "later [x] ref"},
-      {"before", "a <!--md-fn-batch-->&#10;b", "after"},
+      {"before", "a</p>&#10;<p>b", "after"},
       {"before", "\xFF not UTF-8", "after"}};
   for (const std::vector<std::string>& contents : groups) {
     std::vector<Footnote> footnotes;
