@@ -2,6 +2,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <memory_resource>
 #include <optional>
 #include <unordered_set>
 
@@ -102,7 +103,9 @@ class BlankingCopy {
 ExtractedFootnotes extract_footnotes(std::string_view text) {
   ExtractedFootnotes result;
   BlankingCopy copy(text, result.text);
-  std::unordered_set<std::string_view> labels;
+  // The labels' nodes come from one pool and go with it: no allocation and release per definition.
+  std::pmr::monotonic_buffer_resource label_pool;
+  std::pmr::unordered_set<std::string_view> labels(&label_pool);
   FenceState fence;
   // Only definition lines and, before them, fence lines need a look; all other lines stay as they are.
   LineSearch definitions(text, find_definition_line);
@@ -122,9 +125,9 @@ ExtractedFootnotes extract_footnotes(std::string_view text) {
     if (!definition) continue;
     std::string content(definition->first_content);
     copy.blank(line);
-    while (from < text.size()) {
+    // A continuation is known by its first bytes, before its end is looked for.
+    while (from < text.size() && is_continuation(text.substr(from))) {
       const TextLine next = line_at(text, from);
-      if (!is_continuation(next.text)) break;
       content.push_back('\n');
       content.append(trim_start_unicode(next.text));
       copy.blank(next);
