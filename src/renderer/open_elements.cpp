@@ -4,11 +4,6 @@
 
 namespace quelto {
 
-bool same_tag_name(std::string_view a, std::string_view b) {
-  // As they stand first: the engine writes every name in lower case.
-  return a.size() == b.size() && (a == b || ascii_iequals(a, b));
-}
-
 std::size_t OpenElements::NameHash::operator()(std::string_view name) const {
   std::size_t hash = 14695981039346656037ull;
   for (const char c : name) hash = (hash ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;

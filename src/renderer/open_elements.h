@@ -1,39 +1,13 @@
 #pragma once
 // The elements open at a point of a rendered HTML body, as the chunk pass tracks them.
-#include <string.h>
-
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "renderer/tag_names.h"
+
 namespace quelto {
-
-// The bytes a tag name is made of: ASCII letters, digits and "-".
-inline constexpr std::array<bool, 256> kTagNameBytes = [] {
-  std::array<bool, 256> set{};
-  for (const char c : std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-")) {
-    set[static_cast<unsigned char>(c)] = true;
-  }
-  return set;
-}();
-
-inline constexpr std::size_t kWordBytes = 8;
-
-// The `size` bytes (at most eight) at `at` as one number in memory order, the rest zero. Reads a
-// whole word from `at`: the caller makes sure it lies in the buffer.
-inline std::uint64_t leading_bytes(const char* at, std::size_t size) {
-  static constexpr unsigned char kLeadingMasks[2 * kWordBytes] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  std::uint64_t word;
-  std::uint64_t mask;
-  memcpy(&word, at, kWordBytes);
-  memcpy(&mask, kLeadingMasks + kWordBytes - size, kWordBytes);
-  return word & mask;
-}
-
-// Tag names compare without regard to ASCII case.
-bool same_tag_name(std::string_view a, std::string_view b);
 
 // An end tag closes its element together with every element opened inside it and left unclosed (as
 // "</table>" closes a "<td>" whose end tag was omitted); an end tag that closes nothing open is
@@ -48,8 +22,8 @@ class OpenElements {
 
   // The length of the innermost element's name when the text at `at` spells it as written, followed
   // by a byte that cannot continue a name; 0 otherwise. An end tag closing the innermost element, the
-  // common case, is settled by that alone. Reads up to a word past the name: the text must go on
-  // that far (a body followed by its "</body>" does).
+  // common case, is settled by that alone. Reads a whole word at `at` and the byte after the name:
+  // the text must go on that far (a body followed by its "</body>" does).
   std::size_t innermost_name_at(const char* at) const {
     if (names_.empty()) return 0;
     const std::string_view innermost = names_.back();

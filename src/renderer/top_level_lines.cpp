@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "renderer/open_elements.h"
+#include "renderer/tag_names.h"
 #include "strings/ascii.h"
 #include "strings/find_text.h"
 
@@ -51,21 +52,6 @@ std::size_t quote_aware_tag_end(std::string_view body, std::size_t at) {
   return at;
 }
 
-// A tag name of up to eight bytes as one number in lower case, laid out as `leading_bytes` lays out
-// the name's bytes. The "| 0x20" lowers letters and leaves digits and "-" as they are, so distinct
-// names never share a key.
-constexpr std::uint64_t name_key(std::string_view name) {
-  std::uint64_t key = 0;
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    const std::uint64_t lowered = static_cast<unsigned char>(name[k] | 0x20);
-    key |= lowered << (std::endian::native == std::endian::little ? 8 * k : 8 * (kWordBytes - 1 - k));
-  }
-  return key;
-}
-std::uint64_t name_key_at(const char* at, std::size_t size) {
-  return leading_bytes(at, size) | leading_bytes("        ", size);
-}
-
 enum class ElementKind { kNormal, kVoid, kRawText };
 
 // Void elements have no end tag; raw-text elements hold text in which "<" starts no tag.
@@ -103,7 +89,7 @@ std::size_t find_end_tag(std::string_view body, std::string_view name, std::size
 
 // Offset just past the tag name that starts at `at`.
 std::size_t tag_name_end(std::string_view body, std::size_t at) {
-  // The body is followed by the "</body>" that ends it: that "<" stops the scan without a bounds check.
+  // The "<" of the "</body>" after the body stops the scan: no bounds check.
   while (kTagNameBytes[static_cast<unsigned char>(body.data()[at])]) ++at;
   return at;
 }
@@ -153,7 +139,8 @@ void for_each_top_level_line_start(std::string_view body, const std::function<bo
   OpenElements open;
   std::size_t at = 0;
   while (at < body.size()) {
-    // After a tag the next one mostly follows at once or on the next line: no search for those.
+    // After a tag the next one mostly follows at once or on the next line: no search for those (at
+    // the body's last byte the look-ahead meets the "<" of its "</body>").
     std::size_t lt = at;
     if (text[lt] != '<') {
       if (text[lt] == '\n' && text[lt + 1] == '<') {

@@ -13,7 +13,7 @@ namespace quelto {
 // leaves no such line start after it.
 //
 // `body` must be followed in its buffer by the "</body>" that ends it: the scans past a "<" and
-// through a tag name stop at that "<" without bounds checks.
+// through a tag name stop at that "<" without bounds checks, and names are read a word at a time.
 void for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut);
 
 }  // namespace quelto
