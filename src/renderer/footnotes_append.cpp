@@ -98,9 +98,12 @@ std::string footnote_section(const std::vector<Footnote>& footnotes, bool hard_s
   constexpr std::string_view kBacklinkClose = R"(" class="md-fn-backlink" aria-label="返回引用位置">↩</a></div>)";
   constexpr std::size_t kItemSize = kItemOpen.size() + kNumberOpen.size() + kNumberClose.size() + kBacklinkOpen.size() +
                                     kBacklinkClose.size() + 3 * kMaxNumberDigits;
+  constexpr std::string_view kSectionOpen = R"(<section class="md-footnotes"><hr>)";
+  constexpr std::string_view kSectionClose = "</section>";
   const FootnoteContents contents(footnotes, hard_soft_breaks);
-  std::string section = R"(<section class="md-footnotes"><hr>)";
-  section.reserve(section.size() + contents.total_size() + footnotes.size() * kItemSize + 16);
+  std::string section(kSectionOpen);
+  // The line feed that may follow the section too.
+  section.reserve(kSectionOpen.size() + contents.total_size() + footnotes.size() * kItemSize + kSectionClose.size() + 1);
   for (std::size_t k = 1; k <= footnotes.size(); ++k) {
     section.append(kItemOpen);
     append_number(section, k);
@@ -110,7 +113,7 @@ std::string footnote_section(const std::vector<Footnote>& footnotes, bool hard_s
     append_number(section, k);
     section.append(kBacklinkClose);
   }
-  section += "</section>";
+  section.append(kSectionClose);
   return section;
 }
 

@@ -58,6 +58,7 @@ std::size_t find_definition_line(std::string_view text, std::size_t from) {
 }
 
 // A fence line's first non-blank character is "`" or "~".
+bool starts_with_fence_mark(std::string_view line) { return line.starts_with('`') || line.starts_with('~'); }
 std::size_t find_backtick_line(std::string_view text, std::size_t from) { return find_line_led_by(text, from, '`'); }
 std::size_t find_tilde_line(std::string_view text, std::size_t from) { return find_line_led_by(text, from, '~'); }
 
@@ -116,7 +117,7 @@ ExtractedFootnotes extract_footnotes(std::string_view text) {
     for (std::size_t fence_start; (fence_start = std::min(backtick_fences.next(from), tilde_fences.next(from))) <
                                   definition_start;) {
       const TextLine line = line_at(text, fence_start);
-      track_code_fence(fence, trim_start_unicode(line.text));
+      track_code_fence(fence, starts_with_fence_mark(line.text) ? line.text : trim_start_unicode(line.text));
       from = line.next_start();
     }
     const TextLine line = line_at(text, definition_start);
