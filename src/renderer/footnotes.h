@@ -17,6 +17,15 @@ struct ExtractedFootnotes {
   std::vector<Footnote> footnotes;  // in order of first definition; number = position + 1
 };
 
+// The footnotes of a text and where their definition lines begin (ascending): the engine must read
+// those lines as empty ones.
+struct FootnoteDefinitions {
+  std::vector<Footnote> footnotes;  // as in ExtractedFootnotes
+  std::vector<std::size_t> line_starts;
+};
+
+FootnoteDefinitions find_footnote_definitions(std::string_view text);
+
 ExtractedFootnotes extract_footnotes(std::string_view text);
 
 // Links "[^label]" references and appends the section; called with a non-empty list.

@@ -62,48 +62,10 @@ bool starts_with_fence_mark(std::string_view line) { return line.starts_with('`'
 std::size_t find_backtick_line(std::string_view text, std::size_t from) { return find_line_led_by(text, from, '`'); }
 std::size_t find_tilde_line(std::string_view text, std::size_t from) { return find_line_led_by(text, from, '~'); }
 
-// The output is the input with the blanked lines' text left out (their line feeds stay) and, in a
-// text with "\r\n" line ends, every carriage return before a line feed removed. The runs between
-// blanked lines are copied in one piece.
-class BlankingCopy {
- public:
-  BlankingCopy(std::string_view text, std::string& out)
-      : text_(text), out_(out), crlf_(find_byte_pair(text, "\r\n") != std::string_view::npos) {
-    out_.reserve(text.size());
-  }
-
-  void blank(const TextLine& line) {
-    copy_until(line.start);
-    copied_ = line.feed;
-  }
-
-  void finish() { copy_until(text_.size()); }
-
- private:
-  void copy_until(std::size_t end) {
-    std::size_t from = copied_;
-    if (crlf_) {
-      for (std::size_t cr = find_byte_pair(text_.substr(0, end), "\r\n", from); cr != std::string_view::npos;
-           cr = find_byte_pair(text_.substr(0, end), "\r\n", from)) {
-        out_.append(text_.substr(from, cr - from));
-        from = cr + 1;
-      }
-    }
-    out_.append(text_.substr(from, end - from));
-    copied_ = end;
-  }
-
-  std::string_view text_;
-  std::string& out_;
-  bool crlf_;
-  std::size_t copied_ = 0;
-};
-
 }  // namespace
 
-ExtractedFootnotes extract_footnotes(std::string_view text) {
-  ExtractedFootnotes result;
-  BlankingCopy copy(text, result.text);
+FootnoteDefinitions find_footnote_definitions(std::string_view text) {
+  FootnoteDefinitions result;
   // The labels' nodes come from one pool and go with it: no allocation and release per definition.
   std::pmr::monotonic_buffer_resource label_pool;
   std::pmr::unordered_set<std::string_view> labels(&label_pool);
@@ -125,13 +87,13 @@ ExtractedFootnotes extract_footnotes(std::string_view text) {
     const std::optional<Definition> definition = fence.open ? std::nullopt : parse_definition(line.text);
     if (!definition) continue;
     std::string content(definition->first_content);
-    copy.blank(line);
+    result.line_starts.push_back(line.start);
     // A continuation is known by its first bytes, before its end is looked for.
     while (from < text.size() && is_continuation(text.substr(from))) {
       const TextLine next = line_at(text, from);
       content.push_back('\n');
       content.append(trim_start_unicode(next.text));
-      copy.blank(next);
+      result.line_starts.push_back(next.start);
       from = next.next_start();
     }
     // The first definition of a label wins; later ones only disappear from the text.
@@ -139,8 +101,18 @@ ExtractedFootnotes extract_footnotes(std::string_view text) {
       result.footnotes.push_back({std::string(definition->label), std::move(content)});
     }
   }
-  copy.finish();
   return result;
+}
+
+ExtractedFootnotes extract_footnotes(std::string_view text) {
+  FootnoteDefinitions found = find_footnote_definitions(text);
+  TextCopy copy(text, text.size());
+  for (const std::size_t start : found.line_starts) {
+    copy.copy_to(start);
+    copy.skip_to(start + line_at(text, start).text.size());
+  }
+  copy.copy_to(text.size());
+  return {copy.take(), std::move(found.footnotes)};
 }
 
 }  // namespace quelto

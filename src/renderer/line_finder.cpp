@@ -38,8 +38,11 @@ std::optional<std::size_t> blank_line_start_before(std::string_view text, std::s
 TextLine line_at(std::string_view text, std::size_t start) {
   const std::size_t found = find_byte(text, '\n', start);
   const std::size_t feed = found == std::string_view::npos ? text.size() : found;
-  const bool crlf = found != std::string_view::npos && feed > start && text[feed - 1] == '\r';
-  return {text.substr(start, feed - start - (crlf ? 1 : 0)), start, feed};
+  std::size_t end = feed;
+  if (found != std::string_view::npos) {
+    while (end > start && text[end - 1] == '\r') --end;
+  }
+  return {text.substr(start, end - start), start, feed};
 }
 
 std::size_t find_line_beginning_with(std::string_view text, std::size_t from, std::string_view prefix) {

@@ -6,7 +6,7 @@
 
 namespace quelto {
 
-// One line: `text` as the line passes see it (a carriage return before the line feed removed),
+// One line: `text` as the line passes see it (the carriage returns before the line feed removed),
 // `feed` the position of its line feed or the text's end.
 struct TextLine {
   std::string_view text;

@@ -12,14 +12,25 @@ std::vector<std::string_view> split_source_lines(std::string_view text) {
   return lines;
 }
 
-void append_without_carriage_returns(std::string& out, std::string_view text) {
-  std::size_t copied = 0;
-  for (std::size_t at = find_byte_pair(text, "\r\n"); at != std::string_view::npos;
-       at = find_byte_pair(text, "\r\n", at + 2)) {
-    out.append(text.substr(copied, at - copied));
-    copied = at + 1;
+TextCopy::TextCopy(std::string_view text, std::size_t capacity)
+    : text_(text), crlf_(find_byte_pair(text, "\r\n") != std::string_view::npos) {
+  out_.reserve(capacity);
+}
+
+void TextCopy::copy_to(std::size_t end) {
+  std::size_t from = copied_;
+  if (crlf_) {
+    const std::string_view run = text_.substr(0, end);
+    for (std::size_t at = find_byte_pair(run, "\r\n", from); at != std::string_view::npos;
+         at = find_byte_pair(run, "\r\n", at + 2)) {
+      std::size_t line_end = at;
+      while (line_end > from && text_[line_end - 1] == '\r') --line_end;
+      out_.append(text_.substr(from, line_end - from));
+      from = at + 1;
+    }
   }
-  out.append(text.substr(copied));
+  out_.append(text_.substr(from, end - from));
+  copied_ = end;
 }
 
 bool track_code_fence(FenceState& state, std::string_view s) {

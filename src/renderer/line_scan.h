@@ -11,8 +11,8 @@
 
 namespace quelto {
 
-// Lines split at line feeds; a carriage return before the feed goes with it; a final line feed
-// does not start another, empty line. Read one at a time, so a large text needs no list of them.
+// Lines split at line feeds; the carriage returns before a feed go with it (a text converted twice
+// to Windows line ends has "\r\r\n"); a final line feed does not start another, empty line. Read one at a time, so a large text needs no list of them.
 class SourceLineCursor {
  public:
   explicit SourceLineCursor(std::string_view text) : text_(text) {}
@@ -27,7 +27,7 @@ class SourceLineCursor {
     }
     std::size_t end = static_cast<const char*>(feed) - text_.data();
     start_ = end + 1;
-    if (end > start && text_[end - 1] == '\r') --end;
+    while (end > start && text_[end - 1] == '\r') --end;
     return text_.substr(start, end - start);
   }
 
@@ -42,9 +42,26 @@ class SourceLineCursor {
 // The same lines as a list.
 std::vector<std::string_view> split_source_lines(std::string_view text);
 
-// Appends `text` without the carriage return of each "\r\n": the bytes of its lines joined by
-// line feeds.
-void append_without_carriage_returns(std::string& out, std::string_view text);
+// A copy of a text built run by run, without the carriage returns before each line feed (so its lines
+// are those of the cursor, joined by line feeds); parts can be left out and text inserted between runs.
+class TextCopy {
+ public:
+  TextCopy(std::string_view text, std::size_t capacity);
+
+  // Appends the text from where the last run or skip ended up to `end`.
+  void copy_to(std::size_t end);
+  // Leaves the text up to `end` out.
+  void skip_to(std::size_t end) { copied_ = end; }
+  void insert(std::string_view extra) { out_.append(extra); }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string_view text_;
+  bool crlf_;
+  std::string out_;
+  std::size_t copied_ = 0;
+};
 
 struct FenceState {
   bool open = false;

@@ -45,8 +45,9 @@ bool is_reference_definition(std::string_view line) {
 }  // namespace
 
 RenderResult render_markdown(std::string_view text) {
-  ExtractedFootnotes extracted = extract_footnotes(text);
-  return render_marked(inject_source_lines(extracted.text, 0), extracted.footnotes);
+  // The definition lines are emptied while the markers are written: no second copy of the text.
+  const FootnoteDefinitions definitions = find_footnote_definitions(text);
+  return render_marked(inject_source_lines(text, 0, definitions.line_starts), definitions.footnotes);
 }
 
 RenderResult render_markdown_str(std::string_view text) {

@@ -89,8 +89,14 @@ std::size_t front_matter_end(std::string_view text) {
 // are copied in runs, not one by one.
 class MarkerWriter {
  public:
-  MarkerWriter(std::string_view text, std::int64_t line_base) : text_(text), line_base_(line_base) {
-    out_.reserve(text.size() + text.size() / 4 + 64);  // room for the markers of short blocks
+  MarkerWriter(std::string_view text, std::int64_t line_base)
+      : text_(text), line_base_(line_base), copy_(text, text.size() + text.size() / 4 + 64) {}  // room for the markers of short blocks
+
+  // Leaves out the text of a line (its line feed stays).
+  void leave_out(std::string_view line) {
+    const auto start = static_cast<std::size_t>(line.data() - text_.data());
+    copy_.copy_to(start);
+    copy_.skip_to(start + line.size());
   }
 
   void write(std::int64_t i, std::string_view line) {
@@ -140,9 +146,10 @@ class MarkerWriter {
   }
 
   std::string take() {
-    copy_text_to(text_.size());
-    if (out_.ends_with('\n')) out_.pop_back();  // no final line feed
-    return std::move(out_);
+    copy_.copy_to(text_.size());
+    std::string out = copy_.take();
+    if (out.ends_with('\n')) out.pop_back();  // no final line feed
+    return out;
   }
 
  private:
@@ -213,14 +220,14 @@ class MarkerWriter {
   void mark(std::int64_t i) {
     if (marked_) return;
     marked_ = true;
-    copy_text_to(line_start_);
+    copy_.copy_to(line_start_);
     constexpr std::string_view kOpen = "<!--__QUELTO_SL:";
     constexpr std::string_view kClose = "__-->\n";
     char marker[kOpen.size() + 24 + kClose.size()];
     char* end = std::copy(kOpen.begin(), kOpen.end(), marker);
     end = std::to_chars(end, end + 24, line_base_ + 1 + i).ptr;
     end = std::copy(kClose.begin(), kClose.end(), end);
-    out_.append(marker, static_cast<std::size_t>(end - marker));
+    copy_.insert({marker, static_cast<std::size_t>(end - marker)});
   }
 
   // Whether the line holds a "|" (white space aside, so does its trimmed text). The text is searched
@@ -230,21 +237,9 @@ class MarkerWriter {
     return next_pipe_ < line_end_;
   }
 
-  void copy_text_to(std::size_t end) {
-    const std::string_view run = text_.substr(copied_, end - copied_);
-    if (crlf_) {
-      append_without_carriage_returns(out_, run);
-    } else {
-      out_.append(run);
-    }
-    copied_ = end;
-  }
-
   std::string_view text_;
-  bool crlf_ = find_byte_pair(text_, "\r\n") != std::string_view::npos;
   std::int64_t line_base_;
-  std::string out_;
-  std::size_t copied_ = 0;      // the text before this offset is in out_
+  TextCopy copy_;
   std::size_t line_start_ = 0;  // offsets of the line being written
   std::size_t line_end_ = 0;
   std::size_t next_pipe_ = std::min(text_.find('|'), text_.size());  // first "|" at or after an earlier line
@@ -264,14 +259,21 @@ class MarkerWriter {
 
 }  // namespace
 
-std::string inject_source_lines(std::string_view text, std::int64_t line_base) {
+std::string inject_source_lines(std::string_view text, std::int64_t line_base, std::span<const std::size_t> emptied) {
   MarkerWriter writer(text, line_base);
   // Front matter is copied without markers; its lines still count.
   const std::size_t body = front_matter_end(text);
   std::int64_t i = 0;
   SourceLineCursor lines(text);
   while (const std::optional<std::string_view> line = lines.next()) {
-    if (lines.offset() > body) writer.write(i, *line);
+    std::string_view read = *line;
+    const auto start = static_cast<std::size_t>(line->data() - text.data());
+    while (!emptied.empty() && emptied.front() < start) emptied = emptied.subspan(1);
+    if (!emptied.empty() && emptied.front() == start) {
+      writer.leave_out(*line);
+      read = line->substr(0, 0);
+    }
+    if (lines.offset() > body) writer.write(i, read);
     ++i;
   }
   return writer.take();

@@ -53,8 +53,9 @@ TEST(ExtractFootnotes, FencesContinuationsAndLineEnds) {
       // A continuation line never opens a fence.
       {"[^a]: x\n    ```\n[^b]: y", "\n\n", {{"a", "x\n```"}, {"b", "y"}}},
       {"[^a]: x\r\n\tmore\r\nkeep\r\n", "\n\nkeep\n", {{"a", "x\nmore"}}},
-      // Only a carriage return right before a line feed goes, also in a blanked line's content.
-      {"a\r\r\n[^a]: x\r", "a\r\n", {{"a", "x\r"}}},
+      // Every carriage return before a line feed belongs to the line end ("\r\r\n" of a text
+      // converted twice); one not followed by a line feed stays.
+      {"a\r\r\n[^a]: x\r", "a\n", {{"a", "x\r"}}},
       {"text [^a]: x\n[^a]:\n[^b]:y\n", "text [^a]: x\n\n\n", {{"a", ""}, {"b", "y"}}},
       {"[^a]: [^b]: x\n[^b]: y", "\n", {{"a", "[^b]: x"}, {"b", "y"}}},
   };

@@ -57,9 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SourceLineMarkers, KeepsLinesAndDropsCarriageReturns) {
   EXPECT_EQ(inject_source_lines("a\r\nb\r\n", 0), "<!--__QUELTO_SL:1__-->\na\nb");
-  // Only the carriage return of each "\r\n" goes, in the runs between markers too.
+  // The carriage returns before each line feed go ("\r\r\n" of a text converted twice too), in the
+  // runs between markers as well; one not followed by a line feed stays.
   EXPECT_EQ(inject_source_lines("a\r\n\r\n# h\r\nx\r\r\ny\r", 0),
-            "<!--__QUELTO_SL:1__-->\na\n\n<!--__QUELTO_SL:3__-->\n# h\n<!--__QUELTO_SL:4__-->\nx\r\ny\r");
+            "<!--__QUELTO_SL:1__-->\na\n\n<!--__QUELTO_SL:3__-->\n# h\n<!--__QUELTO_SL:4__-->\nx\ny\r");
+  // A fence closed by "```\r\r\n" is closed: the next paragraph is marked.
+  EXPECT_EQ(marked_lines(inject_source_lines("```\r\r\nx\r\r\n```\r\r\n\r\r\nafter", 0)), (std::vector<int>{1, 5}));
   EXPECT_EQ(inject_source_lines("", 0), "");
 }
 
