@@ -48,20 +48,16 @@ std::string generate_document(std::size_t bytes) {
   return text;
 }
 
-double best_seconds(const std::function<void()>& work, int runs) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+double seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   // The pipeline reads config.json: keep it away from the user's own folders.
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quelto-bench-config";
   setenv("APPDATA", folder.c_str(), 1);
@@ -69,8 +65,12 @@ int main(int argc, char** argv) {
 
   const std::string text = generate_document(20 * 1024 * 1024);
   std::size_t engine_bytes = 0, pipeline_bytes = 0;
-  const double engine = best_seconds([&] { engine_bytes = quelto::qolm_render(text, true)->size(); }, runs);
-  const double pipeline = best_seconds([&] { pipeline_bytes = quelto::render_markdown_str(text)->size(); }, runs);
+  // The two take turns, so that a change of the machine's load during the runs favours neither.
+  double engine = 1e300, pipeline = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    engine = std::min(engine, seconds([&] { engine_bytes = quelto::qolm_render(text, true)->size(); }));
+    pipeline = std::min(pipeline, seconds([&] { pipeline_bytes = quelto::render_markdown_str(text)->size(); }));
+  }
   fmt::print("input      {:.1f} MB\n", text.size() / 1e6);
   fmt::print("engine     {:.3f} s  ({:.0f} MB/s, {:.1f} MB out)\n", engine, text.size() / 1e6 / engine, engine_bytes / 1e6);
   fmt::print("pipeline   {:.3f} s  ({:.0f} MB/s, {:.1f} MB out)\n", pipeline, text.size() / 1e6 / pipeline,
