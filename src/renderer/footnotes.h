@@ -1,9 +1,14 @@
 #pragma once
 // Footnotes: definitions are cut out of the Markdown before the engine sees it (line count kept),
 // and after rendering the references are linked and a footnote section is appended.
+#include <memory_resource>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "renderer/line_scan.h"
 
 namespace quelto {
 
@@ -17,14 +22,27 @@ struct ExtractedFootnotes {
   std::vector<Footnote> footnotes;  // in order of first definition; number = position + 1
 };
 
-// The footnotes of a text and where their definition lines begin (ascending): the engine must read
-// those lines as empty ones.
-struct FootnoteDefinitions {
-  std::vector<Footnote> footnotes;  // as in ExtractedFootnotes
-  std::vector<std::size_t> line_starts;
-};
+// Reads a text line by line (as SourceLineCursor splits it) and tells which lines belong to footnote
+// definitions, which the engine must read as empty lines; collects the footnotes on the way. The
+// text must outlive the reader.
+class FootnoteDefinitionReader {
+ public:
+  // Whether `line`, the next line of the text, is a definition line or one of its continuations.
+  bool take(std::string_view line);
+  // The footnotes, in order of first definition, once every line was taken.
+  std::vector<Footnote> finish();
 
-FootnoteDefinitions find_footnote_definitions(std::string_view text);
+ private:
+  void close_open();
+
+  FenceState fence_;
+  std::optional<Footnote> open_;  // the definition whose continuation lines may follow
+  std::string_view open_label_;   // its label in the text
+  // The labels' nodes come from one pool and go with it: no allocation and release per definition.
+  std::pmr::monotonic_buffer_resource label_pool_;
+  std::pmr::unordered_set<std::string_view> labels_{&label_pool_};
+  std::vector<Footnote> footnotes_;
+};
 
 ExtractedFootnotes extract_footnotes(std::string_view text);
 

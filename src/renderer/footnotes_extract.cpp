@@ -1,13 +1,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
-#include <memory_resource>
 #include <optional>
-#include <unordered_set>
 
 #include "renderer/footnotes.h"
-#include "renderer/line_finder.h"
 #include "renderer/line_scan.h"
 #include "strings/ascii.h"
 #include "strings/find_text.h"
@@ -53,66 +49,54 @@ std::optional<Definition> parse_definition(std::string_view line) {
 
 bool is_continuation(std::string_view line) { return line.starts_with("    ") || line.starts_with('\t'); }
 
-std::size_t find_definition_line(std::string_view text, std::size_t from) {
-  return find_line_beginning_with(text, from, "[^");
-}
-
-// A fence line's first non-blank character is "`" or "~".
-bool starts_with_fence_mark(std::string_view line) { return line.starts_with('`') || line.starts_with('~'); }
-std::size_t find_backtick_line(std::string_view text, std::size_t from) { return find_line_led_by(text, from, '`'); }
-std::size_t find_tilde_line(std::string_view text, std::size_t from) { return find_line_led_by(text, from, '~'); }
-
 }  // namespace
 
-FootnoteDefinitions find_footnote_definitions(std::string_view text) {
-  FootnoteDefinitions result;
-  // The labels' nodes come from one pool and go with it: no allocation and release per definition.
-  std::pmr::monotonic_buffer_resource label_pool;
-  std::pmr::unordered_set<std::string_view> labels(&label_pool);
-  FenceState fence;
-  // Only definition lines and, before them, fence lines need a look; all other lines stay as they are.
-  LineSearch definitions(text, find_definition_line);
-  LineSearch backtick_fences(text, find_backtick_line);
-  LineSearch tilde_fences(text, find_tilde_line);
-  std::size_t from = 0;
-  for (std::size_t definition_start; (definition_start = definitions.next(from)) != std::string_view::npos;) {
-    for (std::size_t fence_start; (fence_start = std::min(backtick_fences.next(from), tilde_fences.next(from))) <
-                                  definition_start;) {
-      const TextLine line = line_at(text, fence_start);
-      track_code_fence(fence, starts_with_fence_mark(line.text) ? line.text : trim_start_unicode(line.text));
-      from = line.next_start();
-    }
-    const TextLine line = line_at(text, definition_start);
-    from = line.next_start();
-    const std::optional<Definition> definition = fence.open ? std::nullopt : parse_definition(line.text);
-    if (!definition) continue;
-    std::string content(definition->first_content);
-    result.line_starts.push_back(line.start);
-    // A continuation is known by its first bytes, before its end is looked for.
-    while (from < text.size() && is_continuation(text.substr(from))) {
-      const TextLine next = line_at(text, from);
-      content.push_back('\n');
-      content.append(trim_start_unicode(next.text));
-      result.line_starts.push_back(next.start);
-      from = next.next_start();
-    }
-    // The first definition of a label wins; later ones only disappear from the text.
-    if (labels.insert(definition->label).second) {
-      result.footnotes.push_back({std::string(definition->label), std::move(content)});
-    }
+bool FootnoteDefinitionReader::take(std::string_view line) {
+  if (open_ && is_continuation(line)) {
+    open_->content.push_back('\n');
+    open_->content.append(trim_start_unicode(line));
+    return true;
   }
-  return result;
+  close_open();
+  // Only a line that starts with "[^" can be a definition; only one that starts with white space, "`"
+  // or "~" can be a fence line. Most lines are neither (or empty).
+  const bool bracket = line.starts_with("[^");
+  if (line.empty() || (!bracket && line[0] != '`' && line[0] != '~' && static_cast<unsigned char>(line[0]) > ' ' &&
+                       static_cast<unsigned char>(line[0]) < 0x80)) {
+    return false;
+  }
+  if (track_code_fence(fence_, trim_start_unicode(line)) || fence_.open || !bracket) return false;
+  const std::optional<Definition> definition = parse_definition(line);
+  if (!definition) return false;
+  open_ = Footnote{std::string(definition->label), std::string(definition->first_content)};
+  open_label_ = definition->label;
+  return true;
+}
+
+std::vector<Footnote> FootnoteDefinitionReader::finish() {
+  close_open();
+  return std::move(footnotes_);
+}
+
+void FootnoteDefinitionReader::close_open() {
+  if (!open_) return;
+  // The first definition of a label wins; later ones only disappear from the text.
+  if (labels_.insert(open_label_).second) footnotes_.push_back(std::move(*open_));
+  open_.reset();
 }
 
 ExtractedFootnotes extract_footnotes(std::string_view text) {
-  FootnoteDefinitions found = find_footnote_definitions(text);
+  FootnoteDefinitionReader definitions;
   TextCopy copy(text, text.size());
-  for (const std::size_t start : found.line_starts) {
+  SourceLineCursor lines(text);
+  while (const std::optional<std::string_view> line = lines.next()) {
+    if (!definitions.take(*line)) continue;
+    const auto start = static_cast<std::size_t>(line->data() - text.data());
     copy.copy_to(start);
-    copy.skip_to(start + line_at(text, start).text.size());
+    copy.skip_to(start + line->size());
   }
   copy.copy_to(text.size());
-  return {copy.take(), std::move(found.footnotes)};
+  return {copy.take(), definitions.finish()};
 }
 
 }  // namespace quelto

@@ -45,9 +45,10 @@ bool is_reference_definition(std::string_view line) {
 }  // namespace
 
 RenderResult render_markdown(std::string_view text) {
-  // The definition lines are emptied while the markers are written: no second copy of the text.
-  const FootnoteDefinitions definitions = find_footnote_definitions(text);
-  return render_marked(inject_source_lines(text, 0, definitions.line_starts), definitions.footnotes);
+  // The definition lines are emptied while the markers are written: no second walk or copy of the text.
+  FootnoteDefinitionReader definitions;
+  const std::string marked = inject_source_lines(text, 0, &definitions);
+  return render_marked(marked, definitions.finish());
 }
 
 RenderResult render_markdown_str(std::string_view text) {

@@ -259,7 +259,8 @@ class MarkerWriter {
 
 }  // namespace
 
-std::string inject_source_lines(std::string_view text, std::int64_t line_base, std::span<const std::size_t> emptied) {
+std::string inject_source_lines(std::string_view text, std::int64_t line_base,
+                                FootnoteDefinitionReader* footnote_definitions) {
   MarkerWriter writer(text, line_base);
   // Front matter is copied without markers; its lines still count.
   const std::size_t body = front_matter_end(text);
@@ -267,9 +268,7 @@ std::string inject_source_lines(std::string_view text, std::int64_t line_base, s
   SourceLineCursor lines(text);
   while (const std::optional<std::string_view> line = lines.next()) {
     std::string_view read = *line;
-    const auto start = static_cast<std::size_t>(line->data() - text.data());
-    while (!emptied.empty() && emptied.front() < start) emptied = emptied.subspan(1);
-    if (!emptied.empty() && emptied.front() == start) {
+    if (footnote_definitions != nullptr && footnote_definitions->take(*line)) {
       writer.leave_out(*line);
       read = line->substr(0, 0);
     }

@@ -3,16 +3,17 @@
 // begins a block, later turned into data-md-line attributes. The writer mirrors the engine's rules
 // for what may interrupt a paragraph, so a marker never splits a block.
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "renderer/footnotes.h"
 
 namespace quelto {
 
 // The lines of `text` with marker lines inserted, joined with "\n", without a final line feed.
-// The marker before line i (from 0) carries line_base + 1 + i. The lines that begin at the offsets
-// `emptied` (ascending) are written and read as empty lines.
+// The marker before line i (from 0) carries line_base + 1 + i. With `footnote_definitions`, every
+// line it takes is written and read as an empty line: definitions leave in the same walk.
 std::string inject_source_lines(std::string_view text, std::int64_t line_base,
-                                std::span<const std::size_t> emptied = {});
+                                FootnoteDefinitionReader* footnote_definitions = nullptr);
 
 }  // namespace quelto
