@@ -20,6 +20,10 @@ class SourceLineCursor {
   std::optional<std::string_view> next() {
     if (start_ >= text_.size()) return std::nullopt;
     const std::size_t start = start_;
+    if (text_[start] == '\n') {  // an empty line: no search (a third of most documents' lines)
+      start_ = start + 1;
+      return text_.substr(start, 0);
+    }
     const void* feed = memchr(text_.data() + start, '\n', text_.size() - start);
     if (feed == nullptr) {
       start_ = text_.size();

@@ -51,12 +51,11 @@ ListMarker read_list_marker(std::string_view t) {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Outside comments, fences and math, an empty line, or one that starts with a letter (of any script),
-// ">" or "|", can only end, begin or continue a paragraph, a quote or a table row: no heading, rule,
-// fence, comment, math or list check can match it, and trailing white space changes nothing for
-// those three. Most lines of a document are such lines.
+// Outside comments, fences and math, a line that starts with a letter (of any script), ">" or "|" can
+// only begin or continue a paragraph, a quote or a table row: no heading, rule, fence, comment, math
+// or list check can match it, and trailing white space changes nothing for those three. Most
+// non-empty lines of a document are such lines.
 bool is_plain_flow_line(std::string_view line) {
-  if (line.empty()) return true;
   const char first = line[0];
   if (is_ascii_letter(first) || first == '>' || first == '|') return true;
   return static_cast<unsigned char>(first) >= 0x80 && leading_space_length(line) == 0;
@@ -103,8 +102,14 @@ class MarkerWriter {
     line_start_ = static_cast<std::size_t>(line.data() - text_.data());
     line_end_ = line_start_ + line.size();
     marked_ = false;
-    if (!in_comment_ && !fence_.open && !in_math_ && is_plain_flow_line(line)) {
-      return flow_line(i, line, 0, line);
+    if (!in_comment_ && !fence_.open && !in_math_) {
+      if (line.empty()) {  // what flow_line makes of an empty line, without its checks
+        para_ = false;
+        in_table_ = false;
+        prev_quote_ = false;
+        return;
+      }
+      if (is_plain_flow_line(line)) return flow_line(i, line, 0, line);
     }
     const std::string_view s = trim_start_unicode(line);
     const std::string_view t = trim_end_unicode(s);
