@@ -1,13 +1,14 @@
 #include <string.h>
 
-#include <charconv>
+#include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "renderer/footnote_contents.h"
 #include "renderer/footnotes.h"
 #include "renderer/html_text.h"
 #include "strings/find_text.h"
-#include "strings/splice.h"
+#include "strings/append.h"
 
 namespace quelto {
 namespace {
@@ -54,40 +55,17 @@ void find_linked_references(std::string_view html, std::size_t base, const Footn
   }
 }
 
-// The first "</body>", found by memchr on its "y": of the tag's bytes the rarest in prose and in the
-// engine's tags, so the search stops far less often than at every "<" or "/".
-std::size_t find_body_end(std::string_view html) {
-  constexpr std::string_view kBodyEnd = "</body>";
-  constexpr std::size_t kBeforeY = 5;
-  for (std::size_t y = html.find('y', kBeforeY); y != std::string_view::npos; y = html.find('y', y + 1)) {
-    if (html.substr(y - kBeforeY).starts_with(kBodyEnd)) return y - kBeforeY;
-  }
-  return std::string_view::npos;
-}
-
-constexpr std::size_t kMaxNumberDigits = 20;
-
-void append_number(std::string& out, std::size_t number) {
-  char digits[kMaxNumberDigits];
-  out.append(digits, std::to_chars(digits, digits + kMaxNumberDigits, number).ptr);
-}
-
 // `<sup class="md-fn-ref"><a href="#md-fn-{k}" id="md-fnref-{k}">[{k}]</a></sup>`
 constexpr std::string_view kLinkOpen = R"(<sup class="md-fn-ref"><a href="#md-fn-)";
 constexpr std::string_view kLinkId = R"(" id="md-fnref-)";
 constexpr std::string_view kLinkText = R"(">[)";
 constexpr std::string_view kLinkClose = "]</a></sup>";
+constexpr std::size_t kMaxNumberDigits = 20;
 constexpr std::size_t kReferenceLinkSize =
     kLinkOpen.size() + kLinkId.size() + kLinkText.size() + kLinkClose.size() + 3 * kMaxNumberDigits;
 
-void append_reference_link(std::string& out, std::size_t k) {
-  out.append(kLinkOpen);
-  append_number(out, k);
-  out.append(kLinkId);
-  append_number(out, k);
-  out.append(kLinkText);
-  append_number(out, k);
-  out.append(kLinkClose);
+void append_reference_link(std::string& out, std::string_view k) {
+  append_all(out, kLinkOpen, k, kLinkId, k, kLinkText, k, kLinkClose);
 }
 
 std::string footnote_section(const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
@@ -102,16 +80,11 @@ std::string footnote_section(const std::vector<Footnote>& footnotes, bool hard_s
   constexpr std::string_view kSectionClose = "</section>";
   const FootnoteContents contents(footnotes, hard_soft_breaks);
   std::string section(kSectionOpen);
-  // The line feed that may follow the section too.
-  section.reserve(kSectionOpen.size() + contents.total_size() + footnotes.size() * kItemSize + kSectionClose.size() + 1);
+  section.reserve(kSectionOpen.size() + contents.total_size() + footnotes.size() * kItemSize + kSectionClose.size());
   for (std::size_t k = 1; k <= footnotes.size(); ++k) {
-    section.append(kItemOpen);
-    append_number(section, k);
-    section.append(kNumberOpen);
-    append_number(section, k);
-    section.append(kNumberClose).append(contents[k - 1]).append(kBacklinkOpen);
-    append_number(section, k);
-    section.append(kBacklinkClose);
+    const DecimalText number(k);
+    append_all(section, kItemOpen, number, kNumberOpen, number, kNumberClose, contents[k - 1], kBacklinkOpen, number,
+               kBacklinkClose);
   }
   section.append(kSectionClose);
   return section;
@@ -120,40 +93,37 @@ std::string footnote_section(const std::vector<Footnote>& footnotes, bool hard_s
 }  // namespace
 
 std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
-  std::string section = footnote_section(footnotes, hard_soft_breaks);
+  const std::string section = footnote_section(footnotes, hard_soft_breaks);
 
   FootnoteNumbers numbers;
   numbers.reserve(footnotes.size());
   for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.emplace(footnotes[k - 1].label, k);
   // References never form "</body>", so the section goes before the first one of the input.
-  const std::size_t body_end = std::min(find_body_end(html), html.size());
-  if (body_end < html.size()) section += '\n';
+  const std::size_t body_end = std::min(TextFinder("</body>", html).find(html), html.size());
   std::vector<LinkedReference> references;
   find_linked_references(std::string_view(html).substr(0, body_end), 0, numbers, references);
   const std::size_t in_body = references.size();
   find_linked_references(std::string_view(html).substr(body_end), body_end, numbers, references);
 
-  // The links are written into one text first: the splices then view parts of it.
-  std::string links;
-  links.reserve(references.size() * kReferenceLinkSize);
-  std::vector<std::size_t> link_ends;
-  link_ends.reserve(references.size());
-  for (const LinkedReference& reference : references) {
-    append_reference_link(links, reference.number);
-    link_ends.push_back(links.size());
-  }
-  std::vector<Splice> splices;
-  splices.reserve(references.size() + 1);
-  for (std::size_t i = 0; i < references.size(); ++i) {
-    if (i == in_body) splices.push_back({body_end, body_end, section});
-    const std::size_t link_start = i == 0 ? 0 : link_ends[i - 1];
-    splices.push_back({references[i].start, references[i].end,
-                       std::string_view(links).substr(link_start, link_ends[i] - link_start)});
-  }
-  if (in_body == references.size()) splices.push_back({body_end, body_end, section});
-  // The document's own buffer takes the links and the section: no second copy of a large document.
-  splice_text(html, splices);
-  return html;
+  // One new buffer takes the document, the links and the section: a single copy of the document,
+  // where growing it in place would move it and may copy it once more.
+  std::string out;
+  out.reserve(html.size() + references.size() * kReferenceLinkSize + section.size() + 1);
+  std::size_t copied = 0;
+  const auto link_references = [&](std::span<const LinkedReference> part) {
+    for (const LinkedReference& reference : part) {
+      out.append(html, copied, reference.start - copied);
+      append_reference_link(out, DecimalText(reference.number));
+      copied = reference.end;
+    }
+  };
+  link_references(std::span(references).first(in_body));
+  out.append(html, copied, body_end - copied).append(section);
+  if (body_end < html.size()) out.push_back('\n');
+  copied = body_end;
+  link_references(std::span(references).subspan(in_body));
+  out.append(html, copied);
+  return out;
 }
 
 }  // namespace quelto

@@ -78,7 +78,7 @@ std::string rewrite_html(std::string text, std::span<const HtmlRewrite> rewrites
   std::vector<TextFinder> openers;
   std::vector<std::size_t> next;
   for (const HtmlRewrite& rewrite : rewrites) {
-    openers.emplace_back(rewrite.opener);
+    openers.emplace_back(rewrite.opener, html);
     next.push_back(openers.back().find(html));
   }
   std::size_t copied = 0;
@@ -92,8 +92,8 @@ std::string rewrite_html(std::string text, std::span<const HtmlRewrite> rewrites
     const std::optional<std::size_t> end = rewrite.replace(html, at, replacement);
     // The openers of earlier rewrites all lie after `at`: one that matches inside this text would
     // have changed it before this rewrite saw it.
-    if (end && !replaces_before(html, rewrites.first(index), std::span(openers).first(index), std::span(next).first(index),
-                                *end)) {
+    if (end && (index == 0 || !replaces_before(html, rewrites.first(index), std::span(openers).first(index), std::span(next).first(index),
+                                                  *end))) {
       out.keep(copied, at);
       out.put(replacement, *end);
       copied = *end;

@@ -1,6 +1,9 @@
 #pragma once
 #include <string.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace quelto {
@@ -13,25 +16,39 @@ inline std::size_t find_text(std::string_view haystack, std::string_view needle,
   return at == nullptr ? std::string_view::npos : static_cast<const char*>(at) - haystack.data();
 }
 
-// The offset of the needle's byte that HTML of prose holds least often, or npos when every byte is
-// common there. Markup is lower-case letters, digits and punctuation; upper-case letters start few
-// words and a few letters are rare in every language written in Latin letters.
-inline std::size_t rare_byte_index(std::string_view needle) {
-  const auto rarity = [](char c) {
-    if (c == 'Q' || c == 'Z' || c == 'X' || c == 'J') return 3;
-    if ((c >= 'A' && c <= 'Z') || c == '_') return 2;
-    if (c == 'q' || c == 'x' || c == 'z' || c == 'j') return 1;
-    return 0;
-  };
-  std::size_t best = std::string_view::npos;
-  for (std::size_t i = 0; i < needle.size(); ++i) {
-    if (rarity(needle[i]) > (best == std::string_view::npos ? 0 : rarity(needle[best]))) best = i;
+// How rare a byte is in HTML of prose. Markup is lower-case letters, digits and punctuation;
+// upper-case letters start few words and a few letters are rare in every language written in Latin
+// letters.
+inline int markup_rarity(char c) {
+  if (c == 'Q' || c == 'Z' || c == 'X' || c == 'J') return 3;
+  if ((c >= 'A' && c <= 'Z') || c == '_') return 2;
+  if (c == 'q' || c == 'x' || c == 'z' || c == 'j') return 1;
+  return 0;
+}
+
+// The offset of the needle's byte that a sample of the haystack holds least often (ties go to the
+// byte rarer in markup). Which bytes are rare depends on the document's language and words: a
+// document in English is full of "y", one about tables full of the "x" of "text-align".
+inline std::size_t sampled_rare_byte_index(std::string_view haystack, std::string_view needle) {
+  constexpr std::size_t kWindows = 32;
+  constexpr std::size_t kWindowSize = 128;  // the sample is at most 4 KiB
+  std::array<std::uint32_t, 256> counts{};
+  const std::size_t step = std::max(haystack.size() / kWindows, kWindowSize);
+  for (std::size_t start = 0; start < haystack.size(); start += step) {
+    for (const char c : haystack.substr(start, kWindowSize)) ++counts[static_cast<unsigned char>(c)];
+  }
+  const auto count = [&](std::size_t i) { return counts[static_cast<unsigned char>(needle[i])]; };
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < needle.size(); ++i) {
+    if (count(i) < count(best) || (count(i) == count(best) && markup_rarity(needle[i]) > markup_rarity(needle[best]))) {
+      best = i;
+    }
   }
   return best;
 }
 
-// find_text that stops only where the needle's byte at `anchor` (from rare_byte_index) occurs:
-// memchr skips the text between such bytes far faster than memmem skips it.
+// find_text that stops only where the needle's byte at `anchor` occurs: memchr skips the text
+// between such bytes far faster than memmem skips it.
 inline std::size_t find_text_anchored(std::string_view haystack, std::string_view needle, std::size_t anchor,
                                       std::size_t from = 0) {
   if (anchor == std::string_view::npos) return find_text(haystack, needle, from);
@@ -40,16 +57,19 @@ inline std::size_t find_text_anchored(std::string_view haystack, std::string_vie
     const void* hit = memchr(haystack.data() + at, needle[anchor], haystack.size() - at);
     if (hit == nullptr) break;
     const std::size_t start = static_cast<const char*>(hit) - haystack.data() - anchor;
-    if (haystack.substr(start, needle.size()) == needle) return start;
+    // Most stops fail on the first byte already: checked before the whole needle is compared.
+    if (haystack[start] == needle[0] && haystack.substr(start, needle.size()) == needle) return start;
     at = start + anchor + 1;
   }
   return std::string_view::npos;
 }
 
-// A needle searched for many times: its anchor byte is chosen once.
+// A needle searched for many times in one haystack: its anchor byte is chosen once, by a sample of
+// that haystack.
 class TextFinder {
  public:
-  explicit TextFinder(std::string_view needle) : needle_(needle), anchor_(rare_byte_index(needle)) {}
+  TextFinder(std::string_view needle, std::string_view haystack)
+      : needle_(needle), anchor_(needle.empty() ? std::string_view::npos : sampled_rare_byte_index(haystack, needle)) {}
 
   std::size_t find(std::string_view haystack, std::size_t from = 0) const {
     return find_text_anchored(haystack, needle_, anchor_, from);

@@ -10,9 +10,12 @@ namespace {
 TEST(ApplySourceLineAttrs, MarkersBecomeAttributesOfTheFollowingStartTag) {
   EXPECT_EQ(apply_source_line_attrs("<!--__QUELTO_SL:3__-->\n<p>x</p><!--__QUELTO_SL:4__--> \t<h2 id=a>"),
             "<p data-md-line=\"3\">x</p><h2 data-md-line=\"4\" id=a>");
+  // Any white space, Unicode's too, may stand between the marker and the tag.
+  EXPECT_EQ(apply_source_line_attrs("<!--__QUELTO_SL:5__-->\n\xE3\x80\x80\r\n<li>"), "<li data-md-line=\"5\">");
   // Not followed by a start tag: the marker stays a comment.
   for (const char* html : {"<!--__QUELTO_SL:1__-->text", "<!--__QUELTO_SL:1__--></p>",
-                           "<!--__QUELTO_SL:1__--><!--__QUELTO_SL:2__-->", "<!--__QUELTO_SL:x__--><p>"}) {
+                           "<!--__QUELTO_SL:1__--><!--__QUELTO_SL:2__-->", "<!--__QUELTO_SL:x__--><p>",
+                           "<!--__QUELTO_SL:1__-->\n\xC2text", "<!--__QUELTO_SL:1__-->\n<", "<!--__QUELTO_SL:1__-->"}) {
     EXPECT_EQ(apply_source_line_attrs(html), html);
   }
   EXPECT_EQ(apply_source_line_attrs("<!--__QUELTO_SL:1__--><!--__QUELTO_SL:2__--><ul>"),
