@@ -24,8 +24,9 @@ void BlockParser::add_line(SourceLine line) {
 }
 
 // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is.
-void BlockParser::add_verbatim_line(Cursor from) {
-  const Cursor ns = first_nonspace(from);
+void BlockParser::add_verbatim_line(Cursor from) { add_verbatim_line(from, first_nonspace(from)); }
+
+void BlockParser::add_verbatim_line(Cursor from, Cursor ns) {
   add_line({ns.pos, line_end_, line_end_, ns.col - from.col});
 }
 

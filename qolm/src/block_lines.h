@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "block_records.h"
+#include "char_class.h"
 
 namespace qolm {
 
@@ -41,6 +42,8 @@ struct ListMarker {
   uint32_t marker_end;  // first byte after the marker
 };
 std::optional<ListMarker> parse_list_marker(std::string_view text, uint32_t pos, uint32_t end);
+// The first bytes a list item mark can have: other lines are no item without being parsed.
+constexpr bool may_start_list_item(char c) { return c == '-' || c == '+' || c == '*' || is_ascii_digit(c); }
 
 struct ComponentOpening {
   uint32_t fence;  // colon count

@@ -56,7 +56,7 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   const Cursor cur = walk.cursor;
   const uint32_t matched = walk.matched;
   const bool all_matched = matched == containers_.size();
-  const Cursor ns = first_nonspace(cur);
+  const Cursor ns = walk.content;
   const uint32_t indent = ns.col - cur.col;
   const bool blank = ns.pos == line_end_;
 
@@ -83,7 +83,7 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   }
   if (leaf_ == Leaf::Html) {
     if (all_matched && !(blank && html_kind_ >= 6)) {
-      add_verbatim_line(cur);
+      add_verbatim_line(cur, ns);
       if (html_kind_ <= 5 && html_block_line_ends(html_kind_, text_.substr(ns.pos, line_end_ - ns.pos))) end_leaf();
       return;
     }
@@ -121,7 +121,7 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   line_sibling_ = false;
   line_opened_item_ = false;
 
-  process_content(cur, matched, walk.in_component);
+  process_content(cur, ns, matched, walk.in_component);
 
   if (line_sibling_ && loosen_sibling) {
     out_.records[*loosen_sibling].loose = true;
@@ -163,11 +163,11 @@ bool BlockParser::component_line(uint32_t matched, Cursor ns) {
   return true;
 }
 
-void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_component) {
+void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool in_component) {
   bool opened_container = false;
-  while (true) {
+  // A new container mark moves `cur`: the rest of the line is looked at again from there.
+  for (;; ns = first_nonspace(cur)) {
     const bool all_matched = matched == containers_.size();
-    const Cursor ns = first_nonspace(cur);
     const uint32_t indent = ns.col - cur.col;
     const bool shallow = indent < 4 || !indent_limits();
     if (ns.pos == line_end_) {
@@ -185,7 +185,7 @@ void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_componen
         return;
       }
     }
-    if (leaf_ == Leaf::Paragraph && all_matched && shallow) {
+    if (leaf_ == Leaf::Paragraph && all_matched && shallow && (c == '=' || c == '-')) {
       if (const int level = setext_underline_level(text_, ns.pos, line_end_); level != 0 && !math_.open()) {
         BlockRecord& record = leaf_record();
         if (!remove_definitions(record)) {
@@ -220,14 +220,15 @@ void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_componen
         return;
       }
     }
-    if (shallow && thematic_break_at(ns.pos)) {
+    if (shallow && (c == '-' || c == '_' || c == '*') && thematic_break_at(ns.pos)) {
       close_containers(matched);
       start_leaf(Leaf::None, BlockType::ThematicBreak);
       add_text_line(ns);
       end_leaf();
       return;
     }
-    if (!opened_container && !all_matched && shallow && containers_[matched].kind == ContainerKind::Item) {
+    if (!opened_container && !all_matched && shallow && may_start_list_item(c) &&
+        containers_[matched].kind == ContainerKind::Item) {
       const Container& item = containers_[matched];
       auto marker = parse_list_marker(text_, ns.pos, line_end_);
       if (marker && marker->mark == item.mark && marker->ordered == item.ordered) {
@@ -275,7 +276,7 @@ void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_componen
       opened_container = true;
       continue;
     }
-    if (shallow) {
+    if (shallow && may_start_list_item(c)) {
       if (auto marker = parse_list_marker(text_, ns.pos, line_end_)) {
         const bool empty = first_nonspace({marker->marker_end, ns.col + (marker->marker_end - ns.pos)}).pos == line_end_;
         const bool interrupts = leaf_ == Leaf::Paragraph && all_matched;
@@ -327,7 +328,7 @@ void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_componen
         close_containers(matched);
         start_leaf(Leaf::Html, BlockType::HtmlBlock);
         html_kind_ = kind;
-        add_verbatim_line(cur);
+        add_verbatim_line(cur, ns);
         if (kind <= 5 && html_block_line_ends(kind, text_.substr(ns.pos, line_end_ - ns.pos))) end_leaf();
         return;
       }
@@ -357,7 +358,6 @@ void BlockParser::process_content(Cursor cur, uint32_t matched, bool in_componen
 // foreign byte fails from any later mark of the same character before that byte.
 bool BlockParser::thematic_break_at(uint32_t pos) {
   const char c = text_[pos];
-  if (c != '-' && c != '_' && c != '*') return false;
   if (c == no_break_.mark && line_end_ == no_break_.line_end && pos < no_break_.foreign) return false;
   if (is_thematic_break(text_, pos, line_end_)) return true;
   uint32_t foreign = pos;

@@ -48,6 +48,7 @@ struct Cursor {
 
 struct Walk {
   Cursor cursor;
+  Cursor content;  // the first byte at or after `cursor` that is no space or tab
   uint32_t matched;
   bool in_component;  // worked out for lines with content only: blank lines never ask
 };
@@ -96,10 +97,12 @@ class BlockParser {
 
   // Closing lines of components and slot lines; true when the line was one.
   bool component_line(uint32_t matched, Cursor ns);
-  void process_content(Cursor cur, uint32_t matched, bool in_component);
+  // `ns` is the first byte at or after `cur` that is no space or tab.
+  void process_content(Cursor cur, Cursor ns, uint32_t matched, bool in_component);
 
   // Nested list marks on one line ("- - - - a") ask again from every mark; a rest that failed for a
-  // foreign byte fails from any later mark of the same character before that byte.
+  // foreign byte fails from any later mark of the same character before that byte. The line starts
+  // with "-", "_" or "*" at `pos`.
   bool thematic_break_at(uint32_t pos);
 
   // The index of the innermost matched component, or -1.
@@ -126,8 +129,10 @@ class BlockParser {
   void start_leaf(Leaf leaf, BlockType type);
   void add_line(SourceLine line);
 
-  // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is.
+  // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is;
+  // `ns` is its first byte that is no space or tab, when the caller knows it already.
   void add_verbatim_line(Cursor from);
+  void add_verbatim_line(Cursor from, Cursor ns);
   void add_text_line(Cursor ns);
   void end_leaf();
 

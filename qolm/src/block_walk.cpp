@@ -26,10 +26,11 @@ Cursor BlockParser::advance_columns(Cursor c, uint32_t columns) const {
 }
 
 Walk BlockParser::walk_containers(uint32_t line_begin) const {
-  Walk w{{line_begin, 0}, 0, false};
+  Walk w{{line_begin, 0}, {line_begin, 0}, 0, false};
   // Tab stops are absolute columns, so taking indentation leaves the first non-blank byte and its
   // column where they are: it is found again only after a quote mark, not once per container.
-  Cursor ns = first_nonspace(w.cursor);
+  Cursor& ns = w.content;
+  ns = first_nonspace(w.cursor);
   const size_t open = containers_.size();
   while (w.matched < open) {
     const uint32_t indent = ns.col - w.cursor.col;

@@ -154,16 +154,30 @@ class BlockReporter {
     inlines_.report(joined_);
   }
 
+  // Lines that follow each other in the text, each ended by "\n" and without indentation of their
+  // own to report, go out as one piece of text with their line ends: a verbatim line costs no
+  // text call of its own.
   void verbatim_block(const BlockRecord& record, const void* detail, TextType kind) {
     emitter_.enter_block(record.type, detail);
-    for (uint32_t i = 0; i < record.line_count; ++i) {
-      const SourceLine& line = blocks_.lines[record.first_line + i];
-      emitter_.indentation(kind, line.indent);
-      emitter_.verbatim(kind, text_.substr(line.begin, line.end - line.begin));
-      emitter_.text(kind, "\n");
+    const uint32_t last = record.first_line + record.line_count;
+    for (uint32_t i = record.first_line; i < last;) {
+      const SourceLine& first = blocks_.lines[i];
+      emitter_.indentation(kind, first.indent);
+      uint32_t end = first.end;
+      for (++i; i < last && ends_with_line_feed(end); ++i) {
+        const SourceLine& next = blocks_.lines[i];
+        if (next.indent != 0 || next.begin != end + 1) break;
+        end = next.end;
+      }
+      const bool line_feed = ends_with_line_feed(end);
+      emitter_.verbatim(kind, text_.substr(first.begin, end + (line_feed ? 1 : 0) - first.begin));
+      if (!line_feed) emitter_.text(kind, "\n");
     }
     emitter_.leave_block(record.type, detail);
   }
+
+  // Whether a line ending at `end` is ended by a single "\n" (not "\r\n", not the end of the text).
+  bool ends_with_line_feed(uint32_t end) const { return end < text_.size() && text_[end] == '\n'; }
 
   void code_block(const BlockRecord& record) {
     AttributeStore& store = code_attributes_;

@@ -105,11 +105,11 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-bool contains_ignoring_case(std::string_view text, std::string_view needle) {
-  for (size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    if (starts_with_ignoring_case(text.substr(i), needle)) return true;
-  }
-  return false;
+// Whether `text` ends with "</" and `tag`, the tag in any case.
+bool ends_with_closing_tag(std::string_view text, std::string_view tag) {
+  if (text.size() < tag.size() + 2) return false;
+  const std::string_view tail = text.substr(text.size() - tag.size() - 2);
+  return tail.starts_with("</") && starts_with_ignoring_case(tail.substr(2), tag);
 }
 
 constexpr std::array<std::string_view, 4> kVerbatimTags = {"pre", "script", "style", "textarea"};
@@ -138,46 +138,50 @@ size_t scan_inline_html(std::string_view text, size_t pos, HtmlFinders& finders)
 int html_block_start(std::string_view text, uint32_t pos, uint32_t end) {
   const std::string_view line = text.substr(pos, end - pos);
   if (line.size() < 2 || line[0] != '<') return 0;
+  // The second byte tells the kinds apart: "!" and "?" start no tag, so no tag name is read.
+  if (line[1] == '!') {
+    if (line.starts_with("<!--")) return 2;
+    if (line.size() > 2 && is_ascii_letter(line[2])) return 4;
+    return line.starts_with("<![CDATA[") ? 5 : 0;
+  }
+  if (line[1] == '?') return 3;
   const bool closing = line[1] == '/';
   const size_t name_begin = closing ? 2 : 1;
   const size_t name_end = scan_tag_name(line, name_begin);
-  if (name_end != 0) {
-    const std::string name = lower_name(line, name_begin, name_end);
-    const bool name_ends = name_end == line.size() || is_space_or_tab(line[name_end]) || line[name_end] == '>' ||
-                           line.substr(name_end).starts_with("/>");
-    const bool verbatim = std::find(kVerbatimTags.begin(), kVerbatimTags.end(), name) != kVerbatimTags.end();
-    if (!closing && verbatim && name_ends && !line.substr(name_end).starts_with("/>")) return 1;
-    if (name_ends && std::find(kBlockTags.begin(), kBlockTags.end(), name) != kBlockTags.end()) return 6;
-  }
-  if (line.starts_with("<!--")) return 2;
-  if (line.starts_with("<?")) return 3;
-  if (line.size() > 2 && line[1] == '!' && is_ascii_letter(line[2])) return 4;
-  if (line.starts_with("<![CDATA[")) return 5;
-  if (name_end != 0) {
-    const std::string name = lower_name(line, name_begin, name_end);
-    if (std::find(kVerbatimTags.begin(), kVerbatimTags.end(), name) != kVerbatimTags.end()) return 0;
-    const size_t tag_end = closing ? scan_closing_tag(line, 0) : scan_open_tag(line, 0, nullptr);
-    if (tag_end != 0) {
-      size_t p = tag_end;
-      while (p < line.size() && is_space_or_tab(line[p])) ++p;
-      if (p == line.size()) return 7;
-    }
-  }
-  return 0;
+  if (name_end == 0) return 0;
+  const std::string name = lower_name(line, name_begin, name_end);
+  const bool verbatim = std::find(kVerbatimTags.begin(), kVerbatimTags.end(), name) != kVerbatimTags.end();
+  const bool name_ends = name_end == line.size() || is_space_or_tab(line[name_end]) || line[name_end] == '>' ||
+                         line.substr(name_end).starts_with("/>");
+  if (!closing && verbatim && name_ends && !line.substr(name_end).starts_with("/>")) return 1;
+  if (name_ends && std::find(kBlockTags.begin(), kBlockTags.end(), name) != kBlockTags.end()) return 6;
+  if (verbatim) return 0;
+  const size_t tag_end = closing ? scan_closing_tag(line, 0) : scan_open_tag(line, 0, nullptr);
+  if (tag_end == 0) return 0;
+  size_t p = tag_end;
+  while (p < line.size() && is_space_or_tab(line[p])) ++p;
+  return p == line.size() ? 7 : 0;
 }
 
+// Every end condition closes with ">", which is rare in a line: each ">" is found with memchr and
+// the bytes before it are compared, instead of searching for the whole condition at every byte.
 bool html_block_line_ends(int kind, std::string_view line) {
-  switch (kind) {
-    case 1:
-      return std::any_of(kVerbatimTags.begin(), kVerbatimTags.end(), [line](std::string_view tag) {
-        return contains_ignoring_case(line, "</" + std::string(tag) + ">");
-      });
-    case 2: return line.find("-->") != std::string_view::npos;
-    case 3: return line.find("?>") != std::string_view::npos;
-    case 4: return line.find('>') != std::string_view::npos;
-    case 5: return line.find("]]>") != std::string_view::npos;
-    default: return false;
+  if (kind < 1 || kind > 5) return false;
+  for (size_t at = line.find('>'); at != std::string_view::npos; at = line.find('>', at + 1)) {
+    const std::string_view before = line.substr(0, at);
+    switch (kind) {
+      case 1:
+        if (std::any_of(kVerbatimTags.begin(), kVerbatimTags.end(),
+                        [before](std::string_view tag) { return ends_with_closing_tag(before, tag); }))
+          return true;
+        break;
+      case 2: if (before.ends_with("--")) return true; break;
+      case 3: if (before.ends_with('?')) return true; break;
+      case 4: return true;
+      case 5: if (before.ends_with("]]")) return true; break;
+    }
   }
+  return false;
 }
 
 }  // namespace qolm
