@@ -2,11 +2,6 @@
 
 namespace qolm {
 
-uint32_t BlockParser::add_record(BlockRecord record) {
-  out_.records.push_back(record);
-  return static_cast<uint32_t>(out_.records.size() - 1);
-}
-
 void BlockParser::start_leaf(Leaf leaf, BlockType type) {
   end_leaf();
   BlockRecord record;
@@ -26,16 +21,11 @@ void BlockParser::add_line(SourceLine line) {
 // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is.
 void BlockParser::add_verbatim_line(Cursor from) { add_verbatim_line(from, first_nonspace(from)); }
 
-void BlockParser::add_verbatim_line(Cursor from, Cursor ns) {
-  add_line({ns.pos, line_end_, line_end_, ns.col - from.col});
-}
-
 void BlockParser::add_text_line(Cursor ns) {
   add_line({ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_), line_end_, 0});
 }
 
-void BlockParser::end_leaf() {
-  if (leaf_ == Leaf::None) return;
+void BlockParser::finish_leaf() {
   BlockRecord& record = leaf_record();
   if (leaf_ == Leaf::Paragraph && !record.setext) {
     remove_definitions(record);

@@ -109,7 +109,13 @@ class BlockParser {
   int innermost_component(uint32_t matched) const;
 
   // Columns and the container walk (block_walk.cpp)
-  Cursor first_nonspace(Cursor c) const;
+  Cursor first_nonspace(Cursor c) const {
+    while (c.pos < line_end_ && is_space_or_tab(text_[c.pos])) {
+      c.col = text_[c.pos] == '\t' ? (c.col / 4 + 1) * 4 : c.col + 1;
+      ++c.pos;
+    }
+    return c;
+  }
   Cursor advance_columns(Cursor c, uint32_t columns) const;
   Walk walk_containers(uint32_t line_begin) const;
   Cursor after_quote_mark(Cursor at_mark) const;
@@ -125,16 +131,23 @@ class BlockParser {
   Cursor take_checkbox(Cursor cur);
 
   // Leaf blocks, definitions and tables (block_leaves.cpp)
-  uint32_t add_record(BlockRecord record);
+  uint32_t add_record(const BlockRecord& record) {
+    out_.records.push_back(record);
+    return static_cast<uint32_t>(out_.records.size() - 1);
+  }
   void start_leaf(Leaf leaf, BlockType type);
   void add_line(SourceLine line);
 
   // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is;
   // `ns` is its first byte that is no space or tab, when the caller knows it already.
   void add_verbatim_line(Cursor from);
-  void add_verbatim_line(Cursor from, Cursor ns);
+  void add_verbatim_line(Cursor from, Cursor ns) { add_line({ns.pos, line_end_, line_end_, ns.col - from.col}); }
   void add_text_line(Cursor ns);
-  void end_leaf();
+  // Ends the open leaf block, if any; most lines have none open when they begin one.
+  void end_leaf() {
+    if (leaf_ != Leaf::None) finish_leaf();
+  }
+  void finish_leaf();
 
   // Takes the reference definitions from the start of a paragraph; false when nothing is left.
   bool remove_definitions(BlockRecord& record);

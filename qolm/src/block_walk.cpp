@@ -2,14 +2,6 @@
 
 namespace qolm {
 
-Cursor BlockParser::first_nonspace(Cursor c) const {
-  while (c.pos < line_end_ && is_space_or_tab(text_[c.pos])) {
-    c.col = text_[c.pos] == '\t' ? (c.col / 4 + 1) * 4 : c.col + 1;
-    ++c.pos;
-  }
-  return c;
-}
-
 Cursor BlockParser::advance_columns(Cursor c, uint32_t columns) const {
   while (columns > 0 && c.pos < line_end_ && is_space_or_tab(text_[c.pos])) {
     const uint32_t width = text_[c.pos] == '\t' ? (c.col / 4 + 1) * 4 - c.col : 1;
@@ -32,6 +24,7 @@ Walk BlockParser::walk_containers(uint32_t line_begin) const {
   Cursor& ns = w.content;
   ns = first_nonspace(w.cursor);
   const size_t open = containers_.size();
+  if (open == 0) return w;
   while (w.matched < open) {
     const uint32_t indent = ns.col - w.cursor.col;
     const bool blank = ns.pos == line_end_;

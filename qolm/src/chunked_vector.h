@@ -19,8 +19,22 @@ class ChunkedVector {
 
  public:
   ChunkedVector() = default;
-  ChunkedVector(ChunkedVector&&) noexcept = default;
-  ChunkedVector& operator=(ChunkedVector&&) noexcept = default;
+  // A moved-from array is empty and appends into chunks of its own.
+  ChunkedVector(ChunkedVector&& other) noexcept
+      : chunks_(std::move(other.chunks_)),
+        size_(std::exchange(other.size_, 0)),
+        next_(std::exchange(other.next_, nullptr)),
+        chunk_end_(std::exchange(other.chunk_end_, nullptr)) {
+    other.chunks_.clear();
+  }
+  ChunkedVector& operator=(ChunkedVector&& other) noexcept {
+    chunks_ = std::move(other.chunks_);
+    other.chunks_.clear();
+    size_ = std::exchange(other.size_, 0);
+    next_ = std::exchange(other.next_, nullptr);
+    chunk_end_ = std::exchange(other.chunk_end_, nullptr);
+    return *this;
+  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -34,14 +48,19 @@ class ChunkedVector {
 
   template <typename... Args>
   T& emplace_back(Args&&... args) {
-    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(Chunk(allocator().allocate(kChunk)));
-    T* slot = &chunks_[size_ >> kShift][size_ & kMask];
+    if (next_ == chunk_end_) enter_chunk();
     ++size_;
-    return *std::construct_at(slot, std::forward<Args>(args)...);
+    return *std::construct_at(next_++, std::forward<Args>(args)...);
   }
 
-  void pop_back() { --size_; }
-  void clear() { size_ = 0; }
+  void pop_back() {
+    --size_;
+    point_at_end();
+  }
+  void clear() {
+    size_ = 0;
+    point_at_end();
+  }
 
  private:
   static constexpr size_t kShift = 8;
@@ -54,8 +73,28 @@ class ChunkedVector {
   };
   using Chunk = std::unique_ptr<T[], Release>;
 
+  // The chunk of slot size_, allocated when it is new; size_ is a multiple of kChunk.
+  void enter_chunk() {
+    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(Chunk(allocator().allocate(kChunk)));
+    next_ = chunks_[size_ >> kShift].get();
+    chunk_end_ = next_ + kChunk;
+  }
+  // Points next_ at slot size_ where its chunk exists already, else leaves the chunk to be entered.
+  void point_at_end() {
+    if ((size_ >> kShift) < chunks_.size()) {
+      T* chunk = chunks_[size_ >> kShift].get();
+      next_ = chunk + (size_ & kMask);
+      chunk_end_ = chunk + kChunk;
+    } else {
+      next_ = chunk_end_ = nullptr;
+    }
+  }
+
   std::vector<Chunk> chunks_;
   size_t size_ = 0;
+  // Where the next record goes and the end of its chunk: appending checks one pointer.
+  T* next_ = nullptr;
+  T* chunk_end_ = nullptr;
 };
 
 }  // namespace qolm

@@ -162,7 +162,7 @@ class BlockReporter {
     const uint32_t last = record.first_line + record.line_count;
     for (uint32_t i = record.first_line; i < last;) {
       const SourceLine& first = blocks_.lines[i];
-      emitter_.indentation(kind, first.indent);
+      if (first.indent > 0) emitter_.indentation(kind, first.indent);
       uint32_t end = first.end;
       for (++i; i < last && ends_with_line_feed(end); ++i) {
         const SourceLine& next = blocks_.lines[i];

@@ -18,40 +18,14 @@ size_t next_split(std::string_view data, size_t from, bool collapse) {
 
 }  // namespace
 
-void Emitter::check(int result, const char* message) {
-  if (result != 0) {
-    result_ = result;
-    forward_log(message);
-  }
-}
-
-void Emitter::enter_block(BlockType kind, const void* detail) {
-  if (!aborted()) check(parser_.enter_block(kind, detail, userdata_), "Aborted from enter_block() callback.");
-}
-
-void Emitter::leave_block(BlockType kind, const void* detail) {
-  if (!aborted()) check(parser_.leave_block(kind, detail, userdata_), "Aborted from leave_block() callback.");
-}
-
-void Emitter::enter_span(SpanType kind, const void* detail) {
-  if (!aborted()) check(parser_.enter_span(kind, detail, userdata_), "Aborted from enter_span() callback.");
-}
-
-void Emitter::leave_span(SpanType kind, const void* detail) {
-  if (!aborted()) check(parser_.leave_span(kind, detail, userdata_), "Aborted from leave_span() callback.");
-}
-
-void Emitter::text(TextType kind, std::string_view data) {
-  if (aborted() || data.empty()) return;
-  check(parser_.text(kind, data.data(), static_cast<uint32_t>(data.size()), userdata_),
-        "Aborted from text() callback.");
+void Emitter::abort_with(int result, const char* message) {
+  result_ = result;
+  forward_log(message);
 }
 
 void Emitter::content(TextType kind, std::string_view data) {
   report_runs(kind, data, kind == TextType::PlainText && (flags() & ParseFlag::CollapseSpaces) != 0);
 }
-
-void Emitter::verbatim(TextType kind, std::string_view data) { report_runs(kind, data, false); }
 
 void Emitter::report_runs(TextType kind, std::string_view data, bool collapse) {
   if (!collapse && !document_has_nul_) {

@@ -163,23 +163,31 @@ int html_block_start(std::string_view text, uint32_t pos, uint32_t end) {
   return p == line.size() ? 7 : 0;
 }
 
-// Every end condition closes with ">", which is rare in a line: each ">" is found with memchr and
-// the bytes before it are compared, instead of searching for the whole condition at every byte.
+namespace {
+
+// Whether the bytes before a ">" complete the end condition of a block of `kind` (1 to 5).
+bool completes_end_condition(int kind, std::string_view before) {
+  switch (kind) {
+    case 1:
+      return std::any_of(kVerbatimTags.begin(), kVerbatimTags.end(),
+                         [before](std::string_view tag) { return ends_with_closing_tag(before, tag); });
+    case 2: return before.ends_with("--");
+    case 3: return before.ends_with('?');
+    case 5: return before.ends_with("]]");
+    default: return true;
+  }
+}
+
+}  // namespace
+
+// Every end condition closes with ">", which is rare in a line and mostly its last byte: the last
+// byte is looked at first, then each ">" is found with memchr and the bytes before it compared,
+// instead of searching for the whole condition at every byte.
 bool html_block_line_ends(int kind, std::string_view line) {
   if (kind < 1 || kind > 5) return false;
+  if (line.ends_with('>') && completes_end_condition(kind, line.substr(0, line.size() - 1))) return true;
   for (size_t at = line.find('>'); at != std::string_view::npos; at = line.find('>', at + 1)) {
-    const std::string_view before = line.substr(0, at);
-    switch (kind) {
-      case 1:
-        if (std::any_of(kVerbatimTags.begin(), kVerbatimTags.end(),
-                        [before](std::string_view tag) { return ends_with_closing_tag(before, tag); }))
-          return true;
-        break;
-      case 2: if (before.ends_with("--")) return true; break;
-      case 3: if (before.ends_with('?')) return true; break;
-      case 4: return true;
-      case 5: if (before.ends_with("]]")) return true; break;
-    }
+    if (completes_end_condition(kind, line.substr(0, at))) return true;
   }
   return false;
 }

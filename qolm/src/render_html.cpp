@@ -142,8 +142,8 @@ void HtmlRenderer::write_text_attribute(const TextAttribute& attribute, Escape e
 
 void HtmlRenderer::enter_block(BlockType kind, const void* detail) {
   if (kind != BlockType::YamlBlock) {
-    flush_component_open_tag();
-    if ((flags_ & RenderFlag::FullDocument) && kind != BlockType::Document) render_document_head();
+    if (component_tag_pending_) flush_component_open_tag();
+    if ((flags_ & RenderFlag::FullDocument) && !head_written_ && kind != BlockType::Document) render_document_head();
   }
   switch (kind) {
     case BlockType::Document: break;

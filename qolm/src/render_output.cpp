@@ -49,23 +49,6 @@ void HtmlOutput::grow(std::size_t count) {
   capacity_ = capacity;
 }
 
-void HtmlOutput::append(const char* data, std::size_t count) {
-  if (count == 0) return;
-  std::memcpy(room(count), data, count);
-  size_ += count;
-}
-
-void HtmlOutput::write(std::string_view bytes) {
-  append(bytes.data(), bytes.size());
-  flush_if_full();
-}
-
-void HtmlOutput::write(char byte) {
-  *room(1) = byte;
-  ++size_;
-  flush_if_full();
-}
-
 void HtmlOutput::write_unsigned(std::uint64_t value) {
   char digits[20];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -25,8 +26,15 @@ class HtmlOutput {
   HtmlOutput(const HtmlOutput&) = delete;
   HtmlOutput& operator=(const HtmlOutput&) = delete;
 
-  void write(std::string_view bytes);
-  void write(char byte);
+  void write(std::string_view bytes) {
+    append(bytes.data(), bytes.size());
+    flush_if_full();
+  }
+  void write(char byte) {
+    *room(1) = byte;
+    ++size_;
+    flush_if_full();
+  }
   void write_escaped(std::string_view bytes, Escape escape);
   void write_unsigned(std::uint64_t value);
 
@@ -54,7 +62,11 @@ class HtmlOutput {
     if (capacity_ - size_ < count) grow(count);
     return bytes_.get() + size_;
   }
-  void append(const char* data, std::size_t count);
+  void append(const char* data, std::size_t count) {
+    if (count == 0) return;
+    std::memcpy(room(count), data, count);
+    size_ += count;
+  }
   void grow(std::size_t count);
 
   static constexpr std::size_t kFlushThreshold = 64 * 1024;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace qolm {
 namespace {
@@ -35,6 +36,36 @@ TEST(ChunkedVector, KeepsValuesAndAddressesAcrossChunks) {
   EXPECT_EQ(records.size(), 1u);
   EXPECT_EQ(records.back().b, 6u);
   EXPECT_EQ(first, &records[0]);  // the first chunk is used again
+}
+
+TEST(ChunkedVector, PopsAcrossAChunkBoundaryAndGrowsAgain) {
+  ChunkedVector<Record> records;
+  for (uint32_t i = 0; i < 257; ++i) records.push_back({i, 0});
+  records.pop_back();
+  records.pop_back();  // back into the first chunk
+  records.push_back({900, 1});
+  records.push_back({901, 2});
+  records.push_back({902, 3});
+  ASSERT_EQ(records.size(), 258u);
+  EXPECT_EQ(records[254].a, 254u);
+  EXPECT_EQ(records[255].a, 900u);
+  EXPECT_EQ(records[256].a, 901u);
+  EXPECT_EQ(records[257].a, 902u);
+}
+
+TEST(ChunkedVector, MovedFromArrayIsEmptyAndUsable) {
+  ChunkedVector<Record> source;
+  for (uint32_t i = 0; i < 300; ++i) source.push_back({i, 0});
+  ChunkedVector<Record> target(std::move(source));
+  source.push_back({77, 0});  // must not write into the chunks that moved away
+  ASSERT_EQ(target.size(), 300u);
+  EXPECT_EQ(target[0].a, 0u);
+  EXPECT_EQ(target[299].a, 299u);
+  ASSERT_EQ(source.size(), 1u);
+  EXPECT_EQ(source[0].a, 77u);
+  source = std::move(target);
+  EXPECT_EQ(source.size(), 300u);
+  EXPECT_TRUE(target.empty());
 }
 
 }  // namespace
