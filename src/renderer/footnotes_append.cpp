@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <memory_resource>
 #include <unordered_map>
 
 #include "renderer/footnote_contents.h"
@@ -13,7 +14,7 @@
 namespace quelto {
 namespace {
 
-using FootnoteNumbers = std::unordered_map<std::string_view, std::size_t>;
+using FootnoteNumbers = std::pmr::unordered_map<std::string_view, std::size_t>;
 
 // A "[^label]" of a defined label, to become a numbered reference link.
 struct LinkedReference {
@@ -43,8 +44,9 @@ void find_linked_references(std::string_view html, std::size_t base, const Footn
     }
     outside = ref;
     // A label holds neither "[" nor "<": stopping there keeps runs of "[^" linear.
-    const std::size_t close = html.find_first_of("]<[", ref + 2);
-    if (close != std::string_view::npos && html[close] == ']') {
+    std::size_t close = ref + 2;
+    while (close < html.size() && html[close] != ']' && html[close] != '<' && html[close] != '[') ++close;
+    if (close < html.size() && html[close] == ']') {
       const auto number = numbers.find(html.substr(ref + 2, close - ref - 2));
       if (number != numbers.end()) {
         found.push_back({base + ref, base + close + 1, number->second});
@@ -95,7 +97,9 @@ std::string footnote_section(const std::vector<Footnote>& footnotes, bool hard_s
 std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
   const std::string section = footnote_section(footnotes, hard_soft_breaks);
 
-  FootnoteNumbers numbers;
+  // The map's nodes come from one pool and go with it: no allocation and release per footnote.
+  std::pmr::monotonic_buffer_resource number_pool;
+  FootnoteNumbers numbers(&number_pool);
   numbers.reserve(footnotes.size());
   for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.emplace(footnotes[k - 1].label, k);
   // References never form "</body>", so the section goes before the first one of the input.

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <array>
+
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -10,9 +12,16 @@ namespace {
 constexpr std::string_view kMarkerOpen = "<!--__QUELTO_SL:";
 constexpr std::string_view kMarkerClose = "__-->";
 
-bool is_tag_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+// The bytes of a tag name after the marker: ASCII letters and digits.
+constexpr std::array<bool, 256> kTagNameChars = [] {
+  std::array<bool, 256> set{};
+  for (const char c : std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+    set[static_cast<unsigned char>(c)] = true;
+  }
+  return set;
+}();
+
+bool is_tag_name_char(char c) { return kTagNameChars[static_cast<unsigned char>(c)]; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

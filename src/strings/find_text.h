@@ -58,7 +58,10 @@ inline std::size_t find_text_anchored(std::string_view haystack, std::string_vie
     if (hit == nullptr) break;
     const std::size_t start = static_cast<const char*>(hit) - haystack.data() - anchor;
     // Most stops fail on the first byte already: checked before the whole needle is compared.
-    if (haystack[start] == needle[0] && haystack.substr(start, needle.size()) == needle) return start;
+    if (haystack[start] == needle[0] && haystack.size() - start >= needle.size() &&
+        memcmp(haystack.data() + start, needle.data(), needle.size()) == 0) {
+      return start;
+    }
     at = start + anchor + 1;
   }
   return std::string_view::npos;
