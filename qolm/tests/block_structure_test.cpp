@@ -192,6 +192,30 @@ TEST(BlockStructure, HtmlBlocks) {
       {"comment ends on its line", "<!-- x -->\ntext", "<HtmlBlock>{RawHtml:<!-- x -->\n}</HtmlBlock><Paragraph>text</Paragraph>"},
       {"kind 7 cannot interrupt a paragraph", "a\n<span>\nb", "<Paragraph>a{SoftBreak}{RawHtml:<span>}{SoftBreak}b</Paragraph>"},
   });
+}
+
+// End conditions anywhere in a line, and verbatim lines reported whole whatever their line ends.
+TEST(BlockStructure, HtmlBlockEndsAndLines) {
+  expect_all({
+      {"end condition in the middle of a line", "<!-- a --> b\ntext",
+       "<HtmlBlock>{RawHtml:<!-- a --> b\n}</HtmlBlock><Paragraph>text</Paragraph>"},
+      {"only \"-->\" ends a comment", "<!-- a -- > b >\nc -->\nd",
+       "<HtmlBlock>{RawHtml:<!-- a -- > b >\nc -->\n}</HtmlBlock><Paragraph>d</Paragraph>"},
+      {"raw text closing tag in any case", "<script>\nx </SCRIPT> y\nz",
+       "<HtmlBlock>{RawHtml:<script>\nx </SCRIPT> y\n}</HtmlBlock><Paragraph>z</Paragraph>"},
+      {"a closing tag with a blank before \">\" does not end", "<style>\n</style >\n</style>\nz",
+       "<HtmlBlock>{RawHtml:<style>\n</style >\n</style>\n}</HtmlBlock><Paragraph>z</Paragraph>"},
+      {"instruction, declaration and CDATA", "<?a\nb ?> c\n<!X\n>\n<![CDATA[\n]] >\n]]>\nz",
+       "<HtmlBlock>{RawHtml:<?a\nb ?> c\n}</HtmlBlock><HtmlBlock>{RawHtml:<!X\n>\n}</HtmlBlock>"
+       "<HtmlBlock>{RawHtml:<![CDATA[\n]] >\n]]>\n}</HtmlBlock><Paragraph>z</Paragraph>"},
+      {"carriage returns become line feeds", "<div>\r\na\rb\r\n\r\nc",
+       "<HtmlBlock>{RawHtml:<div>\na\nb\n}</HtmlBlock><Paragraph>c</Paragraph>"},
+      {"last line without a line end", "<div>\na", "<HtmlBlock>{RawHtml:<div>\na\n}</HtmlBlock>"},
+      {"lines inside a quote", "> <div>\n> a\n\nb",
+       "<Quote><HtmlBlock>{RawHtml:<div>\na\n}</HtmlBlock></Quote><Paragraph>b</Paragraph>"},
+      {"indentation beyond the item's", "- <div>\n    x\n  y",
+       "<BulletList tight=1 bullet=-><ListItem><HtmlBlock>{RawHtml:<div>\n  x\ny\n}</HtmlBlock></ListItem></BulletList>"},
+  });
   EXPECT_EQ(render_trace("<div>\n", ParseFlag::NoHtmlBlocks), "<Paragraph>{RawHtml:<div>}</Paragraph>");
 }
 
