@@ -2,21 +2,7 @@
 
 namespace qolm {
 
-void BlockParser::start_leaf(Leaf leaf, BlockType type) {
-  end_leaf();
-  BlockRecord record;
-  record.type = type;
-  record.first_line = static_cast<uint32_t>(out_.lines.size());
-  leaf_record_ = add_record(record);
-  leaf_ = leaf;
-  math_ = MathBalance{};
-}
-
-void BlockParser::add_line(SourceLine line) {
-  out_.lines.push_back(line);
-  ++leaf_record().line_count;
-  if (leaf_ == Leaf::Paragraph && flag(ParseFlag::Math)) math_.add_line(text_.substr(line.begin, line.end - line.begin));
-}
+void BlockParser::count_math(SourceLine line) { math_.add_line(text_.substr(line.begin, line.end - line.begin)); }
 
 // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is.
 void BlockParser::add_verbatim_line(Cursor from) { add_verbatim_line(from, first_nonspace(from)); }

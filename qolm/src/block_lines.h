@@ -44,6 +44,11 @@ struct ListMarker {
 std::optional<ListMarker> parse_list_marker(std::string_view text, uint32_t pos, uint32_t end);
 // The first bytes a list item mark can have: other lines are no item without being parsed.
 constexpr bool may_start_list_item(char c) { return c == '-' || c == '+' || c == '*' || is_ascii_digit(c); }
+// The first bytes of everything tried before the leaf blocks: list items, quotes, thematic breaks,
+// setext underlines, alert markers and component lines.
+constexpr bool may_precede_leaf(char c) {
+  return may_start_list_item(c) || c == '>' || c == '_' || c == '=' || c == '[' || c == ':';
+}
 
 struct ComponentOpening {
   uint32_t fence;  // colon count

@@ -40,10 +40,9 @@ BlockRecords BlockParser::run() {
   while (pos < size) {
     const uint32_t end = line_ends.next(pos);
     process_line(pos, end);
-    pos = end;
-    if (pos < size && text_[pos] == '\r') ++pos;
-    if (pos < size && text_[pos] == '\n' && pos == end) ++pos;
-    if (pos < size && text_[pos] == '\n' && text_[pos - 1] == '\r') ++pos;
+    if (end == size) break;
+    // The line end: "\r\n", "\r" or "\n".
+    pos = text_[end] == '\r' && end + 1 < size && text_[end + 1] == '\n' ? end + 2 : end + 1;
   }
   end_leaf();
   close_containers(0);
@@ -52,7 +51,9 @@ BlockRecords BlockParser::run() {
 
 void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   line_end_ = line_end;
-  const Walk walk = walk_containers(line_begin);
+  // Outside every container the line is taken as it is.
+  const Walk walk = containers_.empty() ? Walk{{line_begin, 0}, first_nonspace({line_begin, 0}), 0, false}
+                                        : walk_containers(line_begin);
   const Cursor cur = walk.cursor;
   const uint32_t matched = walk.matched;
   const bool all_matched = matched == containers_.size();
@@ -84,7 +85,7 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   if (leaf_ == Leaf::Html) {
     if (all_matched && !(blank && html_kind_ >= 6)) {
       add_verbatim_line(cur, ns);
-      if (html_kind_ <= 5 && html_block_line_ends(html_kind_, text_.substr(ns.pos, line_end_ - ns.pos))) end_leaf();
+      if (html_kind_ <= 5 && html_block_line_ends(html_kind_, {text_.data() + ns.pos, line_end_ - ns.pos})) end_leaf();
       return;
     }
     end_leaf();
@@ -175,121 +176,124 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
       return;
     }
     const char c = text_[ns.pos];
-
-    if (opened_container && flag(ParseFlag::Alerts) && shallow && containers_.back().kind == ContainerKind::Quote &&
-        out_.records[containers_.back().record].type == BlockType::Quote) {
-      if (auto type = parse_alert_marker(text_, ns.pos, line_end_)) {
-        BlockRecord& quote = out_.records[containers_.back().record];
-        quote.type = BlockType::Alert;
-        out_.texts_of(quote).name = *type;
-        return;
-      }
-    }
-    if (leaf_ == Leaf::Paragraph && all_matched && shallow && (c == '=' || c == '-')) {
-      if (const int level = setext_underline_level(text_, ns.pos, line_end_); level != 0 && !math_.open()) {
-        BlockRecord& record = leaf_record();
-        if (!remove_definitions(record)) {
-          // Definitions took every line: the underline starts a paragraph of its own.
-          leaf_ = Leaf::None;
-          start_leaf(Leaf::Paragraph, BlockType::Paragraph);
-          add_text_line(ns);
+    // Containers, breaks, underlines and YAML blocks are tried only where the first byte or the
+    // state allows one: most lines begin with a byte that starts none and go to the leaf blocks.
+    if (!shallow || !front_matter_decided_ || open_components_ > 0 || may_precede_leaf(c)) {
+      if (opened_container && flag(ParseFlag::Alerts) && shallow && containers_.back().kind == ContainerKind::Quote &&
+          out_.records[containers_.back().record].type == BlockType::Quote) {
+        if (auto type = parse_alert_marker(text_, ns.pos, line_end_)) {
+          BlockRecord& quote = out_.records[containers_.back().record];
+          quote.type = BlockType::Alert;
+          out_.texts_of(quote).name = *type;
           return;
         }
-        record.setext = true;
-        record.type = BlockType::Heading;
-        record.number = static_cast<uint32_t>(level);
-        add_line({ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_), line_end_, 0});
+      }
+      if (leaf_ == Leaf::Paragraph && all_matched && shallow && (c == '=' || c == '-')) {
+        if (const int level = setext_underline_level(text_, ns.pos, line_end_); level != 0 && !math_.open()) {
+          BlockRecord& record = leaf_record();
+          if (!remove_definitions(record)) {
+            // Definitions took every line: the underline starts a paragraph of its own.
+            leaf_ = Leaf::None;
+            start_leaf(Leaf::Paragraph, BlockType::Paragraph);
+            add_text_line(ns);
+            return;
+          }
+          record.setext = true;
+          record.type = BlockType::Heading;
+          record.number = static_cast<uint32_t>(level);
+          add_line({ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_), line_end_, 0});
+          end_leaf();
+          return;
+        }
+      }
+      if (!front_matter_decided_) {
+        front_matter_decided_ = true;
+        if (cur.pos == 0 && shallow && is_yaml_dash_line(text_, ns.pos, line_end_) && yaml_closes_after()) {
+          open_yaml(-1);
+          return;
+        }
+      }
+      if (const int k = opened_container || open_components_ == 0 ? -1 : innermost_component(matched);
+          k >= 0 && containers_[k].properties_state == 0) {
+        containers_[k].properties_state = kPropertiesDecided;
+        if (shallow && is_yaml_dash_line(text_, ns.pos, line_end_) && yaml_closes_after()) {
+          close_containers(matched);
+          containers_[k].properties_state |= kPropertiesOpen;
+          open_yaml(k);
+          return;
+        }
+      }
+      if (shallow && (c == '-' || c == '_' || c == '*') && thematic_break_at(ns.pos)) {
+        close_containers(matched);
+        start_leaf(Leaf::None, BlockType::ThematicBreak);
+        add_text_line(ns);
         end_leaf();
         return;
       }
-    }
-    if (!front_matter_decided_) {
-      front_matter_decided_ = true;
-      if (cur.pos == 0 && shallow && is_yaml_dash_line(text_, ns.pos, line_end_) && yaml_closes_after()) {
-        open_yaml(-1);
-        return;
+      if (!opened_container && !all_matched && shallow && may_start_list_item(c) &&
+          containers_[matched].kind == ContainerKind::Item) {
+        const Container& item = containers_[matched];
+        auto marker = parse_list_marker(text_, ns.pos, line_end_);
+        if (marker && marker->mark == item.mark && marker->ordered == item.ordered) {
+          const uint32_t list_record = item.list_record;
+          close_containers(matched + 1);
+          const Container old = containers_.back();
+          containers_.pop_back();
+          close_record(old.record);
+          cur = open_item(cur, ns, *marker, list_record);
+          line_sibling_ = true;
+          matched = static_cast<uint32_t>(containers_.size());
+          opened_container = true;
+          continue;
+        }
       }
-    }
-    if (const int k = opened_container || open_components_ == 0 ? -1 : innermost_component(matched);
-        k >= 0 && containers_[k].properties_state == 0) {
-      containers_[k].properties_state = kPropertiesDecided;
-      if (shallow && is_yaml_dash_line(text_, ns.pos, line_end_) && yaml_closes_after()) {
+      if (!shallow && indent_limits() && leaf_ != Leaf::Paragraph && !in_component) {
         close_containers(matched);
-        containers_[k].properties_state |= kPropertiesOpen;
-        open_yaml(k);
+        if (leaf_ != Leaf::IndentedCode) start_leaf(Leaf::IndentedCode, BlockType::CodeBlock);
+        add_verbatim_line(advance_columns(cur, 4));
         return;
       }
-    }
-    if (shallow && (c == '-' || c == '_' || c == '*') && thematic_break_at(ns.pos)) {
-      close_containers(matched);
-      start_leaf(Leaf::None, BlockType::ThematicBreak);
-      add_text_line(ns);
-      end_leaf();
-      return;
-    }
-    if (!opened_container && !all_matched && shallow && may_start_list_item(c) &&
-        containers_[matched].kind == ContainerKind::Item) {
-      const Container& item = containers_[matched];
-      auto marker = parse_list_marker(text_, ns.pos, line_end_);
-      if (marker && marker->mark == item.mark && marker->ordered == item.ordered) {
-        const uint32_t list_record = item.list_record;
-        close_containers(matched + 1);
-        const Container old = containers_.back();
-        containers_.pop_back();
-        close_record(old.record);
-        cur = open_item(cur, ns, *marker, list_record);
-        line_sibling_ = true;
+      if (flag(ParseFlag::Components) && c == ':' && leaf_ != Leaf::Paragraph && (shallow || in_component)) {
+        if (auto opening = parse_component_opener(text_, ns.pos, line_end_)) {
+          close_containers(matched);
+          Container component{ContainerKind::Component};
+          component.contents_indent = indent;
+          component.component_fence = opening->fence;
+          component.record = open_record(BlockType::Component);
+          BlockTexts& texts = out_.texts_of(out_.records[component.record]);
+          texts.name = opening->name;
+          texts.attrs = opening->attrs;
+          texts.title = opening->title;
+          push(component);
+          ++open_components_;
+          return;
+        }
+      }
+      if (shallow && c == '>') {
+        close_containers(matched);
+        Container quote{ContainerKind::Quote};
+        quote.record = open_record(BlockType::Quote);
+        push(quote);
+        cur = after_quote_mark(ns);
         matched = static_cast<uint32_t>(containers_.size());
         opened_container = true;
         continue;
       }
-    }
-    if (!shallow && indent_limits() && leaf_ != Leaf::Paragraph && !in_component) {
-      close_containers(matched);
-      if (leaf_ != Leaf::IndentedCode) start_leaf(Leaf::IndentedCode, BlockType::CodeBlock);
-      add_verbatim_line(advance_columns(cur, 4));
-      return;
-    }
-    if (flag(ParseFlag::Components) && c == ':' && leaf_ != Leaf::Paragraph && (shallow || in_component)) {
-      if (auto opening = parse_component_opener(text_, ns.pos, line_end_)) {
-        close_containers(matched);
-        Container component{ContainerKind::Component};
-        component.contents_indent = indent;
-        component.component_fence = opening->fence;
-        component.record = open_record(BlockType::Component);
-        BlockTexts& texts = out_.texts_of(out_.records[component.record]);
-        texts.name = opening->name;
-        texts.attrs = opening->attrs;
-        texts.title = opening->title;
-        push(component);
-        ++open_components_;
-        return;
-      }
-    }
-    if (shallow && c == '>') {
-      close_containers(matched);
-      Container quote{ContainerKind::Quote};
-      quote.record = open_record(BlockType::Quote);
-      push(quote);
-      cur = after_quote_mark(ns);
-      matched = static_cast<uint32_t>(containers_.size());
-      opened_container = true;
-      continue;
-    }
-    if (shallow && may_start_list_item(c)) {
-      if (auto marker = parse_list_marker(text_, ns.pos, line_end_)) {
-        const bool empty = first_nonspace({marker->marker_end, ns.col + (marker->marker_end - ns.pos)}).pos == line_end_;
-        const bool interrupts = leaf_ == Leaf::Paragraph && all_matched;
-        if (!interrupts || (!empty && (!marker->ordered || marker->number == 1))) {
-          close_containers(matched);
-          const uint32_t list = open_record(marker->ordered ? BlockType::OrderedList : BlockType::BulletList);
-          out_.records[list].mark = marker->mark;
-          out_.records[list].number = marker->number;
-          cur = open_item(cur, ns, *marker, list);
-          line_opened_item_ = true;
-          matched = static_cast<uint32_t>(containers_.size());
-          opened_container = true;
-          continue;
+      if (shallow && may_start_list_item(c)) {
+        if (auto marker = parse_list_marker(text_, ns.pos, line_end_)) {
+          const bool empty = first_nonspace({marker->marker_end, ns.col + (marker->marker_end - ns.pos)}).pos == line_end_;
+          const bool interrupts = leaf_ == Leaf::Paragraph && all_matched;
+          if (!interrupts || (!empty && (!marker->ordered || marker->number == 1))) {
+            close_containers(matched);
+            const uint32_t list = open_record(marker->ordered ? BlockType::OrderedList : BlockType::BulletList);
+            out_.records[list].mark = marker->mark;
+            out_.records[list].number = marker->number;
+            cur = open_item(cur, ns, *marker, list);
+            line_opened_item_ = true;
+            matched = static_cast<uint32_t>(containers_.size());
+            opened_container = true;
+            continue;
+          }
         }
       }
     }
@@ -329,7 +333,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
         start_leaf(Leaf::Html, BlockType::HtmlBlock);
         html_kind_ = kind;
         add_verbatim_line(cur, ns);
-        if (kind <= 5 && html_block_line_ends(kind, text_.substr(ns.pos, line_end_ - ns.pos))) end_leaf();
+        if (kind <= 5 && html_block_line_ends(kind, {text_.data() + ns.pos, line_end_ - ns.pos})) end_leaf();
         return;
       }
     }

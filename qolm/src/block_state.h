@@ -135,8 +135,22 @@ class BlockParser {
     out_.records.push_back(record);
     return static_cast<uint32_t>(out_.records.size() - 1);
   }
-  void start_leaf(Leaf leaf, BlockType type);
-  void add_line(SourceLine line);
+  // Inline with the small steps around them: a line of a document of short blocks takes each once.
+  void start_leaf(Leaf leaf, BlockType type) {
+    end_leaf();
+    BlockRecord record;
+    record.type = type;
+    record.first_line = static_cast<uint32_t>(out_.lines.size());
+    leaf_record_ = add_record(record);
+    leaf_ = leaf;
+    math_ = MathBalance{};
+  }
+  void add_line(SourceLine line) {
+    out_.lines.push_back(line);
+    ++leaf_record().line_count;
+    if (leaf_ == Leaf::Paragraph && flag(ParseFlag::Math)) count_math(line);
+  }
+  void count_math(SourceLine line);
 
   // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is;
   // `ns` is its first byte that is no space or tab, when the caller knows it already.

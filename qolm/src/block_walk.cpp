@@ -24,7 +24,6 @@ Walk BlockParser::walk_containers(uint32_t line_begin) const {
   Cursor& ns = w.content;
   ns = first_nonspace(w.cursor);
   const size_t open = containers_.size();
-  if (open == 0) return w;
   while (w.matched < open) {
     const uint32_t indent = ns.col - w.cursor.col;
     const bool blank = ns.pos == line_end_;

@@ -164,13 +164,14 @@ class BlockReporter {
       const SourceLine& first = blocks_.lines[i];
       if (first.indent > 0) emitter_.indentation(kind, first.indent);
       uint32_t end = first.end;
-      for (++i; i < last && ends_with_line_feed(end); ++i) {
+      bool line_feed = ends_with_line_feed(end);
+      for (++i; line_feed && i < last; ++i) {
         const SourceLine& next = blocks_.lines[i];
         if (next.indent != 0 || next.begin != end + 1) break;
         end = next.end;
+        line_feed = ends_with_line_feed(end);
       }
-      const bool line_feed = ends_with_line_feed(end);
-      emitter_.verbatim(kind, text_.substr(first.begin, end + (line_feed ? 1 : 0) - first.begin));
+      emitter_.verbatim(kind, {text_.data() + first.begin, end + (line_feed ? 1 : 0) - first.begin});
       if (!line_feed) emitter_.text(kind, "\n");
     }
     emitter_.leave_block(record.type, detail);

@@ -129,22 +129,8 @@ std::string lower_name(std::string_view s, size_t begin, size_t end) {
   return name;
 }
 
-}  // namespace
-
-size_t scan_inline_html(std::string_view text, size_t pos, HtmlFinders& finders) {
-  return scan_html(text, pos, &finders);
-}
-
-int html_block_start(std::string_view text, uint32_t pos, uint32_t end) {
-  const std::string_view line = text.substr(pos, end - pos);
-  if (line.size() < 2 || line[0] != '<') return 0;
-  // The second byte tells the kinds apart: "!" and "?" start no tag, so no tag name is read.
-  if (line[1] == '!') {
-    if (line.starts_with("<!--")) return 2;
-    if (line.size() > 2 && is_ascii_letter(line[2])) return 4;
-    return line.starts_with("<![CDATA[") ? 5 : 0;
-  }
-  if (line[1] == '?') return 3;
+// The kind (1, 6 or 7) of an HTML block whose line begins with a tag, or 0.
+int tag_block_kind(std::string_view line) {
   const bool closing = line[1] == '/';
   const size_t name_begin = closing ? 2 : 1;
   const size_t name_end = scan_tag_name(line, name_begin);
@@ -163,14 +149,15 @@ int html_block_start(std::string_view text, uint32_t pos, uint32_t end) {
   return p == line.size() ? 7 : 0;
 }
 
-namespace {
+bool ends_with_verbatim_closing_tag(std::string_view text) {
+  return std::any_of(kVerbatimTags.begin(), kVerbatimTags.end(),
+                     [text](std::string_view tag) { return ends_with_closing_tag(text, tag); });
+}
 
 // Whether the bytes before a ">" complete the end condition of a block of `kind` (1 to 5).
-bool completes_end_condition(int kind, std::string_view before) {
+inline bool completes_end_condition(int kind, std::string_view before) {
   switch (kind) {
-    case 1:
-      return std::any_of(kVerbatimTags.begin(), kVerbatimTags.end(),
-                         [before](std::string_view tag) { return ends_with_closing_tag(before, tag); });
+    case 1: return ends_with_verbatim_closing_tag(before);
     case 2: return before.ends_with("--");
     case 3: return before.ends_with('?');
     case 5: return before.ends_with("]]");
@@ -179,6 +166,23 @@ bool completes_end_condition(int kind, std::string_view before) {
 }
 
 }  // namespace
+
+size_t scan_inline_html(std::string_view text, size_t pos, HtmlFinders& finders) {
+  return scan_html(text, pos, &finders);
+}
+
+int html_block_start(std::string_view text, uint32_t pos, uint32_t end) {
+  const std::string_view line(text.data() + pos, end - pos);
+  if (line.size() < 2 || line[0] != '<') return 0;
+  // The second byte tells the kinds apart: "!" and "?" start no tag, so no tag name is read.
+  if (line[1] == '!') {
+    if (line.starts_with("<!--")) return 2;
+    if (line.size() > 2 && is_ascii_letter(line[2])) return 4;
+    return line.starts_with("<![CDATA[") ? 5 : 0;
+  }
+  if (line[1] == '?') return 3;
+  return tag_block_kind(line);
+}
 
 // Every end condition closes with ">", which is rare in a line and mostly its last byte: the last
 // byte is looked at first, then each ">" is found with memchr and the bytes before it compared,
