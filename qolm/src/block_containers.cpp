@@ -4,8 +4,8 @@
 
 namespace qolm {
 
-void BlockParser::close_containers(uint32_t keep) {
-  if (containers_.size() > keep) end_leaf();
+void BlockParser::close_beyond(uint32_t keep) {
+  end_leaf();
   while (containers_.size() > keep) {
     const Container c = containers_.back();
     containers_.pop_back();

@@ -11,7 +11,7 @@ void BlockParser::add_text_line(Cursor ns) {
   add_line({ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_), line_end_, 0});
 }
 
-void BlockParser::finish_leaf() {
+void BlockParser::trim_leaf() {
   BlockRecord& record = leaf_record();
   if (leaf_ == Leaf::Paragraph && !record.setext) {
     remove_definitions(record);
@@ -23,7 +23,6 @@ void BlockParser::finish_leaf() {
       --record.line_count;
     }
   }
-  leaf_ = Leaf::None;
 }
 
 // Takes the reference definitions from the start of a paragraph; false when nothing is left.

@@ -9,16 +9,19 @@ namespace qolm {
 
 namespace {
 
-// Finds line ends: "\n" with memchr; "\r" is rare, so its next position is kept and looked up
-// again only once the lines have passed it, which keeps the whole walk linear.
+// Finds line ends: "\r" is rare, so its next position is kept and looked up again only once the
+// lines have passed it, which keeps the whole walk linear.
 class LineEnds {
  public:
   explicit LineEnds(std::string_view text) : text_(text), next_cr_(find('\r', 0)) {}
 
-  // The first "\n" or "\r" at or after `from`, or the text's size.
+  // The first "\n" or "\r" at or after `from`, or the text's size. Lines are mostly short: "\n" is
+  // looked for sixteen bytes at a time inline, which costs less than a call of memchr.
   uint32_t next(uint32_t from) {
     if (next_cr_ < from) next_cr_ = find('\r', from);
-    return std::min(find('\n', from), next_cr_);
+    const auto line_feed = static_cast<uint32_t>(
+        scan_bytes<'\n'>(text_.data(), from, text_.size(), [](size_t) { return true; }));
+    return std::min(line_feed, next_cr_);
   }
 
  private:

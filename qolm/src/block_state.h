@@ -121,7 +121,11 @@ class BlockParser {
   Cursor after_quote_mark(Cursor at_mark) const;
 
   // Containers and list items (block_containers.cpp)
-  void close_containers(uint32_t keep);
+  // Closes the containers beyond the first `keep`; most lines close none.
+  void close_containers(uint32_t keep) {
+    if (containers_.size() > keep) close_beyond(keep);
+  }
+  void close_beyond(uint32_t keep);
   void close_record(uint32_t opener);
   uint32_t open_record(BlockType type);
   void push(Container c);
@@ -138,10 +142,10 @@ class BlockParser {
   // Inline with the small steps around them: a line of a document of short blocks takes each once.
   void start_leaf(Leaf leaf, BlockType type) {
     end_leaf();
-    BlockRecord record;
+    leaf_record_ = static_cast<uint32_t>(out_.records.size());
+    BlockRecord& record = out_.records.emplace_back();
     record.type = type;
     record.first_line = static_cast<uint32_t>(out_.lines.size());
-    leaf_record_ = add_record(record);
     leaf_ = leaf;
     math_ = MathBalance{};
   }
@@ -157,11 +161,12 @@ class BlockParser {
   void add_verbatim_line(Cursor from);
   void add_verbatim_line(Cursor from, Cursor ns) { add_line({ns.pos, line_end_, line_end_, ns.col - from.col}); }
   void add_text_line(Cursor ns);
-  // Ends the open leaf block, if any; most lines have none open when they begin one.
+  // Ends the open leaf block, if any. Only paragraphs and indented code are trimmed as they end.
   void end_leaf() {
-    if (leaf_ != Leaf::None) finish_leaf();
+    if (leaf_ == Leaf::Paragraph || leaf_ == Leaf::IndentedCode) trim_leaf();
+    leaf_ = Leaf::None;
   }
-  void finish_leaf();
+  void trim_leaf();
 
   // Takes the reference definitions from the start of a paragraph; false when nothing is left.
   bool remove_definitions(BlockRecord& record);

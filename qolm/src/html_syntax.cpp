@@ -129,8 +129,13 @@ std::string lower_name(std::string_view s, size_t begin, size_t end) {
   return name;
 }
 
-// The kind (1, 6 or 7) of an HTML block whose line begins with a tag, or 0.
-int tag_block_kind(std::string_view line) {
+}  // namespace
+
+size_t scan_inline_html(std::string_view text, size_t pos, HtmlFinders& finders) {
+  return scan_html(text, pos, &finders);
+}
+
+int html_tag_block_kind(std::string_view line) {
   const bool closing = line[1] == '/';
   const size_t name_begin = closing ? 2 : 1;
   const size_t name_end = scan_tag_name(line, name_begin);
@@ -152,48 +157,6 @@ int tag_block_kind(std::string_view line) {
 bool ends_with_verbatim_closing_tag(std::string_view text) {
   return std::any_of(kVerbatimTags.begin(), kVerbatimTags.end(),
                      [text](std::string_view tag) { return ends_with_closing_tag(text, tag); });
-}
-
-// Whether the bytes before a ">" complete the end condition of a block of `kind` (1 to 5).
-inline bool completes_end_condition(int kind, std::string_view before) {
-  switch (kind) {
-    case 1: return ends_with_verbatim_closing_tag(before);
-    case 2: return before.ends_with("--");
-    case 3: return before.ends_with('?');
-    case 5: return before.ends_with("]]");
-    default: return true;
-  }
-}
-
-}  // namespace
-
-size_t scan_inline_html(std::string_view text, size_t pos, HtmlFinders& finders) {
-  return scan_html(text, pos, &finders);
-}
-
-int html_block_start(std::string_view text, uint32_t pos, uint32_t end) {
-  const std::string_view line(text.data() + pos, end - pos);
-  if (line.size() < 2 || line[0] != '<') return 0;
-  // The second byte tells the kinds apart: "!" and "?" start no tag, so no tag name is read.
-  if (line[1] == '!') {
-    if (line.starts_with("<!--")) return 2;
-    if (line.size() > 2 && is_ascii_letter(line[2])) return 4;
-    return line.starts_with("<![CDATA[") ? 5 : 0;
-  }
-  if (line[1] == '?') return 3;
-  return tag_block_kind(line);
-}
-
-// Every end condition closes with ">", which is rare in a line and mostly its last byte: the last
-// byte is looked at first, then each ">" is found with memchr and the bytes before it compared,
-// instead of searching for the whole condition at every byte.
-bool html_block_line_ends(int kind, std::string_view line) {
-  if (kind < 1 || kind > 5) return false;
-  if (line.ends_with('>') && completes_end_condition(kind, line.substr(0, line.size() - 1))) return true;
-  for (size_t at = line.find('>'); at != std::string_view::npos; at = line.find('>', at + 1)) {
-    if (completes_end_condition(kind, line.substr(0, at))) return true;
-  }
-  return false;
 }
 
 }  // namespace qolm

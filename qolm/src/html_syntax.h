@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "char_class.h"
+
 namespace qolm {
 
 // Finds a fixed pattern forward in one text and remembers the last answer, so that repeated
@@ -35,9 +37,51 @@ struct HtmlFinders {
 // open tag, closing tag, comment, processing instruction, declaration or CDATA section.
 size_t scan_inline_html(std::string_view text, size_t pos, HtmlFinders& finders);
 
-// The HTML block kind (1 to 7) started by the line text[pos, end), or 0.
-int html_block_start(std::string_view text, uint32_t pos, uint32_t end);
-// Whether a line of a block of `kind` (1 to 5) holds its end condition.
-bool html_block_line_ends(int kind, std::string_view line);
+// The kind (1, 6 or 7) of an HTML block whose line, "<" and at least one more byte, begins with a
+// tag, or 0.
+int html_tag_block_kind(std::string_view line);
+
+// The HTML block kind (1 to 7) started by the line text[pos, end), or 0. Inline, with the end
+// condition below: a document may have an HTML comment before every block.
+inline int html_block_start(std::string_view text, uint32_t pos, uint32_t end) {
+  const std::string_view line(text.data() + pos, end - pos);
+  if (line.size() < 2 || line[0] != '<') return 0;
+  // The second byte tells the kinds apart: "!" and "?" start no tag, so no tag name is read.
+  if (line[1] == '!') {
+    if (line.starts_with("<!--")) return 2;
+    if (line.size() > 2 && is_ascii_letter(line[2])) return 4;
+    return line.starts_with("<![CDATA[") ? 5 : 0;
+  }
+  if (line[1] == '?') return 3;
+  return html_tag_block_kind(line);
+}
+
+// Whether `text` ends with "</" and one of the tags of kind 1 ("pre", "script", "style",
+// "textarea"), in any case.
+bool ends_with_verbatim_closing_tag(std::string_view text);
+
+// Whether the bytes before a ">" complete the end condition of a block of `kind` (1 to 5).
+inline bool completes_html_end_condition(int kind, std::string_view before) {
+  switch (kind) {
+    case 1: return ends_with_verbatim_closing_tag(before);
+    case 2: return before.size() >= 2 && before[before.size() - 2] == '-' && before.back() == '-';
+    case 3: return before.ends_with('?');
+    case 5: return before.size() >= 2 && before[before.size() - 2] == ']' && before.back() == ']';
+    default: return true;
+  }
+}
+
+// Whether a line of a block of `kind` (1 to 5) holds its end condition. Every end condition
+// closes with ">", which is rare in a line and mostly its last byte: the last byte is looked at
+// first, then each ">" is found with memchr and the bytes before it compared, instead of searching
+// for the whole condition at every byte.
+inline bool html_block_line_ends(int kind, std::string_view line) {
+  if (kind < 1 || kind > 5) return false;
+  if (line.ends_with('>') && completes_html_end_condition(kind, line.substr(0, line.size() - 1))) return true;
+  for (size_t at = line.find('>'); at != std::string_view::npos; at = line.find('>', at + 1)) {
+    if (completes_html_end_condition(kind, line.substr(0, at))) return true;
+  }
+  return false;
+}
 
 }  // namespace qolm

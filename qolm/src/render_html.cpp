@@ -76,11 +76,7 @@ void HtmlRenderer::log_message(const char* message) const {
 
 void HtmlRenderer::text(TextType kind, std::string_view data) {
   if (in_yaml_) {
-    if (yaml_is_properties_) {
-      properties_.append(data);
-    } else if ((flags_ & RenderFlag::FullDocument) && component_depth_ == 0) {
-      front_matter_.append(data);
-    }
+    collect_yaml(data);
     return;
   }
   switch (kind) {
@@ -90,6 +86,15 @@ void HtmlRenderer::text(TextType kind, std::string_view data) {
     case TextType::EntityRef: write_entity(data, Escape::Html); break;
     case TextType::RawHtml: out_.write(data); break;
     default: out_.write_escaped(data, Escape::Html); break;
+  }
+}
+
+// YAML is never written: a component's properties and the front matter are kept for their tags.
+void HtmlRenderer::collect_yaml(std::string_view data) {
+  if (yaml_is_properties_) {
+    properties_.append(data);
+  } else if ((flags_ & RenderFlag::FullDocument) && component_depth_ == 0) {
+    front_matter_.append(data);
   }
 }
 

@@ -45,6 +45,7 @@ class HtmlRenderer {
   void write_tag_with_attributes(std::string_view tag, const AttrText* attributes);
   void write_heading_tag(std::string_view opening, const HeadingDetail& heading);
 
+  void collect_yaml(std::string_view data);
   void write_text_attribute(const TextAttribute& attribute, Escape escape) const;
   void write_entity(std::string_view reference, Escape escape) const;
 
