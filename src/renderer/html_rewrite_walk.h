@@ -1,9 +1,8 @@
 #pragma once
-// One walk over HTML that applies several rewrites, writing the result into the HTML's own buffer
-// while it fits there: large documents are not copied once per rewrite.
+// A walk over HTML that replaces the matches of one rewrite, writing the result into the HTML's own
+// buffer while it fits there: a large document is not copied for a rewrite that finds little.
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,8 @@ struct HtmlRewrite {
   std::optional<std::size_t> (*replace)(std::string_view html, std::size_t at, std::string& out);
 };
 
-// `html` with the matches of every rewrite replaced, earliest first. Text that a replacement consumed
-// is not searched again, and a match holding a match of an earlier rewrite in the list is left alone:
-// the result equals applying the rewrites one after another in list order whenever no replacement
-// creates a match of a later rewrite and an earlier replacement inside a match always breaks it.
-std::string rewrite_html(std::string html, std::span<const HtmlRewrite> rewrites);
+// `html` with the matches of the rewrite replaced, left to right; text that a replacement consumed is
+// not searched again.
+std::string rewrite_html(std::string html, const HtmlRewrite& rewrite);
 
 }  // namespace quelto

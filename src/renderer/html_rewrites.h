@@ -6,18 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "renderer/html_rewrite_walk.h"
-
 namespace quelto {
 
 // "<!--__QUELTO_SL:N__-->" + white space + "<tag" becomes "<tag data-md-line="N"".
-std::string apply_source_line_attrs(std::string_view html);
+std::string apply_source_line_attrs(std::string html);
 
-std::string rewrite_wikiembeds(std::string_view html);
-
-// The two rewrites above, for a walk that applies both in one pass.
-HtmlRewrite source_line_attr_rewrite();
-HtmlRewrite wikiembed_rewrite();
+std::string rewrite_wikiembeds(std::string html);
 
 std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder);
 

@@ -23,8 +23,7 @@ RenderResult render_marked(std::string_view marked, const std::vector<Footnote>&
   const bool hard_soft_breaks = configured_hard_soft_breaks();
   RenderResult html = qolm_render(marked, hard_soft_breaks);
   if (!html) return html;
-  const HtmlRewrite rewrites[] = {source_line_attr_rewrite(), wikiembed_rewrite()};
-  std::string out = rewrite_html(std::move(*html), rewrites);
+  std::string out = rewrite_wikiembeds(apply_source_line_attrs(std::move(*html)));
   if (!footnotes.empty()) out = append_footnotes(std::move(out), footnotes, hard_soft_breaks);
   return out;
 }

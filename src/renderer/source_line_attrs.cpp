@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -56,31 +57,59 @@ std::optional<MarkedTag> match_marker(std::string_view html, std::size_t at) {
   return MarkedTag{line, std::string_view(name, p - name), static_cast<std::size_t>(p - html.data())};
 }
 
-// "<tag data-md-line="N"" for a marker that stands before a start tag. A document has a marker for
-// every block: the replacement is written in one piece, its short variable parts byte by byte.
-std::optional<std::size_t> replace_marker(std::string_view html, std::size_t at, std::string& out) {
-  const std::optional<MarkedTag> match = match_marker(html, at);
-  if (!match) return std::nullopt;  // stays as a comment
-  constexpr std::string_view kAttrOpen = " data-md-line=\"";
-  const std::size_t old_size = out.size();
-  out.resize(old_size + 1 + match->tag.size() + kAttrOpen.size() + match->line.size() + 1);
-  char* write = out.data() + old_size;
-  *write++ = '<';
-  for (const char c : match->tag) *write++ = c;
-  memcpy(write, kAttrOpen.data(), kAttrOpen.size());
-  write += kAttrOpen.size();
-  for (const char c : match->line) *write++ = c;
-  *write = '"';
-  return match->end;
+constexpr std::string_view kAttrOpen = " data-md-line=\"";
+
+// The size of "<tag data-md-line="N"", always smaller than the marker and white space it replaces.
+std::size_t marked_tag_size(const MarkedTag& match) {
+  return 1 + match.tag.size() + kAttrOpen.size() + match.line.size() + 1;
+}
+
+// Writes "<tag data-md-line="N"" at `to`, which may lie in the marker itself (but not after it): the
+// tag goes first and must then end before the marker's digits, which are moved next.
+void write_marked_tag(char* to, const MarkedTag& match) {
+  const std::size_t digits_at = 1 + match.tag.size() + kAttrOpen.size();
+  memmove(to + 1, match.tag.data(), match.tag.size());
+  memmove(to + digits_at, match.line.data(), match.line.size());
+  memcpy(to + 1 + match.tag.size(), kAttrOpen.data(), kAttrOpen.size());
+  to[0] = '<';
+  to[digits_at + match.line.size()] = '"';
 }
 
 }  // namespace
 
-HtmlRewrite source_line_attr_rewrite() { return {kMarkerOpen, replace_marker}; }
-
-std::string apply_source_line_attrs(std::string_view html) {
-  const HtmlRewrite rewrite = source_line_attr_rewrite();
-  return rewrite_html(std::string(html), {&rewrite, 1});
+// A document has a marker for every block, so this pass is lean: each replacement is shorter than
+// its marker and is written into the HTML's own buffer, behind the reading.
+std::string apply_source_line_attrs(std::string html) {
+  const TextFinder markers(kMarkerOpen, html);
+  char* const data = html.data();
+  std::string spare;        // for replacements that cannot be written in place
+  std::size_t written = 0;  // the result so far fills [0, written)
+  std::size_t copied = 0;   // [copied, end) still holds the input
+  for (std::size_t at = markers.find(html); at != std::string::npos;) {
+    const std::optional<MarkedTag> match = match_marker(html, at);
+    if (!match) {  // stays as a comment
+      at = markers.find(html, at + 1);
+      continue;
+    }
+    memmove(data + written, data + copied, at - copied);
+    written += at - copied;
+    const std::size_t size = marked_tag_size(*match);
+    // Written from `written`, which lies at or before the marker, the tag ends before the digits
+    // when it is shorter than the marker's opening: other tags are put together aside.
+    if (1 + match->tag.size() <= kMarkerOpen.size()) {
+      write_marked_tag(data + written, *match);
+    } else {
+      spare.resize(size);
+      write_marked_tag(spare.data(), *match);
+      memcpy(data + written, spare.data(), size);
+    }
+    written += size;
+    copied = match->end;
+    at = markers.find(html, copied);
+  }
+  memmove(data + written, data + copied, html.size() - copied);
+  html.resize(written + html.size() - copied);
+  return html;
 }
 
 }  // namespace quelto

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "renderer/html_rewrites.h"
+#include "renderer/html_rewrite_walk.h"
 #include "renderer/html_text.h"
 #include "strings/ascii.h"
 #include "strings/percent.h"
@@ -100,11 +101,8 @@ bool is_resolved_img_ext(std::string_view lower_extension) {
   return false;
 }
 
-HtmlRewrite wikiembed_rewrite() { return {kEmbedOpen, replace_embed}; }
-
-std::string rewrite_wikiembeds(std::string_view html) {
-  const HtmlRewrite rewrite = wikiembed_rewrite();
-  return rewrite_html(std::string(html), {&rewrite, 1});
+std::string rewrite_wikiembeds(std::string html) {
+  return rewrite_html(std::move(html), {kEmbedOpen, replace_embed});
 }
 
 }  // namespace quelto

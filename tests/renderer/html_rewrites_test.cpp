@@ -46,23 +46,41 @@ TEST(RewriteWikiembeds, ImagesGetSizesOtherTargetsBecomeEmbedLinks) {
   for (const auto& c : cases) EXPECT_EQ(rewrite_wikiembeds(c.in), c.out) << c.in;
 }
 
-// The pipeline applies both rewrites in one walk: it must give what one after the other gives.
-TEST(RewriteHtml, OneWalkEqualsTheRewritesInTurn) {
+// The pipeline turns markers into attributes first and rewrites embeds in the result: a marker before
+// an embed takes the embed's tag name, and one inside an embed's target breaks the embed.
+TEST(HtmlRewrites, MarkersThenEmbeds) {
   const std::string embed = R"(<x-wikiembed data-target="a.png" data-size="3x4"></x-wikiembed>)";
+  const std::string image = R"(<img src="a.png" alt="a.png" data-wikiembed="1" width="3" height="4">)";
   const std::string link = R"(<x-wikiembed data-target="notes"></x-wikiembed>)";
+  const std::string embed_link = R"(<x-wikilink data-target="notes" data-embed="1">notes</x-wikilink>)";
   const std::string marker = "<!--__QUELTO_SL:7__-->";
-  const std::string cases[] = {
-      marker + "<p>" + embed + " and " + link + "</p>\n" + marker + "\n<h2>t</h2>",
-      embed + marker + "<ul>" + marker + "text" + link,
-      marker + embed,  // the marker takes the embed's tag name: no embed is left
-      marker + marker + "<p>" + embed + embed + "</p>",
-      "<x-wikiembed data-target=\"" + marker + "<p>\"></x-wikiembed>",
-      "plain <p>text</p>",
-      "",
+  const struct {
+    std::string html;
+    std::string expected;
+  } cases[] = {
+      {marker + "<p>" + embed + " and " + link + "</p>\n" + marker + "\n<h2>t</h2>",
+       "<p data-md-line=\"7\">" + image + " and " + embed_link + "</p>\n<h2 data-md-line=\"7\">t</h2>"},
+      {embed + marker + "<ul>" + marker + "text" + link,
+       image + "<ul data-md-line=\"7\">" + marker + "text" + embed_link},
+      {marker + embed, R"(<x data-md-line="7"-wikiembed data-target="a.png" data-size="3x4"></x-wikiembed>)"},
+      {marker + marker + "<p>" + embed + embed + "</p>", marker + "<p data-md-line=\"7\">" + image + image + "</p>"},
+      {"<x-wikiembed data-target=\"" + marker + "<p>\"></x-wikiembed>",
+       R"(<x-wikiembed data-target="<p data-md-line="7">"></x-wikiembed>)"},
+      {"plain <p>text</p>", "plain <p>text</p>"},
+      {"", ""},
   };
-  const HtmlRewrite both[] = {source_line_attr_rewrite(), wikiembed_rewrite()};
-  for (const std::string& html : cases) {
-    EXPECT_EQ(rewrite_html(html, both), rewrite_wikiembeds(apply_source_line_attrs(html))) << html;
+  for (const auto& c : cases) EXPECT_EQ(rewrite_wikiembeds(apply_source_line_attrs(c.html)), c.expected) << c.html;
+}
+
+// A marker is replaced in the document's own buffer: tags of any length, at the very start and after
+// text that earlier markers shortened, must come out whole.
+TEST(ApplySourceLineAttrs, TagsOfAnyLengthInPlace) {
+  for (const std::size_t length : {1, 15, 16, 17, 40}) {
+    const std::string tag(length, 't');
+    const std::string marked = "<!--__QUELTO_SL:1234567890123__-->\n<" + tag + ">";
+    const std::string attributed = "<" + tag + " data-md-line=\"1234567890123\">";
+    EXPECT_EQ(apply_source_line_attrs(marked + "x" + marked + marked), attributed + "x" + attributed + attributed)
+        << length;
   }
 }
 
