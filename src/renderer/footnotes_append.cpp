@@ -70,32 +70,35 @@ void append_reference_link(std::string& out, std::string_view k) {
   append_all(out, kLinkOpen, k, kLinkId, k, kLinkText, k, kLinkClose);
 }
 
-std::string footnote_section(const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
-  constexpr std::string_view kItemOpen = R"(<div class="md-fn-item" id="md-fn-)";
-  constexpr std::string_view kNumberOpen = R"("><sup class="md-fn-num">)";
-  constexpr std::string_view kNumberClose = "</sup> ";
-  constexpr std::string_view kBacklinkOpen = R"(<a href="#md-fnref-)";
-  constexpr std::string_view kBacklinkClose = R"(" class="md-fn-backlink" aria-label="返回引用位置">↩</a></div>)";
-  constexpr std::size_t kItemSize = kItemOpen.size() + kNumberOpen.size() + kNumberClose.size() + kBacklinkOpen.size() +
-                                    kBacklinkClose.size() + 3 * kMaxNumberDigits;
-  constexpr std::string_view kSectionOpen = R"(<section class="md-footnotes"><hr>)";
-  constexpr std::string_view kSectionClose = "</section>";
-  const FootnoteContents contents(footnotes, hard_soft_breaks);
-  std::string section(kSectionOpen);
-  section.reserve(kSectionOpen.size() + contents.total_size() + footnotes.size() * kItemSize + kSectionClose.size());
-  for (std::size_t k = 1; k <= footnotes.size(); ++k) {
+// `<section class="md-footnotes"><hr>`, an item per footnote, `</section>`.
+constexpr std::string_view kSectionOpen = R"(<section class="md-footnotes"><hr>)";
+constexpr std::string_view kItemOpen = R"(<div class="md-fn-item" id="md-fn-)";
+constexpr std::string_view kNumberOpen = R"("><sup class="md-fn-num">)";
+constexpr std::string_view kNumberClose = "</sup> ";
+constexpr std::string_view kBacklinkOpen = R"(<a href="#md-fnref-)";
+constexpr std::string_view kBacklinkClose = R"(" class="md-fn-backlink" aria-label="返回引用位置">↩</a></div>)";
+constexpr std::string_view kSectionClose = "</section>";
+constexpr std::size_t kItemSize = kItemOpen.size() + kNumberOpen.size() + kNumberClose.size() + kBacklinkOpen.size() +
+                                  kBacklinkClose.size() + 3 * kMaxNumberDigits;
+
+std::size_t section_size_bound(const FootnoteContents& contents, std::size_t count) {
+  return kSectionOpen.size() + contents.total_size() + count * kItemSize + kSectionClose.size();
+}
+
+void append_section(std::string& out, const FootnoteContents& contents, std::size_t count) {
+  out.append(kSectionOpen);
+  for (std::size_t k = 1; k <= count; ++k) {
     const DecimalText number(k);
-    append_all(section, kItemOpen, number, kNumberOpen, number, kNumberClose, contents[k - 1], kBacklinkOpen, number,
+    append_all(out, kItemOpen, number, kNumberOpen, number, kNumberClose, contents[k - 1], kBacklinkOpen, number,
                kBacklinkClose);
   }
-  section.append(kSectionClose);
-  return section;
+  out.append(kSectionClose);
 }
 
 }  // namespace
 
 std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
-  const std::string section = footnote_section(footnotes, hard_soft_breaks);
+  const FootnoteContents contents(footnotes, hard_soft_breaks);
 
   // The map's nodes come from one pool and go with it: no allocation and release per footnote.
   std::pmr::monotonic_buffer_resource number_pool;
@@ -112,7 +115,8 @@ std::string append_footnotes(std::string html, const std::vector<Footnote>& foot
   // One new buffer takes the document, the links and the section: a single copy of the document,
   // where growing it in place would move it and may copy it once more.
   std::string out;
-  out.reserve(html.size() + references.size() * kReferenceLinkSize + section.size() + 1);
+  out.reserve(html.size() + references.size() * kReferenceLinkSize + section_size_bound(contents, footnotes.size()) +
+              1);
   std::size_t copied = 0;
   const auto link_references = [&](std::span<const LinkedReference> part) {
     for (const LinkedReference& reference : part) {
@@ -122,7 +126,8 @@ std::string append_footnotes(std::string html, const std::vector<Footnote>& foot
     }
   };
   link_references(std::span(references).first(in_body));
-  out.append(html, copied, body_end - copied).append(section);
+  out.append(html, copied, body_end - copied);
+  append_section(out, contents, footnotes.size());
   if (body_end < html.size()) out.push_back('\n');
   copied = body_end;
   link_references(std::span(references).subspan(in_body));

@@ -54,15 +54,13 @@ std::optional<std::string> insert_before_tag(std::string_view html, std::string_
 }
 
 std::size_t find_tag_close(std::string_view html, std::size_t from) {
-  char quote = 0;
   for (std::size_t i = from; i < html.size(); ++i) {
     const char c = html[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
+    if (c == '>') return i;
+    if (c == '"' || c == '\'') {
+      // A quoted value, a URL perhaps, is skipped in one search.
+      i = html.find(c, i + 1);
+      if (i == std::string_view::npos) break;
     }
   }
   return std::string_view::npos;

@@ -138,5 +138,21 @@ TEST(HtmlText, UnescapeAndMarks) {
   EXPECT_EQ(insert_after_body_open("<p>no body</p>", "S"), "<p>no body</p>");
 }
 
+// A ">" inside a quoted attribute value does not close the tag; a quote of the other kind inside a
+// value does not open one.
+TEST(HtmlText, TagCloseSkipsQuotedValues) {
+  constexpr std::size_t npos = std::string_view::npos;
+  const struct {
+    std::string_view html;
+    std::size_t close;
+  } cases[] = {{"<p>", 2},
+               {R"(<a href="x>y">)", 13},
+               {"<a title='a>b' x=\"it's\">", 23},
+               {R"(<a title="it's">z>)", 15},
+               {R"(<a title="open>)", npos},
+               {"<a b", npos}};
+  for (const auto& c : cases) EXPECT_EQ(find_tag_close(c.html, 1), c.close) << c.html;
+}
+
 }  // namespace
 }  // namespace quelto
