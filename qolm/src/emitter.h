@@ -61,7 +61,7 @@ class Emitter {
   void forward_log(const char* message) const;
   void report_runs(TextType kind, std::string_view data, bool collapse);
 
-  const MarkdownParser& parser_;
+  const MarkdownParser parser_;  // a copy: every call reaches its callback without an extra load
   void* userdata_;
   int result_ = 0;
   bool document_has_nul_ = true;

@@ -75,13 +75,11 @@ inline bool completes_html_end_condition(int kind, std::string_view before) {
 // closes with ">", which is rare in a line and mostly its last byte: the last byte is looked at
 // first, then each ">" is found with memchr and the bytes before it compared, instead of searching
 // for the whole condition at every byte.
+bool html_end_condition_in(int kind, std::string_view line);
 inline bool html_block_line_ends(int kind, std::string_view line) {
   if (kind < 1 || kind > 5) return false;
   if (line.ends_with('>') && completes_html_end_condition(kind, line.substr(0, line.size() - 1))) return true;
-  for (size_t at = line.find('>'); at != std::string_view::npos; at = line.find('>', at + 1)) {
-    if (completes_html_end_condition(kind, line.substr(0, at))) return true;
-  }
-  return false;
+  return html_end_condition_in(kind, line);
 }
 
 }  // namespace qolm

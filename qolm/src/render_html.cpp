@@ -148,7 +148,7 @@ void HtmlRenderer::write_text_attribute(const TextAttribute& attribute, Escape e
 void HtmlRenderer::enter_block(BlockType kind, const void* detail) {
   if (kind != BlockType::YamlBlock) {
     if (component_tag_pending_) flush_component_open_tag();
-    if ((flags_ & RenderFlag::FullDocument) && !head_written_ && kind != BlockType::Document) render_document_head();
+    if (!head_written_ && (flags_ & RenderFlag::FullDocument) && kind != BlockType::Document) render_document_head();
   }
   switch (kind) {
     case BlockType::Document: break;
