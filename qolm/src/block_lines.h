@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "block_records.h"
+#include "byte_mask.h"
 #include "char_class.h"
 
 namespace qolm {
@@ -47,7 +48,7 @@ constexpr bool may_start_list_item(char c) { return c == '-' || c == '+' || c ==
 // The first bytes of everything tried before the leaf blocks: list items, quotes, thematic breaks,
 // setext underlines, alert markers and component lines.
 constexpr bool may_precede_leaf(char c) {
-  return may_start_list_item(c) || c == '>' || c == '_' || c == '=' || c == '[' || c == ':';
+  return is_one_of<'-', '+', '*', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '>', '_', '=', '[', ':'>(c);
 }
 
 struct ComponentOpening {

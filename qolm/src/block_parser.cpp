@@ -125,7 +125,11 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   line_sibling_ = false;
   line_opened_item_ = false;
 
-  process_content(cur, ns, matched, walk.in_component);
+  if (goes_to_leaf(indent < 4 || !indent_limits(), text_[ns.pos])) {
+    leaf_line(cur, ns, matched, false);
+  } else {
+    process_content(cur, ns, matched, walk.in_component);
+  }
 
   if (line_sibling_ && loosen_sibling) {
     out_.records[*loosen_sibling].loose = true;
@@ -179,9 +183,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
       return;
     }
     const char c = text_[ns.pos];
-    // Containers, breaks, underlines and YAML blocks are tried only where the first byte or the
-    // state allows one: most lines begin with a byte that starts none and go to the leaf blocks.
-    if (!shallow || !front_matter_decided_ || open_components_ > 0 || may_precede_leaf(c)) {
+    if (!goes_to_leaf(shallow, c)) {
       if (opened_container && flag(ParseFlag::Alerts) && shallow && containers_.back().kind == ContainerKind::Quote &&
           out_.records[containers_.back().record].type == BlockType::Quote) {
         if (auto type = parse_alert_marker(text_, ns.pos, line_end_)) {
@@ -300,65 +302,74 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
         }
       }
     }
-    if (leaf_ == Leaf::Table) {
-      if (all_matched || (c == '|' && !opened_container)) {
-        add_text_line(ns);
-        return;
-      }
-      end_leaf();
-    }
-    if (shallow && c == '#') {
-      if (auto heading = parse_atx_heading(text_, ns.pos, line_end_, flag(ParseFlag::LenientHeadings))) {
-        close_containers(matched);
-        start_leaf(Leaf::None, BlockType::Heading);
-        leaf_record().number = static_cast<uint32_t>(heading->level);
-        add_line({heading->content_begin, heading->content_end, heading->content_end, 0});
-        end_leaf();
-        return;
-      }
-    }
-    if (shallow && (c == '`' || c == '~')) {
-      if (auto fence = parse_fence_opening(text_, ns.pos, line_end_)) {
-        close_containers(matched);
-        start_leaf(Leaf::FencedCode, BlockType::CodeBlock);
-        leaf_record().fence = fence->fence;
-        out_.texts_of(leaf_record()).info = fence->info;
-        fence_char_ = fence->fence;
-        fence_length_ = fence->length;
-        fence_indent_ = indent;
-        return;
-      }
-    }
-    if (shallow && c == '<' && !flag(ParseFlag::NoHtmlBlocks)) {
-      const int kind = html_block_start(text_, ns.pos, line_end_);
-      if (kind != 0 && !(kind == 7 && leaf_ == Leaf::Paragraph)) {
-        close_containers(matched);
-        start_leaf(Leaf::Html, BlockType::HtmlBlock);
-        html_kind_ = kind;
-        add_verbatim_line(cur, ns);
-        if (kind <= 5 && html_block_line_ends(kind, {text_.data() + ns.pos, line_end_ - ns.pos})) end_leaf();
-        return;
-      }
-    }
-    if (flag(ParseFlag::Tables) && leaf_ == Leaf::Paragraph && all_matched && (c == '-' || c == ':' || c == '|')) {
-      const uint32_t columns = table_delimiter_columns(text_, ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_));
-      if (columns == kTooManyColumns) {
-        emitter_.log("Suppressing table (column_count >128)");
-      } else if (columns != 0) {
-        start_table(columns);
-        add_text_line(ns);
-        return;
-      }
-    }
-    if (leaf_ == Leaf::Paragraph) {
-      add_text_line(ns);  // a continuation line, lazy when not all containers went on
-      return;
-    }
-    close_containers(matched);
-    start_leaf(Leaf::Paragraph, BlockType::Paragraph);
-    add_text_line(ns);
+    leaf_line(cur, ns, matched, opened_container);
     return;
   }
+}
+
+// The leaf-block steps, once the line's containers are known.
+void BlockParser::leaf_line(Cursor cur, Cursor ns, uint32_t matched, bool opened_container) {
+  const bool all_matched = matched == containers_.size();
+  const uint32_t indent = ns.col - cur.col;
+  const bool shallow = indent < 4 || !indent_limits();
+  const char c = text_[ns.pos];
+  if (leaf_ == Leaf::Table) {
+    if (all_matched || (c == '|' && !opened_container)) {
+      add_text_line(ns);
+      return;
+    }
+    end_leaf();
+  }
+  if (shallow && c == '#') {
+    if (auto heading = parse_atx_heading(text_, ns.pos, line_end_, flag(ParseFlag::LenientHeadings))) {
+      close_containers(matched);
+      start_leaf(Leaf::None, BlockType::Heading);
+      leaf_record().number = static_cast<uint32_t>(heading->level);
+      add_line({heading->content_begin, heading->content_end, heading->content_end, 0});
+      end_leaf();
+      return;
+    }
+  }
+  if (shallow && (c == '`' || c == '~')) {
+    if (auto fence = parse_fence_opening(text_, ns.pos, line_end_)) {
+      close_containers(matched);
+      start_leaf(Leaf::FencedCode, BlockType::CodeBlock);
+      leaf_record().fence = fence->fence;
+      out_.texts_of(leaf_record()).info = fence->info;
+      fence_char_ = fence->fence;
+      fence_length_ = fence->length;
+      fence_indent_ = indent;
+      return;
+    }
+  }
+  if (shallow && c == '<' && !flag(ParseFlag::NoHtmlBlocks)) {
+    const int kind = html_block_start(text_, ns.pos, line_end_);
+    if (kind != 0 && !(kind == 7 && leaf_ == Leaf::Paragraph)) {
+      close_containers(matched);
+      start_leaf(Leaf::Html, BlockType::HtmlBlock);
+      html_kind_ = kind;
+      add_verbatim_line(cur, ns);
+      if (html_block_line_ends(kind, {text_.data() + ns.pos, line_end_ - ns.pos})) end_leaf();
+      return;
+    }
+  }
+  if (flag(ParseFlag::Tables) && leaf_ == Leaf::Paragraph && all_matched && (c == '-' || c == ':' || c == '|')) {
+    const uint32_t columns = table_delimiter_columns(text_, ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_));
+    if (columns == kTooManyColumns) {
+      emitter_.log("Suppressing table (column_count >128)");
+    } else if (columns != 0) {
+      start_table(columns);
+      add_text_line(ns);
+      return;
+    }
+  }
+  if (leaf_ == Leaf::Paragraph) {
+    add_text_line(ns);  // a continuation line, lazy when not all containers went on
+    return;
+  }
+  close_containers(matched);
+  start_leaf(Leaf::Paragraph, BlockType::Paragraph);
+  add_text_line(ns);
 }
 
 // Nested list marks on one line ("- - - - a") ask again from every mark; a rest that failed for a

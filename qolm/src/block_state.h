@@ -88,7 +88,7 @@ class BlockParser {
   bool flag(uint32_t f) const { return (flags_ & f) != 0; }
   bool indent_limits() const { return !flag(ParseFlag::NoIndentedCode); }
 
-  BlockRecord& leaf_record() { return out_.records[leaf_record_]; }
+  BlockRecord& leaf_record() { return *leaf_record_; }
   // Whether anything but blank lines went into a container: every block inside is recorded after it.
   bool has_content(const Container& c) const { return out_.records.size() > c.record + 1; }
 
@@ -99,6 +99,13 @@ class BlockParser {
   bool component_line(uint32_t matched, Cursor ns);
   // `ns` is the first byte at or after `cur` that is no space or tab.
   void process_content(Cursor cur, Cursor ns, uint32_t matched, bool in_component);
+  void leaf_line(Cursor cur, Cursor ns, uint32_t matched, bool opened_container);
+
+  // Containers, breaks, underlines and YAML blocks are tried only where the first byte or the
+  // state allows one: most lines begin with a byte that starts none and go to the leaf blocks.
+  bool goes_to_leaf(bool shallow, char c) const {
+    return shallow && front_matter_decided_ && open_components_ == 0 && !may_precede_leaf(c);
+  }
 
   // Nested list marks on one line ("- - - - a") ask again from every mark; a rest that failed for a
   // foreign byte fails from any later mark of the same character before that byte. The line starts
@@ -142,10 +149,9 @@ class BlockParser {
   // Inline with the small steps around them: a line of a document of short blocks takes each once.
   void start_leaf(Leaf leaf, BlockType type) {
     end_leaf();
-    leaf_record_ = static_cast<uint32_t>(out_.records.size());
-    BlockRecord& record = out_.records.emplace_back();
-    record.type = type;
-    record.first_line = static_cast<uint32_t>(out_.lines.size());
+    leaf_record_ = &out_.records.emplace_back();
+    leaf_record_->type = type;
+    leaf_record_->first_line = static_cast<uint32_t>(out_.lines.size());
     leaf_ = leaf;
     math_ = MathBalance{};
   }
@@ -195,7 +201,7 @@ class BlockParser {
   JoinedLines joined_;
   uint32_t line_end_ = 0;
   Leaf leaf_ = Leaf::None;
-  uint32_t leaf_record_ = 0;
+  BlockRecord* leaf_record_ = nullptr;  // records keep their addresses as the array grows
   MathBalance math_;
   char fence_char_ = 0;
   uint32_t fence_length_ = 0;

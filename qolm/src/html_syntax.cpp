@@ -159,10 +159,10 @@ bool ends_with_verbatim_closing_tag(std::string_view text) {
                      [text](std::string_view tag) { return ends_with_closing_tag(text, tag); });
 }
 
-// The search past the last byte: each ">" of the line with the bytes before it.
 bool html_end_condition_in(int kind, std::string_view line) {
+  if (kind < 1 || kind > 5) return false;
   for (size_t at = line.find('>'); at != std::string_view::npos; at = line.find('>', at + 1)) {
-    if (completes_html_end_condition(kind, line.substr(0, at))) return true;
+    if (completes_html_end_condition(kind, {line.data(), at})) return true;
   }
   return false;
 }

@@ -60,25 +60,27 @@ inline int html_block_start(std::string_view text, uint32_t pos, uint32_t end) {
 // "textarea"), in any case.
 bool ends_with_verbatim_closing_tag(std::string_view text);
 
-// Whether the bytes before a ">" complete the end condition of a block of `kind` (1 to 5).
+// Whether the bytes before a ">" complete the end condition of a block of `kind`; never for kinds
+// 6 and 7, which end at a blank line.
 inline bool completes_html_end_condition(int kind, std::string_view before) {
   switch (kind) {
     case 1: return ends_with_verbatim_closing_tag(before);
     case 2: return before.size() >= 2 && before[before.size() - 2] == '-' && before.back() == '-';
     case 3: return before.ends_with('?');
+    case 4: return true;
     case 5: return before.size() >= 2 && before[before.size() - 2] == ']' && before.back() == ']';
-    default: return true;
+    default: return false;
   }
 }
 
-// Whether a line of a block of `kind` (1 to 5) holds its end condition. Every end condition
-// closes with ">", which is rare in a line and mostly its last byte: the last byte is looked at
-// first, then each ">" is found with memchr and the bytes before it compared, instead of searching
-// for the whole condition at every byte.
+// Every end condition closes with ">", which is rare in a line and mostly its last byte: the last
+// byte is looked at first, inline, then each ">" of the line is found with memchr and the bytes
+// before it compared, instead of searching for the whole condition at every byte.
 bool html_end_condition_in(int kind, std::string_view line);
+
+// Whether a line of a block of `kind` holds its end condition (never for kinds 6 and 7).
 inline bool html_block_line_ends(int kind, std::string_view line) {
-  if (kind < 1 || kind > 5) return false;
-  if (line.ends_with('>') && completes_html_end_condition(kind, line.substr(0, line.size() - 1))) return true;
+  if (line.ends_with('>') && completes_html_end_condition(kind, {line.data(), line.size() - 1})) return true;
   return html_end_condition_in(kind, line);
 }
 

@@ -146,10 +146,11 @@ void HtmlRenderer::write_text_attribute(const TextAttribute& attribute, Escape e
 // Blocks
 
 void HtmlRenderer::enter_block(BlockType kind, const void* detail) {
-  if (kind != BlockType::YamlBlock) {
-    if (component_tag_pending_) flush_component_open_tag();
-    if (!head_written_ && (flags_ & RenderFlag::FullDocument) && kind != BlockType::Document) render_document_head();
-  }
+  // A YAML block may be the properties of the component whose start tag is pending.
+  if (component_tag_pending_ && kind != BlockType::YamlBlock) flush_component_open_tag();
+  if (!head_written_ && (flags_ & RenderFlag::FullDocument) && kind != BlockType::Document &&
+      kind != BlockType::YamlBlock)
+    render_document_head();
   switch (kind) {
     case BlockType::Document: break;
     case BlockType::Quote: out_.write("<blockquote>\n"); break;

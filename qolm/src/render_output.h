@@ -55,7 +55,7 @@ class HtmlOutput {
   void write_html_escaped(std::string_view bytes);
   void write_url_escaped(std::string_view bytes);
   void flush_if_full() {
-    if (callback_ != nullptr && size_ >= kFlushThreshold) flush();
+    if (size_ >= kFlushThreshold && callback_ != nullptr) flush();
   }
   // Room for `count` more bytes, where the next bytes go; they count once size_ moves past them.
   char* room(std::size_t count) {
