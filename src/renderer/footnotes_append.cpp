@@ -1,15 +1,15 @@
 #include <string.h>
 
 #include <algorithm>
-#include <span>
 #include <memory_resource>
+#include <span>
 #include <unordered_map>
 
 #include "renderer/footnote_contents.h"
 #include "renderer/footnotes.h"
 #include "renderer/html_text.h"
-#include "strings/find_text.h"
 #include "strings/append.h"
+#include "strings/find_text.h"
 
 namespace quelto {
 namespace {
@@ -115,8 +115,9 @@ std::string append_footnotes(std::string html, const std::vector<Footnote>& foot
   // One new buffer takes the document, the links and the section: a single copy of the document,
   // where growing it in place would move it and may copy it once more.
   std::string out;
+  constexpr std::size_t kLineFeedAfterSection = 1;
   out.reserve(html.size() + references.size() * kReferenceLinkSize + section_size_bound(contents, footnotes.size()) +
-              1);
+              kLineFeedAfterSection);
   std::size_t copied = 0;
   const auto link_references = [&](std::span<const LinkedReference> part) {
     for (const LinkedReference& reference : part) {

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "strings/ascii.h"
 #include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
@@ -24,8 +25,6 @@ constexpr std::array<bool, 256> kTagNameChars = [] {
 
 bool is_tag_name_char(char c) { return kTagNameChars[static_cast<unsigned char>(c)]; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 struct MarkedTag {
   std::string_view line;
   std::string_view tag;
@@ -37,7 +36,7 @@ std::optional<MarkedTag> match_marker(std::string_view html, std::size_t at) {
   const char* const end = html.data() + html.size();
   const char* const digits = html.data() + at + kMarkerOpen.size();
   const char* p = digits;
-  while (p < end && is_digit(*p)) ++p;
+  while (p < end && is_ascii_digit(*p)) ++p;
   if (p == digits || static_cast<std::size_t>(end - p) < kMarkerClose.size() ||
       memcmp(p, kMarkerClose.data(), kMarkerClose.size()) != 0) {
     return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 // Writing several short texts at once: one size check and one growth for all pieces, where an append
-// per piece would check and maybe grow each time. Pieces of constant size are copied without a call.
+// per piece would check and maybe grow each time.
 #include <charconv>
 #include <cstring>
 #include <string>
