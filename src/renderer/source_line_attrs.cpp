@@ -31,12 +31,13 @@ struct MarkedTag {
   std::size_t end;  // offset after the tag name
 };
 
-// Matches a marker at `at` followed by optional white space and a start tag.
-std::optional<MarkedTag> match_marker(std::string_view html, std::size_t at) {
+// Matches a marker at `at` followed by optional white space and a start tag. The scans of digits and
+// of the tag name stop at the string's terminating null, which is neither.
+std::optional<MarkedTag> match_marker(const std::string& html, std::size_t at) {
   const char* const end = html.data() + html.size();
   const char* const digits = html.data() + at + kMarkerOpen.size();
   const char* p = digits;
-  while (p < end && is_ascii_digit(*p)) ++p;
+  while (is_ascii_digit(*p)) ++p;
   if (p == digits || static_cast<std::size_t>(end - p) < kMarkerClose.size() ||
       memcmp(p, kMarkerClose.data(), kMarkerClose.size()) != 0) {
     return std::nullopt;
@@ -51,7 +52,7 @@ std::optional<MarkedTag> match_marker(std::string_view html, std::size_t at) {
   }
   if (p == end) return std::nullopt;
   const char* const name = ++p;
-  while (p < end && is_tag_name_char(*p)) ++p;
+  while (is_tag_name_char(*p)) ++p;
   if (p == name) return std::nullopt;
   return MarkedTag{line, std::string_view(name, p - name), static_cast<std::size_t>(p - html.data())};
 }

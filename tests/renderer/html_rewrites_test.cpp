@@ -15,11 +15,13 @@ TEST(ApplySourceLineAttrs, MarkersBecomeAttributesOfTheFollowingStartTag) {
   // Not followed by a start tag: the marker stays a comment.
   for (const char* html : {"<!--__QUELTO_SL:1__-->text", "<!--__QUELTO_SL:1__--></p>",
                            "<!--__QUELTO_SL:1__--><!--__QUELTO_SL:2__-->", "<!--__QUELTO_SL:x__--><p>",
-                           "<!--__QUELTO_SL:1__-->\n\xC2text", "<!--__QUELTO_SL:1__-->\n<", "<!--__QUELTO_SL:1__-->"}) {
+                           "<!--__QUELTO_SL:1__-->\n\xC2text", "<!--__QUELTO_SL:1__-->\n<", "<!--__QUELTO_SL:1__-->",
+                           "<!--__QUELTO_SL:12"}) {
     EXPECT_EQ(apply_source_line_attrs(html), html);
   }
   EXPECT_EQ(apply_source_line_attrs("<!--__QUELTO_SL:1__--><!--__QUELTO_SL:2__--><ul>"),
             "<!--__QUELTO_SL:1__--><ul data-md-line=\"2\">");
+  EXPECT_EQ(apply_source_line_attrs("<!--__QUELTO_SL:1__--><p"), "<p data-md-line=\"1\"");  // the text ends in the name
 }
 
 TEST(RewriteWikiembeds, ImagesGetSizesOtherTargetsBecomeEmbedLinks) {
