@@ -10,6 +10,7 @@
 #include "renderer/html_text.h"
 #include "strings/append.h"
 #include "strings/find_text.h"
+#include "strings/splice.h"
 
 namespace quelto {
 namespace {
@@ -112,28 +113,32 @@ std::string append_footnotes(std::string html, const std::vector<Footnote>& foot
   const std::size_t in_body = references.size();
   find_linked_references(std::string_view(html).substr(body_end), body_end, numbers, references);
 
-  // One new buffer takes the document, the links and the section: a single copy of the document,
-  // where growing it in place would move it and may copy it once more.
-  std::string out;
-  constexpr std::size_t kLineFeedAfterSection = 1;
-  out.reserve(html.size() + references.size() * kReferenceLinkSize + section_size_bound(contents, footnotes.size()) +
-              kLineFeedAfterSection);
-  std::size_t copied = 0;
-  const auto link_references = [&](std::span<const LinkedReference> part) {
-    for (const LinkedReference& reference : part) {
-      out.append(html, copied, reference.start - copied);
-      append_reference_link(out, DecimalText(reference.number));
-      copied = reference.end;
-    }
-  };
-  link_references(std::span(references).first(in_body));
-  out.append(html, copied, body_end - copied);
-  append_section(out, contents, footnotes.size());
-  if (body_end < html.size()) out.push_back('\n');
-  copied = body_end;
-  link_references(std::span(references).subspan(in_body));
-  out.append(html, copied);
-  return out;
+  // The links and the section are written first; the document's own buffer then takes them in one
+  // splice. Its spare room (the engine reserves twice the text) is already mapped or cheap to touch,
+  // where a new buffer of the document's size would fault in every page of a large document again.
+  std::string section;
+  section.reserve(section_size_bound(contents, footnotes.size()) + 1);
+  append_section(section, contents, footnotes.size());
+  if (body_end < html.size()) section.push_back('\n');
+  std::string links;
+  links.reserve(references.size() * kReferenceLinkSize);
+  std::vector<Splice> splices;
+  splices.reserve(references.size() + 1);
+  std::vector<std::size_t> link_ends;
+  link_ends.reserve(references.size());
+  for (const LinkedReference& reference : references) {
+    append_reference_link(links, DecimalText(reference.number));
+    link_ends.push_back(links.size());
+  }
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    if (i == in_body) splices.push_back({body_end, body_end, section});
+    const std::size_t link_start = i == 0 ? 0 : link_ends[i - 1];
+    splices.push_back({references[i].start, references[i].end,
+                       std::string_view(links).substr(link_start, link_ends[i] - link_start)});
+  }
+  if (in_body == references.size()) splices.push_back({body_end, body_end, section});
+  splice_text(html, splices);
+  return html;
 }
 
 }  // namespace quelto
