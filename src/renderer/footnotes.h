@@ -28,11 +28,21 @@ struct ExtractedFootnotes {
 class FootnoteDefinitionReader {
  public:
   // Whether `line`, the next line of the text, is a definition line or one of its continuations.
-  bool take(std::string_view line);
+  bool take(std::string_view line) {
+    // Most lines are empty or start with a character that begins neither a definition ("[^") nor a
+    // fence line (white space, "`" or "~"): while no definition is open, they are answered here.
+    if (!open_ && (line.empty() || starts_plain(line[0]))) return false;
+    return take_line(line);
+  }
   // The footnotes, in order of first definition, once every line was taken.
   std::vector<Footnote> finish();
 
  private:
+  static bool starts_plain(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > ' ' && byte < 0x80 && c != '[' && c != '`' && c != '~';
+  }
+  bool take_line(std::string_view line);
   void close_open();
 
   FenceState fence_;

@@ -51,7 +51,7 @@ bool is_continuation(std::string_view line) { return line.starts_with("    ") ||
 
 }  // namespace
 
-bool FootnoteDefinitionReader::take(std::string_view line) {
+bool FootnoteDefinitionReader::take_line(std::string_view line) {
   if (open_ && is_continuation(line)) {
     open_->content.push_back('\n');
     open_->content.append(trim_start_unicode(line));

@@ -1,7 +1,7 @@
 #include "renderer/source_lines.h"
 
 #include <algorithm>
-#include <charconv>
+#include <iterator>
 #include <limits>
 
 #include "renderer/line_scan.h"
@@ -47,6 +47,20 @@ ListMarker read_list_marker(std::string_view t) {
   const std::size_t marker = list_marker_length(t);
   if (marker == 0) return {};
   return {.item = leading_space_length(t.substr(marker)) > 0, .bare = marker == t.size()};
+}
+
+// Writes `number` in decimal at `out`; returns the end. Once per block of a document, where
+// std::to_chars costs several times as much.
+char* write_decimal(char* out, std::int64_t number) {
+  if (number < 0) *out++ = '-';
+  std::uint64_t rest = number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+  char digits[20];
+  char* first = std::end(digits);
+  do {
+    *--first = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  return std::copy(first, std::end(digits), out);
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -230,7 +244,7 @@ class MarkerWriter {
     constexpr std::string_view kClose = "__-->\n";
     char marker[kOpen.size() + 24 + kClose.size()];
     char* end = std::copy(kOpen.begin(), kOpen.end(), marker);
-    end = std::to_chars(end, end + 24, line_base_ + 1 + i).ptr;
+    end = write_decimal(end, line_base_ + 1 + i);
     end = std::copy(kClose.begin(), kClose.end(), end);
     copy_.insert({marker, static_cast<std::size_t>(end - marker)});
   }
