@@ -1,11 +1,10 @@
 #include "renderer/source_lines.h"
 
 #include <algorithm>
-#include <iterator>
+#include <charconv>
 #include <limits>
 
 #include "renderer/line_scan.h"
-#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -49,20 +48,6 @@ ListMarker read_list_marker(std::string_view t) {
   return {.item = leading_space_length(t.substr(marker)) > 0, .bare = marker == t.size()};
 }
 
-// Writes `number` in decimal at `out`; returns the end. Once per block of a document, where
-// std::to_chars costs several times as much.
-char* write_decimal(char* out, std::int64_t number) {
-  if (number < 0) *out++ = '-';
-  std::uint64_t rest = number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
-  char digits[20];
-  char* first = std::end(digits);
-  do {
-    *--first = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  return std::copy(first, std::end(digits), out);
-}
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Outside comments, fences and math, a line that starts with a letter (of any script), ">" or "|" can
@@ -102,8 +87,9 @@ std::size_t front_matter_end(std::string_view text) {
 // are copied in runs, not one by one.
 class MarkerWriter {
  public:
+  // The copy has room for the markers of a text of short blocks.
   MarkerWriter(std::string_view text, std::int64_t line_base)
-      : text_(text), line_base_(line_base), copy_(text, text.size() + text.size() / 4 + 64) {}  // room for the markers of short blocks
+      : text_(text), line_base_(line_base), copy_(text, text.size() + text.size() / 4 + 64) {}
 
   // Leaves out the text of a line (its line feed stays).
   void leave_out(std::string_view line) {
@@ -244,7 +230,7 @@ class MarkerWriter {
     constexpr std::string_view kClose = "__-->\n";
     char marker[kOpen.size() + 24 + kClose.size()];
     char* end = std::copy(kOpen.begin(), kOpen.end(), marker);
-    end = write_decimal(end, line_base_ + 1 + i);
+    end = std::to_chars(end, end + 24, line_base_ + 1 + i).ptr;
     end = std::copy(kClose.begin(), kClose.end(), end);
     copy_.insert({marker, static_cast<std::size_t>(end - marker)});
   }
