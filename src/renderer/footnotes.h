@@ -56,7 +56,10 @@ class FootnoteDefinitionReader {
 
 ExtractedFootnotes extract_footnotes(std::string_view text);
 
-// Links "[^label]" references and appends the section; called with a non-empty list.
-std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks);
+// Links "[^label]" references and appends the section before the first "</body>"; called with a
+// non-empty list. A caller that knows where that "</body>" is (or that there is none: npos) passes
+// it as `body_end`, sparing a search through the whole document.
+std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks,
+                             std::optional<std::size_t> body_end = std::nullopt);
 
 }  // namespace quelto

@@ -98,7 +98,8 @@ void append_section(std::string& out, const FootnoteContents& contents, std::siz
 
 }  // namespace
 
-std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks) {
+std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks,
+                             std::optional<std::size_t> known_body_end) {
   const FootnoteContents contents(footnotes, hard_soft_breaks);
 
   // The map's nodes come from one pool and go with it: no allocation and release per footnote.
@@ -107,7 +108,8 @@ std::string append_footnotes(std::string html, const std::vector<Footnote>& foot
   numbers.reserve(footnotes.size());
   for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.emplace(footnotes[k - 1].label, k);
   // References never form "</body>", so the section goes before the first one of the input.
-  const std::size_t body_end = std::min(TextFinder("</body>", html).find(html), html.size());
+  const std::size_t body_end =
+      std::min(known_body_end ? *known_body_end : TextFinder("</body>", html).find(html), html.size());
   std::vector<LinkedReference> references;
   find_linked_references(std::string_view(html).substr(0, body_end), 0, numbers, references);
   const std::size_t in_body = references.size();

@@ -8,6 +8,7 @@
 #include "renderer/html_rewrites.h"
 #include "renderer/line_scan.h"
 #include "renderer/source_lines.h"
+#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -18,14 +19,36 @@ constexpr std::size_t kMaxCarriedDefinitions = 2048;
 // Read fresh on every render so a change of the setting shows on the next one.
 bool configured_hard_soft_breaks() { return load_config().hard_soft_breaks; }
 
-// Engine, attributes, embeds and footnotes over text that already carries its markers.
-RenderResult render_marked(std::string_view marked, const std::vector<Footnote>& footnotes) {
+// What the Markdown text holds that the passes over its HTML would otherwise search the whole
+// document for. The engine escapes every "<" of text, so an embed element comes only from "![[" or
+// from raw HTML that writes one, and a "</body>" before the engine's own only from raw HTML.
+struct SourceFacts {
+  bool may_hold_wikiembeds;
+  bool holds_body_end_tag;
+};
+
+SourceFacts source_facts(std::string_view text) {
+  constexpr std::string_view kEmbed = "![[";
+  constexpr std::string_view kEmbedElement = "<x-wikiembed";
+  constexpr std::string_view kBodyEnd = "</body>";
+  return {.may_hold_wikiembeds = TextFinder(kEmbed, text).find(text) != std::string_view::npos ||
+                                 TextFinder(kEmbedElement, text).find(text) != std::string_view::npos,
+          .holds_body_end_tag = TextFinder(kBodyEnd, text).find(text) != std::string_view::npos};
+}
+
+// Engine, attributes, embeds and footnotes over text that already carries its markers; `facts`
+// describe the Markdown it came from.
+RenderResult render_marked(std::string_view marked, const std::vector<Footnote>& footnotes, const SourceFacts& facts) {
   const bool hard_soft_breaks = configured_hard_soft_breaks();
   RenderResult html = qolm_render(marked, hard_soft_breaks);
   if (!html) return html;
-  std::string out = rewrite_wikiembeds(apply_source_line_attrs(std::move(*html)));
-  if (!footnotes.empty()) out = append_footnotes(std::move(out), footnotes, hard_soft_breaks);
-  return out;
+  std::string out = apply_source_line_attrs(std::move(*html));
+  if (facts.may_hold_wikiembeds) out = rewrite_wikiembeds(std::move(out));
+  if (footnotes.empty()) return out;
+  // Without a "</body>" of its own the document's first is the engine's, which closes the output.
+  const std::optional<std::size_t> body_end =
+      facts.holds_body_end_tag ? std::nullopt : std::optional(out.rfind("</body>"));
+  return append_footnotes(std::move(out), footnotes, hard_soft_breaks, body_end);
 }
 
 // "^\s{0,3}\[[^\]\n]+\]:\s*\S": a link reference definition line.
@@ -47,7 +70,7 @@ RenderResult render_markdown(std::string_view text) {
   // The definition lines are emptied while the markers are written: no second walk or copy of the text.
   FootnoteDefinitionReader definitions;
   const std::string marked = inject_source_lines(text, 0, &definitions);
-  return render_marked(marked, definitions.finish());
+  return render_marked(marked, definitions.finish(), source_facts(text));
 }
 
 RenderResult render_markdown_str(std::string_view text) {
@@ -83,7 +106,7 @@ RenderResult render_line_range(std::string_view text, std::optional<std::uint64_
   range_text += '\n';
   for (std::uint64_t i = first; i <= last; ++i) (range_text += lines[i - 1]) += '\n';
   const auto line_base = static_cast<std::int64_t>(first) - static_cast<std::int64_t>(definitions.size()) - 2;
-  return render_marked(inject_source_lines(range_text, line_base), extracted.footnotes);
+  return render_marked(inject_source_lines(range_text, line_base), extracted.footnotes, source_facts(range_text));
 }
 
 }  // namespace quelto

@@ -122,6 +122,17 @@ TEST_F(RenderPipeline, FootnotesAndWikiEmbedsInAWholeDocument) {
   EXPECT_NE(html->find(R"(<sup class="md-fn-num">1</sup> The note<a)"), std::string::npos) << *html;
 }
 
+// The passes skip searches the Markdown shows to be needless; raw HTML must still count.
+TEST_F(RenderPipeline, RawHtmlBodyEndAndEmbedElementsStillCount) {
+  const RenderResult early_end = render_markdown("<div>\n</body>\n</div>\n\nText[^n]\n\n[^n]: The note\n");
+  ASSERT_TRUE(early_end);
+  EXPECT_NE(early_end->find("</section>\n</body>\n</div>"), std::string::npos) << *early_end;
+
+  const RenderResult typed_embed = render_markdown("<x-wikiembed data-target=\"pic.png\"></x-wikiembed>\n");
+  ASSERT_TRUE(typed_embed);
+  EXPECT_NE(typed_embed->find(R"(data-wikiembed="1")"), std::string::npos) << *typed_embed;
+}
+
 TEST_F(RenderPipeline, LineRangeKeepsDocumentLineNumbersAndReferences) {
   std::string text;
   for (int line = 1; line <= 39; ++line) text += line == 11 ? "[a][x]\n" : line % 2 ? "para " + std::to_string(line) + "\n" : "\n";
