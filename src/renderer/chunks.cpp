@@ -74,18 +74,21 @@ class PieceEnds {
 };
 
 // `body` is followed by its "</body>".
-std::vector<std::size_t> piece_ends(std::string_view body) {
+std::vector<std::size_t> piece_ends(std::string_view body, BodyMarkup markup) {
   PieceEnds ends(body);
-  for_each_top_level_line_start(body, [&ends](std::size_t cut) {
-    ends.offer(cut);
-    return !ends.last_piece();
-  });
+  for_each_top_level_line_start(
+      body,
+      [&ends](std::size_t cut) {
+        ends.offer(cut);
+        return !ends.last_piece();
+      },
+      markup);
   return ends.finish();
 }
 
 }  // namespace
 
-std::string wrap_chunks(std::string html) {
+std::string wrap_chunks(std::string html, BodyMarkup markup) {
   const std::optional<std::size_t> body_start = body_content_start(html);
   const std::size_t body_end = html.rfind("</body>");
   if (!body_start || body_end == std::string::npos || body_end <= *body_start ||
@@ -93,7 +96,7 @@ std::string wrap_chunks(std::string html) {
     return html;
   }
   const std::vector<std::size_t> ends =
-      piece_ends(std::string_view(html).substr(*body_start, body_end - *body_start));
+      piece_ends(std::string_view(html).substr(*body_start, body_end - *body_start), markup);
 
   // Wrapped in place: a large document is moved within its buffer, not copied to a new one.
   constexpr std::string_view kOpen = "<div class=\"md-chunk\">\n";

@@ -4,10 +4,14 @@
 #include <cstddef>
 #include <string>
 
+#include "renderer/top_level_lines.h"
+
 namespace quelto {
 
 inline constexpr std::size_t kChunkThreshold = 512 * 1024;  // bodies above this are cut
 
-std::string wrap_chunks(std::string html);
+// `markup` tells what the body may hold: with only the engine's own tags the walk for the cuts reads
+// less of it.
+std::string wrap_chunks(std::string html, BodyMarkup markup = BodyMarkup::kAny);
 
 }  // namespace quelto

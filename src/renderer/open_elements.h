@@ -25,16 +25,7 @@ class OpenElements {
   // common case, is settled by that alone. Reads a whole word at `at` and the byte after the name:
   // the text must go on that far (a body followed by its "</body>" does).
   std::size_t innermost_name_at(const char* at) const {
-    if (names_.empty()) return 0;
-    const std::string_view innermost = names_.back();
-    if (innermost.size() <= kWordBytes) {
-      if (leading_bytes(at, innermost.size()) != leading_bytes(innermost.data(), innermost.size())) return 0;
-    } else {
-      for (std::size_t k = 0; k < innermost.size(); ++k) {
-        if (at[k] != innermost[k]) return 0;
-      }
-    }
-    return kTagNameBytes[static_cast<unsigned char>(at[innermost.size()])] ? 0 : innermost.size();
+    return !names_.empty() && spells_tag_name_at(at, names_.back()) ? names_.back().size() : 0;
   }
 
   // Closes the innermost element and returns its name.

@@ -20,9 +20,11 @@ constexpr std::size_t kMaxCarriedDefinitions = 2048;
 bool configured_hard_soft_breaks() { return load_config().hard_soft_breaks; }
 
 // What the Markdown text holds that the passes over its HTML would otherwise search the whole
-// document for. The engine escapes every "<" of text, so an embed element comes only from "![[" or
+// document for. The engine escapes every "<" of text and of attribute values, so a Markdown text
+// without "<" gives HTML with the engine's own tags only; an embed element comes only from "![[" or
 // from raw HTML that writes one, and a "</body>" before the engine's own only from raw HTML.
 struct SourceFacts {
+  bool holds_less_than;  // a "<" anywhere
   bool may_hold_wikiembeds;
   bool holds_body_end_tag;
 };
@@ -31,8 +33,13 @@ SourceFacts source_facts(std::string_view text) {
   constexpr std::string_view kEmbed = "![[";
   constexpr std::string_view kEmbedElement = "<x-wikiembed";
   constexpr std::string_view kBodyEnd = "</body>";
-  return {.may_hold_wikiembeds = TextFinder(kEmbed, text).find(text) != std::string_view::npos ||
-                                 TextFinder(kEmbedElement, text).find(text) != std::string_view::npos,
+  const bool may_hold_embed_syntax = TextFinder(kEmbed, text).find(text) != std::string_view::npos;
+  if (text.find('<') == std::string_view::npos) {
+    return {.holds_less_than = false, .may_hold_wikiembeds = may_hold_embed_syntax, .holds_body_end_tag = false};
+  }
+  return {.holds_less_than = true,
+          .may_hold_wikiembeds =
+              may_hold_embed_syntax || TextFinder(kEmbedElement, text).find(text) != std::string_view::npos,
           .holds_body_end_tag = TextFinder(kBodyEnd, text).find(text) != std::string_view::npos};
 }
 
@@ -64,19 +71,24 @@ bool is_reference_definition(std::string_view line) {
   return line.substr(close + 1).starts_with(':') && !trim_unicode(line.substr(close + 2)).empty();
 }
 
-}  // namespace
-
-RenderResult render_markdown(std::string_view text) {
+RenderResult render_document(std::string_view text, const SourceFacts& facts) {
   // The definition lines are emptied while the markers are written: no second walk or copy of the text.
   FootnoteDefinitionReader definitions;
   const std::string marked = inject_source_lines(text, 0, &definitions);
-  return render_marked(marked, definitions.finish(), source_facts(text));
+  return render_marked(marked, definitions.finish(), facts);
 }
 
+}  // namespace
+
+RenderResult render_markdown(std::string_view text) { return render_document(text, source_facts(text)); }
+
 RenderResult render_markdown_str(std::string_view text) {
-  RenderResult html = render_markdown(text);
+  const SourceFacts facts = source_facts(text);
+  RenderResult html = render_document(text, facts);
   if (!html) return html;
-  return wrap_chunks(std::move(*html));
+  // The footnote section and the embeds the pipeline writes come from the same text: without a "<"
+  // in it they hold only the engine's tags as well.
+  return wrap_chunks(std::move(*html), facts.holds_less_than ? BodyMarkup::kAny : BodyMarkup::kEngineOnly);
 }
 
 RenderResult render_line_range(std::string_view text, std::optional<std::uint64_t> start,

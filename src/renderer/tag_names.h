@@ -40,6 +40,20 @@ inline std::uint64_t leading_bytes(const char* at, std::size_t size) {
   return word & mask;
 }
 
+// Whether the text at `at` spells `name` exactly, followed by a byte that cannot continue a name.
+// Reads a whole word at `at` and the byte after the name: the text must go on that far (a body
+// followed by its "</body>" does).
+inline bool spells_tag_name_at(const char* at, std::string_view name) {
+  if (name.size() <= kWordBytes) {
+    if (leading_bytes(at, name.size()) != leading_bytes(name.data(), name.size())) return false;
+  } else {
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      if (at[k] != name[k]) return false;
+    }
+  }
+  return !kTagNameBytes[static_cast<unsigned char>(at[name.size()])];
+}
+
 // A tag name of up to eight bytes as one number in lower case, its bytes laid out as
 // `leading_bytes` lays them out. The "| 0x20" lowers letters and leaves digits and "-" as they are,
 // so distinct names never share a key.

@@ -100,9 +100,32 @@ std::size_t tag_end(std::string_view body, std::size_t name_end) {
   return body.data()[name_end] == '>' ? name_end : quote_aware_tag_end(body, name_end);
 }
 
+// Offset just past the end tag that closes the element `name` whose contents start at `from`; kNone
+// when it is never closed. For a body of the engine's own tags: they are balanced and no "<" stands
+// in text or attribute values, so each "<" starts a tag or a comment and only names need reading.
+// Elements of the same name nest (a component may take any name); all others are passed over.
+std::size_t after_balanced_element(std::string_view body, std::string_view name, std::size_t from) {
+  const char* const text = body.data();
+  std::size_t depth = 1;
+  for (std::size_t lt = from;; ++lt) {
+    const void* found = memchr(text + lt, '<', body.size() - lt);
+    if (found == nullptr) return kNone;
+    lt = static_cast<const char*>(found) - text;
+    const bool end_tag = text[lt + 1] == '/';
+    const std::size_t name_start = lt + 1 + end_tag;
+    if (!spells_tag_name_at(text + name_start, name)) continue;
+    if (!end_tag) {
+      ++depth;
+    } else if (--depth == 0) {
+      const std::size_t end = tag_end(body, name_start + name.size());
+      return end == kNone ? kNone : end + 1;
+    }
+  }
+}
+
 // Where the search for the next "<" resumes after the one at `lt`: past its comment or tag, or, in a
 // raw-text element, at its end tag; kNone when the rest of the body cannot be read.
-std::size_t after_markup(std::string_view body, OpenElements& open, std::size_t lt) {
+std::size_t after_markup(std::string_view body, BodyMarkup markup, OpenElements& open, std::size_t lt) {
   const char* const text = body.data();
   if (is_letter(text[lt + 1])) {
     const std::size_t name_end = tag_name_end(body, lt + 2);
@@ -111,6 +134,11 @@ std::size_t after_markup(std::string_view body, OpenElements& open, std::size_t 
     const std::string_view name(text + lt + 1, name_end - lt - 1);
     const ElementKind kind = element_kind(name);
     if (text[end - 1] == '/' || kind == ElementKind::kVoid) return end + 1;
+    // Of the engine's own tags the nesting after an element is that before it: no need to track it.
+    // A raw-text element still ends at the first end tag of its name, as a browser reads it.
+    if (markup == BodyMarkup::kEngineOnly && kind == ElementKind::kNormal) {
+      return after_balanced_element(body, name, end + 1);
+    }
     open.open(name);
     return kind == ElementKind::kRawText ? find_end_tag(body, name, end + 1) : end + 1;
   }
@@ -134,7 +162,8 @@ std::size_t after_markup(std::string_view body, OpenElements& open, std::size_t 
 
 }  // namespace
 
-void for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut) {
+void for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut,
+                                   BodyMarkup markup) {
   const char* const text = body.data();
   OpenElements open;
   std::size_t at = 0;
@@ -153,7 +182,7 @@ void for_each_top_level_line_start(std::string_view body, const std::function<bo
       if (lt == body.size()) return;
     }
     if (open.empty() && lt > 0 && text[lt - 1] == '\n' && !on_cut(lt)) return;
-    at = after_markup(body, open, lt);
+    at = after_markup(body, markup, open, lt);
   }
 }
 

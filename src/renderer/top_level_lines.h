@@ -6,14 +6,25 @@
 
 namespace quelto {
 
+// What the markup of a body may hold.
+enum class BodyMarkup {
+  kAny,
+  // Only the Markdown engine's own tags, as from a Markdown text without "<": every element closed
+  // by an end tag spelt as its start tag, elements properly nested, and no "<" in text or attribute
+  // values.
+  kEngineOnly,
+};
+
 // Calls `on_cut` with the offset of the "<" of every line start that lies between top-level elements
 // of `body`, in order, until it answers false: a cut there never splits a table, a list or a raw HTML
 // block. Nesting follows start and end tags, void elements, self-closing tags, raw-text elements
 // (script, style, textarea, title: no tags inside) and comments; an element that is never closed
-// leaves no such line start after it.
+// leaves no such line start after it. With `BodyMarkup::kEngineOnly` the walk passes from a start tag
+// to its end tag reading only tag names in between.
 //
 // `body` must be followed in its buffer by the "</body>" that ends it: the scans past a "<" and
 // through a tag name stop at that "<" without bounds checks, and names are read a word at a time.
-void for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut);
+void for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut,
+                                   BodyMarkup markup = BodyMarkup::kAny);
 
 }  // namespace quelto

@@ -9,13 +9,16 @@ namespace quelto {
 namespace {
 
 // The offsets of the line starts between top-level elements of `body`, which is given its "</body>".
-std::vector<std::size_t> top_level_line_starts(const std::string& body) {
+std::vector<std::size_t> top_level_line_starts(const std::string& body, BodyMarkup markup = BodyMarkup::kAny) {
   const std::string html = body + "</body>";
   std::vector<std::size_t> starts;
-  for_each_top_level_line_start(std::string_view(html).substr(0, body.size()), [&](std::size_t at) {
-    starts.push_back(at);
-    return true;
-  });
+  for_each_top_level_line_start(
+      std::string_view(html).substr(0, body.size()),
+      [&](std::size_t at) {
+        starts.push_back(at);
+        return true;
+      },
+      markup);
   return starts;
 }
 
@@ -75,6 +78,32 @@ TEST(TopLevelLineStarts, BodyEndingInsideATag) {
       {"<p>a</p>\n<!--\n<p>", {9}},
   };
   for (const Case& c : cases) EXPECT_EQ(top_level_line_starts(c.body), c.starts) << c.body;
+}
+
+// Markup of the engine's own kind is passed over from a start tag to its end tag; the line starts
+// found are those of the full walk.
+TEST(TopLevelLineStarts, EngineOnlyMarkupGivesTheSameLineStarts) {
+  const Case cases[] = {
+      // Elements of the same name nest, also where an inline component takes the name of a paragraph
+      // or a heading, in either case.
+      {"<div>\n<div>\n<p>a</p>\n</div>\n<p>b</p>\n</div>\n<p>c</p>", {44}},
+      {"<p>a <p>b</p>\n<em>c</em></p>\n<p>d</p>", {29}},
+      {"<h1>a <H1>b</H1>\n<H1>c</H1></h1>\n<p>d</p>", {33}},
+      {"<blockquote>\n<blockquote>\n<p>a</p>\n</blockquote>\n</blockquote>\n<p>b</p>", {63}},
+      // A name that begins another is not that other.
+      {"<x-wikilink>a\n<x-wiki>b</x-wiki>\n</x-wikilink>\n<p>a <pill>b</pill>\n<pre-x>c</pre-x></p>\n<p>d</p>",
+       {47, 88}},
+      // Source-line marker comments, attributes, and lists inside lists.
+      {"<!--__QUELTO_SL:3__-->\n<ul>\n<li>x\n<ul>\n<li>y</li>\n</ul>\n</li>\n</ul>\n<p>b</p>", {23, 68}},
+      {"<table>\n<tr>\n<td align=\"left\">a</td>\n</tr>\n</table>\n<p>b</p>", {52}},
+      // A component named as a raw-text element still ends at its first end tag.
+      {"<script>\n<script>a</script>\n</script>\n<p>b</p>", {28, 38}},
+      {"<div>\n<p>a</p>\n<p>b</p>", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(top_level_line_starts(c.body, BodyMarkup::kEngineOnly), c.starts) << c.body;
+    EXPECT_EQ(top_level_line_starts(c.body), c.starts) << c.body;
+  }
 }
 
 TEST(TopLevelLineStarts, StopsWhenTheCallerHasEnough) {
