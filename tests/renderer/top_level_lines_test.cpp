@@ -104,6 +104,10 @@ TEST(TopLevelLineStarts, EngineOnlyMarkupGivesTheSameLineStarts) {
     EXPECT_EQ(top_level_line_starts(c.body, BodyMarkup::kEngineOnly), c.starts) << c.body;
     EXPECT_EQ(top_level_line_starts(c.body), c.starts) << c.body;
   }
+  // The engine never writes a self-closing start tag: one that ends in "/" (an attribute named so)
+  // still waits for its end tag, as a browser reads it.
+  EXPECT_EQ(top_level_line_starts("<note>\n<note a/>\n<p>x</p>\n</note>\n</note>\n<p>y</p>", BodyMarkup::kEngineOnly),
+            std::vector<std::size_t>{42});
 }
 
 TEST(TopLevelLineStarts, StopsWhenTheCallerHasEnough) {
