@@ -66,6 +66,31 @@ TEST(SourceLineMarkers, KeepsLinesAndDropsCarriageReturns) {
   EXPECT_EQ(inject_source_lines("", 0), "");
 }
 
+// The pipeline empties footnote definitions inside the marker walk: that one walk must give what
+// extracting first and marking the extracted text give.
+TEST(SourceLineMarkers, DefinitionsEmptiedInTheWalkAsByExtractionFirst) {
+  const char* const texts[] = {
+      "Text[^a]\n\n[^a]: note\n    more\n\n# After",
+      "[^a]: first\n[^a]: second\npara\n- item\n[^b]: x",
+      "```\n[^a]: code\n```\n[^b]: y\n\n> quote",
+      "---\ntitle: T\n---\n[^a]: in body\n\t tab continuation\nafter",
+      "a\r\n[^a]: x\r\n    y\r\n\r\n| t | u |\r\n|---|---|\r\n",
+      "para\n[^a]: interrupts\n1. list\n   [^b]: inside item",
+  };
+  for (const char* const text : texts) {
+    FootnoteDefinitionReader definitions;
+    const std::string walked = inject_source_lines(text, 0, &definitions);
+    const std::vector<Footnote> footnotes = definitions.finish();
+    const ExtractedFootnotes extracted = extract_footnotes(text);
+    EXPECT_EQ(walked, inject_source_lines(extracted.text, 0)) << text;
+    ASSERT_EQ(footnotes.size(), extracted.footnotes.size()) << text;
+    for (std::size_t k = 0; k < footnotes.size(); ++k) {
+      EXPECT_EQ(footnotes[k].label, extracted.footnotes[k].label) << text;
+      EXPECT_EQ(footnotes[k].content, extracted.footnotes[k].content) << text;
+    }
+  }
+}
+
 TEST(SourceLineMarkers, LineBaseOffsetsNumbers) {
   EXPECT_EQ(marked_lines(inject_source_lines("# a\n\nb", 9)), (std::vector<int>{10, 12}));
 }
