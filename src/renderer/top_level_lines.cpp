@@ -4,6 +4,9 @@
 
 #include <bit>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "renderer/open_elements.h"
 #include "renderer/tag_names.h"
@@ -17,25 +20,77 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 bool is_letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 load16(const char* at) {
+  Bytes16 bytes;
+  memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+// The first lane of a comparison's result that is set (all its bits are), or 16 when none is.
+std::size_t first_set_lane(Bytes16 found) {
+  constexpr auto first_lane = [](std::uint64_t half) {
+    return (std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half)) / 8;
+  };
+  std::uint64_t halves[2];
+  memcpy(halves, &found, sizeof halves);
+  if (halves[0] != 0) return first_lane(halves[0]);
+  if (halves[1] != 0) return 8 + first_lane(halves[1]);
+  return sizeof(Bytes16);
+}
+
 // Offset of the first of `kBytes` at or after `at`; kNone when there is none. Sixteen bytes are
 // compared at once: attribute runs are long enough for that to pay.
 template <char... kBytes>
 std::size_t find_any(std::string_view text, std::size_t at) {
-  using Bytes16 = unsigned char __attribute__((vector_size(16)));
-  constexpr auto first_lane = [](std::uint64_t half) {
-    return (std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half)) / 8;
-  };
   for (; at + sizeof(Bytes16) <= text.size(); at += sizeof(Bytes16)) {
-    Bytes16 block;
-    memcpy(&block, text.data() + at, sizeof block);
-    const auto found = ((block == static_cast<unsigned char>(kBytes)) | ...);
-    std::uint64_t halves[2];
-    memcpy(halves, &found, sizeof halves);
-    if (halves[0] != 0) return at + first_lane(halves[0]);
-    if (halves[1] != 0) return at + 8 + first_lane(halves[1]);
+    const Bytes16 block = load16(text.data() + at);
+    const std::size_t lane = first_set_lane(((block == static_cast<unsigned char>(kBytes)) | ...));
+    if (lane < sizeof(Bytes16)) return at + lane;
   }
   for (; at < text.size(); ++at) {
     if (((text[at] == kBytes) || ...)) return at;
+  }
+  return kNone;
+}
+
+// Bit k set where the tag at `at` + k starts with "<" and the initial, or with "</" and the initial,
+// for sixteen places. Reads eighteen bytes.
+unsigned tag_with_initial_mask16(const char* at, char initial) {
+#if defined(__SSE2__)
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+  const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+  const __m128i name_byte = _mm_set1_epi8(initial);
+  const __m128i found = _mm_and_si128(
+      _mm_cmpeq_epi8(first, _mm_set1_epi8('<')),
+      _mm_or_si128(_mm_cmpeq_epi8(second, name_byte),
+                   _mm_and_si128(_mm_cmpeq_epi8(second, _mm_set1_epi8('/')), _mm_cmpeq_epi8(third, name_byte))));
+  return static_cast<unsigned>(_mm_movemask_epi8(found));
+#else
+  unsigned mask = 0;
+  for (unsigned k = 0; k < 16; ++k) {
+    const bool found = at[k] == '<' && (at[k + 1] == initial || (at[k + 1] == '/' && at[k + 2] == initial));
+    mask |= static_cast<unsigned>(found) << k;
+  }
+  return mask;
+#endif
+}
+
+// Offset of the first "<" at or after `at` that starts a start or end tag whose name begins with
+// `initial` ("<p" or "</p" for a "p"); kNone when there is none. Of the many tags in a body few share
+// the initial of the one element sought: thirty-two places are compared at once rather than stopping
+// at every "<". Reads two bytes past `body`, as its "</body>" allows.
+std::size_t find_tag_with_initial(std::string_view body, char initial, std::size_t at) {
+  const char* const text = body.data();
+  for (; at + 32 <= body.size(); at += 32) {
+    const unsigned found = tag_with_initial_mask16(text + at, initial) |
+                           (tag_with_initial_mask16(text + at + 16, initial) << 16);
+    if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
+  }
+  for (; at < body.size(); ++at) {
+    if (text[at] == '<' && (text[at + 1] == initial || (text[at + 1] == '/' && text[at + 2] == initial))) return at;
   }
   return kNone;
 }
@@ -108,9 +163,8 @@ std::size_t after_balanced_element(std::string_view body, std::string_view name,
   const char* const text = body.data();
   std::size_t depth = 1;
   for (std::size_t lt = from;; ++lt) {
-    const void* found = memchr(text + lt, '<', body.size() - lt);
-    if (found == nullptr) return kNone;
-    lt = static_cast<const char*>(found) - text;
+    lt = find_tag_with_initial(body, name[0], lt);
+    if (lt == kNone) return kNone;
     const bool end_tag = text[lt + 1] == '/';
     const std::size_t name_start = lt + 1 + end_tag;
     if (!spells_tag_name_at(text + name_start, name)) continue;
