@@ -6,10 +6,28 @@
 #include <string>
 #include <string_view>
 
+#include "strings/find_text.h"
+
 namespace quelto {
 
 // "<!--__QUELTO_SL:N__-->" + white space + "<tag" becomes "<tag data-md-line="N"".
 std::string apply_source_line_attrs(std::string html);
+
+// `apply_source_line_attrs` over HTML that arrives in pieces: each is taken in as it comes, while its
+// bytes are still in the cache, and a marker whose match could change with the bytes that follow
+// waits for them.
+class SourceLineAttrs {
+ public:
+  explicit SourceLineAttrs(std::size_t capacity);
+  void append(std::string_view piece);
+  // The whole HTML, every marker settled.
+  std::string finish() &&;
+
+ private:
+  std::string html_;
+  std::optional<TextFinder> markers_;  // its search chosen by the first piece
+  std::size_t settled_ = 0;            // where the text that may still change begins
+};
 
 std::string rewrite_wikiembeds(std::string html);
 

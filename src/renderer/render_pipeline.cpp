@@ -10,6 +10,7 @@
 #include "renderer/source_lines.h"
 #include "strings/find_text.h"
 #include "strings/unicode_space.h"
+#include "strings/utf8.h"
 
 namespace quelto {
 namespace {
@@ -43,13 +44,30 @@ SourceFacts source_facts(std::string_view text) {
           .holds_body_end_tag = TextFinder(kBodyEnd, text).find(text) != std::string_view::npos};
 }
 
+// The engine's HTML with its markers made attributes. Each piece of HTML is taken in as the engine
+// writes it, while it is in the cache: a pass over the whole document afterwards would read it from
+// memory again, and the markers would fill the document's pages first.
+RenderResult render_attributed(std::string_view marked, bool hard_soft_breaks) {
+  SourceLineAttrs html(2 * marked.size() + 1024);  // room for the later passes, as the engine's own
+  if (!qolm_render_pieces(marked, hard_soft_breaks, kPipelineRenderFlags,
+                          [&html](std::string_view piece) { html.append(piece); })) {
+    return std::unexpected(std::string(kEngineFailure));
+  }
+  std::string out = std::move(html).finish();
+  if (valid_utf8_prefix(out) == out.size()) return out;
+  // The error names a place in the engine's own HTML, as the plain engine call reports it.
+  RenderResult plain = qolm_render(marked, hard_soft_breaks);
+  if (!plain) return plain;
+  return apply_source_line_attrs(std::move(*plain));
+}
+
 // Engine, attributes, embeds and footnotes over text that already carries its markers; `facts`
 // describe the Markdown it came from.
 RenderResult render_marked(std::string_view marked, const std::vector<Footnote>& footnotes, const SourceFacts& facts) {
   const bool hard_soft_breaks = configured_hard_soft_breaks();
-  RenderResult html = qolm_render(marked, hard_soft_breaks);
+  RenderResult html = render_attributed(marked, hard_soft_breaks);
   if (!html) return html;
-  std::string out = apply_source_line_attrs(std::move(*html));
+  std::string out = std::move(*html);
   if (facts.may_hold_wikiembeds) out = rewrite_wikiembeds(std::move(out));
   if (footnotes.empty()) return out;
   // Without a "</body>" of its own the document's first is the engine's, which closes the output.

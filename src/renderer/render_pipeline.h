@@ -2,6 +2,7 @@
 // The render pipeline: a document's Markdown to the complete HTML document a tab shows.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,19 @@ inline constexpr std::uint32_t kHardSoftBreaksFlag = 0x8000;
 inline constexpr std::uint32_t kPipelineRenderFlags = 0xC;  // skip a byte-order mark, full document
 inline constexpr std::uint32_t kFragmentRenderFlags = 0x4;  // skip a byte-order mark, body content only
 
+inline constexpr std::string_view kEngineFailure = "qolm 渲染失败";
+
 // One call of the engine with the system's flags.
 RenderResult qolm_render(std::string_view text, bool hard_soft_breaks,
                          std::uint32_t render_flags = kPipelineRenderFlags);
+
+// The engine's HTML handed to `take_piece` in the pieces the engine writes it in (some tens of
+// kilobytes); false when the engine fails. The caller checks the whole with `checked_engine_html`.
+bool qolm_render_pieces(std::string_view text, bool hard_soft_breaks, std::uint32_t render_flags,
+                        const std::function<void(std::string_view)>& take_piece);
+
+// The HTML, or the error that names where it stops being UTF-8.
+RenderResult checked_engine_html(std::string html);
 
 // Footnotes, source-line markers, engine, data-md-line attributes, wiki embeds; no chunking.
 RenderResult render_markdown(std::string_view text);

@@ -86,6 +86,31 @@ TEST(ApplySourceLineAttrs, TagsOfAnyLengthInPlace) {
   }
 }
 
+// HTML taken in piece by piece, cut anywhere (inside a marker, its digits, the white space after it,
+// a character of that white space, the tag name), comes out as the whole HTML in one pass does.
+TEST(SourceLineAttrs, PiecesCutAnywhereGiveTheWholePass) {
+  const std::string marker = "<!--__QUELTO_SL:1234__-->";
+  const std::string cases[] = {
+      marker + "\n<p>x</p>" + marker + " \t<h2 id=a>" + marker + "\n\xE3\x80\x80\r\n<li>",
+      marker + marker + "<ul>" + marker + "text" + marker + "</p>" + marker + "\n\xC2text",
+      "a" + marker + "\n<" + std::string(40, 't') + ">b" + marker + "<p",
+      "<p>\xE3\x80\x80" + marker + "\n\xE3\x80" + marker + "\n<!--__QUELTO_SL:",
+      "<!--__QUELTO_SL:12__>" + marker.substr(0, 20) + "<!--__QUELTO_SL:7__-->\n<td>",
+  };
+  for (const std::string& html : cases) {
+    const std::string whole = apply_source_line_attrs(html);
+    for (std::size_t cut = 0; cut <= html.size(); ++cut) {
+      SourceLineAttrs pieces(0);
+      pieces.append(std::string_view(html).substr(0, cut));
+      pieces.append(std::string_view(html).substr(cut));
+      EXPECT_EQ(std::move(pieces).finish(), whole) << html << " cut at " << cut;
+    }
+    SourceLineAttrs bytes(0);
+    for (const char c : html) bytes.append(std::string_view(&c, 1));
+    EXPECT_EQ(std::move(bytes).finish(), whole) << html << " byte by byte";
+  }
+}
+
 TEST(RewriteImgSrcs, LocalSourcesGoToTheImageRoute) {
   const std::filesystem::path folder = "/docs";
   const struct {
