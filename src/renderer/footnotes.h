@@ -62,4 +62,9 @@ ExtractedFootnotes extract_footnotes(std::string_view text);
 std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks,
                              std::optional<std::size_t> body_end = std::nullopt);
 
+// `append_footnotes` for HTML whose references are linked already (`StreamedReferenceLinks`): only
+// the section is placed.
+std::string append_footnote_section(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks,
+                                    std::optional<std::size_t> body_end = std::nullopt);
+
 }  // namespace quelto

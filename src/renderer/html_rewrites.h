@@ -18,15 +18,13 @@ std::string apply_source_line_attrs(std::string html);
 // waits for them.
 class SourceLineAttrs {
  public:
-  explicit SourceLineAttrs(std::size_t capacity);
-  void append(std::string_view piece);
-  // The whole HTML, every marker settled.
-  std::string finish() &&;
+  // Replaces the markers in html[from, end), where `from` is what the last call returned (0 at
+  // first); returns where the text that may still change begins. Without `more_follows` the HTML
+  // is complete and every marker is settled.
+  std::size_t replace(std::string& html, std::size_t from, bool more_follows);
 
  private:
-  std::string html_;
   std::optional<TextFinder> markers_;  // its search chosen by the first piece
-  std::size_t settled_ = 0;            // where the text that may still change begins
 };
 
 std::string rewrite_wikiembeds(std::string html);

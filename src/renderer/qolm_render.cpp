@@ -24,11 +24,8 @@ bool qolm_render_pieces(std::string_view text, bool hard_soft_breaks, std::uint3
                           nullptr) == 0;
 }
 
-RenderResult checked_engine_html(std::string html) {
-  if (const std::size_t valid = valid_utf8_prefix(html); valid != html.size()) {
-    return std::unexpected("qolm 输出非 UTF-8: invalid utf-8 sequence at byte " + std::to_string(valid));
-  }
-  return html;
+std::unexpected<std::string> engine_output_not_utf8(std::size_t offset) {
+  return std::unexpected("qolm 输出非 UTF-8: invalid utf-8 sequence at byte " + std::to_string(offset));
 }
 
 RenderResult qolm_render(std::string_view text, bool hard_soft_breaks, std::uint32_t render_flags) {
@@ -36,10 +33,16 @@ RenderResult qolm_render(std::string_view text, bool hard_soft_breaks, std::uint
   // Room for the HTML and for what the pipeline's passes add to it in place (attributes, footnote
   // links and section, chunk divs): a large buffer is only reserved, its pages are touched as written.
   html.reserve(2 * text.size() + 1024);
-  if (!qolm_render_pieces(text, hard_soft_breaks, render_flags, [&html](std::string_view piece) { html += piece; })) {
+  Utf8Check utf8;
+  const auto take_piece = [&](std::string_view piece) {
+    utf8.feed(piece);
+    html += piece;
+  };
+  if (!qolm_render_pieces(text, hard_soft_breaks, render_flags, take_piece)) {
     return std::unexpected(std::string(kEngineFailure));
   }
-  return checked_engine_html(std::move(html));
+  if (const std::optional<std::size_t> invalid = utf8.finish()) return engine_output_not_utf8(*invalid);
+  return html;
 }
 
 }  // namespace quelto

@@ -4,6 +4,7 @@
 
 #include "config/config_file.h"
 #include "renderer/chunks.h"
+#include "renderer/footnote_references.h"
 #include "renderer/footnotes.h"
 #include "renderer/html_rewrites.h"
 #include "renderer/line_scan.h"
@@ -44,28 +45,64 @@ SourceFacts source_facts(std::string_view text) {
           .holds_body_end_tag = TextFinder(kBodyEnd, text).find(text) != std::string_view::npos};
 }
 
-// The engine's HTML with its markers made attributes. Each piece of HTML is taken in as the engine
-// writes it, while it is in the cache: a pass over the whole document afterwards would read it from
-// memory again, and the markers would fill the document's pages first.
-RenderResult render_attributed(std::string_view marked, bool hard_soft_breaks) {
-  SourceLineAttrs html(2 * marked.size() + 1024);  // room for the later passes, as the engine's own
-  if (!qolm_render_pieces(marked, hard_soft_breaks, kPipelineRenderFlags,
-                          [&html](std::string_view piece) { html.append(piece); })) {
+// The engine's HTML as it arrives: markers made attributes and, when `references` are given,
+// footnote references linked. Each piece is taken in as the engine writes it, while it is in the
+// cache: a pass over the whole document afterwards would read it from memory again, and the markers
+// would fill the document's pages first.
+class EngineHtml {
+ public:
+  EngineHtml(std::size_t capacity, StreamedReferenceLinks* references) : references_(references) {
+    html_.reserve(capacity);
+  }
+
+  void append(std::string_view piece) {
+    html_.append(piece);
+    settle(true);
+  }
+
+  std::string finish() && {
+    settle(false);
+    return std::move(html_);
+  }
+
+ private:
+  void settle(bool more_follows) {
+    std::size_t settled = attrs_.replace(html_, settled_, more_follows);
+    if (references_ != nullptr) settled = references_->link(html_, settled, more_follows);
+    settled_ = settled;
+  }
+
+  std::string html_;
+  SourceLineAttrs attrs_;
+  StreamedReferenceLinks* references_;
+  std::size_t settled_ = 0;  // where the text that may still change begins
+};
+
+RenderResult render_attributed(std::string_view marked, bool hard_soft_breaks, StreamedReferenceLinks* references) {
+  EngineHtml html(2 * marked.size() + 1024, references);  // room for the later passes, as the engine's own
+  Utf8Check utf8;  // of the engine's own output, as the plain engine call checks it
+  const auto take_piece = [&](std::string_view piece) {
+    utf8.feed(piece);
+    html.append(piece);
+  };
+  if (!qolm_render_pieces(marked, hard_soft_breaks, kPipelineRenderFlags, take_piece)) {
     return std::unexpected(std::string(kEngineFailure));
   }
-  std::string out = std::move(html).finish();
-  if (valid_utf8_prefix(out) == out.size()) return out;
-  // The error names a place in the engine's own HTML, as the plain engine call reports it.
-  RenderResult plain = qolm_render(marked, hard_soft_breaks);
-  if (!plain) return plain;
-  return apply_source_line_attrs(std::move(*plain));
+  if (const std::optional<std::size_t> invalid = utf8.finish()) return engine_output_not_utf8(*invalid);
+  return std::move(html).finish();
 }
 
 // Engine, attributes, embeds and footnotes over text that already carries its markers; `facts`
 // describe the Markdown it came from.
 RenderResult render_marked(std::string_view marked, const std::vector<Footnote>& footnotes, const SourceFacts& facts) {
   const bool hard_soft_breaks = configured_hard_soft_breaks();
-  RenderResult html = render_attributed(marked, hard_soft_breaks);
+  // Without "<" in the Markdown every tag is the engine's and complete, and without embeds the text
+  // of the HTML is final once the markers are attributes: references can be linked as the HTML
+  // arrives, where they would otherwise be searched for in the whole document afterwards.
+  const bool link_as_written = !footnotes.empty() && !facts.holds_less_than && !facts.may_hold_wikiembeds;
+  std::optional<StreamedReferenceLinks> references;
+  if (link_as_written) references.emplace(footnotes);
+  RenderResult html = render_attributed(marked, hard_soft_breaks, references ? &*references : nullptr);
   if (!html) return html;
   std::string out = std::move(*html);
   if (facts.may_hold_wikiembeds) out = rewrite_wikiembeds(std::move(out));
@@ -73,6 +110,7 @@ RenderResult render_marked(std::string_view marked, const std::vector<Footnote>&
   // Without a "</body>" of its own the document's first is the engine's, which closes the output.
   const std::optional<std::size_t> body_end =
       facts.holds_body_end_tag ? std::nullopt : std::optional(out.rfind("</body>"));
+  if (link_as_written) return append_footnote_section(std::move(out), footnotes, hard_soft_breaks, body_end);
   return append_footnotes(std::move(out), footnotes, hard_soft_breaks, body_end);
 }
 

@@ -24,12 +24,12 @@ RenderResult qolm_render(std::string_view text, bool hard_soft_breaks,
                          std::uint32_t render_flags = kPipelineRenderFlags);
 
 // The engine's HTML handed to `take_piece` in the pieces the engine writes it in (some tens of
-// kilobytes); false when the engine fails. The caller checks the whole with `checked_engine_html`.
+// kilobytes); false when the engine fails. The caller checks that the pieces are UTF-8.
 bool qolm_render_pieces(std::string_view text, bool hard_soft_breaks, std::uint32_t render_flags,
                         const std::function<void(std::string_view)>& take_piece);
 
-// The HTML, or the error that names where it stops being UTF-8.
-RenderResult checked_engine_html(std::string html);
+// The error for engine output that stops being UTF-8 at `offset`.
+std::unexpected<std::string> engine_output_not_utf8(std::size_t offset);
 
 // Footnotes, source-line markers, engine, data-md-line attributes, wiki embeds; no chunking.
 RenderResult render_markdown(std::string_view text);

@@ -153,17 +153,9 @@ std::string apply_source_line_attrs(std::string html) {
   return html;
 }
 
-SourceLineAttrs::SourceLineAttrs(std::size_t capacity) { html_.reserve(capacity); }
-
-void SourceLineAttrs::append(std::string_view piece) {
-  if (!markers_) markers_.emplace(kMarkerOpen, piece);
-  html_.append(piece);
-  settled_ = replace_markers(html_, settled_, *markers_, true);
-}
-
-std::string SourceLineAttrs::finish() && {
-  if (markers_) replace_markers(html_, settled_, *markers_, false);
-  return std::move(html_);
+std::size_t SourceLineAttrs::replace(std::string& html, std::size_t from, bool more_follows) {
+  if (!markers_) markers_.emplace(kMarkerOpen, html);
+  return replace_markers(html, from, *markers_, more_follows);
 }
 
 }  // namespace quelto

@@ -67,6 +67,40 @@ std::size_t valid_utf8_prefix(std::string_view text) {
   return i;
 }
 
+void Utf8Check::feed(std::string_view piece) {
+  const std::size_t piece_start = fed_;
+  fed_ += piece.size();
+  if (invalid_at_) return;
+  if (!cut_sequence_.empty()) {
+    // The cut sequence is completed by the piece's first bytes, or still cut off.
+    const std::size_t carried = cut_sequence_.size();
+    cut_sequence_.append(piece.substr(0, 4 - carried));
+    std::size_t reached;
+    const std::size_t length = sequence_length(cut_sequence_, reached);
+    if (length == 0) {
+      if (reached == cut_sequence_.size()) return;  // still cut off: the piece was that short
+      invalid_at_ = piece_start - carried;
+      return;
+    }
+    piece.remove_prefix(length - carried);
+    cut_sequence_.clear();
+  }
+  const std::size_t valid = valid_utf8_prefix(piece);
+  if (valid == piece.size()) return;
+  std::size_t reached;
+  const std::string_view rest = piece.substr(valid);
+  if (sequence_length(rest, reached) == 0 && reached == rest.size()) {
+    cut_sequence_ = rest;  // well formed as far as it goes
+  } else {
+    invalid_at_ = fed_ - rest.size();
+  }
+}
+
+std::optional<std::size_t> Utf8Check::finish() const {
+  if (!invalid_at_ && !cut_sequence_.empty()) return fed_ - cut_sequence_.size();
+  return invalid_at_;
+}
+
 std::string utf8_lossy(std::string_view text) {
   std::string out;
   out.reserve(text.size());

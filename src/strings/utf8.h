@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,21 @@ namespace quelto {
 std::size_t valid_utf8_prefix(std::string_view text);
 
 inline bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
+
+// `valid_utf8_prefix` of a text that arrives in pieces, checked as they come; a sequence may be cut
+// between two pieces.
+class Utf8Check {
+ public:
+  void feed(std::string_view piece);
+  // Once every piece was fed: the offset of the first byte that does not begin a well-formed
+  // sequence (a sequence cut off by the end included), or no value when the whole text is valid.
+  std::optional<std::size_t> finish() const;
+
+ private:
+  std::size_t fed_ = 0;       // bytes fed before
+  std::string cut_sequence_;  // the start of a sequence the last piece cut off
+  std::optional<std::size_t> invalid_at_;
+};
 
 // The number of UTF-16 code units the valid UTF-8 text needs.
 std::size_t utf16_length(std::string_view utf8);

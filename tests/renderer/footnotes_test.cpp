@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "renderer/footnote_contents.h"
+#include "renderer/footnote_references.h"
 #include "renderer/render_pipeline.h"
 #include "strings/unicode_space.h"
 
@@ -248,6 +249,35 @@ TEST(AppendFootnotes, SectionStandsBeforeTheFirstBodyEnd) {
     const std::size_t section_end = html.find("</section>") + std::string_view("</section>").size();
     EXPECT_EQ(html.substr(0, section), c.before_section) << c.html;
     EXPECT_EQ(html.substr(section_end), c.after_section) << c.html;
+  }
+}
+
+}  // namespace
+}  // namespace quelto
+
+namespace quelto {
+namespace {
+
+// References linked as the HTML arrives, cut anywhere (inside "[^", a label, a tag, a quoted value),
+// and then the section give what linking the whole document gives.
+TEST(StreamedReferenceLinks, PiecesCutAnywhereGiveTheWholeDocument) {
+  const std::vector<Footnote> footnotes = {{"a", "one"}, {"long-label", "two"}, {"\xe4\xb8\xad", "three"}};
+  const std::string cases[] = {
+      "<body><p title=\"[^a]\">x[^a] [^long-label] [^nope] [^\xe4\xb8\xad]</p>\n</body></html>",
+      "<body><p>[^[^a] <a href=\"x>[^a]\">[^a]</a> [^a</p>\n</body>",
+      "<body><pre><code>[^a]</code></pre>\n</body>[^a]",
+      "<body><p>[^a]</p><p class='[^a]'",
+  };
+  for (const std::string& html : cases) {
+    const std::string whole = append_footnotes(html, footnotes, false);
+    for (std::size_t cut = 0; cut <= html.size(); ++cut) {
+      StreamedReferenceLinks links(footnotes);
+      std::string out = html.substr(0, cut);
+      links.link(out, out.size(), true);
+      out += html.substr(cut);
+      links.link(out, out.size(), false);
+      EXPECT_EQ(append_footnote_section(out, footnotes, false), whole) << html << " cut at " << cut;
+    }
   }
 }
 

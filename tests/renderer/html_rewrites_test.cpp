@@ -86,6 +86,22 @@ TEST(ApplySourceLineAttrs, TagsOfAnyLengthInPlace) {
   }
 }
 
+// The HTML taken in as pieces that end at `cuts` (rising), then completed.
+std::string attributed_in_pieces(std::string_view html, const std::vector<std::size_t>& cuts) {
+  SourceLineAttrs attrs;
+  std::string out;
+  std::size_t settled = 0;
+  std::size_t taken = 0;
+  for (const std::size_t cut : cuts) {
+    out.append(html.substr(taken, cut - taken));
+    taken = cut;
+    settled = attrs.replace(out, settled, true);
+  }
+  out.append(html.substr(taken));
+  attrs.replace(out, settled, false);
+  return out;
+}
+
 // HTML taken in piece by piece, cut anywhere (inside a marker, its digits, the white space after it,
 // a character of that white space, the tag name), comes out as the whole HTML in one pass does.
 TEST(SourceLineAttrs, PiecesCutAnywhereGiveTheWholePass) {
@@ -99,15 +115,12 @@ TEST(SourceLineAttrs, PiecesCutAnywhereGiveTheWholePass) {
   };
   for (const std::string& html : cases) {
     const std::string whole = apply_source_line_attrs(html);
+    std::vector<std::size_t> every_byte;
     for (std::size_t cut = 0; cut <= html.size(); ++cut) {
-      SourceLineAttrs pieces(0);
-      pieces.append(std::string_view(html).substr(0, cut));
-      pieces.append(std::string_view(html).substr(cut));
-      EXPECT_EQ(std::move(pieces).finish(), whole) << html << " cut at " << cut;
+      EXPECT_EQ(attributed_in_pieces(html, {cut}), whole) << html << " cut at " << cut;
+      every_byte.push_back(cut);
     }
-    SourceLineAttrs bytes(0);
-    for (const char c : html) bytes.append(std::string_view(&c, 1));
-    EXPECT_EQ(std::move(bytes).finish(), whole) << html << " byte by byte";
+    EXPECT_EQ(attributed_in_pieces(html, every_byte), whole) << html << " byte by byte";
   }
 }
 

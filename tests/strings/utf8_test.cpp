@@ -40,6 +40,25 @@ TEST(Utf8, ValidPrefixStopsAtTheFirstBadByteAnywhere) {
   }
 }
 
+// Checked in pieces cut anywhere, even inside a character, a text gives the answer of the whole.
+TEST(Utf8, CheckInPiecesFindsWhatTheWholeCheckFinds) {
+  const std::string texts[] = {"a\xe4\xb8\xad\xf0\x9f\x98\x80b", "ab\xe4\xb8", "\xe4\xb8\xad\xff\xe4\xb8\xad",
+                               "x\xed\xa0\x80", "\x80", "a\xf0\x9f\x98", "\xc0\xafz", "\xe4\xb8\xad\xe4\x41"};
+  for (const std::string& text : texts) {
+    const std::size_t valid = valid_utf8_prefix(text);
+    const std::optional<std::size_t> expected = valid == text.size() ? std::nullopt : std::optional(valid);
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+      for (std::size_t second = first; second <= text.size(); ++second) {
+        Utf8Check check;
+        check.feed(std::string_view(text).substr(0, first));
+        check.feed(std::string_view(text).substr(first, second - first));
+        check.feed(std::string_view(text).substr(second));
+        EXPECT_EQ(check.finish(), expected) << text << " cut at " << first << " and " << second;
+      }
+    }
+  }
+}
+
 TEST(Utf8, Utf16LengthCountsAstralCharactersTwice) {
   EXPECT_EQ(utf16_length("abc"), 3u);
   EXPECT_EQ(utf16_length("\xe4\xb8\xad"), 1u);

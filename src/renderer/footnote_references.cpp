@@ -1,0 +1,98 @@
+#include "renderer/footnote_references.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "renderer/html_text.h"
+#include "strings/append.h"
+#include "strings/find_text.h"
+
+namespace quelto {
+namespace {
+
+constexpr std::string_view kLinkOpen = R"(<sup class="md-fn-ref"><a href="#md-fn-)";
+constexpr std::string_view kLinkId = R"(" id="md-fnref-)";
+constexpr std::string_view kLinkText = R"(">[)";
+constexpr std::string_view kLinkClose = "]</a></sup>";
+constexpr std::size_t kMaxNumberDigits = 20;
+
+}  // namespace
+
+FootnoteNumbers::FootnoteNumbers(const std::vector<Footnote>& footnotes) {
+  numbers_.reserve(footnotes.size());
+  for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers_.emplace(footnotes[k - 1].label, k);
+}
+
+std::size_t FootnoteNumbers::find(std::string_view label) const {
+  const auto number = numbers_.find(label);
+  return number == numbers_.end() ? 0 : number->second;
+}
+
+void append_reference_link(std::string& out, std::size_t number) {
+  const DecimalText k(number);
+  append_all(out, kLinkOpen, k, kLinkId, k, kLinkText, k, kLinkClose);
+}
+
+std::size_t reference_link_size_bound() {
+  return kLinkOpen.size() + kLinkId.size() + kLinkText.size() + kLinkClose.size() + 3 * kMaxNumberDigits;
+}
+
+ReferenceSearch::Step ReferenceSearch::next(std::string_view html, bool partial, LinkedReference& found) {
+  while (!ended_) {
+    const std::size_t ref = find_byte_pair(html, "[^", from_);
+    if (ref == std::string_view::npos) {
+      from_ = std::max(from_, partial && html.ends_with('[') ? html.size() - 1 : html.size());
+      return Step::kDone;
+    }
+    // Only a tag opened since the last known outside position can hold the reference: look back for
+    // its "<" instead of walking every tag of the document.
+    if (const void* open = memrchr(html.data() + outside_, '<', ref - outside_)) {
+      const std::size_t close = find_tag_close(html, static_cast<const char*>(open) - html.data() + 1);
+      if (close == std::string_view::npos) return partial ? wait_at(ref) : end();
+      if (close > ref) {  // inside the tag: left alone
+        outside_ = from_ = close + 1;
+        continue;
+      }
+    }
+    outside_ = ref;
+    // A label holds neither "[" nor "<": stopping there keeps runs of "[^" linear.
+    std::size_t close = ref + 2;
+    while (close < html.size() && html[close] != ']' && html[close] != '<' && html[close] != '[') ++close;
+    if (close == html.size() && partial) return wait_at(ref);
+    if (close < html.size() && html[close] == ']') {
+      if (const std::size_t number = numbers_->find(html.substr(ref + 2, close - ref - 2)); number != 0) {
+        found = {ref, close + 1, number};
+        from_ = close + 1;
+        return Step::kFound;
+      }
+    }
+    from_ = ref + 1;
+  }
+  return Step::kDone;
+}
+
+ReferenceSearch::Step ReferenceSearch::wait_at(std::size_t ref) {
+  from_ = ref;
+  return Step::kWaiting;
+}
+
+ReferenceSearch::Step ReferenceSearch::end() {
+  ended_ = true;
+  return Step::kDone;
+}
+
+std::size_t StreamedReferenceLinks::link(std::string& html, std::size_t limit, bool more_follows) {
+  LinkedReference reference;
+  while (search_.next(std::string_view(html).substr(0, limit), more_follows, reference) ==
+         ReferenceSearch::Step::kFound) {
+    link_.clear();
+    append_reference_link(link_, reference.number);
+    html.replace(reference.start, reference.end - reference.start, link_);
+    limit += link_.size() - (reference.end - reference.start);
+    search_.replaced(reference, link_.size());
+  }
+  return search_.position();
+}
+
+}  // namespace quelto

@@ -1,0 +1,88 @@
+#pragma once
+// Footnote references in rendered HTML: every "[^label]" of a defined label in text outside tags
+// becomes a numbered link.
+#include <cstddef>
+#include <memory_resource>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "renderer/footnotes.h"
+
+namespace quelto {
+
+// Each defined label's number (its position in the list, from 1). The labels are views into the
+// footnotes, which must outlive the map.
+class FootnoteNumbers {
+ public:
+  explicit FootnoteNumbers(const std::vector<Footnote>& footnotes);
+  // The label's number, or 0 when it is not defined.
+  std::size_t find(std::string_view label) const;
+
+ private:
+  // The map's nodes come from one pool and go with it: no allocation and release per footnote.
+  std::pmr::monotonic_buffer_resource pool_;
+  std::pmr::unordered_map<std::string_view, std::size_t> numbers_{&pool_};
+};
+
+// A "[^label]" of a defined label, to become a numbered reference link.
+struct LinkedReference {
+  std::size_t start;
+  std::size_t end;
+  std::size_t number;
+};
+
+// `<sup class="md-fn-ref"><a href="#md-fn-{k}" id="md-fnref-{k}">[{k}]</a></sup>`
+void append_reference_link(std::string& out, std::size_t number);
+// At least the size of any reference link.
+std::size_t reference_link_size_bound();
+
+// The search for the references in a text of HTML, left to right. Text runs are skipped with
+// memchr-speed searches; only the tag a reference may stand in is looked at.
+class ReferenceSearch {
+ public:
+  explicit ReferenceSearch(const FootnoteNumbers& numbers) : numbers_(&numbers) {}
+
+  enum class Step { kFound, kDone, kWaiting };
+
+  // The next reference at or after where the search stands. `partial` HTML ends where more will
+  // follow: a reference whose reading reaches that end waits for it there (kWaiting), and a final
+  // "[" is left for the bytes that follow.
+  Step next(std::string_view html, bool partial, LinkedReference& found);
+
+  // Where the search stands: no reference begins before it that was not found.
+  std::size_t position() const { return from_; }
+
+  // Goes on after the reference just found, which was replaced by `size` bytes in the text.
+  void replaced(const LinkedReference& reference, std::size_t size) { from_ = reference.start + size; }
+
+ private:
+  Step wait_at(std::size_t ref);
+  Step end();
+
+  const FootnoteNumbers* numbers_;
+  std::size_t outside_ = 0;  // a position known to lie outside every tag
+  std::size_t from_ = 0;     // where the search for the next "[^" starts
+  bool ended_ = false;       // an unterminated tag runs to the end
+};
+
+// The references linked in HTML that arrives in pieces: each piece is read while its bytes are in
+// the cache and each link written in place, moving only the bytes of the piece after it.
+class StreamedReferenceLinks {
+ public:
+  explicit StreamedReferenceLinks(const std::vector<Footnote>& footnotes) : numbers_(footnotes) {}
+
+  // Links the references in html[position, limit), where `position` is what the last call returned
+  // (0 at first), and returns where the text that may still change begins: a reference whose reading
+  // reaches `limit` waits there. Each link moves the bytes after it. Without `more_follows` the HTML
+  // is complete and every reference is settled.
+  std::size_t link(std::string& html, std::size_t limit, bool more_follows);
+
+ private:
+  FootnoteNumbers numbers_;
+  ReferenceSearch search_{numbers_};
+  std::string link_;
+};
+
+}  // namespace quelto
