@@ -83,15 +83,26 @@ ReferenceSearch::Step ReferenceSearch::end() {
 }
 
 std::size_t StreamedReferenceLinks::link(std::string& html, std::size_t limit, bool more_follows) {
+  found_.clear();
   LinkedReference reference;
   while (search_.next(std::string_view(html).substr(0, limit), more_follows, reference) ==
          ReferenceSearch::Step::kFound) {
-    link_.clear();
-    append_reference_link(link_, reference.number);
-    html.replace(reference.start, reference.end - reference.start, link_);
-    limit += link_.size() - (reference.end - reference.start);
-    search_.replaced(reference, link_.size());
+    found_.push_back(reference);
   }
+  if (found_.empty()) return search_.position();
+  // The text from the first reference on is written once with all links, not moved once per link.
+  rewritten_.clear();
+  std::size_t copied = found_.front().start;
+  for (const LinkedReference& found : found_) {
+    rewritten_.append(html, copied, found.start - copied);
+    append_reference_link(rewritten_, found.number);
+    copied = found.end;
+  }
+  rewritten_.append(html, copied);
+  const std::size_t after_last = html.size() - copied;
+  html.resize(found_.front().start);
+  html += rewritten_;
+  search_.moved_after(copied, html.size() - after_last);
   return search_.position();
 }
 

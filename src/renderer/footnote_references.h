@@ -1,6 +1,7 @@
 #pragma once
 // Footnote references in rendered HTML: every "[^label]" of a defined label in text outside tags
 // becomes a numbered link.
+#include <algorithm>
 #include <cstddef>
 #include <memory_resource>
 #include <string>
@@ -54,8 +55,12 @@ class ReferenceSearch {
   // Where the search stands: no reference begins before it that was not found.
   std::size_t position() const { return from_; }
 
-  // Goes on after the reference just found, which was replaced by `size` bytes in the text.
-  void replaced(const LinkedReference& reference, std::size_t size) { from_ = reference.start + size; }
+  // Goes on in the text whose references were replaced up to one that ended at `end` and whose link
+  // now ends at `new_end`: what followed it moved with it.
+  void moved_after(std::size_t end, std::size_t new_end) {
+    from_ = std::max(from_, end) - end + new_end;
+    outside_ = std::max(outside_, end) - end + new_end;
+  }
 
  private:
   Step wait_at(std::size_t ref);
@@ -82,7 +87,8 @@ class StreamedReferenceLinks {
  private:
   FootnoteNumbers numbers_;
   ReferenceSearch search_{numbers_};
-  std::string link_;
+  std::vector<LinkedReference> found_;
+  std::string rewritten_;  // the text from the first reference found on, with the links
 };
 
 }  // namespace quelto

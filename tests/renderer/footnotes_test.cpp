@@ -261,8 +261,11 @@ namespace {
 // References linked as the HTML arrives, cut anywhere (inside "[^", a label, a tag, a quoted value),
 // and then the section give what linking the whole document gives.
 TEST(StreamedReferenceLinks, PiecesCutAnywhereGiveTheWholeDocument) {
-  const std::vector<Footnote> footnotes = {{"a", "one"}, {"long-label", "two"}, {"\xe4\xb8\xad", "three"}};
+  const std::string longer_than_its_link(100, 'x');
+  const std::vector<Footnote> footnotes = {
+      {"a", "one"}, {"long-label", "two"}, {"\xe4\xb8\xad", "three"}, {longer_than_its_link, "four"}};
   const std::string cases[] = {
+      "<body><p>[^" + longer_than_its_link + "] [^a] [^" + longer_than_its_link + "]</p>\n</body>",
       "<body><p title=\"[^a]\">x[^a] [^long-label] [^nope] [^\xe4\xb8\xad]</p>\n</body></html>",
       "<body><p>[^[^a] <a href=\"x>[^a]\">[^a]</a> [^a</p>\n</body>",
       "<body><pre><code>[^a]</code></pre>\n</body>[^a]",
