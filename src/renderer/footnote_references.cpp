@@ -19,14 +19,10 @@ constexpr std::size_t kMaxNumberDigits = 20;
 
 }  // namespace
 
-FootnoteNumbers::FootnoteNumbers(const std::vector<Footnote>& footnotes) {
-  numbers_.reserve(footnotes.size());
-  for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers_.emplace(footnotes[k - 1].label, k);
-}
-
-std::size_t FootnoteNumbers::find(std::string_view label) const {
-  const auto number = numbers_.find(label);
-  return number == numbers_.end() ? 0 : number->second;
+LabelNumbers footnote_numbers(const std::vector<Footnote>& footnotes) {
+  LabelNumbers numbers;
+  for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.insert(footnotes[k - 1].label, k);
+  return numbers;
 }
 
 void append_reference_link(std::string& out, std::size_t number) {

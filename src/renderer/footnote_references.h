@@ -3,29 +3,18 @@
 // becomes a numbered link.
 #include <algorithm>
 #include <cstddef>
-#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "renderer/footnotes.h"
+#include "renderer/label_numbers.h"
 
 namespace quelto {
 
-// Each defined label's number (its position in the list, from 1). The labels are views into the
-// footnotes, which must outlive the map.
-class FootnoteNumbers {
- public:
-  explicit FootnoteNumbers(const std::vector<Footnote>& footnotes);
-  // The label's number, or 0 when it is not defined.
-  std::size_t find(std::string_view label) const;
-
- private:
-  // The map's nodes come from one pool and go with it: no allocation and release per footnote.
-  std::pmr::monotonic_buffer_resource pool_;
-  std::pmr::unordered_map<std::string_view, std::size_t> numbers_{&pool_};
-};
+// Each defined label's number, its position in the list from 1. The labels are those of the
+// footnotes, which must outlive the table.
+LabelNumbers footnote_numbers(const std::vector<Footnote>& footnotes);
 
 // A "[^label]" of a defined label, to become a numbered reference link.
 struct LinkedReference {
@@ -43,7 +32,7 @@ std::size_t reference_link_size_bound();
 // memchr-speed searches; only the tag a reference may stand in is looked at.
 class ReferenceSearch {
  public:
-  explicit ReferenceSearch(const FootnoteNumbers& numbers) : numbers_(&numbers) {}
+  explicit ReferenceSearch(const LabelNumbers& numbers) : numbers_(&numbers) {}
 
   enum class Step { kFound, kDone, kWaiting };
 
@@ -66,7 +55,7 @@ class ReferenceSearch {
   Step wait_at(std::size_t ref);
   Step end();
 
-  const FootnoteNumbers* numbers_;
+  const LabelNumbers* numbers_;
   std::size_t outside_ = 0;  // a position known to lie outside every tag
   std::size_t from_ = 0;     // where the search for the next "[^" starts
   bool ended_ = false;       // an unterminated tag runs to the end
@@ -76,7 +65,9 @@ class ReferenceSearch {
 // the cache and each link written in place, moving only the bytes of the piece after it.
 class StreamedReferenceLinks {
  public:
-  explicit StreamedReferenceLinks(const std::vector<Footnote>& footnotes) : numbers_(footnotes) {}
+  explicit StreamedReferenceLinks(const std::vector<Footnote>& footnotes) : numbers_(footnote_numbers(footnotes)) {}
+  StreamedReferenceLinks(const StreamedReferenceLinks&) = delete;  // the search points at the numbers
+  StreamedReferenceLinks& operator=(const StreamedReferenceLinks&) = delete;
 
   // Links the references in html[position, limit), where `position` is what the last call returned
   // (0 at first), and returns where the text that may still change begins: a reference whose reading
@@ -85,7 +76,7 @@ class StreamedReferenceLinks {
   std::size_t link(std::string& html, std::size_t limit, bool more_follows);
 
  private:
-  FootnoteNumbers numbers_;
+  LabelNumbers numbers_;
   ReferenceSearch search_{numbers_};
   std::vector<LinkedReference> found_;
   std::string rewritten_;  // the text from the first reference found on, with the links

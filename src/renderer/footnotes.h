@@ -1,13 +1,12 @@
 #pragma once
 // Footnotes: definitions are cut out of the Markdown before the engine sees it (line count kept),
 // and after rendering the references are linked and a footnote section is appended.
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "renderer/label_numbers.h"
 #include "renderer/line_scan.h"
 
 namespace quelto {
@@ -48,9 +47,7 @@ class FootnoteDefinitionReader {
   FenceState fence_;
   std::optional<Footnote> open_;  // the definition whose continuation lines may follow
   std::string_view open_label_;   // its label in the text
-  // The labels' nodes come from one pool and go with it: no allocation and release per definition.
-  std::pmr::monotonic_buffer_resource label_pool_;
-  std::pmr::unordered_set<std::string_view> labels_{&label_pool_};
+  LabelNumbers labels_;  // the labels defined so far, in the text
   std::vector<Footnote> footnotes_;
 };
 

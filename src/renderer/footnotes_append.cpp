@@ -11,7 +11,7 @@ namespace quelto {
 namespace {
 
 // Every reference in html, offsets from `base`.
-void find_linked_references(std::string_view html, std::size_t base, const FootnoteNumbers& numbers,
+void find_linked_references(std::string_view html, std::size_t base, const LabelNumbers& numbers,
                             std::vector<LinkedReference>& found) {
   ReferenceSearch search(numbers);
   LinkedReference reference;
@@ -58,7 +58,7 @@ std::size_t section_place(std::string_view html, std::optional<std::size_t> know
 
 std::string append_footnotes(std::string html, const std::vector<Footnote>& footnotes, bool hard_soft_breaks,
                              std::optional<std::size_t> known_body_end) {
-  const FootnoteNumbers numbers(footnotes);
+  const LabelNumbers numbers = footnote_numbers(footnotes);
   const std::size_t body_end = section_place(html, known_body_end);
   std::vector<LinkedReference> references;
   find_linked_references(std::string_view(html).substr(0, body_end), 0, numbers, references);

@@ -81,7 +81,7 @@ std::vector<Footnote> FootnoteDefinitionReader::finish() {
 void FootnoteDefinitionReader::close_open() {
   if (!open_) return;
   // The first definition of a label wins; later ones only disappear from the text.
-  if (labels_.insert(open_label_).second) footnotes_.push_back(std::move(*open_));
+  if (labels_.insert(open_label_, footnotes_.size() + 1)) footnotes_.push_back(std::move(*open_));
   open_.reset();
 }
 

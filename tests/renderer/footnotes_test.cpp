@@ -4,6 +4,7 @@
 
 #include "renderer/footnote_contents.h"
 #include "renderer/footnote_references.h"
+#include "renderer/label_numbers.h"
 #include "renderer/render_pipeline.h"
 #include "strings/unicode_space.h"
 
@@ -282,6 +283,25 @@ TEST(StreamedReferenceLinks, PiecesCutAnywhereGiveTheWholeDocument) {
       EXPECT_EQ(append_footnote_section(out, footnotes, false), whole) << html << " cut at " << cut;
     }
   }
+}
+
+}  // namespace
+}  // namespace quelto
+
+namespace quelto {
+namespace {
+
+// The table grows past many labels and keeps each one's first number; labels that differ only in
+// length or in a late byte stay apart.
+TEST(LabelNumbers, FirstNumberWinsAcrossGrowth) {
+  std::vector<std::string> labels;
+  for (int i = 0; i < 2000; ++i) labels.push_back("note-" + std::to_string(i));
+  LabelNumbers numbers;
+  EXPECT_EQ(numbers.find("note-1"), 0u);
+  for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_TRUE(numbers.insert(labels[i], i + 1));
+  EXPECT_FALSE(numbers.insert(labels[7], 9999));
+  for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(numbers.find(labels[i]), i + 1) << labels[i];
+  for (const char* absent : {"note-", "note-2000", "note-19999", "", "Note-1"}) EXPECT_EQ(numbers.find(absent), 0u);
 }
 
 }  // namespace
