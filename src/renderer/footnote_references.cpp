@@ -21,6 +21,7 @@ constexpr std::size_t kMaxNumberDigits = 20;
 
 LabelNumbers footnote_numbers(const std::vector<Footnote>& footnotes) {
   LabelNumbers numbers;
+  numbers.reserve(footnotes.size());
   for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.insert(footnotes[k - 1].label, k);
   return numbers;
 }

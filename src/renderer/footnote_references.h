@@ -65,9 +65,7 @@ class ReferenceSearch {
 // the cache and each link written in place, moving only the bytes of the piece after it.
 class StreamedReferenceLinks {
  public:
-  explicit StreamedReferenceLinks(const std::vector<Footnote>& footnotes) : numbers_(footnote_numbers(footnotes)) {}
-  StreamedReferenceLinks(const StreamedReferenceLinks&) = delete;  // the search points at the numbers
-  StreamedReferenceLinks& operator=(const StreamedReferenceLinks&) = delete;
+  explicit StreamedReferenceLinks(const LabelNumbers& numbers) : search_(numbers) {}
 
   // Links the references in html[position, limit), where `position` is what the last call returned
   // (0 at first), and returns where the text that may still change begins: a reference whose reading
@@ -76,8 +74,7 @@ class StreamedReferenceLinks {
   std::size_t link(std::string& html, std::size_t limit, bool more_follows);
 
  private:
-  LabelNumbers numbers_;
-  ReferenceSearch search_{numbers_};
+  ReferenceSearch search_;
   std::vector<LinkedReference> found_;
   std::string rewritten_;  // the text from the first reference found on, with the links
 };

@@ -35,6 +35,8 @@ class FootnoteDefinitionReader {
   }
   // The footnotes, in order of first definition, once every line was taken.
   std::vector<Footnote> finish();
+  // After `finish`: each footnote's number by its label, the labels viewed in the text.
+  const LabelNumbers& numbers() const { return numbers_; }
 
  private:
   static bool starts_plain(char c) {
@@ -47,8 +49,11 @@ class FootnoteDefinitionReader {
   FenceState fence_;
   std::optional<Footnote> open_;  // the definition whose continuation lines may follow
   std::string_view open_label_;   // its label in the text
-  LabelNumbers labels_;  // the labels defined so far, in the text
-  std::vector<Footnote> footnotes_;
+  // Every definition so far, later ones of a label too: they are told apart at the end, in one
+  // pass over a table of the right size rather than a lookup per definition during the walk.
+  std::vector<Footnote> definitions_;
+  std::vector<std::string_view> labels_;  // their labels in the text
+  LabelNumbers numbers_;
 };
 
 ExtractedFootnotes extract_footnotes(std::string_view text);

@@ -75,13 +75,22 @@ bool FootnoteDefinitionReader::take_line(std::string_view line) {
 
 std::vector<Footnote> FootnoteDefinitionReader::finish() {
   close_open();
-  return std::move(footnotes_);
+  // The first definition of a label wins; later ones only disappear from the text.
+  numbers_.reserve(definitions_.size());
+  std::vector<Footnote> footnotes;
+  footnotes.reserve(definitions_.size());
+  for (std::size_t i = 0; i < definitions_.size(); ++i) {
+    if (numbers_.insert(labels_[i], footnotes.size() + 1)) footnotes.push_back(std::move(definitions_[i]));
+  }
+  definitions_.clear();
+  labels_.clear();
+  return footnotes;
 }
 
 void FootnoteDefinitionReader::close_open() {
   if (!open_) return;
-  // The first definition of a label wins; later ones only disappear from the text.
-  if (labels_.insert(open_label_, footnotes_.size() + 1)) footnotes_.push_back(std::move(*open_));
+  definitions_.push_back(std::move(*open_));
+  labels_.push_back(open_label_);
   open_.reset();
 }
 

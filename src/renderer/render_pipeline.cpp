@@ -92,16 +92,17 @@ RenderResult render_attributed(std::string_view marked, bool hard_soft_breaks, S
   return std::move(html).finish();
 }
 
-// Engine, attributes, embeds and footnotes over text that already carries its markers; `facts`
-// describe the Markdown it came from.
-RenderResult render_marked(std::string_view marked, const std::vector<Footnote>& footnotes, const SourceFacts& facts) {
+// Engine, attributes, embeds and footnotes over text that already carries its markers; `numbers`
+// are the footnotes' by label, `facts` describe the Markdown the text came from.
+RenderResult render_marked(std::string_view marked, const std::vector<Footnote>& footnotes,
+                           const LabelNumbers& numbers, const SourceFacts& facts) {
   const bool hard_soft_breaks = configured_hard_soft_breaks();
   // Without "<" in the Markdown every tag is the engine's and complete, and without embeds the text
   // of the HTML is final once the markers are attributes: references can be linked as the HTML
   // arrives, where they would otherwise be searched for in the whole document afterwards.
   const bool link_as_written = !footnotes.empty() && !facts.holds_less_than && !facts.may_hold_wikiembeds;
   std::optional<StreamedReferenceLinks> references;
-  if (link_as_written) references.emplace(footnotes);
+  if (link_as_written) references.emplace(numbers);
   RenderResult html = render_attributed(marked, hard_soft_breaks, references ? &*references : nullptr);
   if (!html) return html;
   std::string out = std::move(*html);
@@ -131,7 +132,8 @@ RenderResult render_document(std::string_view text, const SourceFacts& facts) {
   // The definition lines are emptied while the markers are written: no second walk or copy of the text.
   FootnoteDefinitionReader definitions;
   const std::string marked = inject_source_lines(text, 0, &definitions);
-  return render_marked(marked, definitions.finish(), facts);
+  const std::vector<Footnote> footnotes = definitions.finish();
+  return render_marked(marked, footnotes, definitions.numbers(), facts);
 }
 
 }  // namespace
@@ -174,7 +176,8 @@ RenderResult render_line_range(std::string_view text, std::optional<std::uint64_
   range_text += '\n';
   for (std::uint64_t i = first; i <= last; ++i) (range_text += lines[i - 1]) += '\n';
   const auto line_base = static_cast<std::int64_t>(first) - static_cast<std::int64_t>(definitions.size()) - 2;
-  return render_marked(inject_source_lines(range_text, line_base), extracted.footnotes, source_facts(range_text));
+  return render_marked(inject_source_lines(range_text, line_base), extracted.footnotes,
+                       footnote_numbers(extracted.footnotes), source_facts(range_text));
 }
 
 }  // namespace quelto

@@ -274,8 +274,9 @@ TEST(StreamedReferenceLinks, PiecesCutAnywhereGiveTheWholeDocument) {
   };
   for (const std::string& html : cases) {
     const std::string whole = append_footnotes(html, footnotes, false);
+    const LabelNumbers numbers = footnote_numbers(footnotes);
     for (std::size_t cut = 0; cut <= html.size(); ++cut) {
-      StreamedReferenceLinks links(footnotes);
+      StreamedReferenceLinks links(numbers);
       std::string out = html.substr(0, cut);
       links.link(out, out.size(), true);
       out += html.substr(cut);
@@ -291,17 +292,19 @@ TEST(StreamedReferenceLinks, PiecesCutAnywhereGiveTheWholeDocument) {
 namespace quelto {
 namespace {
 
-// The table grows past many labels and keeps each one's first number; labels that differ only in
-// length or in a late byte stay apart.
+// The table grows past many labels, short ones held in its slots and long ones as views, and keeps
+// each one's first number; labels that differ only in length or in a late byte stay apart.
 TEST(LabelNumbers, FirstNumberWinsAcrossGrowth) {
   std::vector<std::string> labels;
-  for (int i = 0; i < 2000; ++i) labels.push_back("note-" + std::to_string(i));
+  for (int i = 0; i < 2000; ++i) labels.push_back((i % 2 == 0 ? "note-" : "a-label-longer-than-a-slot-") + std::to_string(i));
   LabelNumbers numbers;
   EXPECT_EQ(numbers.find("note-1"), 0u);
   for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_TRUE(numbers.insert(labels[i], i + 1));
   EXPECT_FALSE(numbers.insert(labels[7], 9999));
   for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(numbers.find(labels[i]), i + 1) << labels[i];
-  for (const char* absent : {"note-", "note-2000", "note-19999", "", "Note-1"}) EXPECT_EQ(numbers.find(absent), 0u);
+  for (const char* absent : {"note-", "note-2000", "note-19999", "", "Note-2", "a-label-longer-than-a-slot-2"}) {
+    EXPECT_EQ(numbers.find(absent), 0u) << absent;
+  }
 }
 
 }  // namespace
