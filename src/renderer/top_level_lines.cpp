@@ -55,45 +55,60 @@ std::size_t find_any(std::string_view text, std::size_t at) {
   return kNone;
 }
 
-// Bit k set where the tag at `at` + k starts with "<" and the initial, or with "</" and the initial,
-// for sixteen places. Reads eighteen bytes.
-unsigned tag_with_initial_mask16(const char* at, char initial) {
-#if defined(__SSE2__)
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-  const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
-  const __m128i name_byte = _mm_set1_epi8(initial);
-  const __m128i found = _mm_and_si128(
-      _mm_cmpeq_epi8(first, _mm_set1_epi8('<')),
-      _mm_or_si128(_mm_cmpeq_epi8(second, name_byte),
-                   _mm_and_si128(_mm_cmpeq_epi8(second, _mm_set1_epi8('/')), _mm_cmpeq_epi8(third, name_byte))));
-  return static_cast<unsigned>(_mm_movemask_epi8(found));
-#else
-  unsigned mask = 0;
-  for (unsigned k = 0; k < 16; ++k) {
-    const bool found = at[k] == '<' && (at[k + 1] == initial || (at[k + 1] == '/' && at[k + 2] == initial));
-    mask |= static_cast<unsigned>(found) << k;
-  }
-  return mask;
-#endif
-}
+// The search for the start and end tags of one name, by the name's first two bytes ("<ta" or "</ta"
+// for "table"; a one-byte name, by that byte). Of the many tags in a body few share the start of the
+// one element's name: thirty-two places are compared at once rather than stopping at every "<".
+class TagsNamed {
+ public:
+  explicit TagsNamed(std::string_view name)
+      : first_(name[0]), second_(name.size() > 1 ? name[1] : '\0'), any_second_(name.size() == 1) {}
 
-// Offset of the first "<" at or after `at` that starts a start or end tag whose name begins with
-// `initial` ("<p" or "</p" for a "p"); kNone when there is none. Of the many tags in a body few share
-// the initial of the one element sought: thirty-two places are compared at once rather than stopping
-// at every "<". Reads two bytes past `body`, as its "</body>" allows.
-std::size_t find_tag_with_initial(std::string_view body, char initial, std::size_t at) {
-  const char* const text = body.data();
-  for (; at + 32 <= body.size(); at += 32) {
-    const unsigned found = tag_with_initial_mask16(text + at, initial) |
-                           (tag_with_initial_mask16(text + at + 16, initial) << 16);
-    if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
+  // Offset of the first such tag's "<" at or after `at`; kNone when there is none. Reads three bytes
+  // past `body`, as its "</body>" allows.
+  std::size_t find(std::string_view body, std::size_t at) const {
+    const char* const text = body.data();
+    for (; at + 32 <= body.size(); at += 32) {
+      const unsigned found = mask16(text + at) | (mask16(text + at + 16) << 16);
+      if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
+    }
+    for (; at < body.size(); ++at) {
+      if (starts_here(text + at)) return at;
+    }
+    return kNone;
   }
-  for (; at < body.size(); ++at) {
-    if (text[at] == '<' && (text[at + 1] == initial || (text[at + 1] == '/' && text[at + 2] == initial))) return at;
+
+ private:
+  bool starts_here(const char* at) const {
+    const char* const name = at + 1 + (at[1] == '/');
+    return at[0] == '<' && name[0] == first_ && (any_second_ || name[1] == second_);
   }
-  return kNone;
-}
+
+  // Bit k set where a tag of the name starts at `at` + k, for sixteen places.
+  unsigned mask16(const char* at) const {
+#if defined(__SSE2__)
+    const auto load = [at](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k)); };
+    const __m128i first = _mm_set1_epi8(first_);
+    const __m128i second = _mm_set1_epi8(second_);
+    const __m128i any_second = _mm_set1_epi8(any_second_ ? static_cast<char>(0xFF) : 0);
+    const __m128i start_tag =
+        _mm_and_si128(_mm_cmpeq_epi8(load(1), first), _mm_or_si128(_mm_cmpeq_epi8(load(2), second), any_second));
+    const __m128i end_tag =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(1), _mm_set1_epi8('/')), _mm_cmpeq_epi8(load(2), first)),
+                      _mm_or_si128(_mm_cmpeq_epi8(load(3), second), any_second));
+    const __m128i found =
+        _mm_and_si128(_mm_cmpeq_epi8(load(0), _mm_set1_epi8('<')), _mm_or_si128(start_tag, end_tag));
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+#else
+    unsigned mask = 0;
+    for (unsigned k = 0; k < 16; ++k) mask |= static_cast<unsigned>(starts_here(at + k)) << k;
+    return mask;
+#endif
+  }
+
+  char first_;
+  char second_;
+  bool any_second_;
+};
 
 // Offset of the ">" that ends the tag whose attributes start at `at`, skipping quoted values (in
 // which ">" is text); kNone when there is none.
@@ -162,8 +177,9 @@ std::size_t tag_end(std::string_view body, std::size_t name_end) {
 std::size_t after_balanced_element(std::string_view body, std::string_view name, std::size_t from) {
   const char* const text = body.data();
   std::size_t depth = 1;
+  const TagsNamed tags(name);
   for (std::size_t lt = from;; ++lt) {
-    lt = find_tag_with_initial(body, name[0], lt);
+    lt = tags.find(body, lt);
     if (lt == kNone) return kNone;
     const bool end_tag = text[lt + 1] == '/';
     const std::size_t name_start = lt + 1 + end_tag;
