@@ -20,41 +20,6 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 bool is_letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-Bytes16 load16(const char* at) {
-  Bytes16 bytes;
-  memcpy(&bytes, at, sizeof bytes);
-  return bytes;
-}
-
-// The first lane of a comparison's result that is set (all its bits are), or 16 when none is.
-std::size_t first_set_lane(Bytes16 found) {
-  constexpr auto first_lane = [](std::uint64_t half) {
-    return (std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half)) / 8;
-  };
-  std::uint64_t halves[2];
-  memcpy(halves, &found, sizeof halves);
-  if (halves[0] != 0) return first_lane(halves[0]);
-  if (halves[1] != 0) return 8 + first_lane(halves[1]);
-  return sizeof(Bytes16);
-}
-
-// Offset of the first of `kBytes` at or after `at`; kNone when there is none. Sixteen bytes are
-// compared at once: attribute runs are long enough for that to pay.
-template <char... kBytes>
-std::size_t find_any(std::string_view text, std::size_t at) {
-  for (; at + sizeof(Bytes16) <= text.size(); at += sizeof(Bytes16)) {
-    const Bytes16 block = load16(text.data() + at);
-    const std::size_t lane = first_set_lane(((block == static_cast<unsigned char>(kBytes)) | ...));
-    if (lane < sizeof(Bytes16)) return at + lane;
-  }
-  for (; at < text.size(); ++at) {
-    if (((text[at] == kBytes) || ...)) return at;
-  }
-  return kNone;
-}
-
 // The search for the start and end tags of one name, by the name's first two bytes ("<ta" or "</ta"
 // for "table"; a one-byte name, by that byte). Of the many tags in a body few share the start of the
 // one element's name: thirty-two places are compared at once rather than stopping at every "<".
