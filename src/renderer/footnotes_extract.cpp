@@ -99,6 +99,7 @@ ExtractedFootnotes extract_footnotes(std::string_view text) {
   TextCopy copy(text, text.size());
   SourceLineCursor lines(text);
   while (const std::optional<std::string_view> line = lines.next()) {
+    if (lines.carriage_returns()) copy.expect_carriage_returns();
     if (!definitions.take(*line)) continue;
     const auto start = static_cast<std::size_t>(line->data() - text.data());
     copy.copy_to(start);

@@ -12,11 +12,6 @@ std::vector<std::string_view> split_source_lines(std::string_view text) {
   return lines;
 }
 
-TextCopy::TextCopy(std::string_view text, std::size_t capacity)
-    : text_(text), crlf_(find_byte_pair(text, "\r\n") != std::string_view::npos) {
-  out_.reserve(capacity);
-}
-
 void TextCopy::copy_to(std::size_t end) {
   std::size_t from = copied_;
   if (crlf_) {

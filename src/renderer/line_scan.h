@@ -31,16 +31,23 @@ class SourceLineCursor {
     }
     std::size_t end = static_cast<const char*>(feed) - text_.data();
     start_ = end + 1;
-    while (end > start && text_[end - 1] == '\r') --end;
+    if (end > start && text_[end - 1] == '\r') {
+      carriage_returns_ = true;
+      while (end > start && text_[end - 1] == '\r') --end;
+    }
     return text_.substr(start, end - start);
   }
 
   // Where the line after the one returned last begins.
   std::size_t offset() const { return start_; }
 
+  // Whether a line returned so far ended in carriage returns.
+  bool carriage_returns() const { return carriage_returns_; }
+
  private:
   std::string_view text_;
   std::size_t start_ = 0;
+  bool carriage_returns_ = false;
 };
 
 // The same lines as a list.
@@ -48,9 +55,15 @@ std::vector<std::string_view> split_source_lines(std::string_view text);
 
 // A copy of a text built run by run, without the carriage returns before each line feed (so its lines
 // are those of the cursor, joined by line feeds); parts can be left out and text inserted between runs.
+// The runs are copied whole until the cursor meets the first carriage return at a line end: most
+// texts have none, and a search for one would be a pass over the whole text.
 class TextCopy {
  public:
-  TextCopy(std::string_view text, std::size_t capacity);
+  TextCopy(std::string_view text, std::size_t capacity) : text_(text) { out_.reserve(capacity); }
+
+  // From now on runs may hold carriage returns at line ends (the cursor has met one in the lines
+  // before the next run's end).
+  void expect_carriage_returns() { crlf_ = true; }
 
   // Appends the text from where the last run or skip ended up to `end`.
   void copy_to(std::size_t end);
@@ -62,7 +75,7 @@ class TextCopy {
 
  private:
   std::string_view text_;
-  bool crlf_;
+  bool crlf_ = false;
   std::string out_;
   std::size_t copied_ = 0;
 };

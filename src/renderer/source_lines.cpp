@@ -91,6 +91,9 @@ class MarkerWriter {
   MarkerWriter(std::string_view text, std::int64_t line_base)
       : text_(text), line_base_(line_base), copy_(text, text.size() + text.size() / 4 + 64) {}
 
+  // The lines read so far met a carriage return at a line end.
+  void expect_carriage_returns() { copy_.expect_carriage_returns(); }
+
   // Leaves out the text of a line (its line feed stays).
   void leave_out(std::string_view line) {
     const auto start = static_cast<std::size_t>(line.data() - text_.data());
@@ -272,6 +275,7 @@ std::string inject_source_lines(std::string_view text, std::int64_t line_base,
   std::int64_t i = 0;
   SourceLineCursor lines(text);
   while (const std::optional<std::string_view> line = lines.next()) {
+    if (lines.carriage_returns()) writer.expect_carriage_returns();
     std::string_view read = *line;
     if (footnote_definitions != nullptr && footnote_definitions->take(*line)) {
       writer.leave_out(*line);
