@@ -112,6 +112,7 @@ class MarkerWriter {
         prev_quote_ = false;
         return;
       }
+      if (is_ascii_letter(line[0])) return letter_line(i);
       if (is_plain_flow_line(line)) return flow_line(i, line, 0, line);
     }
     const std::string_view s = trim_start_unicode(line);
@@ -161,6 +162,27 @@ class MarkerWriter {
   }
 
  private:
+  // What flow_line makes of a line that starts with an ASCII letter, the most common line, without
+  // its checks: such a line is neither a quote nor a list item, and never in a list item's body
+  // (which needs indentation).
+  void letter_line(std::int64_t i) {
+    const bool table_row = line_has_pipe();
+    if (table_row && !in_table_) {
+      in_table_ = last_ != i - 1;  // a table cannot interrupt the paragraph it follows
+      if (in_table_) mark(i);
+    } else {
+      in_table_ = in_table_ && table_row;
+    }
+    if (!table_row && last_ != i - 1) mark(i);
+    para_ = !table_row;
+    last_ = i;
+    prev_quote_ = false;
+    if (marked_) {
+      in_list_ = false;
+      in_table_ = table_row;
+    }
+  }
+
   void flow_line(std::int64_t i, std::string_view t, std::size_t indentation, std::string_view line) {
     const bool quote = t.starts_with('>');
     const bool digit = !t.empty() && is_ascii_digit(t[0]);
