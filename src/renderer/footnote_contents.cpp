@@ -59,6 +59,17 @@ bool begins_only_a_paragraph(std::string_view line) {
   return false;
 }
 
+// A content of ASCII words, digits, spaces, "." and ",", which starts with a letter and ends in no
+// space, is one paragraph whose HTML is its own text: nothing in it is markup, escaped or linked
+// (the engine links "www." addresses: a "www" is left to it).
+bool is_plain_text(std::string_view content) {
+  if (content.empty() || !is_ascii_alpha(content[0]) || content.back() == ' ') return false;
+  const bool plain_bytes = std::all_of(content.begin(), content.end(), [](char c) {
+    return is_ascii_alpha(c) || is_ascii_digit(c) || c == ' ' || c == '.' || c == ',';
+  });
+  return plain_bytes && content.find("www") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool renders_alike_in_batch(std::string_view content) {
@@ -71,7 +82,9 @@ FootnoteContents::FootnoteContents(const std::vector<Footnote>& footnotes, bool 
     : hard_soft_breaks_(hard_soft_breaks), html_(footnotes.size()) {
   std::vector<std::size_t> batched;
   for (std::size_t k = 0; k < footnotes.size(); ++k) {
-    if (renders_alike_in_batch(footnotes[k].content)) {
+    if (is_plain_text(footnotes[k].content)) {
+      html_[k] = footnotes[k].content;
+    } else if (renders_alike_in_batch(footnotes[k].content)) {
       batched.push_back(k);
     } else {
       render_alone(footnotes, k);

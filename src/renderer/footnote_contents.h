@@ -1,7 +1,8 @@
 #pragma once
 // The HTML that each footnote's content shows in the footnote section. Every content is rendered
 // as if alone; contents that provably render the same inside a larger text share one engine call,
-// since the engine's fixed cost per call outweighs a short content's own.
+// since the engine's fixed cost per call outweighs a short content's own, and plain text, which the
+// engine would write as it stands, needs no call.
 #include <cstddef>
 #include <deque>
 #include <span>
@@ -15,6 +16,7 @@ namespace quelto {
 
 class FootnoteContents {
  public:
+  // The footnotes must outlive the contents: plain text is viewed where it stands.
   FootnoteContents(const std::vector<Footnote>& footnotes, bool hard_soft_breaks);
 
   // The content HTML of footnote `index` (0-based, list order).

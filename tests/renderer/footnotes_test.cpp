@@ -169,9 +169,10 @@ TEST(AppendFootnotes, ContentMatchesTheBodyOfAWholeDocument) {
   }
 }
 
-// One-line contents that can only be paragraphs share engine calls. Each group below is rendered
-// together: one of mixed contents, one where a content writes a paragraph end itself, one whose
-// output is not UTF-8. Every content must still show what it shows alone.
+// One-line contents that can only be paragraphs share engine calls, and plain text needs none. Each
+// group below is rendered together: one of mixed contents, one where a content writes a paragraph end
+// itself, one whose output is not UTF-8, one of plain text and text close to it. Every content must
+// still show what it shows alone.
 TEST(FootnoteContents, RenderedTogetherEachShowsWhatItShowsAlone) {
   const std::vector<std::vector<std::string>> groups = {
       {"plain words", "*em* start", "**strong** `code`", "_x_ y", "2024 was", "42", "é accent", "中文 text",
@@ -180,6 +181,9 @@ TEST(FootnoteContents, RenderedTogetherEachShowsWhatItShowsAlone) {
        "a &lt;/p&gt;&#10;", "* list", "***", "___", "1. item", "3) x", "# head", "> quote", "<div>x</div>",
        "```", "~~~", "[x]: /u", "---", "===", ":::note", "{.cls} x", "\xEF\xBB\xBF" "bom", "\xC2\xA0nbsp", "a\rb",
        "two\nlines", "a  \nbreak", "", "later [x] ref"},
+      // Plain text, written as it stands, and text near it that the engine marks up or links.
+      {"plain words.", "Version 1.2, or so", "a  b", "x.y.z", "www", "in www.example.com", "wwwa.b", "end ",
+       "A", "1.5 more", "n0te"},
       {"before", "a</p>&#10;<p>b", "after"},
       {"before", "\xFF not UTF-8", "after"}};
   for (const std::vector<std::string>& contents : groups) {
