@@ -164,7 +164,8 @@ std::size_t after_markup(std::string_view body, BodyMarkup markup, OpenElements&
   const char* const text = body.data();
   if (is_letter(text[lt + 1])) {
     const std::size_t name_end = tag_name_end(body, lt + 2);
-    const std::size_t end = tag_end(body, name_end);
+    // The engine escapes ">" in attribute values: its tags end at their first ">".
+    const std::size_t end = markup == BodyMarkup::kEngineOnly ? find_any<'>'>(body, name_end) : tag_end(body, name_end);
     if (end == kNone) return kNone;
     const std::string_view name(text + lt + 1, name_end - lt - 1);
     const ElementKind kind = element_kind(name);

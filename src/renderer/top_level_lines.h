@@ -10,8 +10,8 @@ namespace quelto {
 enum class BodyMarkup {
   kAny,
   // Only the Markdown engine's own tags, as from a Markdown text without "<": every element closed
-  // by an end tag spelt as its start tag, elements properly nested, and no "<" in text or attribute
-  // values.
+  // by an end tag spelt as its start tag, elements properly nested, no "<" in text or attribute
+  // values and no ">" in attribute values.
   kEngineOnly,
 };
 
