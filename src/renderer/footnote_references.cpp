@@ -58,15 +58,21 @@ ReferenceSearch::Step ReferenceSearch::next(std::string_view html, bool partial,
     while (close < html.size() && html[close] != ']' && html[close] != '<' && html[close] != '[') ++close;
     if (close == html.size() && partial) return wait_at(ref);
     if (close < html.size() && html[close] == ']') {
-      if (const std::size_t number = numbers_->find(html.substr(ref + 2, close - ref - 2)); number != 0) {
-        found = {ref, close + 1, number};
-        from_ = close + 1;
-        return Step::kFound;
-      }
+      found = {ref, close + 1};
+      from_ = close + 1;
+      return Step::kFound;
     }
     from_ = ref + 1;
   }
   return Step::kDone;
+}
+
+void number_references(std::string_view html, const LabelNumbers& numbers, std::span<LinkedReference> references) {
+  const auto label = [html](const LinkedReference& reference) {
+    return html.substr(reference.start + 2, reference.end - reference.start - 3);
+  };
+  for (const LinkedReference& reference : references) numbers.prefetch(label(reference));
+  for (LinkedReference& reference : references) reference.number = numbers.find(label(reference));
 }
 
 ReferenceSearch::Step ReferenceSearch::wait_at(std::size_t ref) {
@@ -86,6 +92,8 @@ std::size_t StreamedReferenceLinks::link(std::string& html, std::size_t limit, b
          ReferenceSearch::Step::kFound) {
     found_.push_back(reference);
   }
+  number_references(html, *numbers_, found_);
+  std::erase_if(found_, [](const LinkedReference& found) { return found.number == 0; });
   if (found_.empty()) return search_.position();
   // The text from the first reference on is written once with all links, not moved once per link.
   rewritten_.clear();

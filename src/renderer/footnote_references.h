@@ -3,6 +3,7 @@
 // becomes a numbered link.
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,27 +17,29 @@ namespace quelto {
 // footnotes, which must outlive the table.
 LabelNumbers footnote_numbers(const std::vector<Footnote>& footnotes);
 
-// A "[^label]" of a defined label, to become a numbered reference link.
+// A "[^label]" in text: `number` is the label's, or 0 for a label no footnote defines (which stays
+// as typed).
 struct LinkedReference {
   std::size_t start;
   std::size_t end;
-  std::size_t number;
+  std::size_t number = 0;
 };
+
+// Numbers the references found in `html`, the table read for all of them at once.
+void number_references(std::string_view html, const LabelNumbers& numbers, std::span<LinkedReference> references);
 
 // `<sup class="md-fn-ref"><a href="#md-fn-{k}" id="md-fnref-{k}">[{k}]</a></sup>`
 void append_reference_link(std::string& out, std::size_t number);
 // At least the size of any reference link.
 std::size_t reference_link_size_bound();
 
-// The search for the references in a text of HTML, left to right. Text runs are skipped with
-// memchr-speed searches; only the tag a reference may stand in is looked at.
+// The search for the references in a text of HTML, left to right, defined labels or not. Text runs
+// are skipped with memchr-speed searches; only the tag a reference may stand in is looked at.
 class ReferenceSearch {
  public:
-  explicit ReferenceSearch(const LabelNumbers& numbers) : numbers_(&numbers) {}
-
   enum class Step { kFound, kDone, kWaiting };
 
-  // The next reference at or after where the search stands. `partial` HTML ends where more will
+  // The next reference (not numbered yet) at or after where the search stands. `partial` HTML ends where more will
   // follow: a reference whose reading reaches that end waits for it there (kWaiting), and a final
   // "[" is left for the bytes that follow.
   Step next(std::string_view html, bool partial, LinkedReference& found);
@@ -55,7 +58,6 @@ class ReferenceSearch {
   Step wait_at(std::size_t ref);
   Step end();
 
-  const LabelNumbers* numbers_;
   std::size_t outside_ = 0;  // a position known to lie outside every tag
   std::size_t from_ = 0;     // where the search for the next "[^" starts
   bool ended_ = false;       // an unterminated tag runs to the end
@@ -65,7 +67,7 @@ class ReferenceSearch {
 // the cache and each link written in place, moving only the bytes of the piece after it.
 class StreamedReferenceLinks {
  public:
-  explicit StreamedReferenceLinks(const LabelNumbers& numbers) : search_(numbers) {}
+  explicit StreamedReferenceLinks(const LabelNumbers& numbers) : numbers_(&numbers) {}
 
   // Links the references in html[position, limit), where `position` is what the last call returned
   // (0 at first), and returns where the text that may still change begins: a reference whose reading
@@ -74,6 +76,7 @@ class StreamedReferenceLinks {
   std::size_t link(std::string& html, std::size_t limit, bool more_follows);
 
  private:
+  const LabelNumbers* numbers_;
   ReferenceSearch search_;
   std::vector<LinkedReference> found_;
   std::string rewritten_;  // the text from the first reference found on, with the links

@@ -10,13 +10,18 @@
 namespace quelto {
 namespace {
 
-// Every reference in html, offsets from `base`.
+// Every reference of a defined label in html, offsets from `base`.
 void find_linked_references(std::string_view html, std::size_t base, const LabelNumbers& numbers,
                             std::vector<LinkedReference>& found) {
-  ReferenceSearch search(numbers);
+  const std::size_t first = found.size();
+  ReferenceSearch search;
   LinkedReference reference;
-  while (search.next(html, false, reference) == ReferenceSearch::Step::kFound) {
-    found.push_back({base + reference.start, base + reference.end, reference.number});
+  while (search.next(html, false, reference) == ReferenceSearch::Step::kFound) found.push_back(reference);
+  number_references(html, numbers, std::span(found).subspan(first));
+  std::erase_if(found, [](const LinkedReference& reference) { return reference.number == 0; });
+  for (std::size_t k = first; k < found.size(); ++k) {
+    found[k].start += base;
+    found[k].end += base;
   }
 }
 

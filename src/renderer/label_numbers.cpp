@@ -13,6 +13,10 @@ std::size_t LabelNumbers::find(std::string_view label) const {
   return slots_[slot_of(label, std::hash<std::string_view>{}(label))].number;
 }
 
+void LabelNumbers::prefetch(std::string_view label) const {
+  if (count_ != 0) __builtin_prefetch(&slots_[std::hash<std::string_view>{}(label) & (slots_.size() - 1)]);
+}
+
 bool LabelNumbers::insert(std::string_view label, std::size_t number) {
   // Labels and numbers beyond 32 bits cannot come from a text the engine takes.
   if (label.size() > std::numeric_limits<std::uint32_t>::max() || number > std::numeric_limits<std::uint32_t>::max()) {

@@ -15,6 +15,9 @@ class LabelNumbers {
   void reserve(std::size_t count);
   // The number of `label`, or 0 when it has none.
   std::size_t find(std::string_view label) const;
+  // Asks for the memory that finding `label` reads first: a run of lookups each prefetched before
+  // any is made waits for memory once, not once per label.
+  void prefetch(std::string_view label) const;
   // Gives `label` the `number` (not 0) unless it has one already; whether it was given. A label
   // longer than a slot holds is kept as a view: its bytes must outlive the table.
   bool insert(std::string_view label, std::size_t number);
