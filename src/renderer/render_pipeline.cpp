@@ -35,20 +35,16 @@ SourceFacts source_facts(std::string_view text) {
   constexpr std::string_view kEmbed = "![[";
   constexpr std::string_view kEmbedElement = "<x-wikiembed";
   constexpr std::string_view kBodyEnd = "</body>";
-  // Most documents hold neither "<" nor "!": one pass looks for both.
   constexpr std::size_t kNone = std::string_view::npos;
-  bool may_hold_embed_syntax = false;
-  for (std::size_t at = find_any<'<', '!'>(text, 0); at != kNone; at = find_any<'<', '!'>(text, at + 1)) {
-    if (text[at] == '<') {
-      const bool may_hold_embeds = may_hold_embed_syntax || TextFinder(kEmbed, text).find(text, at) != kNone ||
-                                   TextFinder(kEmbedElement, text).find(text, at) != kNone;
-      return {.holds_less_than = true,
-              .may_hold_wikiembeds = may_hold_embeds,
-              .holds_body_end_tag = TextFinder(kBodyEnd, text).find(text, at) != kNone};
-    }
-    may_hold_embed_syntax = may_hold_embed_syntax || text.substr(at).starts_with(kEmbed);
+  const bool may_hold_embed_syntax = TextFinder(kEmbed, text).find(text) != kNone;
+  const std::size_t less_than = text.find('<');
+  if (less_than == kNone) {
+    return {.holds_less_than = false, .may_hold_wikiembeds = may_hold_embed_syntax, .holds_body_end_tag = false};
   }
-  return {.holds_less_than = false, .may_hold_wikiembeds = may_hold_embed_syntax, .holds_body_end_tag = false};
+  const bool may_hold_embed_element = TextFinder(kEmbedElement, text).find(text, less_than) != kNone;
+  return {.holds_less_than = true,
+          .may_hold_wikiembeds = may_hold_embed_syntax || may_hold_embed_element,
+          .holds_body_end_tag = TextFinder(kBodyEnd, text).find(text, less_than) != kNone};
 }
 
 // The engine's HTML as it arrives: markers made attributes and, when `references` are given,
