@@ -1,6 +1,7 @@
 #include "renderer/footnote_contents.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <utility>
 
@@ -59,15 +60,27 @@ bool begins_only_a_paragraph(std::string_view line) {
   return false;
 }
 
-// A content of ASCII words, digits, spaces, "." and ",", which starts with a letter and ends in no
-// space, is one paragraph whose HTML is its own text: nothing in it is markup, escaped or linked
-// (the engine links "www." addresses: a "www" is left to it).
+// The bytes plain text is made of: ASCII letters and digits, space, "." and ",".
+constexpr std::array<bool, 256> kPlainTextBytes = [] {
+  std::array<bool, 256> set{};
+  for (const char c : std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,")) {
+    set[static_cast<unsigned char>(c)] = true;
+  }
+  return set;
+}();
+
+// A content of plain text bytes, which starts with a letter and ends in no space, is one paragraph
+// whose HTML is its own text: nothing in it is markup, escaped or linked (the engine links "www."
+// addresses: a "www" is left to it).
 bool is_plain_text(std::string_view content) {
   if (content.empty() || !is_ascii_alpha(content[0]) || content.back() == ' ') return false;
-  const bool plain_bytes = std::all_of(content.begin(), content.end(), [](char c) {
-    return is_ascii_alpha(c) || is_ascii_digit(c) || c == ' ' || c == '.' || c == ',';
-  });
-  return plain_bytes && content.find("www") == std::string_view::npos;
+  std::size_t run_of_w = 0;
+  for (const char c : content) {
+    if (!kPlainTextBytes[static_cast<unsigned char>(c)]) return false;
+    run_of_w = c == 'w' ? run_of_w + 1 : 0;
+    if (run_of_w == 3) return false;
+  }
+  return true;
 }
 
 }  // namespace
