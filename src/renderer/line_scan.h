@@ -3,16 +3,23 @@
 // by line and must agree on what a line, a code fence and a list item's content column are.
 #include <string.h>
 
+#include <bit>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quelto {
 
 // Lines split at line feeds; the carriage returns before a feed go with it (a text converted twice
-// to Windows line ends has "\r\r\n"); a final line feed does not start another, empty line. Read one at a time, so a large text needs no list of them.
+// to Windows line ends has "\r\r\n"); a final line feed does not start another, empty line. Read
+// one at a time, so a large text needs no list of them. On the way the cursor notes whether the
+// text holds "<" or "!", which raw HTML and embeds begin with: a text read to its end without either
+// needs no search for them.
 class SourceLineCursor {
  public:
   explicit SourceLineCursor(std::string_view text) : text_(text) {}
@@ -24,12 +31,11 @@ class SourceLineCursor {
       start_ = start + 1;
       return text_.substr(start, 0);
     }
-    const void* feed = memchr(text_.data() + start, '\n', text_.size() - start);
-    if (feed == nullptr) {
+    std::size_t end = line_feed_from(start);
+    if (end == text_.size()) {
       start_ = text_.size();
       return text_.substr(start);
     }
-    std::size_t end = static_cast<const char*>(feed) - text_.data();
     start_ = end + 1;
     if (end > start && text_[end - 1] == '\r') {
       carriage_returns_ = true;
@@ -44,10 +50,37 @@ class SourceLineCursor {
   // Whether a line returned so far ended in carriage returns.
   bool carriage_returns() const { return carriage_returns_; }
 
+  // Whether the lines returned so far, and perhaps a few bytes after them, hold "<" or "!".
+  bool less_than_or_exclamation() const { return marks_ != 0; }
+
  private:
+  // Offset of the first line feed at or after `from`, or the text's size; notes "<" and "!" in every
+  // byte compared.
+  std::size_t line_feed_from(std::size_t from) {
+    const char* const data = text_.data();
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i less_than = _mm_set1_epi8('<');
+    const __m128i exclamation = _mm_set1_epi8('!');
+    for (; from + 16 <= text_.size(); from += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+      marks_ |= static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, less_than), _mm_cmpeq_epi8(bytes, exclamation))));
+      const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+      if (feeds != 0) return from + static_cast<std::size_t>(std::countr_zero(feeds));
+    }
+#endif
+    for (; from < text_.size(); ++from) {
+      if (data[from] == '\n') return from;
+      marks_ |= static_cast<unsigned>(data[from] == '<' || data[from] == '!');
+    }
+    return text_.size();
+  }
+
   std::string_view text_;
   std::size_t start_ = 0;
   bool carriage_returns_ = false;
+  unsigned marks_ = 0;  // not 0 once a "<" or "!" was seen
 };
 
 // The same lines as a list.

@@ -26,9 +26,9 @@ bool configured_hard_soft_breaks() { return load_config().hard_soft_breaks; }
 // without "<" gives HTML with the engine's own tags only; an embed element comes only from "![[" or
 // from raw HTML that writes one, and a "</body>" before the engine's own only from raw HTML.
 struct SourceFacts {
-  bool holds_less_than;  // a "<" anywhere
-  bool may_hold_wikiembeds;
-  bool holds_body_end_tag;
+  bool holds_less_than = false;  // a "<" anywhere
+  bool may_hold_wikiembeds = false;
+  bool holds_body_end_tag = false;
 };
 
 SourceFacts source_facts(std::string_view text) {
@@ -130,20 +130,27 @@ bool is_reference_definition(std::string_view line) {
   return line.substr(close + 1).starts_with(':') && !trim_unicode(line.substr(close + 2)).empty();
 }
 
-RenderResult render_document(std::string_view text, const SourceFacts& facts) {
-  // The definition lines are emptied while the markers are written: no second walk or copy of the text.
+// The document rendered, `facts` set to what its Markdown holds.
+RenderResult render_document(std::string_view text, SourceFacts& facts) {
+  // The definition lines are emptied while the markers are written: no second walk or copy of the
+  // text; the walk also tells whether the searches for the facts are needed at all.
   FootnoteDefinitionReader definitions;
-  const std::string marked = inject_source_lines(text, 0, &definitions);
+  bool less_than_or_exclamation = false;
+  const std::string marked = inject_source_lines(text, 0, &definitions, &less_than_or_exclamation);
+  if (less_than_or_exclamation) facts = source_facts(text);
   const std::vector<Footnote> footnotes = definitions.finish();
   return render_marked(marked, footnotes, definitions.numbers(), facts);
 }
 
 }  // namespace
 
-RenderResult render_markdown(std::string_view text) { return render_document(text, source_facts(text)); }
+RenderResult render_markdown(std::string_view text) {
+  SourceFacts facts;
+  return render_document(text, facts);
+}
 
 RenderResult render_markdown_str(std::string_view text) {
-  const SourceFacts facts = source_facts(text);
+  SourceFacts facts;
   RenderResult html = render_document(text, facts);
   if (!html) return html;
   // The footnote section and the embeds the pipeline writes come from the same text: without a "<"

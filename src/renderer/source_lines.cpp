@@ -290,7 +290,7 @@ class MarkerWriter {
 }  // namespace
 
 std::string inject_source_lines(std::string_view text, std::int64_t line_base,
-                                FootnoteDefinitionReader* footnote_definitions) {
+                                FootnoteDefinitionReader* footnote_definitions, bool* less_than_or_exclamation) {
   MarkerWriter writer(text, line_base);
   // Front matter is copied without markers; its lines still count.
   const std::size_t body = front_matter_end(text);
@@ -306,6 +306,7 @@ std::string inject_source_lines(std::string_view text, std::int64_t line_base,
     if (lines.offset() > body) writer.write(i, read);
     ++i;
   }
+  if (less_than_or_exclamation != nullptr) *less_than_or_exclamation = lines.less_than_or_exclamation();
   return writer.take();
 }
 

@@ -97,3 +97,32 @@ TEST(SourceLineMarkers, LineBaseOffsetsNumbers) {
 
 }  // namespace
 }  // namespace quelto
+
+namespace quelto {
+namespace {
+
+// The walk tells whether the text holds "<" or "!", wherever it stands: in a line of any length, in
+// the last line without a line feed, after empty lines, at every offset around the sixteen-byte
+// steps of the search for line ends.
+TEST(SourceLineMarkers, WalkTellsWhetherTheTextHoldsLessThanOrExclamation) {
+  const auto holds = [](const std::string& text) {
+    bool seen = true;
+    inject_source_lines(text, 0, nullptr, &seen);
+    return seen;
+  };
+  for (const char mark : {'<', '!'}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string text(40, 'a');
+      text[at] = mark;
+      EXPECT_TRUE(holds(text)) << mark << " at " << at;
+      EXPECT_TRUE(holds("x\n\n\n" + text + "\nz")) << mark << " at " << at;
+      text[at] = 'b';
+      EXPECT_FALSE(holds(text + "\n\n" + text));
+    }
+  }
+  EXPECT_FALSE(holds(""));
+  EXPECT_TRUE(holds("---\ntitle: <x>\n---\nbody"));  // front matter counts too
+}
+
+}  // namespace
+}  // namespace quelto
