@@ -7,6 +7,7 @@
 #include "renderer/html_text.h"
 #include "strings/append.h"
 #include "strings/find_text.h"
+#include "strings/splice.h"
 
 namespace quelto {
 namespace {
@@ -67,6 +68,25 @@ ReferenceSearch::Step ReferenceSearch::next(std::string_view html, bool partial,
   return Step::kDone;
 }
 
+void reference_link_splices(std::span<const LinkedReference> references, std::string& links,
+                            std::vector<Splice>& splices) {
+  links.clear();
+  links.reserve(references.size() * reference_link_size_bound());
+  std::vector<std::size_t> link_ends;
+  link_ends.reserve(references.size());
+  for (const LinkedReference& reference : references) {
+    append_reference_link(links, reference.number);
+    link_ends.push_back(links.size());
+  }
+  splices.clear();
+  splices.reserve(references.size() + 1);
+  for (std::size_t k = 0; k < references.size(); ++k) {
+    const std::size_t link_start = k == 0 ? 0 : link_ends[k - 1];
+    splices.push_back({references[k].start, references[k].end,
+                       std::string_view(links).substr(link_start, link_ends[k] - link_start)});
+  }
+}
+
 void number_references(std::string_view html, const LabelNumbers& numbers, std::span<LinkedReference> references) {
   const auto label = [html](const LinkedReference& reference) {
     return html.substr(reference.start + 2, reference.end - reference.start - 3);
@@ -95,19 +115,10 @@ std::size_t StreamedReferenceLinks::link(std::string& html, std::size_t limit, b
   number_references(html, *numbers_, found_);
   std::erase_if(found_, [](const LinkedReference& found) { return found.number == 0; });
   if (found_.empty()) return search_.position();
-  // The text from the first reference on is written once with all links, not moved once per link.
-  rewritten_.clear();
-  std::size_t copied = found_.front().start;
-  for (const LinkedReference& found : found_) {
-    rewritten_.append(html, copied, found.start - copied);
-    append_reference_link(rewritten_, found.number);
-    copied = found.end;
-  }
-  rewritten_.append(html, copied);
-  const std::size_t after_last = html.size() - copied;
-  html.resize(found_.front().start);
-  html += rewritten_;
-  search_.moved_after(copied, html.size() - after_last);
+  reference_link_splices(found_, links_, splices_);
+  const std::size_t after_last = html.size() - found_.back().end;
+  splice_text(html, splices_);
+  search_.moved_after(found_.back().end, html.size() - after_last);
   return search_.position();
 }
 

@@ -10,6 +10,7 @@
 
 #include "renderer/footnotes.h"
 #include "renderer/label_numbers.h"
+#include "strings/splice.h"
 
 namespace quelto {
 
@@ -32,6 +33,11 @@ void number_references(std::string_view html, const LabelNumbers& numbers, std::
 void append_reference_link(std::string& out, std::size_t number);
 // At least the size of any reference link.
 std::size_t reference_link_size_bound();
+
+// The splices that put each numbered reference's link in its place, the links written into `links`
+// (which the splices view).
+void reference_link_splices(std::span<const LinkedReference> references, std::string& links,
+                            std::vector<Splice>& splices);
 
 // The search for the references in a text of HTML, left to right, defined labels or not. Text runs
 // are skipped with memchr-speed searches; only the tag a reference may stand in is looked at.
@@ -79,7 +85,8 @@ class StreamedReferenceLinks {
   const LabelNumbers* numbers_;
   ReferenceSearch search_;
   std::vector<LinkedReference> found_;
-  std::string rewritten_;  // the text from the first reference found on, with the links
+  std::string links_;  // the links of the references found, one after another
+  std::vector<Splice> splices_;
 };
 
 }  // namespace quelto

@@ -75,22 +75,9 @@ std::string append_footnotes(std::string html, const std::vector<Footnote>& foot
   // where a new buffer of the document's size would fault in every page of a large document again.
   const std::string section = footnote_section(footnotes, hard_soft_breaks, body_end < html.size());
   std::string links;
-  links.reserve(references.size() * reference_link_size_bound());
   std::vector<Splice> splices;
-  splices.reserve(references.size() + 1);
-  std::vector<std::size_t> link_ends;
-  link_ends.reserve(references.size());
-  for (const LinkedReference& reference : references) {
-    append_reference_link(links, reference.number);
-    link_ends.push_back(links.size());
-  }
-  for (std::size_t i = 0; i < references.size(); ++i) {
-    if (i == in_body) splices.push_back({body_end, body_end, section});
-    const std::size_t link_start = i == 0 ? 0 : link_ends[i - 1];
-    splices.push_back({references[i].start, references[i].end,
-                       std::string_view(links).substr(link_start, link_ends[i] - link_start)});
-  }
-  if (in_body == references.size()) splices.push_back({body_end, body_end, section});
+  reference_link_splices(references, links, splices);
+  splices.insert(splices.begin() + static_cast<std::ptrdiff_t>(in_body), {body_end, body_end, section});
   splice_text(html, splices);
   return html;
 }

@@ -27,27 +27,48 @@ void splice_growing(std::string& text, std::span<const Splice> splices) {
   }
 }
 
-void splice_into_copy(std::string& text, std::span<const Splice> splices) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
+// With every splice as long as what it replaces or shorter, each kept part moves left: moving the
+// parts from the front never overwrites one not yet moved.
+void splice_shrinking(std::string& text, std::span<const Splice> splices) {
+  char* const data = text.data();
+  std::size_t write = splices.front().start;
+  std::size_t kept_start = write;
   for (const Splice& splice : splices) {
-    out.append(text, copied, splice.start - copied).append(splice.text);
+    memmove(data + write, data + kept_start, splice.start - kept_start);
+    write += splice.start - kept_start;
+    memcpy(data + write, splice.text.data(), splice.text.size());
+    write += splice.text.size();
+    kept_start = splice.end;
+  }
+  memmove(data + write, data + kept_start, text.size() - kept_start);
+  text.resize(write + text.size() - kept_start);
+}
+
+// Splices of both kinds: the text from the first one on is put together aside and written back.
+void splice_mixed(std::string& text, std::span<const Splice> splices) {
+  const std::size_t first = splices.front().start;
+  std::string rest;
+  std::size_t copied = first;
+  for (const Splice& splice : splices) {
+    rest.append(text, copied, splice.start - copied).append(splice.text);
     copied = splice.end;
   }
-  out.append(text, copied);
-  text = std::move(out);
+  rest.append(text, copied);
+  text.resize(first);
+  text += rest;
 }
 
 }  // namespace
 
 void splice_text(std::string& text, std::span<const Splice> splices) {
-  const bool growing = std::all_of(splices.begin(), splices.end(),
-                                   [](const Splice& splice) { return splice.text.size() >= splice.end - splice.start; });
-  if (growing) {
+  if (splices.empty()) return;
+  const auto grows = [](const Splice& splice) { return splice.text.size() >= splice.end - splice.start; };
+  if (std::all_of(splices.begin(), splices.end(), grows)) {
     splice_growing(text, splices);
+  } else if (std::none_of(splices.begin(), splices.end(), grows)) {
+    splice_shrinking(text, splices);
   } else {
-    splice_into_copy(text, splices);
+    splice_mixed(text, splices);
   }
 }
 

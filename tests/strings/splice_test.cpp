@@ -7,8 +7,9 @@
 namespace quelto {
 namespace {
 
-// Growing splices are moved within the buffer, any shrinking one takes the copying path: both must
-// give the same text, with splices at the edges, adjacent ones and inserts.
+// Growing splices are moved from the back within the buffer, shrinking ones from the front, a mix of
+// both is put together aside: all must give the same text, with splices at the edges, adjacent ones
+// and inserts.
 TEST(SpliceText, ReplacesEveryPartInPlaceOrByCopy) {
   const struct {
     const char* text;
@@ -22,6 +23,8 @@ TEST(SpliceText, ReplacesEveryPartInPlaceOrByCopy) {
       {"abcdef", {{0, 2, "XY"}, {2, 4, "1234"}, {4, 6, ""}}, "XY1234"},
       {"abcdef", {{1, 5, "-"}, {6, 6, "long tail"}}, "a-flong tail"},
       {"abcdef", {{0, 6, ""}}, ""},
+      {"a[^long]b[^long]c", {{1, 8, "1"}, {9, 16, "2"}}, "a1b2c"},
+      {"abcdef", {{0, 1, ""}, {3, 5, "X"}}, "bcXf"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;
