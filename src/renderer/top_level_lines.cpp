@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cstdint>
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -23,6 +25,41 @@ bool is_letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 2
 // The search for the start and end tags of one name, by the name's first two bytes ("<ta" or "</ta"
 // for "table"; a one-byte name, by that byte). Of the many tags in a body few share the start of the
 // one element's name: thirty-two places are compared at once rather than stopping at every "<".
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUELTO_TAGS_NAMED_AVX2 1
+// The offset of the first tag of a name that starts with `first` and `second` (any second byte with
+// `any_second`), thirty-two places at a time, at or after `at`; where no block of thirty-two is left,
+// the offset where the blocks end. Reads three bytes past them.
+__attribute__((target("avx2"))) std::size_t find_tags_named_avx2(const char* text, std::size_t size, std::size_t at,
+                                                               char first, char second, bool any_second) {
+  const __m256i less_than = _mm256_set1_epi8('<');
+  const __m256i slash = _mm256_set1_epi8('/');
+  const __m256i first_byte = _mm256_set1_epi8(first);
+  const __m256i second_byte = _mm256_set1_epi8(second);
+  const __m256i any = _mm256_set1_epi8(any_second ? static_cast<char>(0xFF) : 0);
+  for (; at + 32 <= size; at += 32) {
+    const __m256i at0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+    const __m256i at1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 1));
+    const __m256i at2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 2));
+    const __m256i at3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 3));
+    const __m256i start_tag =
+        _mm256_and_si256(_mm256_cmpeq_epi8(at1, first_byte), _mm256_or_si256(_mm256_cmpeq_epi8(at2, second_byte), any));
+    const __m256i end_tag = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(at1, slash), _mm256_cmpeq_epi8(at2, first_byte)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(at3, second_byte), any));
+    const auto found = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(at0, less_than), _mm256_or_si256(start_tag, end_tag))));
+    if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
+  }
+  return at;
+}
+
+bool has_avx2() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
+#endif
+
 class TagsNamed {
  public:
   explicit TagsNamed(std::string_view name)
@@ -32,6 +69,10 @@ class TagsNamed {
   // past `body`, as its "</body>" allows.
   std::size_t find(std::string_view body, std::size_t at) const {
     const char* const text = body.data();
+#if defined(QUELTO_TAGS_NAMED_AVX2)
+    // Where the processor has them, thirty-two places are compared in one step instead of two.
+    if (has_avx2()) at = find_tags_named_avx2(text, body.size(), at, first_, second_, any_second_);
+#endif
     for (; at + 32 <= body.size(); at += 32) {
       const unsigned found = mask16(text + at) | (mask16(text + at + 16) << 16);
       if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
