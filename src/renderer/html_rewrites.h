@@ -11,20 +11,21 @@
 namespace quelto {
 
 // "<!--__QUELTO_SL:N__-->" + white space + "<tag" becomes "<tag data-md-line="N"".
-std::string apply_source_line_attrs(std::string html);
+std::string apply_source_line_attrs(std::string_view html);
 
 // `apply_source_line_attrs` over HTML that arrives in pieces: each is taken in as it comes, while its
 // bytes are still in the cache, and a marker whose match could change with the bytes that follow
 // waits for them.
 class SourceLineAttrs {
  public:
-  // Replaces the markers in html[from, end), where `from` is what the last call returned (0 at
-  // first); returns where the text that may still change begins. Without `more_follows` the HTML
-  // is complete and every marker is settled.
-  std::size_t replace(std::string& html, std::size_t from, bool more_follows);
+  // Appends `piece` to `html`, its markers made attributes.
+  void append(std::string& html, std::string_view piece);
+  // Appends what still waits: the HTML is complete.
+  void finish(std::string& html);
 
  private:
   std::optional<TextFinder> markers_;  // its search chosen by the first piece
+  std::string waiting_;                // from a marker the last piece cut off
 };
 
 std::string rewrite_wikiembeds(std::string html);

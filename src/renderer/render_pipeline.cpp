@@ -58,26 +58,20 @@ class EngineHtml {
   }
 
   void append(std::string_view piece) {
-    html_.append(piece);
-    settle(true);
+    attrs_.append(html_, piece);
+    if (references_ != nullptr) references_->link(html_, html_.size(), true);
   }
 
   std::string finish() && {
-    settle(false);
+    attrs_.finish(html_);
+    if (references_ != nullptr) references_->link(html_, html_.size(), false);
     return std::move(html_);
   }
 
  private:
-  void settle(bool more_follows) {
-    std::size_t settled = attrs_.replace(html_, settled_, more_follows);
-    if (references_ != nullptr) settled = references_->link(html_, settled, more_follows);
-    settled_ = settled;
-  }
-
   std::string html_;
   SourceLineAttrs attrs_;
   StreamedReferenceLinks* references_;
-  std::size_t settled_ = 0;  // where the text that may still change begins
 };
 
 RenderResult render_attributed(std::string_view marked, bool hard_soft_breaks, StreamedReferenceLinks* references) {

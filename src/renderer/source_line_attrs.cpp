@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "strings/append.h"
 #include "strings/ascii.h"
 #include "strings/find_text.h"
 #include "strings/unicode_space.h"
@@ -39,15 +40,14 @@ enum class MarkerMatch {
   kPending,  // the bytes that follow decide
 };
 
-// Matches a marker at `at` followed by optional white space and a start tag. The scans of digits and
-// of the tag name stop at the string's terminating null, which is neither. With `more_follows` the
+// Matches a marker at `at` followed by optional white space and a start tag. With `more_follows` the
 // HTML is not complete yet: a match that runs into its end, or that fails on a character that may
 // be cut there, waits for the bytes that follow.
-MarkerMatch match_marker(const std::string& html, std::size_t at, bool more_follows, MarkedTag& found) {
+MarkerMatch match_marker(std::string_view html, std::size_t at, bool more_follows, MarkedTag& found) {
   const char* const end = html.data() + html.size();
   const char* const digits = html.data() + at + kMarkerOpen.size();
   const char* p = digits;
-  while (is_ascii_digit(*p)) ++p;
+  while (p < end && is_ascii_digit(*p)) ++p;
   const auto left = static_cast<std::size_t>(end - p);
   if (more_follows && left < kMarkerClose.size() && memcmp(p, kMarkerClose.data(), left) == 0) {
     return MarkerMatch::kPending;
@@ -69,7 +69,7 @@ MarkerMatch match_marker(const std::string& html, std::size_t at, bool more_foll
   }
   if (p == end) return more_follows ? MarkerMatch::kPending : MarkerMatch::kNone;
   const char* const name = ++p;
-  while (is_tag_name_char(*p)) ++p;
+  while (p < end && is_tag_name_char(*p)) ++p;
   if (p == end && more_follows) return MarkerMatch::kPending;
   if (p == name) return MarkerMatch::kNone;
   found = {line, std::string_view(name, p - name), static_cast<std::size_t>(p - html.data())};
@@ -88,74 +88,53 @@ std::size_t cut_marker_start(std::string_view html, std::size_t from) {
 
 constexpr std::string_view kAttrOpen = " data-md-line=\"";
 
-// The size of "<tag data-md-line="N"", always smaller than the marker and white space it replaces.
-std::size_t marked_tag_size(const MarkedTag& match) {
-  return 1 + match.tag.size() + kAttrOpen.size() + match.line.size() + 1;
-}
-
-// Writes "<tag data-md-line="N"" at `to`, which may lie in the marker itself (but not after it): the
-// tag goes first and must then end before the marker's digits, which are moved next.
-void write_marked_tag(char* to, const MarkedTag& match) {
-  const std::size_t digits_at = 1 + match.tag.size() + kAttrOpen.size();
-  memmove(to + 1, match.tag.data(), match.tag.size());
-  memmove(to + digits_at, match.line.data(), match.line.size());
-  memcpy(to + 1 + match.tag.size(), kAttrOpen.data(), kAttrOpen.size());
-  to[0] = '<';
-  to[digits_at + match.line.size()] = '"';
-}
-
-// Replaces the markers in html[from, end) in the HTML's own buffer: each replacement is shorter than
-// its marker and is written behind the reading. With `more_follows`, the text from a marker whose
-// match waits for more bytes on is kept as it is; returns where it begins (the end when none waits).
-std::size_t replace_markers(std::string& html, std::size_t from, const TextFinder& markers, bool more_follows) {
-  char* const data = html.data();
-  std::string spare;        // for replacements that cannot be written in place
-  std::size_t written = from;  // the result so far fills [from, written)
-  std::size_t copied = from;   // [copied, end) still holds the input
-  std::size_t waiting = html.size();
-  for (std::size_t at = markers.find(html, from); at != std::string::npos;) {
+// Appends `input` to `out` with its markers replaced, up to a marker whose match waits for the bytes
+// after the input (with `more_follows`); returns how much of the input was taken.
+std::size_t append_attributed(std::string& out, std::string_view input, const TextFinder& markers, bool more_follows) {
+  std::size_t copied = 0;
+  std::size_t taken = input.size();
+  for (std::size_t at = markers.find(input); at != std::string_view::npos;) {
     MarkedTag match;
-    const MarkerMatch outcome = match_marker(html, at, more_follows, match);
+    const MarkerMatch outcome = match_marker(input, at, more_follows, match);
     if (outcome == MarkerMatch::kPending) {
-      waiting = at;
+      taken = at;
       break;
     }
     if (outcome == MarkerMatch::kNone) {  // stays a comment
-      at = markers.find(html, at + 1);
+      at = markers.find(input, at + 1);
       continue;
     }
-    memmove(data + written, data + copied, at - copied);
-    written += at - copied;
-    const std::size_t size = marked_tag_size(match);
-    // Written from `written`, which lies at or before the marker, the tag ends before the digits
-    // when it is shorter than the marker's opening: other tags are put together aside.
-    if (1 + match.tag.size() <= kMarkerOpen.size()) {
-      write_marked_tag(data + written, match);
-    } else {
-      spare.resize(size);
-      write_marked_tag(spare.data(), match);
-      memcpy(data + written, spare.data(), size);
-    }
-    written += size;
+    append_all(out, input.substr(copied, at - copied), "<", match.tag, kAttrOpen, match.line, "\"");
     copied = match.end;
-    at = markers.find(html, copied);
+    at = markers.find(input, copied);
   }
-  if (more_follows && waiting == html.size()) waiting = cut_marker_start(html, copied);
-  memmove(data + written, data + copied, html.size() - copied);
-  html.resize(written + html.size() - copied);
-  return written + waiting - copied;
+  if (more_follows && taken == input.size()) taken = cut_marker_start(input, copied);
+  out.append(input.substr(copied, taken - copied));
+  return taken;
 }
 
 }  // namespace
 
-std::string apply_source_line_attrs(std::string html) {
-  replace_markers(html, 0, TextFinder(kMarkerOpen, html), false);
-  return html;
+std::string apply_source_line_attrs(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  append_attributed(out, html, TextFinder(kMarkerOpen, html), false);
+  return out;
 }
 
-std::size_t SourceLineAttrs::replace(std::string& html, std::size_t from, bool more_follows) {
-  if (!markers_) markers_.emplace(kMarkerOpen, html);
-  return replace_markers(html, from, *markers_, more_follows);
+void SourceLineAttrs::append(std::string& html, std::string_view piece) {
+  if (!markers_) markers_.emplace(kMarkerOpen, piece);
+  if (waiting_.empty()) {
+    waiting_.assign(piece.substr(append_attributed(html, piece, *markers_, true)));
+  } else {
+    waiting_.append(piece);
+    waiting_.erase(0, append_attributed(html, waiting_, *markers_, true));
+  }
+}
+
+void SourceLineAttrs::finish(std::string& html) {
+  if (markers_) append_attributed(html, waiting_, *markers_, false);
+  waiting_.clear();
 }
 
 }  // namespace quelto

@@ -74,8 +74,8 @@ TEST(HtmlRewrites, MarkersThenEmbeds) {
   for (const auto& c : cases) EXPECT_EQ(rewrite_wikiembeds(apply_source_line_attrs(c.html)), c.expected) << c.html;
 }
 
-// A marker is replaced in the document's own buffer: tags of any length, at the very start and after
-// text that earlier markers shortened, must come out whole.
+// Tags of any length, at the very start and after text that earlier markers shortened, come out
+// whole.
 TEST(ApplySourceLineAttrs, TagsOfAnyLengthInPlace) {
   for (const std::size_t length : {1, 15, 16, 17, 40}) {
     const std::string tag(length, 't');
@@ -90,15 +90,13 @@ TEST(ApplySourceLineAttrs, TagsOfAnyLengthInPlace) {
 std::string attributed_in_pieces(std::string_view html, const std::vector<std::size_t>& cuts) {
   SourceLineAttrs attrs;
   std::string out;
-  std::size_t settled = 0;
   std::size_t taken = 0;
   for (const std::size_t cut : cuts) {
-    out.append(html.substr(taken, cut - taken));
+    attrs.append(out, html.substr(taken, cut - taken));
     taken = cut;
-    settled = attrs.replace(out, settled, true);
   }
-  out.append(html.substr(taken));
-  attrs.replace(out, settled, false);
+  attrs.append(out, html.substr(taken));
+  attrs.finish(out);
   return out;
 }
 
