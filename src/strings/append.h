@@ -1,6 +1,7 @@
 #pragma once
 // Writing several short texts at once: one size check and one growth for all pieces, where an append
 // per piece would check and maybe grow each time.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -11,13 +12,20 @@ namespace quelto {
 template <typename... Pieces>
 void append_all(std::string& out, const Pieces&... pieces) {
   const std::size_t old_size = out.size();
-  out.resize(old_size + (std::string_view(pieces).size() + ...));
-  char* at = out.data() + old_size;
-  const auto copy = [&at](std::string_view piece) {
-    memcpy(at, piece.data(), piece.size());
-    at += piece.size();
-  };
-  (copy(pieces), ...);
+  const std::size_t new_size = old_size + (std::string_view(pieces).size() + ...);
+  // Grown here, so that the resize below never has to grow the string: GCC 12's library loses what
+  // the writing puts in a string that resize_and_overwrite had to grow.
+  if (new_size > out.capacity()) out.reserve(std::max(new_size, 2 * out.capacity()));
+  // The new bytes are written once, by the copies: no filling first.
+  out.resize_and_overwrite(new_size, [&](char* data, std::size_t size) {
+    char* at = data + old_size;
+    const auto copy = [&at](std::string_view piece) {
+      memcpy(at, piece.data(), piece.size());
+      at += piece.size();
+    };
+    (copy(pieces), ...);
+    return size;
+  });
 }
 
 // An unsigned number in decimal, held in place: written once, appended as often as needed.
