@@ -105,21 +105,17 @@ ReferenceSearch::Step ReferenceSearch::end() {
   return Step::kDone;
 }
 
-std::size_t StreamedReferenceLinks::link(std::string& html, std::size_t limit, bool more_follows) {
+void StreamedReferenceLinks::link(std::string& html, bool more_follows) {
   found_.clear();
   LinkedReference reference;
-  while (search_.next(std::string_view(html).substr(0, limit), more_follows, reference) ==
-         ReferenceSearch::Step::kFound) {
-    found_.push_back(reference);
-  }
+  while (search_.next(html, more_follows, reference) == ReferenceSearch::Step::kFound) found_.push_back(reference);
   number_references(html, *numbers_, found_);
   std::erase_if(found_, [](const LinkedReference& found) { return found.number == 0; });
-  if (found_.empty()) return search_.position();
+  if (found_.empty()) return;
   reference_link_splices(found_, links_, splices_);
   const std::size_t after_last = html.size() - found_.back().end;
   splice_text(html, splices_);
   search_.moved_after(found_.back().end, html.size() - after_last);
-  return search_.position();
 }
 
 }  // namespace quelto

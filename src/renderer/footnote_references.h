@@ -45,13 +45,10 @@ class ReferenceSearch {
  public:
   enum class Step { kFound, kDone, kWaiting };
 
-  // The next reference (not numbered yet) at or after where the search stands. `partial` HTML ends where more will
-  // follow: a reference whose reading reaches that end waits for it there (kWaiting), and a final
-  // "[" is left for the bytes that follow.
+  // The next reference (not numbered yet) at or after where the search stands. `partial` HTML ends
+  // where more will follow: a reference whose reading reaches that end waits for it there
+  // (kWaiting), and a final "[" is left for the bytes that follow.
   Step next(std::string_view html, bool partial, LinkedReference& found);
-
-  // Where the search stands: no reference begins before it that was not found.
-  std::size_t position() const { return from_; }
 
   // Goes on in the text whose references were replaced up to one that ended at `end` and whose link
   // now ends at `new_end`: what followed it moved with it.
@@ -69,17 +66,16 @@ class ReferenceSearch {
   bool ended_ = false;       // an unterminated tag runs to the end
 };
 
-// The references linked in HTML that arrives in pieces: each piece is read while its bytes are in
-// the cache and each link written in place, moving only the bytes of the piece after it.
+// The references linked in HTML that grows piece by piece: each piece is read while its bytes are in
+// the cache, and its links are spliced in at once, moving only the bytes of the piece after them.
 class StreamedReferenceLinks {
  public:
   explicit StreamedReferenceLinks(const LabelNumbers& numbers) : numbers_(&numbers) {}
 
-  // Links the references in html[position, limit), where `position` is what the last call returned
-  // (0 at first), and returns where the text that may still change begins: a reference whose reading
-  // reaches `limit` waits there. Each link moves the bytes after it. Without `more_follows` the HTML
-  // is complete and every reference is settled.
-  std::size_t link(std::string& html, std::size_t limit, bool more_follows);
+  // Links the references that the HTML appended since the last call completes; a reference whose
+  // reading reaches the end waits for the next piece. Without `more_follows` the HTML is complete
+  // and every reference is settled.
+  void link(std::string& html, bool more_follows);
 
  private:
   const LabelNumbers* numbers_;

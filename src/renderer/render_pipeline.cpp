@@ -59,12 +59,12 @@ class EngineHtml {
 
   void append(std::string_view piece) {
     attrs_.append(html_, piece);
-    if (references_ != nullptr) references_->link(html_, html_.size(), true);
+    if (references_ != nullptr) references_->link(html_, true);
   }
 
   std::string finish() && {
     attrs_.finish(html_);
-    if (references_ != nullptr) references_->link(html_, html_.size(), false);
+    if (references_ != nullptr) references_->link(html_, false);
     return std::move(html_);
   }
 

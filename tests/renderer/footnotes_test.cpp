@@ -282,9 +282,9 @@ TEST(StreamedReferenceLinks, PiecesCutAnywhereGiveTheWholeDocument) {
     for (std::size_t cut = 0; cut <= html.size(); ++cut) {
       StreamedReferenceLinks links(numbers);
       std::string out = html.substr(0, cut);
-      links.link(out, out.size(), true);
+      links.link(out, true);
       out += html.substr(cut);
-      links.link(out, out.size(), false);
+      links.link(out, false);
       EXPECT_EQ(append_footnote_section(out, footnotes, false), whole) << html << " cut at " << cut;
     }
   }
