@@ -13,6 +13,7 @@
 #include "renderer/open_elements.h"
 #include "renderer/tag_names.h"
 #include "strings/ascii.h"
+#include "strings/cpu_features.h"
 #include "strings/find_text.h"
 
 namespace quelto {
@@ -54,10 +55,6 @@ __attribute__((target("avx2"))) std::size_t find_tags_named_avx2(const char* tex
   return at;
 }
 
-bool has_avx2() {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return has;
-}
 #endif
 
 class TagsNamed {
@@ -71,7 +68,7 @@ class TagsNamed {
     const char* const text = body.data();
 #if defined(QUELTO_TAGS_NAMED_AVX2)
     // Where the processor has them, thirty-two places are compared in one step instead of two.
-    if (has_avx2()) at = find_tags_named_avx2(text, body.size(), at, first_, second_, any_second_);
+    if (cpu_has_avx2()) at = find_tags_named_avx2(text, body.size(), at, first_, second_, any_second_);
 #endif
     for (; at + 32 <= body.size(); at += 32) {
       const unsigned found = mask16(text + at) | (mask16(text + at + 16) << 16);
