@@ -86,7 +86,9 @@ std::size_t cut_marker_start(std::string_view html, std::size_t from) {
   return html.size();
 }
 
+constexpr std::string_view kTagOpen = "<";
 constexpr std::string_view kAttrOpen = " data-md-line=\"";
+constexpr std::string_view kAttrClose = "\"";
 
 // Appends `input` to `out` with its markers replaced, up to a marker whose match waits for the bytes
 // after the input (with `more_follows`); returns how much of the input was taken.
@@ -104,7 +106,7 @@ std::size_t append_attributed(std::string& out, std::string_view input, const Te
       at = markers.find(input, at + 1);
       continue;
     }
-    append_all(out, input.substr(copied, at - copied), "<", match.tag, kAttrOpen, match.line, "\"");
+    append_all(out, input.substr(copied, at - copied), kTagOpen, match.tag, kAttrOpen, match.line, kAttrClose);
     copied = match.end;
     at = markers.find(input, copied);
   }
