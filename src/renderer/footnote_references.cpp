@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "renderer/html_text.h"
 #include "strings/append.h"
 #include "strings/find_text.h"
 #include "strings/splice.h"
@@ -46,18 +45,29 @@ ReferenceSearch::Step ReferenceSearch::next(std::string_view html, bool partial,
     // Only a tag opened since the last known outside position can hold the reference: look back for
     // its "<" instead of walking every tag of the document.
     if (const void* open = memrchr(html.data() + outside_, '<', ref - outside_)) {
-      const std::size_t close = find_tag_close(html, static_cast<const char*>(open) - html.data() + 1);
-      if (close == std::string_view::npos) return partial ? wait_at(ref) : end();
+      // A scan that waited for more of this tag goes on where it stopped.
+      if (waiting_ != Waiting::kTag || ref != waiting_ref_) {
+        scan_ = static_cast<const char*>(open) - html.data() + 1;
+        quote_ = 0;
+      }
+      const std::size_t close = scan_tag_close(html);
+      if (close == std::string_view::npos) return partial ? wait_at(ref, Waiting::kTag) : end();
+      waiting_ = Waiting::kNone;
       if (close > ref) {  // inside the tag: left alone
         outside_ = from_ = close + 1;
         continue;
       }
     }
     outside_ = ref;
-    // A label holds neither "[" nor "<": stopping there keeps runs of "[^" linear.
-    std::size_t close = ref + 2;
+    // A label holds neither "[" nor "<": stopping there keeps runs of "[^" linear. A scan that waited
+    // for more of this label goes on where it stopped.
+    std::size_t close = waiting_ == Waiting::kLabel && ref == waiting_ref_ ? scan_ : ref + 2;
     while (close < html.size() && html[close] != ']' && html[close] != '<' && html[close] != '[') ++close;
-    if (close == html.size() && partial) return wait_at(ref);
+    if (close == html.size() && partial) {
+      scan_ = close;
+      return wait_at(ref, Waiting::kLabel);
+    }
+    waiting_ = Waiting::kNone;
     if (close < html.size() && html[close] == ']') {
       found = {ref, close + 1};
       from_ = close + 1;
@@ -95,8 +105,29 @@ void number_references(std::string_view html, const LabelNumbers& numbers, std::
   for (LinkedReference& reference : references) reference.number = numbers.find(label(reference));
 }
 
-ReferenceSearch::Step ReferenceSearch::wait_at(std::size_t ref) {
-  from_ = ref;
+std::size_t ReferenceSearch::scan_tag_close(std::string_view html) {
+  while (scan_ < html.size()) {
+    if (quote_ != 0) {  // a quoted value, a URL perhaps, is skipped in one search
+      const std::size_t closing = html.find(quote_, scan_);
+      if (closing == std::string_view::npos) {
+        scan_ = html.size();
+        return std::string_view::npos;
+      }
+      scan_ = closing + 1;
+      quote_ = 0;
+      continue;
+    }
+    const char c = html[scan_];
+    if (c == '>') return scan_;
+    if (c == '"' || c == '\'') quote_ = c;
+    ++scan_;
+  }
+  return std::string_view::npos;
+}
+
+ReferenceSearch::Step ReferenceSearch::wait_at(std::size_t ref, Waiting waiting) {
+  from_ = waiting_ref_ = ref;
+  waiting_ = waiting;
   return Step::kWaiting;
 }
 

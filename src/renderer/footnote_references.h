@@ -53,17 +53,26 @@ class ReferenceSearch {
   // Goes on in the text whose references were replaced up to one that ended at `end` and whose link
   // now ends at `new_end`: what followed it moved with it.
   void moved_after(std::size_t end, std::size_t new_end) {
-    from_ = std::max(from_, end) - end + new_end;
-    outside_ = std::max(outside_, end) - end + new_end;
+    for (std::size_t* at : {&from_, &outside_, &waiting_ref_, &scan_}) *at = std::max(*at, end) - end + new_end;
   }
 
  private:
-  Step wait_at(std::size_t ref);
+  // What a waiting reference waits for: the end of the tag it may stand in, or the end of its label.
+  enum class Waiting { kNone, kTag, kLabel };
+
+  // Where the tag whose scan stands at `scan_` ends (its first ">" outside quoted values); npos with
+  // the scan moved to the end when the text ends first, so that it can go on with more.
+  std::size_t scan_tag_close(std::string_view html);
+  Step wait_at(std::size_t ref, Waiting waiting);
   Step end();
 
   std::size_t outside_ = 0;  // a position known to lie outside every tag
   std::size_t from_ = 0;     // where the search for the next "[^" starts
   bool ended_ = false;       // an unterminated tag runs to the end
+  Waiting waiting_ = Waiting::kNone;
+  std::size_t waiting_ref_ = 0;  // the reference that waits
+  std::size_t scan_ = 0;         // where the scan of its tag or label stopped
+  char quote_ = 0;               // the quote the tag's scan stands in, if any
 };
 
 // The references linked in HTML that grows piece by piece: each piece is read while its bytes are in
