@@ -1,8 +1,6 @@
 #pragma once
 // Line-level helpers shared by the footnote pass and the source-line marker pass. Both work line
 // by line and must agree on what a line, a code fence and a list item's content column are.
-#include <string.h>
-
 #include <bit>
 #include <cstddef>
 #include <optional>

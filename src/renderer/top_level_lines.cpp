@@ -23,9 +23,6 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 bool is_letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 
-// The search for the start and end tags of one name, by the name's first two bytes ("<ta" or "</ta"
-// for "table"; a one-byte name, by that byte). Of the many tags in a body few share the start of the
-// one element's name: thirty-two places are compared at once rather than stopping at every "<".
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUELTO_TAGS_NAMED_AVX2 1
 // The offset of the first tag of a name that starts with `first` and `second` (any second byte with
@@ -57,6 +54,9 @@ __attribute__((target("avx2"))) std::size_t find_tags_named_avx2(const char* tex
 
 #endif
 
+// The search for the start and end tags of one name, by the name's first two bytes ("<ta" or "</ta"
+// for "table"; a one-byte name, by that byte). Of the many tags in a body few share the start of the
+// one element's name: thirty-two places are compared at once rather than stopping at every "<".
 class TagsNamed {
  public:
   explicit TagsNamed(std::string_view name)
