@@ -25,6 +25,7 @@ class SourceLineCursor {
   std::optional<std::string_view> next() {
     if (start_ >= text_.size()) return std::nullopt;
     const std::size_t start = start_;
+    pipe_ = 0;
     if (text_[start] == '\n') {  // an empty line: no search (a third of most documents' lines)
       start_ = start + 1;
       return text_.substr(start, 0);
@@ -51,26 +52,36 @@ class SourceLineCursor {
   // Whether the lines returned so far, and perhaps a few bytes after them, hold "<" or "!".
   bool less_than_or_exclamation() const { return marks_ != 0; }
 
+  // Whether the line returned last holds "|".
+  bool pipe() const { return pipe_ != 0; }
+
  private:
   // Offset of the first line feed at or after `from`, or the text's size; notes "<" and "!" in every
-  // byte compared.
+  // byte compared, and "|" in the bytes before the line feed.
   std::size_t line_feed_from(std::size_t from) {
     const char* const data = text_.data();
 #if defined(__SSE2__)
     const __m128i feed = _mm_set1_epi8('\n');
     const __m128i less_than = _mm_set1_epi8('<');
     const __m128i exclamation = _mm_set1_epi8('!');
+    const __m128i pipe = _mm_set1_epi8('|');
     for (; from + 16 <= text_.size(); from += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
       marks_ |= static_cast<unsigned>(
           _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, less_than), _mm_cmpeq_epi8(bytes, exclamation))));
+      const auto pipes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pipe)));
       const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
-      if (feeds != 0) return from + static_cast<std::size_t>(std::countr_zero(feeds));
+      if (feeds != 0) {
+        pipe_ |= pipes & ((feeds & -feeds) - 1);  // the pipes before the first line feed
+        return from + static_cast<std::size_t>(std::countr_zero(feeds));
+      }
+      pipe_ |= pipes;
     }
 #endif
     for (; from < text_.size(); ++from) {
       if (data[from] == '\n') return from;
       marks_ |= static_cast<unsigned>(data[from] == '<' || data[from] == '!');
+      pipe_ |= static_cast<unsigned>(data[from] == '|');
     }
     return text_.size();
   }
@@ -79,6 +90,7 @@ class SourceLineCursor {
   std::size_t start_ = 0;
   bool carriage_returns_ = false;
   unsigned marks_ = 0;  // not 0 once a "<" or "!" was seen
+  unsigned pipe_ = 0;   // not 0 when the line returned last holds a "|"
 };
 
 // The same lines as a list.

@@ -101,9 +101,10 @@ class MarkerWriter {
     copy_.skip_to(start + line.size());
   }
 
-  void write(std::int64_t i, std::string_view line) {
+  // Writes line i; `pipe`: whether it holds a "|".
+  void write(std::int64_t i, std::string_view line, bool pipe) {
     line_start_ = static_cast<std::size_t>(line.data() - text_.data());
-    line_end_ = line_start_ + line.size();
+    pipe_ = pipe;
     marked_ = false;
     if (!in_comment_ && !fence_.open && !in_math_) {
       if (line.empty()) {  // what flow_line makes of an empty line, without its checks
@@ -260,19 +261,15 @@ class MarkerWriter {
     copy_.insert({marker, static_cast<std::size_t>(end - marker)});
   }
 
-  // Whether the line holds a "|" (white space aside, so does its trimmed text). The text is searched
-  // from one "|" to the next instead of once per line: most lines have none.
-  bool line_has_pipe() {
-    if (next_pipe_ < line_start_) next_pipe_ = std::min(text_.find('|', line_start_), text_.size());
-    return next_pipe_ < line_end_;
-  }
+  // Whether the line holds a "|" (white space aside, so does its trimmed text), as the line cursor
+  // saw while it looked for the line's end.
+  bool line_has_pipe() const { return pipe_; }
 
   std::string_view text_;
   std::int64_t line_base_;
   TextCopy copy_;
-  std::size_t line_start_ = 0;  // offsets of the line being written
-  std::size_t line_end_ = 0;
-  std::size_t next_pipe_ = std::min(text_.find('|'), text_.size());  // first "|" at or after an earlier line
+  std::size_t line_start_ = 0;  // offset of the line being written
+  bool pipe_ = false;           // whether it holds a "|"
   bool marked_ = false;
   bool in_comment_ = false;
   FenceState fence_;
@@ -303,7 +300,7 @@ std::string inject_source_lines(std::string_view text, std::int64_t line_base,
       writer.leave_out(*line);
       read = line->substr(0, 0);
     }
-    if (lines.offset() > body) writer.write(i, read);
+    if (lines.offset() > body) writer.write(i, read, !read.empty() && lines.pipe());
     ++i;
   }
   if (less_than_or_exclamation != nullptr) *less_than_or_exclamation = lines.less_than_or_exclamation();
