@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "renderer/html_text.h"
 #include "strings/append.h"
 #include "strings/find_text.h"
 #include "strings/splice.h"
@@ -17,6 +18,15 @@ constexpr std::string_view kLinkText = R"(">[)";
 constexpr std::string_view kLinkClose = "]</a></sup>";
 constexpr std::size_t kMaxNumberDigits = 20;
 
+// `<sup class="md-fn-ref"><a href="#md-fn-{k}" id="md-fnref-{k}">[{k}]</a></sup>`
+void append_reference_link(std::string& out, std::size_t number) {
+  const DecimalText k(number);
+  append_all(out, kLinkOpen, k, kLinkId, k, kLinkText, k, kLinkClose);
+}
+
+constexpr std::size_t kReferenceLinkSizeBound =
+    kLinkOpen.size() + kLinkId.size() + kLinkText.size() + kLinkClose.size() + 3 * kMaxNumberDigits;
+
 }  // namespace
 
 LabelNumbers footnote_numbers(const std::vector<Footnote>& footnotes) {
@@ -24,15 +34,6 @@ LabelNumbers footnote_numbers(const std::vector<Footnote>& footnotes) {
   numbers.reserve(footnotes.size());
   for (std::size_t k = 1; k <= footnotes.size(); ++k) numbers.insert(footnotes[k - 1].label, k);
   return numbers;
-}
-
-void append_reference_link(std::string& out, std::size_t number) {
-  const DecimalText k(number);
-  append_all(out, kLinkOpen, k, kLinkId, k, kLinkText, k, kLinkClose);
-}
-
-std::size_t reference_link_size_bound() {
-  return kLinkOpen.size() + kLinkId.size() + kLinkText.size() + kLinkClose.size() + 3 * kMaxNumberDigits;
 }
 
 ReferenceSearch::Step ReferenceSearch::next(std::string_view html, bool partial, LinkedReference& found) {
@@ -47,10 +48,9 @@ ReferenceSearch::Step ReferenceSearch::next(std::string_view html, bool partial,
     if (const void* open = memrchr(html.data() + outside_, '<', ref - outside_)) {
       // A scan that waited for more of this tag goes on where it stopped.
       if (waiting_ != Waiting::kTag || ref != waiting_ref_) {
-        scan_ = static_cast<const char*>(open) - html.data() + 1;
-        quote_ = 0;
+        scan_ = {.at = static_cast<std::size_t>(static_cast<const char*>(open) - html.data()) + 1};
       }
-      const std::size_t close = scan_tag_close(html);
+      const std::size_t close = continue_tag_close(html, scan_);
       if (close == std::string_view::npos) return partial ? wait_at(ref, Waiting::kTag) : end();
       waiting_ = Waiting::kNone;
       if (close > ref) {  // inside the tag: left alone
@@ -61,10 +61,10 @@ ReferenceSearch::Step ReferenceSearch::next(std::string_view html, bool partial,
     outside_ = ref;
     // A label holds neither "[" nor "<": stopping there keeps runs of "[^" linear. A scan that waited
     // for more of this label goes on where it stopped.
-    std::size_t close = waiting_ == Waiting::kLabel && ref == waiting_ref_ ? scan_ : ref + 2;
+    std::size_t close = waiting_ == Waiting::kLabel && ref == waiting_ref_ ? scan_.at : ref + 2;
     while (close < html.size() && html[close] != ']' && html[close] != '<' && html[close] != '[') ++close;
     if (close == html.size() && partial) {
-      scan_ = close;
+      scan_.at = close;
       return wait_at(ref, Waiting::kLabel);
     }
     waiting_ = Waiting::kNone;
@@ -81,7 +81,7 @@ ReferenceSearch::Step ReferenceSearch::next(std::string_view html, bool partial,
 void reference_link_splices(std::span<const LinkedReference> references, std::string& links,
                             std::vector<Splice>& splices) {
   links.clear();
-  links.reserve(references.size() * reference_link_size_bound());
+  links.reserve(references.size() * kReferenceLinkSizeBound);
   std::vector<std::size_t> link_ends;
   link_ends.reserve(references.size());
   for (const LinkedReference& reference : references) {
@@ -103,26 +103,6 @@ void number_references(std::string_view html, const LabelNumbers& numbers, std::
   };
   for (const LinkedReference& reference : references) numbers.prefetch(label(reference));
   for (LinkedReference& reference : references) reference.number = numbers.find(label(reference));
-}
-
-std::size_t ReferenceSearch::scan_tag_close(std::string_view html) {
-  while (scan_ < html.size()) {
-    if (quote_ != 0) {  // a quoted value, a URL perhaps, is skipped in one search
-      const std::size_t closing = html.find(quote_, scan_);
-      if (closing == std::string_view::npos) {
-        scan_ = html.size();
-        return std::string_view::npos;
-      }
-      scan_ = closing + 1;
-      quote_ = 0;
-      continue;
-    }
-    const char c = html[scan_];
-    if (c == '>') return scan_;
-    if (c == '"' || c == '\'') quote_ = c;
-    ++scan_;
-  }
-  return std::string_view::npos;
 }
 
 ReferenceSearch::Step ReferenceSearch::wait_at(std::size_t ref, Waiting waiting) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "renderer/footnotes.h"
+#include "renderer/html_text.h"
 #include "renderer/label_numbers.h"
 #include "strings/splice.h"
 
@@ -29,13 +30,9 @@ struct LinkedReference {
 // Numbers the references found in `html`, the table read for all of them at once.
 void number_references(std::string_view html, const LabelNumbers& numbers, std::span<LinkedReference> references);
 
-// `<sup class="md-fn-ref"><a href="#md-fn-{k}" id="md-fnref-{k}">[{k}]</a></sup>`
-void append_reference_link(std::string& out, std::size_t number);
-// At least the size of any reference link.
-std::size_t reference_link_size_bound();
-
-// The splices that put each numbered reference's link in its place, the links written into `links`
-// (which the splices view).
+// The splices that put each numbered reference's link in its place, the links
+// (`<sup class="md-fn-ref"><a href="#md-fn-{k}" id="md-fnref-{k}">[{k}]</a></sup>`) written into
+// `links`, which the splices view.
 void reference_link_splices(std::span<const LinkedReference> references, std::string& links,
                             std::vector<Splice>& splices);
 
@@ -53,16 +50,13 @@ class ReferenceSearch {
   // Goes on in the text whose references were replaced up to one that ended at `end` and whose link
   // now ends at `new_end`: what followed it moved with it.
   void moved_after(std::size_t end, std::size_t new_end) {
-    for (std::size_t* at : {&from_, &outside_, &waiting_ref_, &scan_}) *at = std::max(*at, end) - end + new_end;
+    for (std::size_t* at : {&from_, &outside_, &waiting_ref_, &scan_.at}) *at = std::max(*at, end) - end + new_end;
   }
 
  private:
   // What a waiting reference waits for: the end of the tag it may stand in, or the end of its label.
   enum class Waiting { kNone, kTag, kLabel };
 
-  // Where the tag whose scan stands at `scan_` ends (its first ">" outside quoted values); npos with
-  // the scan moved to the end when the text ends first, so that it can go on with more.
-  std::size_t scan_tag_close(std::string_view html);
   Step wait_at(std::size_t ref, Waiting waiting);
   Step end();
 
@@ -71,8 +65,7 @@ class ReferenceSearch {
   bool ended_ = false;       // an unterminated tag runs to the end
   Waiting waiting_ = Waiting::kNone;
   std::size_t waiting_ref_ = 0;  // the reference that waits
-  std::size_t scan_ = 0;         // where the scan of its tag or label stopped
-  char quote_ = 0;               // the quote the tag's scan stands in, if any
+  TagCloseScan scan_;            // where the scan of its tag (or, at `at`, of its label) stopped
 };
 
 // The references linked in HTML that grows piece by piece: each piece is read while its bytes are in

@@ -54,15 +54,24 @@ std::optional<std::string> insert_before_tag(std::string_view html, std::string_
 }
 
 std::size_t find_tag_close(std::string_view html, std::size_t from) {
-  for (std::size_t i = from; i < html.size(); ++i) {
-    const char c = html[i];
-    if (c == '>') return i;
-    if (c == '"' || c == '\'') {
-      // A quoted value, a URL perhaps, is skipped in one search.
-      i = html.find(c, i + 1);
-      if (i == std::string_view::npos) break;
+  TagCloseScan scan{.at = from};
+  return continue_tag_close(html, scan);
+}
+
+std::size_t continue_tag_close(std::string_view html, TagCloseScan& scan) {
+  while (scan.at < html.size()) {
+    if (scan.quote != 0) {  // a quoted value, a URL perhaps, is skipped in one search
+      const std::size_t closing = html.find(scan.quote, scan.at);
+      if (closing == std::string_view::npos) break;
+      scan = {.at = closing + 1, .quote = 0};
+      continue;
     }
+    const char c = html[scan.at];
+    if (c == '>') return scan.at;
+    if (c == '"' || c == '\'') scan.quote = c;
+    ++scan.at;
   }
+  scan.at = html.size();
   return std::string_view::npos;
 }
 
