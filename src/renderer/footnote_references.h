@@ -48,10 +48,14 @@ class ReferenceSearch {
   Step next(std::string_view html, bool partial, LinkedReference& found);
 
   // Goes on in the text whose references were replaced up to one that ended at `end` and whose link
-  // now ends at `new_end`: what followed it moved with it.
+  // now ends at `new_end`: what followed it moved with it. Also for text inserted at `end`, a place
+  // outside every tag at or before where the text is settled.
   void moved_after(std::size_t end, std::size_t new_end) {
     for (std::size_t* at : {&from_, &outside_, &waiting_ref_, &scan_.at}) *at = std::max(*at, end) - end + new_end;
   }
+
+  // Where the search goes on (at a reference that waits, that reference): the text before it stays.
+  std::size_t settled() const { return from_; }
 
  private:
   // What a waiting reference waits for: the end of the tag it may stand in, or the end of its label.
@@ -78,6 +82,12 @@ class StreamedReferenceLinks {
   // reading reaches the end waits for the next piece. Without `more_follows` the HTML is complete
   // and every reference is settled.
   void link(std::string& html, bool more_follows);
+
+  // The HTML before this offset stays as it is.
+  std::size_t settled() const { return search_.settled(); }
+
+  // `size` bytes were inserted at `at`, outside every tag and before the settled part's end.
+  void inserted(std::size_t at, std::size_t size) { search_.moved_after(at, at + size); }
 
  private:
   const LabelNumbers* numbers_;

@@ -48,20 +48,29 @@ SourceFacts source_facts(std::string_view text) {
 }
 
 // The engine's HTML as it arrives: markers made attributes and, when `references` are given,
-// footnote references linked. Each piece is taken in as the engine writes it, while it is in the
-// cache: a pass over the whole document afterwards would read it from memory again, and the markers
-// would fill the document's pages first.
+// footnote references linked, when `chunks` are given, its chunks cut. Each piece is taken in as the
+// engine writes it, while it is in the cache: a pass over the whole document afterwards would read
+// it from memory again, and the markers would fill the document's pages first.
 class EngineHtml {
  public:
-  EngineHtml(std::size_t capacity, StreamedReferenceLinks* references) : references_(references) {
+  EngineHtml(std::size_t capacity, StreamedReferenceLinks* references, StreamedChunks* chunks)
+      : references_(references), chunks_(chunks) {
     html_.reserve(capacity);
   }
 
   void append(std::string_view piece) {
     attrs_.append(html_, piece);
-    if (references_ != nullptr) references_->link(html_, true);
+    std::size_t settled = html_.size();
+    if (references_ != nullptr) {
+      references_->link(html_, true);
+      settled = references_->settled();
+    }
+    if (chunks_ == nullptr) return;
+    const StreamedChunks::Insertion divs = chunks_->advance(html_, settled);
+    if (references_ != nullptr && divs.size != 0) references_->inserted(divs.at, divs.size);
   }
 
+  // The HTML, its chunks left to finish once all of the body is there.
   std::string finish() && {
     attrs_.finish(html_);
     if (references_ != nullptr) references_->link(html_, false);
@@ -72,10 +81,13 @@ class EngineHtml {
   std::string html_;
   SourceLineAttrs attrs_;
   StreamedReferenceLinks* references_;
+  StreamedChunks* chunks_;
 };
 
-RenderResult render_attributed(std::string_view marked, bool hard_soft_breaks, StreamedReferenceLinks* references) {
-  EngineHtml html(2 * marked.size() + 1024, references);  // room for the later passes, as the engine's own
+RenderResult render_attributed(std::string_view marked, bool hard_soft_breaks, StreamedReferenceLinks* references,
+                               StreamedChunks* chunks) {
+  // Room for the later passes, as the engine's own.
+  EngineHtml html(2 * marked.size() + 1024, references, chunks);
   Utf8Check utf8;  // of the engine's own output, as the plain engine call checks it
   const auto take_piece = [&](std::string_view piece) {
     utf8.feed(piece);
@@ -88,27 +100,40 @@ RenderResult render_attributed(std::string_view marked, bool hard_soft_breaks, S
   return std::move(html).finish();
 }
 
-// Engine, attributes, embeds and footnotes over text that already carries its markers; `numbers`
-// are the footnotes' by label, `facts` describe the Markdown the text came from.
+// Engine, attributes, embeds, footnotes and, when `chunked`, chunks over text that already carries
+// its markers; `numbers` are the footnotes' by label, `facts` describe the Markdown the text came from.
 RenderResult render_marked(std::string_view marked, const std::vector<Footnote>& footnotes,
-                           const LabelNumbers& numbers, const SourceFacts& facts) {
+                           const LabelNumbers& numbers, const SourceFacts& facts, bool chunked) {
   const bool hard_soft_breaks = configured_hard_soft_breaks();
   // Without "<" in the Markdown every tag is the engine's and complete, and without embeds the text
-  // of the HTML is final once the markers are attributes: references can be linked as the HTML
-  // arrives, where they would otherwise be searched for in the whole document afterwards.
-  const bool link_as_written = !footnotes.empty() && !facts.holds_less_than && !facts.may_hold_wikiembeds;
+  // of the HTML is final once the markers are attributes: references can be linked, and chunks cut,
+  // as the HTML arrives, where the whole document would otherwise be searched afterwards.
+  const bool final_as_written = !facts.holds_less_than && !facts.may_hold_wikiembeds;
+  const bool link_as_written = !footnotes.empty() && final_as_written;
   std::optional<StreamedReferenceLinks> references;
   if (link_as_written) references.emplace(numbers);
-  RenderResult html = render_attributed(marked, hard_soft_breaks, references ? &*references : nullptr);
+  std::optional<StreamedChunks> chunks;
+  if (chunked && final_as_written) chunks.emplace();
+  RenderResult html =
+      render_attributed(marked, hard_soft_breaks, references ? &*references : nullptr, chunks ? &*chunks : nullptr);
   if (!html) return html;
   std::string out = std::move(*html);
   if (facts.may_hold_wikiembeds) out = rewrite_wikiembeds(std::move(out));
-  if (footnotes.empty()) return out;
-  // Without a "</body>" of its own the document's first is the engine's, which closes the output.
-  const std::optional<std::size_t> body_end =
-      facts.holds_body_end_tag ? std::nullopt : std::optional(out.rfind("</body>"));
-  if (link_as_written) return append_footnote_section(std::move(out), footnotes, hard_soft_breaks, body_end);
-  return append_footnotes(std::move(out), footnotes, hard_soft_breaks, body_end);
+  if (!footnotes.empty()) {
+    // Without a "</body>" of its own the document's first is the engine's, which closes the output.
+    const std::optional<std::size_t> body_end =
+        facts.holds_body_end_tag ? std::nullopt : std::optional(out.rfind("</body>"));
+    out = link_as_written ? append_footnote_section(std::move(out), footnotes, hard_soft_breaks, body_end)
+                          : append_footnotes(std::move(out), footnotes, hard_soft_breaks, body_end);
+  }
+  if (chunks) {
+    chunks->finish(out);
+  } else if (chunked) {
+    // The footnote section and the embeds the pipeline writes come from the same text: without a "<"
+    // in it they hold only the engine's tags as well.
+    out = wrap_chunks(std::move(out), facts.holds_less_than ? BodyMarkup::kAny : BodyMarkup::kEngineOnly);
+  }
+  return out;
 }
 
 // "^\s{0,3}\[[^\]\n]+\]:\s*\S": a link reference definition line.
@@ -124,33 +149,23 @@ bool is_reference_definition(std::string_view line) {
   return line.substr(close + 1).starts_with(':') && !trim_unicode(line.substr(close + 2)).empty();
 }
 
-// The document rendered, `facts` set to what its Markdown holds.
-RenderResult render_document(std::string_view text, SourceFacts& facts) {
+// The document rendered, its large body cut into chunks when `chunked`.
+RenderResult render_document(std::string_view text, bool chunked) {
   // The definition lines are emptied while the markers are written: no second walk or copy of the
   // text; the walk also tells whether the searches for the facts are needed at all.
   FootnoteDefinitionReader definitions;
   bool less_than_or_exclamation = false;
   const std::string marked = inject_source_lines(text, 0, &definitions, &less_than_or_exclamation);
-  if (less_than_or_exclamation) facts = source_facts(text);
+  const SourceFacts facts = less_than_or_exclamation ? source_facts(text) : SourceFacts{};
   const std::vector<Footnote> footnotes = definitions.finish();
-  return render_marked(marked, footnotes, definitions.numbers(), facts);
+  return render_marked(marked, footnotes, definitions.numbers(), facts, chunked);
 }
 
 }  // namespace
 
-RenderResult render_markdown(std::string_view text) {
-  SourceFacts facts;
-  return render_document(text, facts);
-}
+RenderResult render_markdown(std::string_view text) { return render_document(text, false); }
 
-RenderResult render_markdown_str(std::string_view text) {
-  SourceFacts facts;
-  RenderResult html = render_document(text, facts);
-  if (!html) return html;
-  // The footnote section and the embeds the pipeline writes come from the same text: without a "<"
-  // in it they hold only the engine's tags as well.
-  return wrap_chunks(std::move(*html), facts.holds_less_than ? BodyMarkup::kAny : BodyMarkup::kEngineOnly);
-}
+RenderResult render_markdown_str(std::string_view text) { return render_document(text, true); }
 
 RenderResult render_line_range(std::string_view text, std::optional<std::uint64_t> start,
                                std::optional<std::uint64_t> end) {
@@ -180,7 +195,7 @@ RenderResult render_line_range(std::string_view text, std::optional<std::uint64_
   for (std::uint64_t i = first; i <= last; ++i) (range_text += lines[i - 1]) += '\n';
   const auto line_base = static_cast<std::int64_t>(first) - static_cast<std::int64_t>(definitions.size()) - 2;
   return render_marked(inject_source_lines(range_text, line_base), extracted.footnotes,
-                       footnote_numbers(extracted.footnotes), source_facts(range_text));
+                       footnote_numbers(extracted.footnotes), source_facts(range_text), false);
 }
 
 }  // namespace quelto

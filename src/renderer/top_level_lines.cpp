@@ -236,11 +236,12 @@ std::size_t after_markup(std::string_view body, BodyMarkup markup, OpenElements&
 
 }  // namespace
 
-void for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut,
-                                   BodyMarkup markup) {
+std::size_t for_each_top_level_line_start(std::string_view body, const std::function<bool(std::size_t)>& on_cut,
+                                          BodyMarkup markup, std::size_t from) {
   const char* const text = body.data();
   OpenElements open;
-  std::size_t at = 0;
+  std::size_t at = from;
+  std::size_t outside = from;  // the last "<" met outside every element
   while (at < body.size()) {
     // After a tag the next one mostly follows at once or on the next line: no search for those (at
     // the body's last byte the look-ahead meets the "<" of its "</body>").
@@ -250,14 +251,19 @@ void for_each_top_level_line_start(std::string_view body, const std::function<bo
         ++lt;
       } else {
         const void* found = memchr(text + lt, '<', body.size() - lt);
-        if (found == nullptr) return;
+        if (found == nullptr) return body.size();
         lt = static_cast<const char*>(found) - text;
       }
-      if (lt == body.size()) return;
+      if (lt == body.size()) return lt;
     }
-    if (open.empty() && lt > 0 && text[lt - 1] == '\n' && !on_cut(lt)) return;
+    if (open.empty()) {
+      outside = lt;
+      if (lt > 0 && text[lt - 1] == '\n' && !on_cut(lt)) return lt;
+    }
     at = after_markup(body, markup, open, lt);
+    if (at == kNone) return outside;
   }
+  return at;  // past the body's end when its last tag ends in the bytes after it
 }
 
 }  // namespace quelto

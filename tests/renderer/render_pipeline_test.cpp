@@ -167,48 +167,52 @@ TEST_F(RenderPipeline, LargeDocumentsAreChunked) {
 }
 
 // Without a "<" in the Markdown the chunk walk passes over whole elements; the cuts stay those of
-// the full walk, also around components named as the engine's own elements and inside footnotes.
+// the full walk, also around components named as the engine's own elements and inside footnotes,
+// whether they are cut after the engine (embeds rewrite its HTML) or while its HTML arrives.
 TEST_F(RenderPipeline, ChunksOfHtmlWithoutRawHtmlMatchTheFullWalk) {
-  const std::string_view blocks[] = {
-      "Prose with *emphasis*, `code` and a [link](https://example.com/?a=1&b=2).",
-      "# Heading :p[inline] and :H1[upper]",
-      "- item\n  - nested :li[x]\n- item",
-      "> quote\n> - list\n>\n> more",
-      "| a | b |\n|---|---|\n| :td[x] | *y* |",
-      "```\ncode line\n```",
-      "::note\nOuter\n\n::note\nInner\n::\n::",
-      "::p\nText :p[one]\n:p[two] on a line of its own\n::",
-      "::script\nText :script[s]\n::",
-      "Soft\n:em[starts a line]\nbreak",
-      "Note[^n] and ![[pic.png|3x4]] and [[page]]",
-  };
-  std::string text;
-  std::mt19937 random(7);
-  while (text.size() < 700 * 1024) {
-    text += blocks[random() % std::size(blocks)];
-    text += "\n\n";
-  }
-  text += "[^n]: The note :p[in it]\n";
-  ASSERT_EQ(text.find('<'), std::string::npos);
-
-  // Where the pieces start: a short difference to print for documents of a megabyte.
-  const auto piece_starts = [](const std::string& html) {
-    std::vector<std::size_t> starts;
-    for (std::size_t at = html.find("md-chunk"); at != std::string::npos; at = html.find("md-chunk", at + 1)) {
-      starts.push_back(at);
+  for (const bool embeds : {true, false}) {
+    const std::string_view blocks[] = {
+        "Prose with *emphasis*, `code` and a [link](https://example.com/?a=1&b=2).",
+        "# Heading :p[inline] and :H1[upper]",
+        "- item\n  - nested :li[x]\n- item",
+        "> quote\n> - list\n>\n> more",
+        "| a | b |\n|---|---|\n| :td[x] | *y* |",
+        "```\ncode line\n```",
+        "::note\nOuter\n\n::note\nInner\n::\n::",
+        "::p\nText :p[one]\n:p[two] on a line of its own\n::",
+        "::script\nText :script[s]\n::",
+        "Soft\n:em[starts a line]\nbreak",
+        embeds ? "Note[^n] and ![[pic.png|3x4]] and [[page]]" : "Note[^n] and [[page]], [^n] again",
+    };
+    std::string text;
+    std::mt19937 random(7);
+    while (text.size() < 700 * 1024) {
+      text += blocks[random() % std::size(blocks)];
+      text += "\n\n";
     }
-    return starts;
-  };
-  const RenderResult html = render_markdown(text);
-  ASSERT_TRUE(html);
-  const std::string walked = wrap_chunks(*html);
-  EXPECT_GT(piece_starts(walked).size(), 10u);
-  const std::string passed_over = wrap_chunks(*html, BodyMarkup::kEngineOnly);
-  EXPECT_EQ(piece_starts(passed_over), piece_starts(walked));
-  EXPECT_TRUE(passed_over == walked);
-  const RenderResult whole = render_markdown_str(text);
-  ASSERT_TRUE(whole);
-  EXPECT_TRUE(*whole == walked);
+    text += "[^n]: The note :p[in it]\n";
+    ASSERT_EQ(text.find('<'), std::string::npos);
+
+    // Where the pieces start: a short difference to print for documents of a megabyte.
+    const auto piece_starts = [](const std::string& html) {
+      std::vector<std::size_t> starts;
+      for (std::size_t at = html.find("md-chunk"); at != std::string::npos; at = html.find("md-chunk", at + 1)) {
+        starts.push_back(at);
+      }
+      return starts;
+    };
+    const RenderResult html = render_markdown(text);
+    ASSERT_TRUE(html);
+    const std::string walked = wrap_chunks(*html);
+    EXPECT_GT(piece_starts(walked).size(), 10u);
+    const std::string passed_over = wrap_chunks(*html, BodyMarkup::kEngineOnly);
+    EXPECT_EQ(piece_starts(passed_over), piece_starts(walked)) << embeds;
+    EXPECT_TRUE(passed_over == walked) << embeds;
+    const RenderResult whole = render_markdown_str(text);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(piece_starts(*whole), piece_starts(walked)) << embeds;
+    EXPECT_TRUE(*whole == walked) << embeds;
+  }
 }
 
 }  // namespace
