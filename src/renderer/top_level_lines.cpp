@@ -67,8 +67,12 @@ class TagsNamed {
   std::size_t find(std::string_view body, std::size_t at) const {
     const char* const text = body.data();
 #if defined(QUELTO_TAGS_NAMED_AVX2)
-    // Where the processor has them, thirty-two places are compared in one step instead of two.
-    if (cpu_has_avx2()) at = find_tags_named_avx2(text, body.size(), at, first_, second_, any_second_);
+    // Where the processor has them, thirty-two places are compared in one step instead of two; the
+    // blocks stop early only at such a tag.
+    if (cpu_has_avx2()) {
+      at = find_tags_named_avx2(text, body.size(), at, first_, second_, any_second_);
+      if (at + 32 <= body.size()) return at;
+    }
 #endif
     for (; at + 32 <= body.size(); at += 32) {
       const unsigned found = mask16(text + at) | (mask16(text + at + 16) << 16);
