@@ -58,7 +58,7 @@ double seconds(const std::function<void()>& work) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-  constexpr int kBlocks = 3;
+  constexpr int kBlocks = 5;
   // The pipeline reads config.json: keep it away from the user's own folders.
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quelto-bench-config";
   setenv("APPDATA", folder.c_str(), 1);
@@ -66,18 +66,20 @@ int main(int argc, char** argv) {
 
   const std::string text = generate_document(20 * 1024 * 1024);
   std::size_t engine_bytes = 0, pipeline_bytes = 0;
+  const auto engine_run = [&] { engine_bytes = quelto::qolm_render(text, true)->size(); };
+  const auto pipeline_run = [&] { pipeline_bytes = quelto::render_markdown_str(text)->size(); };
   // Each is timed in blocks of runs and the blocks take turns: a change of the machine's load during
-  // the runs favours neither, and within a block each renders after itself, as a tab re-rendering its
-  // document does (run by run in turns, each would find the memory the other left, which decides how
-  // many fresh pages each of them touches).
+  // the runs favours neither. Within a block each renders after itself, as a tab re-rendering its
+  // document does: the block's first run, which finds the memory the other left (and so touches more
+  // or fewer fresh pages than its own renders leave it), is not timed.
   double engine = 1e300, pipeline = 1e300;
+  const auto timed_block = [runs](const std::function<void()>& run, double& best) {
+    run();
+    for (int i = 0; i < runs; ++i) best = std::min(best, seconds(run));
+  };
   for (int block = 0; block < kBlocks; ++block) {
-    for (int i = 0; i < runs; ++i) {
-      engine = std::min(engine, seconds([&] { engine_bytes = quelto::qolm_render(text, true)->size(); }));
-    }
-    for (int i = 0; i < runs; ++i) {
-      pipeline = std::min(pipeline, seconds([&] { pipeline_bytes = quelto::render_markdown_str(text)->size(); }));
-    }
+    timed_block(engine_run, engine);
+    timed_block(pipeline_run, pipeline);
   }
   fmt::print("input      {:.1f} MB\n", text.size() / 1e6);
   fmt::print("engine     {:.3f} s  ({:.0f} MB/s, {:.1f} MB out)\n", engine, text.size() / 1e6 / engine, engine_bytes / 1e6);
