@@ -39,6 +39,11 @@ __attribute__((target("avx2"))) std::size_t find_tags_named_avx2(const char* tex
     const __m256i at0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
     const __m256i at1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 1));
     const __m256i at2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 2));
+    // Most blocks hold no "<" followed by the name's first byte, at once or after a "/": three
+    // comparisons pass them.
+    const __m256i first_after = _mm256_or_si256(_mm256_cmpeq_epi8(at1, first_byte), _mm256_cmpeq_epi8(at2, first_byte));
+    const __m256i lead = _mm256_and_si256(_mm256_cmpeq_epi8(at0, less_than), first_after);
+    if (_mm256_testz_si256(lead, lead)) continue;
     const __m256i at3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 3));
     const __m256i start_tag =
         _mm256_and_si256(_mm256_cmpeq_epi8(at1, first_byte), _mm256_or_si256(_mm256_cmpeq_epi8(at2, second_byte), any));

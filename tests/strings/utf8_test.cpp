@@ -42,7 +42,7 @@ TEST(Utf8, ValidPrefixStopsAtTheFirstBadByteAnywhere) {
 
 // Checked in pieces cut anywhere, even inside a character, a text gives the answer of the whole.
 TEST(Utf8, CheckInPiecesFindsWhatTheWholeCheckFinds) {
-  const std::string texts[] = {"a\xe4\xb8\xad\xf0\x9f\x98\x80b", "ab\xe4\xb8", "\xe4\xb8\xad\xff\xe4\xb8\xad",
+  const std::string texts[] = {"a\xe4\xb8\xad\xf0\x9f\x98\x80" "b", "ab\xe4\xb8", "\xe4\xb8\xad\xff\xe4\xb8\xad",
                                "x\xed\xa0\x80", "\x80", "a\xf0\x9f\x98", "\xc0\xafz", "\xe4\xb8\xad\xe4\x41"};
   for (const std::string& text : texts) {
     const std::size_t valid = valid_utf8_prefix(text);
