@@ -57,8 +57,8 @@ double seconds(const std::function<void()>& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-  constexpr int kBlocks = 5;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  constexpr int kBlocks = 10;
   // The pipeline reads config.json: keep it away from the user's own folders.
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quelto-bench-config";
   setenv("APPDATA", folder.c_str(), 1);
