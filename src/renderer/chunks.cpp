@@ -126,10 +126,10 @@ StreamedChunks::Insertion StreamedChunks::advance(std::string& html, std::size_t
   // The walk's scans run into the bytes after the part walked: they must be there and final.
   if (settled < *body_start_ + kTopLevelWalkLookahead) return {};
   const std::size_t end = settled - kTopLevelWalkLookahead;
-  if (end <= walked_ || end < retry_at_) return {};
-  walk(html, end, settled, std::nullopt);
-  // The body only grows: once what is known of it passes the threshold it is chunked.
+  // The body only grows: once what is known of it passes the threshold it is chunked. Until then
+  // nothing is walked, as most documents never get there.
   if (!opened_ && end - *body_start_ <= kChunkThreshold) return {};
+  if (end > walked_ && end >= retry_at_) walk(html, end, settled, std::nullopt);
   return write_divs(html, ends_.ends(), std::nullopt);
 }
 
