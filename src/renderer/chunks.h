@@ -39,13 +39,14 @@ class PieceEnds {
   std::vector<std::size_t> finish(std::size_t body_size) &&;
 
  private:
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
   void end_piece(std::size_t end);
 
   std::vector<std::size_t> ends_;
-  std::size_t start_ = 0;           // of the current piece
+  std::size_t start_ = 0;                // of the current piece
   std::size_t window_begin_ = kUnknown;  // cuts must lie after it
   std::size_t in_window_ = kUnknown;     // the last cut offered inside the window
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 };
 
 // The chunks of a body of the engine's own markup (BodyMarkup::kEngineOnly) whose HTML arrives piece
