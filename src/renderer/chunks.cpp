@@ -134,14 +134,15 @@ StreamedChunks::Insertion StreamedChunks::advance(std::string& html, std::size_t
 }
 
 void StreamedChunks::finish(std::string& html) {
-  const std::size_t body_end = html.rfind("</body>");
-  if (!opened_ && (!body_start_ || walked_ == *body_start_)) {  // nothing walked yet: all at once
+  // A body that did not pass the threshold while it arrived was not walked: it is cut, if at all,
+  // in one go.
+  if (!opened_) {
     html = wrap_chunks(std::move(html), BodyMarkup::kEngineOnly);
     return;
   }
-  if (!body_start_ || body_end == std::string::npos || body_end <= walked_) return;
+  const std::size_t body_end = html.rfind("</body>");
+  if (body_end == std::string::npos || body_end <= walked_) return;  // the engine always ends its body
   const std::size_t body_size = body_end - *body_start_ - written_;
-  if (!opened_ && body_size <= kChunkThreshold) return;
   walk(html, body_end, body_end, body_size);
   const std::vector<std::size_t> ends = std::move(ends_).finish(body_size);
   write_divs(html, std::span(ends).first(ends.size() - 1), body_end);
