@@ -2,6 +2,7 @@
 
 #include "server/core_routes.h"
 #include "server/index/index_route.h"
+#include "server/reload/reload_route.h"
 #include "server/shell/shell_routes.h"
 #include "server/route_table.h"
 
@@ -21,7 +22,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"GET", "/_linebreak"},
     {"POST", "/_linebreak"},
     {"GET", "/_preview/html"},
-    {"POST", "/_reload"},
     {"GET", "/_custom_css"},
     {"POST", "/_custom_css"},
     {"POST", "/_custom_css/save"},
@@ -130,6 +130,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   Router router(main_routes());
   router.bind("GET", "/", index_handler(state, runtime));
   bind_shell_routes(router, state, runtime);
+  router.bind("POST", "/_reload", reload_handler(state, runtime));
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   return router;

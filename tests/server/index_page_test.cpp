@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -98,6 +99,26 @@ TEST_F(IndexPage, ARenderFinishingWithinTheWaitGetsTheFullPage) {
   HttpReply reply = get(page_of(tab->id));
   EXPECT_NE(reply.body.find("<p>x</p>"), std::string::npos);
   EXPECT_EQ(reply.body.find("<div id=\"__md_loading\">"), std::string::npos);
+}
+
+TEST_F(IndexPage, AStaleTabIsRenderedBeforeItsPageIsServed) {
+  write_file(folders.profile() / "big.md", "# Saved since\n");
+  auto tab = document_tab(folders.profile() / "big.md");
+  tab->html_dirty = true;
+  const std::string body = get(page_of(tab->id)).body;
+  EXPECT_NE(body.find("Saved since</h1>"), std::string::npos) << body.substr(0, 3000);
+  EXPECT_FALSE(tab->html_dirty);
+}
+
+TEST_F(IndexPage, ReloadRendersTheTabOfTheHeader) {
+  write_file(folders.profile() / "a.md", "# Edited on disk\n");
+  auto tab = document_tab(folders.profile() / "a.md");
+  testing::HttpRequest request = server.authorised("POST", "/_reload");
+  std::ranges::replace(request.headers, std::pair<std::string, std::string>{"x-quelto-tab", "1"},
+                       std::pair<std::string, std::string>{"x-quelto-tab", std::to_string(tab->id)});
+  const HttpReply reply = server.send(request);
+  EXPECT_EQ(reply.body, R"({"ok":true})");
+  EXPECT_NE(get(page_of(tab->id)).body.find("Edited on disk</h1>"), std::string::npos);
 }
 
 TEST_F(IndexPage, TheDocumentPageCarriesTheTabAndTheConfiguration) {

@@ -59,7 +59,7 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
       {"GET", "/_editorjs/cm6.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       {"POST", "/_reload", {}, 403, "invalid token"},
       {"POST", "/_reload", {{"Cookie", cookie}}, 403, "invalid token"},
-      {"POST", "/_reload", {{"x-quelto-token", token}}, 501, R"({"ok":false,"error":"not implemented"})"},
+      {"POST", "/_reload", {{"x-quelto-token", token}}, 200, R"({"ok":true})"},
       {"POST", "/_reload", {{"x-quelto-token", token.substr(0, 63) + "X"}}, 403, "invalid token"},
       {"POST", "/_fonts", {{"x-quelto-token", token}}, 405, ""},
       {"POST", "/_fonts", {}, 403, "invalid token"},
@@ -103,7 +103,7 @@ TEST_F(ServerGuards, TabHeaderRule) {
   };
   const Case cases[] = {
       {"POST", "/_reload", std::nullopt, 400}, {"POST", "/_reload", "9", 400},      {"POST", "/_reload", "x", 400},
-      {"POST", "/_reload", "+2", 501},         {"GET", "/_title", std::nullopt, 400}, {"GET", "/_unknown", std::nullopt, 400},
+      {"POST", "/_reload", "+2", 200},         {"GET", "/_title", std::nullopt, 400}, {"GET", "/_unknown", std::nullopt, 400},
       {"GET", "/_unknown", "1", 501},          {"GET", "/pic.png", std::nullopt, 501}, {"GET", "/_events?tab=1", std::nullopt, 200},
   };
   for (const auto& c : cases) {

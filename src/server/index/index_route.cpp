@@ -18,6 +18,7 @@
 #include "server/index/page_response.h"
 #include "server/tab_lookup.h"
 #include "services/service_urls.h"
+#include "tab_render/tab_render.h"
 
 namespace quelto {
 
@@ -104,10 +105,13 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
 }
 
 void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
-  runtime.spawn_blocking([request] {
-    PageSettings settings = read_page_settings();
-    request->reply(request->tab->rendered ? serve_document(*request, std::move(settings))
-                                          : serve_loading(*request, settings));
+  if (!request->tab->rendered) {
+    runtime.spawn_blocking([request] { request->reply(serve_loading(*request, read_page_settings())); });
+    return;
+  }
+  // A tab left stale by a large own save is rendered first, so the page is never served out of date.
+  ensure_rendered(runtime, request->tab, [&runtime, request] {
+    runtime.spawn_blocking([request] { request->reply(serve_document(*request, read_page_settings())); });
   });
 }
 

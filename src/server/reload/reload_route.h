@@ -1,0 +1,14 @@
+#pragma once
+// POST /_reload (F5 in a page): the tab of the "x-quelto-tab" header renders its document again;
+// a blank tab is left as it is.
+#include <memory>
+
+#include "app_state/app_state.h"
+#include "server/router.h"
+#include "server/runtime.h"
+
+namespace quelto {
+
+Handler reload_handler(std::shared_ptr<AppState> state, Runtime& runtime);
+
+}  // namespace quelto

@@ -1,0 +1,162 @@
+#include "tab_render/tab_render.h"
+
+#include <fmt/format.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "live_session/live_state.h"
+#include "renderer/render_pipeline.h"
+#include "server/page_events.h"
+#include "server/tab_lookup.h"
+#include "tab_render/error_page.h"
+#include "tab_render/html_output.h"
+#include "tab_render/render_log.h"
+#include "text/read_text.h"
+
+namespace quelto {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string without_carriage_returns(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+    result += text[at];
+  }
+  return result;
+}
+
+// Whether the file now holds what the live session of this document last showed; the session ends
+// either way once its own document was rendered.
+bool matches_live_session(TabState& tab, const fs::path& document, std::string_view text) {
+  return tab.live.write([&](std::shared_ptr<LiveState>& live) {
+    if (!live || live->path != document) return false;
+    const bool same = without_carriage_returns(live->content) == without_carriage_returns(text);
+    live.reset();
+    return same;
+  });
+}
+
+void write_output_file(TabState& tab) {
+  const auto target = tab.html_output.copy();
+  if (!target) return;
+  // A failed write leaves the tab's page as it is; the line tells where the page went either way.
+  (void)tab.html.read([&](const std::string& html) { return write_html_output(*target, html); });
+  write_render_line(stderr, "] 已输出 HTML: " + target->string());
+}
+
+bool show_error(TabState& tab, const std::string& error, bool live_matched) {
+  fmt::print(stderr, "渲染失败: {}\n", error);
+  tab.html.write([&](std::string& html) { html = render_error_page(error); });
+  return live_matched;
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+std::uintmax_t size_or_zero(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+void send_unless_live(TabState& tab, const fs::path& document, const std::string& notice) {
+  if (!render_for_watcher(tab, document)) broadcast_event(tab, notice);
+}
+
+void* initial_render_thread(void* argument) {
+  std::unique_ptr<std::shared_ptr<TabState>> owned(static_cast<std::shared_ptr<TabState>*>(argument));
+  TabState& tab = **owned;
+  std::lock_guard lock(tab.render_lock);
+  if (!tab.rendered) on_document_changed(tab);
+  return nullptr;
+}
+
+}  // namespace
+
+bool render_for_watcher(TabState& tab, const fs::path& document) {
+  if (is_folder(document)) {
+    tab.html.write([](std::string& html) { html.clear(); });
+    return false;
+  }
+  auto text = read_text_fallback(document);
+  if (!text) return show_error(tab, "无法读取文件: " + document.string(), false);
+  const bool live_matched = matches_live_session(tab, document, *text);
+  auto rendered = render_markdown_str(*text);
+  if (!rendered) return show_error(tab, rendered.error(), live_matched);
+  tab.html.write([&](std::string& html) { html = std::move(*rendered); });
+  write_output_file(tab);
+  return live_matched;
+}
+
+void on_document_changed(TabState& tab, const std::optional<std::string>& notice) {
+  const fs::path document = tab.md_file->copy();
+  write_render_line(stdout, "] 渲染: " + document.string());
+  if (tab.own_save_pending.exchange(false)) {
+    const std::string text = notice.value_or("preview-update");
+    if (size_or_zero(document) > kLargeOwnSaveBytes) {
+      write_render_line(stderr, "] 超大文档编辑保存：跳过渲染（html_dirty）");
+      tab.html_dirty = true;
+      broadcast_event(tab, text);
+    } else {
+      send_unless_live(tab, document, text);
+    }
+  } else {
+    send_unless_live(tab, document, notice.value_or("reload"));
+  }
+  tab.rendered = true;
+}
+
+void fallback_render(TabState& tab) {
+  std::lock_guard lock(tab.render_lock);
+  if (!tab.html_dirty) return;
+  const fs::path document = tab.md_file->copy();
+  write_render_line(stdout, "] 兜底渲染: " + document.string());
+  (void)render_for_watcher(tab, document);
+  tab.html_dirty = false;
+  tab.rendered = true;
+}
+
+void spawn_initial_render(std::shared_ptr<TabState> tab) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 2 * 1024 * 1024);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto* argument = new std::shared_ptr<TabState>(std::move(tab));
+  pthread_t thread;
+  const int failed = pthread_create(&thread, &attributes, initial_render_thread, argument);
+  pthread_attr_destroy(&attributes);
+  if (failed != 0) {
+    delete argument;
+    fmt::print(stderr, "quelto: cannot start a render thread: {}\n", std::system_category().message(failed));
+    std::abort();
+  }
+}
+
+void rerender_active_tab(const AppState& state) { on_document_changed(*current_tab(state)); }
+
+void ensure_rendered(Runtime& runtime, std::shared_ptr<TabState> tab, std::function<void()> done) {
+  if (!tab->html_dirty) {
+    done();
+    return;
+  }
+  runtime.spawn_blocking([tab = std::move(tab), done = std::move(done)] {
+    try {
+      fallback_render(*tab);
+    } catch (...) {
+      // The page is served as it stands; the failure of a fallback render is not the request's.
+    }
+    done();
+  });
+}
+
+}  // namespace quelto

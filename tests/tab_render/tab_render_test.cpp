@@ -1,0 +1,213 @@
+#include "tab_render/tab_render.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <variant>
+
+#include "i18n/i18n.h"
+#include "live_session/live_state.h"
+#include "support/scoped_env.h"
+#include "tab_render/html_output.h"
+
+namespace quelto {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::read_file;
+using testing::write_file;
+
+struct RenderedTab {
+  explicit RenderedTab(fs::path document, std::optional<fs::path> output = std::nullopt)
+      : tab(std::make_shared<TabState>(1, TabSeed{.md_file = std::move(document), .html = "<p>loading</p>",
+                                                  .html_output = std::move(output)})),
+        listener(tab->page_events.subscribe()) {}
+
+  // The notices sent so far, in order.
+  std::vector<std::string> notices() {
+    std::vector<std::string> texts;
+    for (auto next = listener->try_recv(); std::holds_alternative<std::string>(next); next = listener->try_recv())
+      texts.push_back(std::get<std::string>(next));
+    return texts;
+  }
+  std::string html() const { return tab->html.copy(); }
+
+  std::shared_ptr<TabState> tab;
+  std::unique_ptr<PageEventReceiver> listener;
+};
+
+using Notices = std::vector<std::string>;
+
+TEST(TabRender, OutsideChangeRendersAndSendsReload) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# Hello\n");
+  RenderedTab rendered(dir.path() / "a.md");
+  on_document_changed(*rendered.tab);
+  EXPECT_NE(rendered.html().find("Hello</h1>"), std::string::npos);
+  EXPECT_EQ(rendered.notices(), Notices{"reload"});
+  EXPECT_TRUE(rendered.tab->rendered);
+}
+
+TEST(TabRender, LargeOwnSaveIsMarkedStaleNotRendered) {
+  struct Case {
+    std::size_t bytes;
+    bool rendered_now;
+  };
+  for (const Case& each : {Case{kLargeOwnSaveBytes, true}, Case{kLargeOwnSaveBytes + 1, false}}) {
+    SCOPED_TRACE(each.bytes);
+    TempDir dir;
+    std::string text = "# Big\n";
+    text.resize(each.bytes, 'x');
+    write_file(dir.path() / "big.md", text);
+    RenderedTab rendered(dir.path() / "big.md");
+    rendered.tab->own_save_pending = true;
+    on_document_changed(*rendered.tab);
+    EXPECT_EQ(rendered.notices(), Notices{"preview-update"});
+    EXPECT_EQ(rendered.html() != "<p>loading</p>", each.rendered_now);
+    EXPECT_EQ(rendered.tab->html_dirty.load(), !each.rendered_now);
+    EXPECT_TRUE(rendered.tab->rendered);
+    EXPECT_FALSE(rendered.tab->own_save_pending);
+  }
+}
+
+TEST(TabRender, StaleTabIsRenderedOnceWhenItsPageIsAskedFor) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# Before\n");
+  RenderedTab rendered(dir.path() / "a.md");
+  rendered.tab->html_dirty = true;
+  Runtime runtime(1, 1);
+  const auto wait = [&] {
+    std::promise<void> finished;
+    ensure_rendered(runtime, rendered.tab, [&] { finished.set_value(); });
+    finished.get_future().wait();
+  };
+  wait();
+  EXPECT_NE(rendered.html().find("Before</h1>"), std::string::npos);
+  EXPECT_FALSE(rendered.tab->html_dirty);
+  EXPECT_TRUE(rendered.tab->rendered);
+  EXPECT_TRUE(rendered.notices().empty());
+
+  // Not stale any more: the next request renders nothing.
+  write_file(dir.path() / "a.md", "# After\n");
+  wait();
+  EXPECT_NE(rendered.html().find("Before</h1>"), std::string::npos);
+}
+
+TEST(TabRender, LiveSessionOfTheSameTextSuppressesTheNotice) {
+  struct Case {
+    const char* name;
+    bool same_path;
+    std::string live_text;
+    Notices notices;
+    bool session_left;
+  };
+  const Case cases[] = {
+      {"only line ends differ", true, "# A\r\nline\r\n", {}, false},
+      {"text differs", true, "# B\nline\n", {"reload"}, false},
+      {"session of another document", false, "# A\nline\n", {"reload"}, true},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    TempDir dir;
+    write_file(dir.path() / "a.md", "# A\nline\n");
+    RenderedTab rendered(dir.path() / "a.md");
+    rendered.tab->live.write([&](std::shared_ptr<LiveState>& live) {
+      live = std::make_shared<LiveState>(
+          LiveState{.path = dir.path() / (each.same_path ? "a.md" : "b.md"), .content = each.live_text});
+    });
+    on_document_changed(*rendered.tab);
+    EXPECT_EQ(rendered.notices(), each.notices);
+    EXPECT_EQ(rendered.tab->live.copy() != nullptr, each.session_left);
+    EXPECT_NE(rendered.html().find("A</h1>"), std::string::npos);
+  }
+}
+
+TEST(TabRender, GivenNoticeReplacesBothDefaults) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# A\n");
+  RenderedTab rendered(dir.path() / "a.md");
+  rendered.tab->own_save_pending = true;
+  on_document_changed(*rendered.tab, "doc-switch");
+  EXPECT_EQ(rendered.notices(), Notices{"doc-switch"});
+}
+
+TEST(TabRender, FolderGivesAnEmptyPage) {
+  TempDir dir;
+  RenderedTab rendered(dir.path());
+  on_document_changed(*rendered.tab);
+  EXPECT_EQ(rendered.html(), "");
+  EXPECT_EQ(rendered.notices(), Notices{"reload"});
+}
+
+TEST(TabRender, UnreadableDocumentGivesTheErrorPageWithItsPathEscaped) {
+  TempDir dir;
+  const fs::path missing = dir.path() / "<b>gone&.md";
+  RenderedTab rendered(missing, dir.path() / "out.html");
+  on_document_changed(*rendered.tab);
+  const std::string page = rendered.html();
+  EXPECT_NE(page.find("<h1>" + tr_plain("render.error") + "</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<pre>无法读取文件: " + dir.path().string() + "/&lt;b&gt;gone&amp;.md</pre>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(rendered.notices(), Notices{"reload"});
+  EXPECT_FALSE(fs::exists(dir.path() / "out.html")) << "an error page is never written out";
+}
+
+TEST(TabRender, EveryRenderRewritesTheOutputFile) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# First\n");
+  RenderedTab rendered(dir.path() / "a.md", dir.path() / "out.html");
+  on_document_changed(*rendered.tab);
+  EXPECT_NE(read_file(dir.path() / "out.html").find("First</h1>"), std::string::npos);
+  write_file(dir.path() / "a.md", "# Second\n");
+  on_document_changed(*rendered.tab);
+  const std::string written = read_file(dir.path() / "out.html");
+  EXPECT_NE(written.find("Second</h1>"), std::string::npos);
+  EXPECT_NE(written.find("<html"), std::string::npos) << "a whole standalone page";
+}
+
+TEST(TabRender, InitialRenderLeavesARenderedTabAlone) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# A\n");
+  RenderedTab rendered(dir.path() / "a.md");
+  rendered.tab->rendered = true;
+  spawn_initial_render(rendered.tab);
+  // The thread holds the render lock while it decides; once we get it, it has finished.
+  for (int tries = 0; tries < 200 && rendered.tab.use_count() > 1; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(rendered.html(), "<p>loading</p>");
+  EXPECT_TRUE(rendered.notices().empty());
+}
+
+TEST(TabRender, InitialRenderRendersANewTab) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# A\n");
+  RenderedTab rendered(dir.path() / "a.md");
+  spawn_initial_render(rendered.tab);
+  for (int tries = 0; tries < 400 && !rendered.tab->rendered; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_NE(rendered.html().find("A</h1>"), std::string::npos);
+}
+
+TEST(HtmlOutputTarget, OnlyANonEmptyOutputOrMdHtmlOfOne) {
+  const fs::path document = "/docs/a.md";
+  struct Case {
+    std::optional<std::string> output, md_html;
+    std::optional<fs::path> target;
+  };
+  const Case cases[] = {
+      {"/tmp/x.html", "1", fs::path("/tmp/x.html")},
+      {"", "1", fs::path("/docs/a.html")},
+      {std::nullopt, "true", std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& each : cases)
+    EXPECT_EQ(html_output_target(each.output, each.md_html, document), each.target)
+        << each.output.value_or("unset") << " " << each.md_html.value_or("unset");
+}
+
+}  // namespace
+}  // namespace quelto
