@@ -43,10 +43,11 @@ std::string head_block(std::string_view ui_settings) {
   return head;
 }
 
-// The common UI script names the version and the edition, whose label follows the language.
+// The common UI script names the version and the edition, whose label follows the language. Both
+// stand inside single-quoted strings of the script.
 std::string common_ui_block() {
   const std::string with_version = replaced_all(page_script(common_ui), "{{VERSION}}", kAppVersion);
-  return page_script_block(replaced_all(with_version, "{{EDITION}}", tr_plain("edition.pro")));
+  return page_script_block(replaced_all(with_version, "{{EDITION}}", js_string_escape(tr_plain("edition.pro"))));
 }
 
 std::string script_list(std::string_view html, const PageOptions& options) {

@@ -11,6 +11,7 @@
 //   page TAB FILE    takes FILE's bytes as the tab's rendered document  -> {"ok":true}
 //                    (shapes of document the render pipeline never writes)
 //   tab [FILE.md]    adds a document tab, or a placeholder without one -> {"tab":ID}
+//   lang CODE        makes the language current (pages assembled later) -> {"ok":true}
 // Unknown commands and unknown tabs answer {"ok":false,"error":"…"}.
 #include <cstdio>
 #include <filesystem>
@@ -76,6 +77,14 @@ void run_command(AppState& state, const std::string& line) {
     const std::string error = file.empty() ? "" : render_tab(*tab);
     if (!error.empty()) return answer_done(error);
     return answer({{"tab", tab->id}});
+  }
+  if (command == "lang") {
+    std::string code;
+    in >> code;
+    const auto language = parse_lang_code(code);
+    if (!language) return answer_done("unknown language " + code);
+    set_language(*language);
+    return answer_done("");
   }
   std::string id_text;
   in >> id_text;

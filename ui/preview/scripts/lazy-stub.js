@@ -45,41 +45,17 @@
     });
   });
 
-  // ---- key bindings ----
-  var DEFAULTS = { liveEdit: 'F2', dualEdit: 'F3', settings: 'Ctrl+,' };
-  function bindings() {
-    var stored = {};
-    try { stored = JSON.parse(localStorage.getItem('quelto-shortcuts') || '{}') || {}; } catch (e) { stored = {}; }
-    var result = {};
-    Object.keys(DEFAULTS).forEach(function (action) {
-      result[action] = typeof stored[action] === 'string' && stored[action] ? stored[action] : DEFAULTS[action];
-    });
-    return result;
-  }
-
-  function matches(binding, event) {
-    var parts = binding.split('+').map(function (part) { return part.trim().toLowerCase(); });
-    var key = parts.pop();
-    if (key === '' && binding.slice(-1) === '+') key = '+';
-    var want = { ctrl: false, shift: false, alt: false, meta: false };
-    parts.forEach(function (part) {
-      if (part === 'cmd' || part === 'win') part = 'meta';
-      if (part in want) want[part] = true;
-    });
-    return want.ctrl === event.ctrlKey && want.shift === event.shiftKey && want.alt === event.altKey &&
-      want.meta === event.metaKey && String(event.key).toLowerCase() === key;
-  }
-
+  // ---- key bindings (read through the common UI, which knows the stored ones and the defaults) ----
+  var ui = window.__mdUi;
   document.addEventListener('keydown', function (event) {
-    if (event.defaultPrevented || event.repeat || window.__mdNewTabHost) return;
-    var keys = bindings();
-    if (matches(keys.liveEdit, event)) {
+    if (event.defaultPrevented || event.repeat || window.__mdNewTabHost || !ui) return;
+    if (ui.matches(ui.binding('liveEdit'), event)) {
       event.preventDefault();
       load('edit').then(function () { call('__mdEnterLiveEdit'); }, function () {});
-    } else if (matches(keys.dualEdit, event)) {
+    } else if (ui.matches(ui.binding('dualEdit'), event)) {
       event.preventDefault();
       load('edit').then(function () { call('__mdEnterSplitEdit'); }, function () {});
-    } else if (matches(keys.settings, event)) {
+    } else if (ui.matches(ui.binding('settings'), event)) {
       event.preventDefault();
       load('settings').then(function () { call('__mdOpenSettings'); }, function () {});
     }

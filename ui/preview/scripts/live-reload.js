@@ -34,22 +34,6 @@
     return typeof window.__mdEditorPageEvent === 'function' && window.__mdEditorPageEvent(text) === true;
   }
 
-  function showToast(text, kind) {
-    if (typeof window.__mdToast === 'function') { window.__mdToast(text, kind); return; }
-    var box = document.getElementById('__md_toasts');
-    if (!box) {
-      box = document.createElement('div');
-      box.id = '__md_toasts';
-      document.body.appendChild(box);
-    }
-    var toast = document.createElement('div');
-    toast.className = '__md_toast' + (kind === 'error' ? ' __md_toast_error' : '');
-    toast.setAttribute('role', kind === 'error' ? 'alert' : 'status');
-    toast.textContent = text;
-    box.appendChild(toast);
-    setTimeout(function () { toast.remove(); }, kind === 'error' ? 6000 : 3000);
-  }
-
   function refreshInPlace(swap) {
     var attempt = swap || window.__mdNormalExternalRefresh;
     if (typeof attempt !== 'function') { fullReload(); return; }
@@ -144,7 +128,7 @@
     else if ((value = afterPrefix(text, 'lang-changed:')) !== null) { if (value !== window.__lang) fullReload(); }
     else if ((value = afterPrefix(text, 'color-scheme:')) !== null) storeAndApply('quelto-color-scheme', value, window.__mdApplyColorScheme);
     else if ((value = afterPrefix(text, 'theme-changed:')) !== null) storeAndApply('quelto-theme', value, window.__mdApplyTheme);
-    else if ((value = afterPrefix(text, 'open-failed:')) !== null) { if (isTop) showToast(value, 'error'); }
+    else if ((value = afterPrefix(text, 'open-failed:')) !== null) { if (isTop && window.__mdToast) window.__mdToast(value, 'error'); }
   }
 
   // ---- the stream ----

@@ -40,25 +40,15 @@
   page.appendChild(card);
   document.body.appendChild(page);
 
-  var MESSAGES = { 400: 'newFile.invalid', 404: 'newFile.dirMissing', 409: 'newFile.exists' };
-
   function submit() {
     var name = input.value.trim();
     if (!name) { input.focus(); return; }
     create.disabled = true;
     error.textContent = '';
-    fetch('/_fscreate', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ dir: dir, name: name, kind: 'file' })
-    }).then(function (response) {
-      return response.json().catch(function () { return {}; }).then(function (answer) {
-        if (response.ok && answer.path) { post('open:' + answer.path); return; }
-        var key = MESSAGES[response.status] || 'newFile.createFailed';
-        error.textContent = t(key, { dir: dir, msg: answer.error || String(response.status) });
-      });
-    }).catch(function (failure) {
-      error.textContent = t('newFile.createFailed', { msg: String(failure && failure.message || failure) });
+    window.__mdUi.createMarkdownFile(dir, name).then(function (path) {
+      post('open:' + path);
+    }, function (failure) {
+      error.textContent = failure.message;
     }).then(function () { create.disabled = false; });
   }
 

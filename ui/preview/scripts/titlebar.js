@@ -60,13 +60,6 @@
     drag.addEventListener('dblclick', function () { post('titlebar:max'); });
   }
 
-  document.addEventListener('keydown', function (event) {
-    if (event.key === 'F11' && !event.ctrlKey && !event.altKey) {
-      event.preventDefault();
-      post('titlebar:fullscreen');
-    }
-  });
-
   // ---- content full screen: every piece of chrome hidden ----
   window.__mdContentFs = function (on) {
     root.classList.toggle('__md_content_fs', !!on);
@@ -164,63 +157,31 @@
   });
 
   // ---- tab menu ----
-  var menu = null;
-  function closeMenu() {
-    if (menu && menu.parentNode) menu.parentNode.removeChild(menu);
-    menu = null;
-  }
-  function menuItem(label, message, swatch) {
-    var item = document.createElement('button');
-    item.type = 'button';
-    if (swatch !== undefined) {
-      var dot = document.createElement('span');
-      dot.className = '__md_swatch';
-      if (swatch) dot.style.setProperty('--tab-color', swatch);
-      item.appendChild(dot);
-    }
-    item.appendChild(document.createTextNode(label));
-    item.addEventListener('click', function () { closeMenu(); post(message); });
-    return item;
-  }
   function openMenu(tab, x, y) {
-    closeMenu();
     var id = tab.getAttribute('data-id');
     var record = tabRecord(id) || {};
     var locked = tab.getAttribute('data-locked') === '1';
-    menu = document.createElement('div');
-    menu.className = '__md_menu';
-    menu.id = '__md_tab_menu';
-    if (!locked) menu.appendChild(menuItem(t('tabs.menuClose'), 'tab-close:' + id));
-    menu.appendChild(menuItem(t('tabs.menuCloseOthers'), 'tab-close-others:' + id));
-    menu.appendChild(menuItem(t('tabs.menuCloseRight'), 'tab-close-right:' + id));
-    menu.appendChild(menuItem(t(locked ? 'tabs.unlock' : 'tabs.lock'), 'tab-lock:' + id + ':' + (locked ? '0' : '1')));
-    menu.appendChild(document.createElement('hr'));
-    menu.appendChild(menuItem(t('tabs.colorDefault'), 'tab-color:' + id + ':default', ''));
+    function entry(key, message, swatch) {
+      return { key: key, swatch: swatch, run: function () { post(message); } };
+    }
+    var items = [];
+    if (!locked) items.push(entry('tabs.menuClose', 'tab-close:' + id));
+    items.push(entry('tabs.menuCloseOthers', 'tab-close-others:' + id), entry('tabs.menuCloseRight', 'tab-close-right:' + id),
+      entry(locked ? 'tabs.unlock' : 'tabs.lock', 'tab-lock:' + id + ':' + (locked ? '0' : '1')), '-',
+      entry('tabs.colorDefault', 'tab-color:' + id + ':default', ''));
     var colors = window.__mdTabColors || {};
     Object.keys(colors).forEach(function (name) {
-      menu.appendChild(menuItem(t('tabs.color.' + name), 'tab-color:' + id + ':' + name, colors[name]));
+      items.push(entry('tabs.color.' + name, 'tab-color:' + id + ':' + name, colors[name]));
     });
-    if (record.file) {
-      menu.appendChild(document.createElement('hr'));
-      menu.appendChild(menuItem(t('fileMenu.reveal'), 'reveal:' + record.file));
-      menu.appendChild(menuItem(t('fileMenu.copyFile'), 'copyfile:' + record.file));
-    }
-    document.body.appendChild(menu);
-    var box = menu.getBoundingClientRect();
-    menu.style.left = Math.max(4, Math.min(x, innerWidth - box.width - 4)) + 'px';
-    menu.style.top = Math.max(4, Math.min(y, innerHeight - box.height - 4)) + 'px';
+    if (record.file) items.push('-', entry('fileMenu.reveal', 'reveal:' + record.file), entry('fileMenu.copyFile', 'copyfile:' + record.file));
+    window.__mdUi.menu(items, x, y);
   }
   strip.addEventListener('contextmenu', function (event) {
     var tab = tabOf(event.target);
-    if (!tab) return;
+    if (!tab || !window.__mdUi) return;
     event.preventDefault();
     openMenu(tab, event.clientX, event.clientY);
   });
-  document.addEventListener('mousedown', function (event) {
-    if (menu && !menu.contains(event.target)) closeMenu();
-  }, true);
-  document.addEventListener('keydown', function (event) { if (event.key === 'Escape') closeMenu(); });
-  window.addEventListener('blur', closeMenu);
 
   // ---- editing state and closing ----
   window.__mdTabEditing = function (on) { post('tab-editing:' + (on ? '1' : '0')); };

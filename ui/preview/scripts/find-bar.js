@@ -1,0 +1,241 @@
+// Find in the rendered document (Ctrl+F): plain text or a regular expression, with or without case,
+// whole words only; counts the matches, steps through them and paints them with the CSS highlight
+// registry, which leaves the document's nodes untouched, so an in-place refresh simply finds again.
+// Replacing belongs to the editing modes: its controls show only once they define __mdFindReplace.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+  if (!ui) return;
+  var LIMIT = 5000;  // matches painted and counted at most
+  var highlights = window.CSS && CSS.highlights && typeof Highlight === 'function' ? CSS.highlights : null;
+  var options = { caseSensitive: false, wholeWord: false, regex: false };
+  var matches = [];  // Ranges, in document order
+  var starts = [];   // text offset of each match, to find the same place again after a refresh
+  var current = -1;
+  var bar = null;
+  var input, count, dropLayer, timer = 0;
+
+  function escapeRegex(text) { return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'); }
+
+  // The query as a global regular expression, or null when it is empty or does not compile.
+  function pattern(query) {
+    if (!query) return null;
+    var source = options.regex ? query : escapeRegex(query);
+    if (options.wholeWord) source = '(?<![\\p{L}\\p{N}_])(?:' + source + ')(?![\\p{L}\\p{N}_])';
+    try {
+      return new RegExp(source, 'gu' + (options.caseSensitive ? '' : 'i'));
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The DOM position of a text offset: the last text node starting at or before it.
+  function position(nodes, offset) {
+    var low = 0;
+    var high = nodes.length - 1;
+    while (low < high) {
+      var middle = (low + high + 1) >> 1;
+      if (nodes[middle].start <= offset) low = middle;
+      else high = middle - 1;
+    }
+    var entry = nodes[low];
+    return { node: entry.node, offset: Math.min(offset - entry.start, entry.node.nodeValue.length) };
+  }
+
+  function rangeOf(nodes, start, end) {
+    var from = position(nodes, start);
+    var to = position(nodes, end);
+    var range = document.createRange();
+    range.setStart(from.node, from.offset);
+    range.setEnd(to.node, to.offset);
+    return range;
+  }
+
+  function collect(regex) {
+    var doc = ui.documentText();
+    var found = [];
+    var offsets = [];
+    var match;
+    while ((match = regex.exec(doc.text)) && found.length < LIMIT) {
+      if (match[0].length === 0) {  // an empty match would never advance
+        regex.lastIndex += doc.text.codePointAt(regex.lastIndex) > 0xffff ? 2 : 1;
+        continue;
+      }
+      found.push(rangeOf(doc.nodes, match.index, match.index + match[0].length));
+      offsets.push(match.index);
+    }
+    return { ranges: found, starts: offsets };
+  }
+
+  function paint() {
+    if (!highlights) return;
+    highlights.delete('md-find');
+    highlights.delete('md-find-current');
+    if (!matches.length) return;
+    highlights.set('md-find', new Highlight(...matches));
+    if (current >= 0) highlights.set('md-find-current', new Highlight(matches[current]));
+  }
+
+  function showCount() {
+    if (!bar) return;
+    var total = matches.length >= LIMIT ? LIMIT + '+' : String(matches.length);
+    count.textContent = input.value ? (matches.length ? current + 1 : 0) + '/' + total : '';
+    bar.classList.toggle('__md_find_none', !!input.value && !matches.length);
+  }
+
+  // Brings the current match into view: its scrolling boxes first (wide tables, long code), then the page.
+  function reveal() {
+    var range = matches[current];
+    if (!range) return;
+    var holder = range.startContainer.parentElement;
+    if (holder) holder.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    var box = range.getBoundingClientRect();
+    var top = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--md-titlebar-h')) || 0;
+    if (box.top < top + 48 || box.bottom > innerHeight - 24) window.scrollBy(0, box.top - (innerHeight + top) / 3);
+  }
+
+  function firstFrom(offset) {
+    for (var i = 0; i < starts.length; i++) if (starts[i] >= offset) return i;
+    return starts.length ? 0 : -1;
+  }
+
+  function firstInView() {
+    for (var i = 0; i < matches.length; i++) if (matches[i].getBoundingClientRect().bottom > 0) return i;
+    return matches.length ? 0 : -1;
+  }
+
+  // Finds the query again; `keepPlace` stays at the match nearest the current one (a refresh),
+  // otherwise starts at the first match in view.
+  function search(keepPlace) {
+    var regex = pattern(input.value);
+    var before = current >= 0 ? starts[current] : 0;
+    bar.classList.toggle('__md_find_invalid', !!input.value && !regex);
+    var found = regex ? collect(regex) : { ranges: [], starts: [] };
+    matches = found.ranges;
+    starts = found.starts;
+    current = keepPlace ? firstFrom(before) : firstInView();
+    paint();
+    showCount();
+    if (!keepPlace) reveal();
+  }
+
+  function step(by) {
+    if (!matches.length) return;
+    current = (current + by + matches.length) % matches.length;
+    paint();
+    showCount();
+    reveal();
+  }
+
+  function toggle(glyph, option) {
+    var node = ui.button('__md_find_toggle', null, glyph);
+    node.setAttribute('aria-pressed', 'false');
+    node.addEventListener('click', function () {
+      options[option] = !options[option];
+      node.setAttribute('aria-pressed', options[option] ? 'true' : 'false');
+      search(false);
+      input.focus();
+    });
+    return node;
+  }
+
+  function replaceRow() {
+    var row = ui.el('div', '__md_find_replace');
+    var replacement = ui.attr(ui.el('input', '__md_input'), 'placeholder', 'findbar.replacePh');
+    var one = ui.label(ui.button(), 'findbar.replaceOne');
+    var all = ui.label(ui.button(), 'findbar.replaceAll');
+    function replace(everything) {
+      var regex = pattern(input.value);
+      if (!regex || !window.__mdFindReplace) { ui.toast(ui.t('findbar.replaceNone')); return; }
+      Promise.resolve(window.__mdFindReplace({ regex: regex, replacement: replacement.value, all: everything }))
+        .then(function (replaced) {
+          if (!replaced) ui.toast(ui.t('findbar.replaceNone'));
+          else ui.toast(everything ? ui.t('findbar.replacedAll', { count: replaced }) : ui.t('findbar.replacedOne'), 'success');
+        }, function () { ui.toast(ui.t('findbar.replaceUnavailable'), 'error'); });
+    }
+    one.addEventListener('click', function () { replace(false); });
+    all.addEventListener('click', function () { replace(true); });
+    row.appendChild(replacement);
+    row.appendChild(one);
+    row.appendChild(all);
+    return row;
+  }
+
+  function build() {
+    bar = ui.el('div');
+    bar.id = '__md_findbar';
+    bar.setAttribute('role', 'search');
+    var row = ui.el('div', '__md_find_row');
+    var replaceToggle = ui.button('__md_find_toggle __md_find_replace_toggle', 'findbar.replaceToggle', '\u21c5');
+    input = ui.attr(ui.el('input', '__md_input'), 'placeholder', 'findbar.searchPh');
+    input.type = 'text';
+    input.spellcheck = false;
+    count = ui.el('span', '__md_find_count');
+    count.setAttribute('aria-live', 'polite');
+    var previous = ui.button('__md_find_step', 'findbar.prev', '\u2191');
+    var next = ui.button('__md_find_step', 'findbar.next', '\u2193');
+    var close = ui.button('__md_find_close', 'common.close', '\u00d7');
+    [replaceToggle, input, count, toggle('Aa', 'caseSensitive'), toggle('W', 'wholeWord'), toggle('.*', 'regex'),
+      previous, next, close].forEach(function (node) { row.appendChild(node); });
+    bar.appendChild(row);
+    var replacing = replaceRow();
+    replacing.hidden = true;
+    bar.appendChild(replacing);
+    replaceToggle.addEventListener('click', function () { replacing.hidden = !replacing.hidden; });
+    input.addEventListener('input', function () {
+      clearTimeout(timer);
+      timer = setTimeout(function () { search(false); }, 120);
+    });
+    input.addEventListener('keydown', function (event) {
+      if (event.key !== 'Enter' || event.isComposing) return;
+      event.preventDefault();
+      clearTimeout(timer);
+      if (!matches.length) search(false);
+      step(event.shiftKey ? -1 : 1);
+    });
+    previous.addEventListener('click', function () { step(-1); });
+    next.addEventListener('click', function () { step(1); });
+    close.addEventListener('click', closeBar);
+    document.body.appendChild(bar);
+  }
+
+  function openBar() {
+    if (!bar) build();
+    bar.hidden = false;
+    // The replace controls belong to the editing modes and show only when one offers them.
+    bar.querySelector('.__md_find_replace_toggle').hidden = typeof window.__mdFindReplace !== 'function';
+    if (!dropLayer) dropLayer = ui.pushLayer(closeBar);
+    var selected = String(document.getSelection() || '');
+    if (selected && selected.length <= 200 && selected.indexOf('\n') < 0 && !bar.contains(document.activeElement)) {
+      input.value = selected;
+    }
+    input.focus();
+    input.select();
+    search(false);
+  }
+
+  function closeBar() {
+    if (!bar || bar.hidden) return;
+    bar.hidden = true;
+    if (dropLayer) dropLayer();
+    dropLayer = null;
+    matches = [];
+    starts = [];
+    current = -1;
+    paint();
+  }
+
+  window.__mdOpenFind = openBar;
+  window.__mdCloseFind = closeBar;
+
+  document.addEventListener('keydown', function (event) {
+    if (event.defaultPrevented || !ui.matches('Ctrl+F', event)) return;
+    event.preventDefault();
+    openBar();
+  });
+
+  // A refreshed body holds new nodes: find again and stay near the match shown before.
+  window.addEventListener('md-content-updated', function () {
+    if (bar && !bar.hidden && input.value) search(true);
+  });
+})();

@@ -1,0 +1,67 @@
+// The word-count badge, off unless "quelto-wordcount" is "1": every CJK character counts as one word,
+// every run of other letters or digits as one; with a selection the badge counts that as well.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+  var CJK = '\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}\\p{Script=Hangul}\\u30fc';
+  var WORD = new RegExp('[' + CJK + ']|(?:(?![' + CJK + '])[\\p{L}\\p{N}\\p{M}])+', 'gu');
+
+  function countWords(text) {
+    var found = String(text || '').match(WORD);
+    return found ? found.length : 0;
+  }
+  window.__mdCountWords = countWords;
+
+  if (!ui || window !== window.top || window.__mdNewTabHost) return;
+  var badge = null;
+  var timer = 0;
+
+  function enabled() {
+    try { return localStorage.getItem('quelto-wordcount') === '1'; } catch (e) { return false; }
+  }
+
+  function number(n) {
+    try { return n.toLocaleString(window.__lang || undefined); } catch (e) { return String(n); }
+  }
+
+  function update() {
+    if (!badge) return;
+    var all = countWords(ui.documentText().text);
+    var selection = document.getSelection();
+    var anchor = selection && !selection.isCollapsed ? selection.anchorNode : null;
+    var holder = anchor && (anchor.nodeType === 1 ? anchor : anchor.parentElement);
+    var picked = holder && !ui.chrome(holder) ? countWords(selection.toString()) : 0;
+    badge.textContent = ui.t('wordcount.count', { count: number(all) }) +
+      (picked ? ' \u00b7 ' + ui.t('wordcount.selected', { count: number(picked) }) : '');
+  }
+
+  function later() {
+    clearTimeout(timer);
+    timer = setTimeout(update, 150);
+  }
+
+  function show(on) {
+    if (on && !badge) {
+      badge = ui.el('div');
+      badge.id = '__md_wordcount';
+      badge.setAttribute('aria-live', 'polite');
+      document.body.appendChild(badge);
+      update();
+    } else if (!on && badge) {
+      badge.parentNode.removeChild(badge);
+      badge = null;
+    }
+  }
+
+  // The settings switch the badge through here: stored for the page, saved with the settings.
+  window.__mdSetWordcountEnabled = function (on) {
+    try { localStorage.setItem('quelto-wordcount', on ? '1' : '0'); } catch (e) { /* storage unavailable */ }
+    show(!!on);
+    if (typeof window.__mdUiPersist === 'function') window.__mdUiPersist({ wordcount_enabled: !!on });
+  };
+
+  document.addEventListener('selectionchange', function () { if (badge) later(); });
+  window.addEventListener('md-content-updated', function () { if (badge) later(); });
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', function () { show(enabled()); });
+  else show(enabled());
+})();
