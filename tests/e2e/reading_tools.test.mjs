@@ -284,6 +284,12 @@ describe('reading tools', { concurrency: 1 }, () => {
     assert.equal(await menuEntry(page, 'previewMenu.copy').isDisabled(), false);
     await page.keyboard.press('Escape');
 
+    // Editing is a later part: until its bundle brings the mode, choosing it says so.
+    await contextMenuAt(page, 'p >> nth=0');
+    await menuEntry(page, 'previewMenu.edit').hover();
+    await menuEntry(page, 'previewMenu.editLive', '_1').click();
+    await page.waitForSelector('.__md_toast_error', { hasText: en['editjs.loadFailed'] });
+
     // The page's own chrome and fields keep the browser's menu.
     await page.click('#__md_tb_title', { button: 'right' });
     assert.equal(await page.locator('#__md_menu').count(), 0);

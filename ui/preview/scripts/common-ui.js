@@ -478,8 +478,9 @@
       return function () {
         (loadEdit ? loadEdit() : Promise.resolve()).then(function () {
           var enterMode = hook(name);
-          if (enterMode) enterMode();
-        }, function () { toast(t('editjs.loadFailed'), 'error'); });
+          if (!enterMode) throw new Error(name);
+          enterMode();
+        }).catch(function () { toast(t('editjs.loadFailed'), 'error'); });
       };
     }
     var items = [
