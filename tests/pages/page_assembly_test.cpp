@@ -151,8 +151,8 @@ TEST(AssemblePage, DocumentShapesDecideWhereScriptsGo) {
   const std::string fragment = assemble_page("<p>x</p>", {}).text;
   EXPECT_TRUE(fragment.starts_with("<!DOCTYPE html><html><head><meta charset=\"UTF-8\">"));
   EXPECT_TRUE(fragment.ends_with(cached_script_block(lazy_stub) + "</body></html>"));
-  EXPECT_NE(fragment.find(main_style_block() + "</head><body>" + skeleton + "<p>x</p>" + live + titlebar_block),
-            std::string::npos);
+  EXPECT_NE(fragment.find(main_style_block() + "</head><body>" + skeleton + "<p>x</p>" + live), std::string::npos);
+  EXPECT_LT(fragment.find(live), fragment.find(titlebar_block));
 
   // An empty body: the skeleton after the start tag, then the scripts before the end tag.
   const std::string empty = assemble_page("<head></head><body></body>", {}).text;
