@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "config/atomic_write.h"
+#include "util/atomic_write.h"
 #include "config/paths.h"
 #include "json/json.h"
 #include "util/file_read.h"

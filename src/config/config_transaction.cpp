@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/atomic_write.h"
+#include "util/atomic_write.h"
 #include "config/config_file.h"
 #include "config/config_lock.h"
 #include "config/paths.h"

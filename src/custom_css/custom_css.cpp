@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/atomic_write.h"
+#include "util/atomic_write.h"
 #include "config/paths.h"
 #include "strings/utf8.h"
 #include "text/read_text.h"

@@ -35,6 +35,15 @@ void LockFile::close_file() {
   locked_ = false;
 }
 
+bool LockFile::lock_exclusive() {
+  int result = 0;
+  do {
+    result = ::flock(fd_, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  locked_ = result == 0;
+  return locked_;
+}
+
 LockFile::Attempt LockFile::try_lock_exclusive() {
   int result = 0;
   do {

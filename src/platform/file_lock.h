@@ -22,6 +22,8 @@ class LockFile {
 
   // One exclusive lock request that does not wait.
   Attempt try_lock_exclusive();
+  // Waits until the exclusive lock is taken; false when the system refuses it.
+  bool lock_exclusive();
   bool holds_lock() const { return locked_; }
 
  private:

@@ -21,4 +21,8 @@ std::string changelog_url() { return site_url() + "/changelog"; }
 
 std::string link_slot_base() { return setting("QUELTO_LINK_SLOT_URL", ""); }
 
+std::string webview_runtime_download_url() {
+  return setting("QUELTO_WEBVIEW_RUNTIME_URL", "https://packages.debian.org/bookworm/chromium");
+}
+
 }  // namespace quelto

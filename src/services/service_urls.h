@@ -15,4 +15,8 @@ std::string changelog_url();
 // default, means no service: the page then shows no slots.
 std::string link_slot_base();
 
+// Where the browser runtime that web views need can be had (QUELTO_WEBVIEW_RUNTIME_URL): by default
+// Debian's page of its chromium package.
+std::string webview_runtime_download_url();
+
 }  // namespace quelto

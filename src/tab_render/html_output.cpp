@@ -1,6 +1,6 @@
 #include "tab_render/html_output.h"
 
-#include "config/atomic_write.h"
+#include "util/atomic_write.h"
 #include "pages/page_assembly.h"
 #include "pages/script_nonce.h"
 

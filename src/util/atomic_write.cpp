@@ -1,4 +1,4 @@
-#include "config/atomic_write.h"
+#include "util/atomic_write.h"
 
 #include <fcntl.h>
 #include <unistd.h>

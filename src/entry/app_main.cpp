@@ -1,0 +1,60 @@
+#include "entry/app_main.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "config/config_file.h"
+#include "entry/command_line.h"
+#include "entry/entry_operations.h"
+#include "entry/exit_code.h"
+#include "entry/run_app_seam.h"
+#include "entry/special_modes.h"
+#include "entry/startup_preparation.h"
+#include "i18n/i18n.h"
+#include "platform/environment.h"
+#include "webview_runtime/runtime_check.h"
+
+namespace quelto {
+namespace {
+
+int open_document(const CommandLine& line) {
+  const std::string& path = line.arguments[1];
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    const std::string message = tr("cli.fileNotExist", {{"path", path}}) + "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    return 1;
+  }
+  return exit_code_of(call_run_app({.target = {StartTarget::Kind::document, path},
+                                    .new_window = line.new_window,
+                                    .locate_line = line.locate_line}));
+}
+
+int start_without_document() {
+  if (!check_webview2_runtime()) return 0;
+  const EntryOperations& operations = entry_operations();
+  if (load_config().ui.tabs_enabled.value_or(false)) {
+    const StartTarget target = operations.load_session ? operations.load_session() : StartTarget{};
+    return exit_code_of(call_run_app({.target = target}));
+  }
+  if (!operations.run_welcome_window) return exit_code_of(not_built_yet("the welcome window"));
+  return exit_code_of(operations.run_welcome_window(0));
+}
+
+}  // namespace
+
+int app_main(int argc, char** argv) {
+  platform::init_platform_environment();
+  const auto line = read_modifiers(std::vector<std::string>(argv, argv + argc));
+  if (!line) {
+    std::fputs("usage: quelto --new-window <file.md>\n", stderr);
+    return 1;
+  }
+  const bool has_argument = line->arguments.size() > 1;
+  if (!has_argument || !skips_startup_preparation(line->arguments[1])) run_startup_preparation();
+  if (!has_argument) return start_without_document();
+  if (line->arguments[1].starts_with('-')) return run_special_mode(line->arguments);
+  return open_document(*line);
+}
+
+}  // namespace quelto

@@ -1,0 +1,21 @@
+#pragma once
+// What the application run starts with, and the command line's modifiers that go with it.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quelto {
+
+struct StartTarget {
+  enum class Kind { document, session, blank };
+  Kind kind = Kind::blank;
+  std::string document;  // kind document: the first argument, as given
+};
+
+struct RunRequest {
+  StartTarget target;
+  bool new_window = false;
+  std::optional<std::uint32_t> locate_line;
+};
+
+}  // namespace quelto
