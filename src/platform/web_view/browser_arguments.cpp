@@ -1,0 +1,86 @@
+#include "platform/web_view/browser_arguments.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <optional>
+
+#include "platform/environment.h"
+#include "util/text_parts.h"
+
+namespace quelto::platform {
+namespace {
+
+constexpr std::string_view disable_features_prefix = "--disable-features=";
+constexpr std::string_view debugging_port_prefix = "--remote-debugging-port=";
+
+// Without these Chromium reaches out to its own services at start, which a closed network refuses.
+constexpr std::string_view quiet_arguments[] = {
+    "--no-first-run",           "--no-default-browser-check",    "--disable-background-networking",
+    "--disable-component-update", "--disable-sync",              "--disable-quic",
+    "--disable-domain-reliability", "--password-store=basic",    "--hide-crash-restore-bubble",
+};
+
+bool is_port_number(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && value >= 1 && value <= 65535;
+}
+
+// Features named "ms..." belong to Edge's engine; Chromium would only warn about them.
+std::optional<std::string> chromium_features(std::string_view list) {
+  std::string kept;
+  for (const std::string& feature : nonempty_trimmed_parts(list, U',')) {
+    if (feature.starts_with("ms")) continue;
+    if (!kept.empty()) kept += ',';
+    kept += feature;
+  }
+  if (kept.empty()) return std::nullopt;
+  return std::string(disable_features_prefix) + kept;
+}
+
+std::optional<std::string> translated(std::string_view argument) {
+  if (argument.starts_with(disable_features_prefix)) {
+    return chromium_features(argument.substr(disable_features_prefix.size()));
+  }
+  if (argument.starts_with(debugging_port_prefix)) {
+    if (!is_port_number(argument.substr(debugging_port_prefix.size()))) return std::nullopt;
+  }
+  return std::string(argument);
+}
+
+}  // namespace
+
+std::vector<std::string> chromium_arguments(const BrowserLaunchSettings& settings) {
+  std::vector<std::string> arguments{"--remote-debugging-pipe", "--user-data-dir=" + settings.user_data_dir.string()};
+  arguments.insert(arguments.end(), std::begin(quiet_arguments), std::end(quiet_arguments));
+  if (!settings.has_display) {
+    arguments.emplace_back("--headless=new");
+    arguments.emplace_back("--disable-gpu");
+  }
+  if (settings.as_root) arguments.emplace_back("--no-sandbox");
+  for (const std::string& argument : nonempty_trimmed_parts(settings.extra_arguments, U' ')) {
+    if (auto chromium = translated(argument)) arguments.push_back(std::move(*chromium));
+  }
+  arguments.emplace_back("about:blank");
+  return arguments;
+}
+
+bool has_display() {
+  const auto display = env_value("DISPLAY");
+  return display && !display->empty();
+}
+
+std::filesystem::path chromium_program() {
+  const std::filesystem::path debian = "/usr/bin/chromium";
+  if (::access(debian.c_str(), X_OK) == 0) return debian;
+  const auto path = env_value("PATH");
+  if (!path) return {};
+  for (const std::string& folder : nonempty_trimmed_parts(*path, U':')) {
+    auto candidate = std::filesystem::path(folder) / "chromium";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+}  // namespace quelto::platform
