@@ -2,20 +2,47 @@
 // time must grow about ten times too (linear), never about a hundred times.
 //
 // Run: build/bench/parser_pathology_bench. Besides the usual table it prints, per input, the ratio
-// of the large size's processor time to the small one's. For counts that no load disturbs, run
-// bench/parser_pathology_instructions.py (instructions under callgrind).
+// of the large size's processor time to the small one's, and the heap the parse of the large size
+// holds at its peak as a multiple of the input's size (goal: below 16). For counts that no load
+// disturbs, run bench/parser_pathology_instructions.py (instructions under callgrind).
 #include <benchmark/benchmark.h>
 #include <qolm.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The heap held by this process, counted by the global allocation functions below: every other
+// form of operator new and delete ends in these two. One thread allocates while it is read.
+namespace heap {
+constexpr std::size_t kHeader = alignof(std::max_align_t);  // keeps the caller's block aligned
+std::size_t live = 0;
+std::size_t peak = 0;
+}  // namespace heap
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size + heap::kHeader);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  heap::live += size;
+  heap::peak = std::max(heap::peak, heap::live);
+  return static_cast<char*>(block) + heap::kHeader;
+}
+
+void operator delete(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - heap::kHeader;
+  heap::live -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
 
 namespace {
 
@@ -98,6 +125,15 @@ const std::vector<Pathology>& pathologies() {
          for (size_t length = 1; row.size() + length < 2 * n; ++length) row += std::string(length, '`') + "x";
          return "a|b\n-|-\n" + row + "\n";
        }},
+      // Line ends of a lone "\r" in every kind of block: each line end is found once.
+      {"cr_paragraph_lines", [](size_t n) { return repeat("a\r", n); }},
+      {"cr_headings_and_breaks", [](size_t n) { return repeat("# a\r***\r", n / 2); }},
+      {"cr_list_items", [](size_t n) { return repeat("- a\r", n); }},
+      {"cr_quote_lines", [](size_t n) { return repeat("> a\r", n); }},
+      {"cr_indented_code", [](size_t n) { return repeat("    a\r", n); }},
+      {"cr_fenced_code", [](size_t n) { return "```\r" + repeat("a\r", n); }},
+      {"cr_html_block", [](size_t n) { return "<div>\r" + repeat("a\r", n); }},
+      {"cr_table_rows", [](size_t n) { return "a|b\r-|-\r" + repeat("1|2\r", n); }},
   };
   return all;
 }
@@ -139,6 +175,14 @@ Timing time_sizes(const std::string& small_text, const std::string& large_text) 
   return best;
 }
 
+// The most heap one parse of `text` holds beyond what was held before it.
+std::size_t peak_heap_of_parse(const std::string& text) {
+  const std::size_t before = heap::live;
+  heap::peak = before;
+  parse(text);
+  return heap::peak - before;
+}
+
 // For bench/parser_pathology_instructions.py: "--list" prints the input names; "--parse NAME N" makes
 // that input of N repetitions and parses it once.
 std::optional<int> run_single_mode(int argc, char** argv) {
@@ -171,11 +215,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\nprocessor time, least of several parses\n%-26s %12s %12s %8s\n", "input", "small ms", "large ms",
-              "ratio");
+  std::printf("\nprocessor time, least of several parses; peak heap of the large parse per input byte\n"
+              "%-26s %12s %12s %8s %8s\n", "input", "small ms", "large ms", "ratio", "heap");
   for (const Pathology& p : pathologies()) {
-    const Timing t = time_sizes(p.make(kSmall), p.make(kSmall * 10));
-    std::printf("%-26s %12.3f %12.3f %8.1f\n", p.name, t.small * 1e3, t.large * 1e3, t.large / t.small);
+    const std::string large = p.make(kSmall * 10);
+    const Timing t = time_sizes(p.make(kSmall), large);
+    std::printf("%-26s %12.3f %12.3f %8.1f %7.1fx\n", p.name, t.small * 1e3, t.large * 1e3, t.large / t.small,
+                static_cast<double>(peak_heap_of_parse(large)) / static_cast<double>(large.size()));
   }
   return 0;
 }

@@ -9,29 +9,32 @@ namespace qolm {
 
 namespace {
 
-// Finds line ends: "\r" is rare, so its next position is kept and looked up again only once the
-// lines have passed it, which keeps the whole walk linear.
+// Finds line ends. The next "\r" and the next "\n" are each kept and searched for again only once
+// the lines have passed them, so a text that lacks one of them (CR-only or LF-only line ends) is
+// searched for it once, not from every line start: the whole walk stays linear.
 class LineEnds {
  public:
-  explicit LineEnds(std::string_view text) : text_(text), next_cr_(find('\r', 0)) {}
+  explicit LineEnds(std::string_view text)
+      : text_(text), next_cr_(find<'\r'>(0)), next_lf_(find<'\n'>(0)) {}
 
-  // The first "\n" or "\r" at or after `from`, or the text's size. Lines are mostly short: "\n" is
-  // looked for sixteen bytes at a time inline, which costs less than a call of memchr.
+  // The first "\n" or "\r" at or after `from`, or the text's size.
   uint32_t next(uint32_t from) {
-    if (next_cr_ < from) next_cr_ = find('\r', from);
-    const auto line_feed = static_cast<uint32_t>(
-        scan_bytes<'\n'>(text_.data(), from, text_.size(), [](size_t) { return true; }));
-    return std::min(line_feed, next_cr_);
+    if (next_cr_ < from) next_cr_ = find<'\r'>(from);
+    if (next_lf_ < from) next_lf_ = find<'\n'>(from);
+    return std::min(next_lf_, next_cr_);
   }
 
  private:
-  uint32_t find(char c, uint32_t from) const {
-    const size_t at = text_.find(c, from);
-    return static_cast<uint32_t>(at == std::string_view::npos ? text_.size() : at);
+  // Lines are mostly short: the byte is looked for sixteen bytes at a time inline, which costs less
+  // than a call of memchr.
+  template <char c>
+  uint32_t find(uint32_t from) const {
+    return static_cast<uint32_t>(scan_bytes<c>(text_.data(), from, text_.size(), [](size_t) { return true; }));
   }
 
   std::string_view text_;
   uint32_t next_cr_;
+  uint32_t next_lf_;
 };
 
 }  // namespace
@@ -87,7 +90,7 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   }
   if (leaf_ == Leaf::Html) {
     if (all_matched && !(blank && html_kind_ >= 6)) {
-      add_verbatim_line(cur, ns);
+      add_verbatim_line(cur);
       if (html_kind_ <= 5 && html_block_line_ends(html_kind_, {text_.data() + ns.pos, line_end_ - ns.pos})) end_leaf();
       return;
     }
@@ -348,7 +351,7 @@ void BlockParser::leaf_line(Cursor cur, Cursor ns, uint32_t matched, bool opened
       close_containers(matched);
       start_leaf(Leaf::Html, BlockType::HtmlBlock);
       html_kind_ = kind;
-      add_verbatim_line(cur, ns);
+      add_verbatim_line(cur);
       if (html_block_line_ends(kind, {text_.data() + ns.pos, line_end_ - ns.pos})) end_leaf();
       return;
     }
