@@ -33,6 +33,8 @@ void BlockParser::push(Container c) {
   end_leaf();
   const auto index = static_cast<uint32_t>(containers_.size());
   c.min_fence = index > 0 ? containers_.back().min_fence : UINT32_MAX;
+  c.item_indent_through = (index > 0 ? containers_.back().item_indent_through : 0) +
+                          (c.kind == ContainerKind::Item ? c.contents_indent : 0);
   if (c.kind == ContainerKind::Component) c.min_fence = std::min(c.min_fence, c.component_fence);
   // Components and slots take their contents indentation from lines indented that far and let
   // every other line pass (all lines when they have none); list items let blank lines pass.

@@ -1,11 +1,10 @@
+#include <algorithm>
+
 #include "block_state.h"
 
 namespace qolm {
 
 void BlockParser::count_math(SourceLine line) { math_.add_line(text_.substr(line.begin, line.end - line.begin)); }
-
-// A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is.
-void BlockParser::add_verbatim_line(Cursor from) { add_verbatim_line(from, first_nonspace(from)); }
 
 void BlockParser::add_text_line(Cursor ns) {
   add_line({ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_), line_end_, 0});
@@ -19,7 +18,8 @@ void BlockParser::trim_leaf() {
     // Trailing blank lines are not part of an indented block.
     while (record.line_count > 0) {
       const SourceLine& last = out_.lines[record.first_line + record.line_count - 1];
-      if (last.begin != last.end) break;
+      const std::string_view bytes = text_.substr(last.begin, last.end - last.begin);
+      if (!std::all_of(bytes.begin(), bytes.end(), is_space_or_tab)) break;
       --record.line_count;
     }
   }

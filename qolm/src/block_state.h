@@ -32,6 +32,9 @@ struct Container {
   uint32_t list_record = 0;  // items: the Open record of their list
   // The smallest component fence from the outermost container to this one.
   uint32_t min_fence = UINT32_MAX;
+  // The contents indentation of the list items from the outermost container to this one: a blank
+  // line steps over a run of items at once and gives up that much of its indentation.
+  uint32_t item_indent_through = 0;
   uint32_t component_fence = 0;
 };
 
@@ -40,10 +43,12 @@ constexpr uint8_t kPropertiesDecided = 2;
 
 enum class Leaf : uint8_t { None, Paragraph, IndentedCode, FencedCode, Html, Yaml, Table };
 
-// A position in a line: `col` may lie inside a tab that is partly consumed.
+// A position in a line: `col` may lie inside a tab that is partly consumed (`inside_tab`), whose
+// rest then belongs to what follows.
 struct Cursor {
   uint32_t pos;
   uint32_t col;
+  bool inside_tab = false;
 };
 
 struct Walk {
@@ -120,6 +125,7 @@ class BlockParser {
     while (c.pos < line_end_ && is_space_or_tab(text_[c.pos])) {
       c.col = text_[c.pos] == '\t' ? (c.col / 4 + 1) * 4 : c.col + 1;
       ++c.pos;
+      c.inside_tab = false;
     }
     return c;
   }
@@ -162,10 +168,15 @@ class BlockParser {
   }
   void count_math(SourceLine line);
 
-  // A line of a verbatim block: its indentation beyond `from` as spaces, then its text as it is;
-  // `ns` is its first byte that is no space or tab, when the caller knows it already.
-  void add_verbatim_line(Cursor from);
-  void add_verbatim_line(Cursor from, Cursor ns) { add_line({ns.pos, line_end_, line_end_, ns.col - from.col}); }
+  // A line of a verbatim block from `from` on: the rest of a tab the containers took part of as
+  // spaces, then the line's bytes as they are (later spaces and tabs included).
+  void add_verbatim_line(Cursor from) {
+    if (from.inside_tab) {
+      add_line({from.pos + 1, line_end_, line_end_, (from.col / 4 + 1) * 4 - from.col});
+    } else {
+      add_line({from.pos, line_end_, line_end_, 0});
+    }
+  }
   void add_text_line(Cursor ns);
   // Ends the open leaf block, if any. Only paragraphs and indented code are trimmed as they end.
   void end_leaf() {

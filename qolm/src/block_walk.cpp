@@ -9,9 +9,11 @@ Cursor BlockParser::advance_columns(Cursor c, uint32_t columns) const {
       columns -= width;
       c.col += width;
       ++c.pos;
+      c.inside_tab = false;
     } else {
       c.col += columns;
       columns = 0;
+      c.inside_tab = true;
     }
   }
   return c;
@@ -31,7 +33,14 @@ Walk BlockParser::walk_containers(uint32_t line_begin) const {
     // indentation does not reach and, on a blank line, list items.
     const auto stop = static_cast<uint32_t>((blank ? blank_line_stops_ : line_stops_).find(w.matched, indent, open));
     if (stop > w.matched) {
-      if (!blank) w.in_component = true;  // only components and slots let a line with content pass
+      if (blank) {
+        // Each item takes its contents indentation, or what is left of the line's, so that a
+        // verbatim block inside keeps only the blanks beyond the items.
+        const uint32_t before = w.matched > 0 ? containers_[w.matched - 1].item_indent_through : 0;
+        w.cursor = advance_columns(w.cursor, containers_[stop - 1].item_indent_through - before);
+      } else {
+        w.in_component = true;  // only components and slots let a line with content pass
+      }
       w.matched = stop;
       continue;
     }

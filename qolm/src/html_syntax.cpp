@@ -146,7 +146,8 @@ int html_tag_block_kind(std::string_view line) {
                          line.substr(name_end).starts_with("/>");
   if (!closing && verbatim && name_ends && !line.substr(name_end).starts_with("/>")) return 1;
   if (name_ends && std::find(kBlockTags.begin(), kBlockTags.end(), name) != kBlockTags.end()) return 6;
-  if (verbatim) return 0;
+  // Only their opening tags are kept from kind 7: "</pre>" alone on a line starts a block.
+  if (verbatim && !closing) return 0;
   const size_t tag_end = closing ? scan_closing_tag(line, 0) : scan_open_tag(line, 0, nullptr);
   if (tag_end == 0) return 0;
   size_t p = tag_end;

@@ -139,6 +139,15 @@ TEST(BlockStructure, FencedCodeInfo) {
        "<BulletList tight=1 bullet=-><ListItem><BulletList tight=0 bullet=-><ListItem><Paragraph>a</Paragraph>"
        "<CodeBlock fence=0>{CodeText:  code\n}</CodeBlock></ListItem></BulletList></ListItem></BulletList>"},
       {"unclosed fence runs to the end", "```\na\n\nb", "<CodeBlock fence=`>{CodeText:a\n\nb\n}</CodeBlock>"},
+      // Only the columns the indentation takes are spaces; the rest of the line keeps its tabs.
+      {"a tab beyond indented code's four columns stays", "    \tt\n", "<CodeBlock fence=0>{CodeText:\tt\n}</CodeBlock>"},
+      {"tabs in fenced code stay", "```\n\tfoo\tbar\n  \tx\n```", "<CodeBlock fence=`>{CodeText:\tfoo\tbar\n  \tx\n}</CodeBlock>"},
+      {"a tab after an item's indentation stays", "- ```\n  \tx\n  ```",
+       "<BulletList tight=1 bullet=-><ListItem><CodeBlock fence=`>{CodeText:\tx\n}</CodeBlock></ListItem></BulletList>"},
+      {"a blank line in an item's fence gives up the item's indentation", "- ```\n  a\n    \n   \n  ```",
+       "<BulletList tight=1 bullet=-><ListItem><CodeBlock fence=`>{CodeText:a\n  \n \n}</CodeBlock></ListItem></BulletList>"},
+      {"trailing blank lines with tabs leave indented code", "    a\n    \t\n\nb",
+       "<CodeBlock fence=0>{CodeText:a\n}</CodeBlock><Paragraph>b</Paragraph>"},
   });
 }
 
@@ -191,6 +200,10 @@ TEST(BlockStructure, HtmlBlocks) {
       {"kind 6 ends at a blank line", "<div>\n*a*\n\n*b*", "<HtmlBlock>{RawHtml:<div>\n*a*\n}</HtmlBlock><Paragraph><Emphasis>b</Emphasis></Paragraph>"},
       {"comment ends on its line", "<!-- x -->\ntext", "<HtmlBlock>{RawHtml:<!-- x -->\n}</HtmlBlock><Paragraph>text</Paragraph>"},
       {"kind 7 cannot interrupt a paragraph", "a\n<span>\nb", "<Paragraph>a{SoftBreak}{RawHtml:<span>}{SoftBreak}b</Paragraph>"},
+      // The raw text tags are kept from kind 7 only as opening tags.
+      {"a raw text closing tag alone starts a block", "</script>\n*a*\n\n</PRE>\n\n<script/>",
+       "<HtmlBlock>{RawHtml:</script>\n*a*\n}</HtmlBlock><HtmlBlock>{RawHtml:</PRE>\n}</HtmlBlock>"
+       "<Paragraph>{RawHtml:<script/>}</Paragraph>"},
   });
 }
 
@@ -215,6 +228,8 @@ TEST(BlockStructure, HtmlBlockEndsAndLines) {
        "<Quote><HtmlBlock>{RawHtml:<div>\na\n}</HtmlBlock></Quote><Paragraph>b</Paragraph>"},
       {"indentation beyond the item's", "- <div>\n    x\n  y",
        "<BulletList tight=1 bullet=-><ListItem><HtmlBlock>{RawHtml:<div>\n  x\ny\n}</HtmlBlock></ListItem></BulletList>"},
+      {"tabs stay, blank lines give up the item's indentation", "- <!--\n  \tx\n    \n  -->",
+       "<BulletList tight=1 bullet=-><ListItem><HtmlBlock>{RawHtml:<!--\n\tx\n  \n-->\n}</HtmlBlock></ListItem></BulletList>"},
   });
   EXPECT_EQ(render_trace("<div>\n", ParseFlag::NoHtmlBlocks), "<Paragraph>{RawHtml:<div>}</Paragraph>");
 }
