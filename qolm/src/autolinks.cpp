@@ -32,6 +32,16 @@ bool is_bare_boundary(std::string_view s, size_t pos) {
   return is_unicode_whitespace(before.code_point) || is_unicode_punctuation(before.code_point);
 }
 
+// The length of the domain character at `p`, or 0 when none starts there: letters, digits, "_"
+// and "-", and whole non-ASCII characters other than whitespace and punctuation, so that a domain
+// never ends inside a character.
+size_t domain_char_length(std::string_view s, size_t p) {
+  if (is_ascii_alnum(s[p]) || s[p] == '_' || s[p] == '-') return 1;
+  if (static_cast<unsigned char>(s[p]) < 0x80) return 0;
+  const DecodedChar c = decode_utf8(s, p);
+  return is_unicode_whitespace(c.code_point) || is_unicode_punctuation(c.code_point) ? 0 : c.length;
+}
+
 // One scan of a GFM domain: segments of letters, digits, "_" and "-" separated by ".".
 struct DomainScan {
   size_t begin = std::string_view::npos;
@@ -52,9 +62,11 @@ DomainScan scan_domain(std::string_view s, size_t p, size_t to) {
   while (true) {
     const size_t segment = end;
     bool underscore = false;
-    while (end < to && (is_ascii_alnum(s[end]) || s[end] == '_' || s[end] == '-' || static_cast<unsigned char>(s[end]) >= 0x80)) {
+    while (end < to) {
+      const size_t length = domain_char_length(s.substr(0, to), end);
+      if (length == 0) break;
       underscore |= s[end] == '_';
-      ++end;
+      end += length;
     }
     if (end == segment) break;
     ++scan.segments;
@@ -99,11 +111,19 @@ class DomainScanner {
   DomainScan last_;
 };
 
-// The path after a domain, then GFM's trimming of trailing punctuation, parentheses and entities.
-size_t extend_and_trim(std::string_view s, size_t end, size_t to) {
-  while (end < to && !is_unicode_whitespace(static_cast<unsigned char>(s[end])) && s[end] != '<' && s[end] != '\n') ++end;
+// The path after a domain: up to whitespace or "<", whole characters only (a no-break space ends
+// it, never half of one).
+size_t extend_path(std::string_view s, size_t end, size_t to) {
+  const std::string_view text = s.substr(0, to);
+  while (end < to && s[end] != '<') {
+    const DecodedChar c = decode_utf8(text, end);
+    if (is_unicode_whitespace(c.code_point)) break;
+    end += c.length;
+  }
   return end;
 }
+
+// GFM's trimming of trailing punctuation, parentheses and entities.
 
 size_t trim_link_end(std::string_view s, size_t begin, size_t end) {
   long balance = 0;  // opening minus closing parentheses in the link
@@ -135,7 +155,7 @@ AutolinkMatch match_www(std::string_view s, size_t pos, size_t to, DomainScanner
   if (!is_bare_boundary(s, pos)) return {};
   const size_t domain_end = domains.valid_end(pos + 4);
   if (domain_end == std::string_view::npos) return {};
-  const size_t end = trim_link_end(s, pos, extend_and_trim(s, domain_end, to));
+  const size_t end = trim_link_end(s, pos, extend_path(s, domain_end, to));
   return {AutolinkKind::Www, pos, end};
 }
 
@@ -150,7 +170,7 @@ AutolinkMatch match_url(std::string_view s, size_t colon, size_t from, size_t to
   if (scheme == colon || !is_bare_boundary(s, scheme) || s.substr(colon, 3) != "://") return {};
   const size_t domain_end = domains.valid_end(colon + 3);
   if (domain_end == std::string_view::npos) return {};
-  const size_t end = trim_link_end(s, scheme, extend_and_trim(s, domain_end, to));
+  const size_t end = trim_link_end(s, scheme, extend_path(s, domain_end, to));
   return {AutolinkKind::Url, scheme, end};
 }
 

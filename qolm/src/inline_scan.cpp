@@ -208,15 +208,17 @@ std::optional<size_t> InlineParser::State::handle(size_t pos, size_t text_start)
 }
 
 size_t InlineParser::State::line_break(size_t pos) {
-  // Trailing blanks of the line are not reported; two or more spaces make a hard break.
+  // Trailing blanks of the line are not reported; two or more spaces right before the line end
+  // make a hard break (a tab after them does not).
   uint32_t spaces = 0;
   const int32_t last = tree[InlineTree::root()].last;
   if (last != kNoNode && tree[last].kind == NodeKind::Text && tree[last].end == pos) {
     InlineNode& text = tree[last];
-    while (text.inner_end > text.inner_begin && is_space_or_tab(s[text.inner_end - 1])) {
-      if (s[text.inner_end - 1] == ' ') ++spaces;
+    while (text.inner_end > text.inner_begin && s[text.inner_end - 1] == ' ') {
+      ++spaces;
       --text.inner_end;
     }
+    while (text.inner_end > text.inner_begin && is_space_or_tab(s[text.inner_end - 1])) --text.inner_end;
   }
   const bool hard = spaces >= 2 || flag(ParseFlag::HardSoftBreaks);
   add_leaf(hard ? NodeKind::HardBreak : NodeKind::SoftBreak, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1));

@@ -1,5 +1,7 @@
 #include "render_attributes.h"
 
+#include "render_safety.h"
+
 namespace qolm {
 namespace {
 
@@ -59,10 +61,11 @@ ParsedAttributes parse_attribute_string(std::string_view text) {
   return result;
 }
 
-void write_attributes(HtmlOutput& out, const ParsedAttributes& attributes) {
+void write_attributes(HtmlOutput& out, const ParsedAttributes& attributes, AttributeNames names) {
   if (attributes.id) out.write_quoted(" id=\"", *attributes.id);
   for (std::size_t k = 0; k < attributes.entry_count; ++k) {
     const AttributeEntry& entry = attributes.entries[k];
+    if (names == AttributeNames::SafeOnly && !is_safe_attribute_name(entry.name)) continue;
     out.write(' ');
     out.write_escaped(entry.name, Escape::Html);
     if (entry.value) out.write_quoted("=\"", *entry.value);
@@ -70,8 +73,8 @@ void write_attributes(HtmlOutput& out, const ParsedAttributes& attributes) {
   if (!attributes.classes.empty()) out.write_quoted(" class=\"", attributes.classes);
 }
 
-void write_attribute_text(HtmlOutput& out, std::string_view text) {
-  if (!text.empty()) write_attributes(out, parse_attribute_string(text));
+void write_attribute_text(HtmlOutput& out, std::string_view text, AttributeNames names) {
+  if (!text.empty()) write_attributes(out, parse_attribute_string(text), names);
 }
 
 }  // namespace qolm

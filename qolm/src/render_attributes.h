@@ -29,10 +29,13 @@ struct ParsedAttributes {
 // Slices of the result point into `text`.
 ParsedAttributes parse_attribute_string(std::string_view text);
 
+// Which named entries are written: all, or, with raw HTML off, only safe names (render_safety.h).
+enum class AttributeNames { All, SafeOnly };
+
 // Writes ` id="…"`, then each entry, then ` class="…"`, all HTML-escaped.
-void write_attributes(HtmlOutput& out, const ParsedAttributes& attributes);
+void write_attributes(HtmlOutput& out, const ParsedAttributes& attributes, AttributeNames names = AttributeNames::All);
 
 // Reads and writes `text` in one go; nothing for empty text.
-void write_attribute_text(HtmlOutput& out, std::string_view text);
+void write_attribute_text(HtmlOutput& out, std::string_view text, AttributeNames names = AttributeNames::All);
 
 }  // namespace qolm

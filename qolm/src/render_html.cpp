@@ -5,6 +5,7 @@
 
 #include "entities.h"
 #include "render_attributes.h"
+#include "render_safety.h"
 #include "render_table.h"
 #include "render_utf8.h"
 #include "render_yaml.h"
@@ -45,6 +46,7 @@ HtmlRenderer::HtmlRenderer(HtmlOutput& out, std::uint32_t render_flags, const Ht
     : out_(out), flags_(render_flags), options_(options) {}
 
 int HtmlRenderer::render(std::string_view text, std::uint32_t parser_flags) {
+  raw_html_off_ = (parser_flags & (ParseFlag::NoHtmlBlocks | ParseFlag::NoInlineHtml)) != 0;
   MarkdownParser parser{};
   parser.abi_version = QOLM_ABI_VERSION;
   parser.flags = parser_flags;
@@ -84,7 +86,14 @@ void HtmlRenderer::text(TextType kind, std::string_view data) {
     case TextType::HardBreak: out_.write(image_depth_ > 0 ? " " : "<br>\n"); break;
     case TextType::SoftBreak: out_.write(image_depth_ > 0 ? ' ' : '\n'); break;
     case TextType::EntityRef: write_entity(data, Escape::Html); break;
-    case TextType::RawHtml: out_.write(data); break;
+    case TextType::RawHtml:
+      // Inside an image the tag is alt text: written as the characters it is made of.
+      if (image_depth_ > 0) {
+        out_.write_escaped(data, Escape::Html);
+      } else {
+        out_.write(data);
+      }
+      break;
     default: out_.write_escaped(data, Escape::Html); break;
   }
 }
@@ -233,9 +242,11 @@ void HtmlRenderer::leave_block(BlockType kind, const void* detail) {
     case BlockType::Component:
       --component_depth_;
       flush_component_open_tag();
-      out_.write("</");
-      write_text_attribute(as<ComponentDetail>(detail).name, Escape::Html);
-      out_.write(">\n");
+      if (writes_element(as<ComponentDetail>(detail).name)) {
+        out_.write("</");
+        write_text_attribute(as<ComponentDetail>(detail).name, Escape::Html);
+        out_.write(">\n");
+      }
       break;
     case BlockType::Slot: out_.write("</template>\n"); break;
     case BlockType::ThematicBreak:
@@ -307,16 +318,27 @@ void HtmlRenderer::enter_alert(const TextAttribute* type) {
 // ---------------------------------------------------------------------------------------
 // Components and the document head
 
+// A component that is no element renders its content alone; its properties block is then dropped
+// as any YAML inside a component is.
 void HtmlRenderer::open_component_tag(const ComponentDetail& component) {
   ++component_depth_;
   pending_tag_.clear();
   properties_.clear();
+  if (!writes_element(component.name)) return;
   pending_tag_.write('<');
   pending_tag_.write(view(component.name));
   const std::string_view title = view(component.title, component.title_length);
   if (!title.empty()) pending_tag_.write_quoted(" title=\"", title);
-  write_attribute_text(pending_tag_, view(component.attrs, component.attrs_length));
+  write_attribute_group(pending_tag_, component.attrs, component.attrs_length);
   component_tag_pending_ = true;
+}
+
+bool HtmlRenderer::writes_element(const TextAttribute& name) const {
+  return !raw_html_off_ || is_safe_element_name(view(name));
+}
+
+void HtmlRenderer::write_attribute_group(HtmlOutput& out, const char* data, std::uint32_t length) const {
+  write_attribute_text(out, view(data, length), raw_html_off_ ? AttributeNames::SafeOnly : AttributeNames::All);
 }
 
 void HtmlRenderer::flush_component_open_tag() {
@@ -325,6 +347,7 @@ void HtmlRenderer::flush_component_open_tag() {
   out_.write(pending_tag_.text());
   if (!properties_.empty()) {
     for_each_scalar_pair(properties_, [&](std::string_view key, std::string_view value) {
+      if (raw_html_off_ && !is_safe_attribute_name(key)) return;
       out_.write(' ');
       out_.write_escaped(utf8_prefix(key, kMaxPropertyKeyBytes), Escape::Html);
       out_.write_quoted("=\"", value);
@@ -365,7 +388,7 @@ void HtmlRenderer::render_document_head() {
 
 void HtmlRenderer::write_tag_with_attributes(std::string_view tag, const AttrText* attributes) {
   out_.write(tag);
-  if (attributes != nullptr) write_attribute_text(out_, view(attributes->data, attributes->length));
+  if (attributes != nullptr) write_attribute_group(out_, attributes->data, attributes->length);
   out_.write('>');
 }
 
@@ -420,6 +443,7 @@ void HtmlRenderer::leave_span(SpanType kind, const void* detail) {
     case SpanType::WikiEmbed: out_.write("</x-wikiembed>"); break;
     case SpanType::Underline: out_.write("</u>"); break;
     case SpanType::InlineComponent:
+      if (!writes_element(as<InlineComponentDetail>(detail).name)) break;
       out_.write("</");
       write_text_attribute(as<InlineComponentDetail>(detail).name, Escape::Html);
       out_.write('>');
@@ -443,7 +467,7 @@ void HtmlRenderer::close_link_tag(const LinkDetail& link) {
     write_text_attribute(link.title, Escape::Html);
   }
   out_.write('"');
-  write_attribute_text(out_, view(link.attrs, link.attrs_length));
+  write_attribute_group(out_, link.attrs, link.attrs_length);
   out_.write('>');
 }
 
@@ -460,9 +484,10 @@ void HtmlRenderer::enter_wiki_embed(const WikiEmbedDetail& embed) {
 }
 
 void HtmlRenderer::enter_inline_component(const InlineComponentDetail& component) {
+  if (!writes_element(component.name)) return;
   out_.write('<');
   write_text_attribute(component.name, Escape::Html);
-  write_attribute_text(out_, view(component.attrs, component.attrs_length));
+  write_attribute_group(out_, component.attrs, component.attrs_length);
   out_.write('>');
 }
 

@@ -43,6 +43,9 @@ class HtmlRenderer {
   void enter_inline_component(const InlineComponentDetail& component);
   // "<tag" + the attribute group (when any) + ">".
   void write_tag_with_attributes(std::string_view tag, const AttrText* attributes);
+  void write_attribute_group(HtmlOutput& out, const char* data, std::uint32_t length) const;
+  // Whether a component of this name is written as an element (always, unless raw HTML is off).
+  bool writes_element(const TextAttribute& name) const;
   void write_heading_tag(std::string_view opening, const HeadingDetail& heading);
 
   void collect_yaml(std::string_view data);
@@ -60,6 +63,8 @@ class HtmlRenderer {
   const HtmlRenderOptions* options_;
 
   int image_depth_ = 0;
+  // Set by the parser flags: components and attribute groups keep to what raw HTML could write.
+  bool raw_html_off_ = false;
 
   bool in_yaml_ = false;
   bool yaml_is_properties_ = false;

@@ -80,6 +80,10 @@ TEST(InlineStructure, Links) {
        "see <Link dest='http://www.example.com/a_b' auto>www.example.com/a_b</Link>. and "
        "<Link dest='https://x.org/(a)' auto>https://x.org/(a)</Link>) and <Link dest='mailto:me@mail.com' auto>me@mail.com</Link>."},
       {"no bare autolink inside a link", "[www.a.com](/u)", "<Link dest='/u'>www.a.com</Link>"},
+      // A no-break space (C2 A0) ends a bare link as a whole character, never after its first byte.
+      {"bare autolinks end on character boundaries", "http://a.b/c\u00a0d www.x.y/\u00a0 https://\u00e9.fr/\u00a0",
+       "<Link dest='http://a.b/c' auto>http://a.b/c</Link>\u00a0d <Link dest='http://www.x.y/' auto>www.x.y/</Link>\u00a0 "
+       "<Link dest='https://\u00e9.fr/' auto>https://\u00e9.fr/</Link>\u00a0"},
       {"underscores in the last two domain segments of a www run", "www.www.a_b www.a_www.z",
        "www.www.a_b www.a_<Link dest='http://www.z' auto>www.z</Link>"},
       {"raw html and entities", "<span class=\"x\">t</span> &amp; &#x41; &bogus",
@@ -144,6 +148,7 @@ TEST(InlineStructure, InlineComponents) {
 TEST(InlineStructure, LineBreaks) {
   expect_paragraphs({
       {"two spaces or a backslash", "a  \nb\nc\\\nd", "a{HardBreak}b{SoftBreak}c{HardBreak}d"},
+      {"spaces then a tab make no hard break", "a  \t\nb", "a{SoftBreak}b"},
       {"trailing spaces in code spans stay", "`a  \nb`", "<CodeSpan>{CodeText:a   b}</CodeSpan>"},
       {"raw html keeps its line end", "<a\nhref=\"x\">", "{RawHtml:<a\nhref=\"x\">}"},
   });

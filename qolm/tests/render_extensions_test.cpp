@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
              "<p>see <a href=\"https://example.com\">https://example.com</a> now</p>\n"},
         Case{"BareWww", "www.example.org", "<p><a href=\"http://www.example.org\">www.example.org</a></p>\n"},
         Case{"BareEmail", "mail a@b.org", "<p>mail <a href=\"mailto:a@b.org\">a@b.org</a></p>\n"},
-        Case{"ImageAltIsPlain", "![*a*  \nb](x.png)", "<p><img src=\"x.png\" alt=\"a b\"></p>\n"}),
+        Case{"ImageAltIsPlain", "![*a*  \nb](x.png)", "<p><img src=\"x.png\" alt=\"a b\"></p>\n"},
+        // Raw HTML in the image text is alt text like any other: escaped, so it cannot end the attribute.
+        Case{"ImageAltEscapesRawHtml", "![<b title=\"x\">](i.png) ![<a title='\"><div>'>](y)",
+             "<p><img src=\"i.png\" alt=\"&lt;b title=&quot;x&quot;&gt;\"> "
+             "<img src=\"y\" alt=\"&lt;a title='&quot;&gt;&lt;div&gt;'&gt;\"></p>\n"}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,6 +94,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FrontMatterIsNotWritten", "---\ntitle: T\n---\ntext\n", "<p>text</p>\n"},
         Case{"CodeFileNameOnlyInTheMap", "```js [a.js] {1}\nx\n```\n", "<pre><code class=\"language-js\">x\n</code></pre>\n"},
         Case{"ByteOrderMarkKept", "\xEF\xBB\xBFhi", "<p>\xEF\xBB\xBFhi</p>\n"}),
+    case_name);
+
+// With raw HTML off, components and attribute groups write only what raw HTML could write safely:
+// no element that runs, loads or swallows content or cannot hold it, no event handler, no
+// attribute name a browser would read as two.
+class RawHtmlOffTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RawHtmlOffTest, KeepsToSafeElementsAndAttributes) {
+  const uint32_t flags = kSystemFlags | ParseFlag::NoHtmlBlocks | ParseFlag::NoInlineHtml;
+  const qolm::testing::RenderResult result = qolm::testing::render_to_string(GetParam().markdown, flags, 0);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.html, GetParam().html);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RawHtmlOffTest,
+    ::testing::Values(
+        Case{"InlineComponentsOfUnsafeNamesAreTheirContent", ":script[alert(1)] :plaintext[x] :SCRIPT{a=1} :br[b] :kbd[k]",
+             "<p>alert(1) x  b <kbd>k</kbd></p>\n"},
+        Case{"BlockComponentOfUnsafeNameIsItsContent", "::style\n---\nonload: x\n---\nbody\n::\n::note{.a}\nn\n::\n",
+             "<p>body</p>\n<note class=\"a\">\n<p>n</p>\n</note>\n"},
+        Case{"EventHandlersAndSplitNamesDropped", "*a*{onclick=x ONload=y x/onclick=z data-k=1 .c} [l](u){onfocus=f title=t}",
+             "<p><em data-k=\"1\" class=\"c\">a</em> <a href=\"u\" title=\"t\">l</a></p>\n"},
+        Case{"PropertyHandlersDropped", "::card\n---\nonclick: x\nsize: big\n---\n::\n", "<card size=\"big\">\n</card>\n"}),
     case_name);
 
 TEST(RenderFlags, FullDocumentTakesItsHeadFromFrontMatter) {
