@@ -11,7 +11,7 @@
 
 namespace qolm {
 
-enum class NodeKind : uint8_t { Text, Entity, RawHtml, SoftBreak, HardBreak, Code, Math, Span };
+enum class NodeKind : uint8_t { Text, Entity, RawHtml, HardBreak, Code, Math, Span };
 
 inline constexpr int32_t kNoNode = -1;
 

@@ -2,6 +2,8 @@
 
 #include "inline_state.h"
 
+#include "char_class.h"
+
 namespace qolm {
 
 const void* InlineParser::State::detail_of(const InlineNode& n) const {
@@ -21,6 +23,25 @@ void InlineParser::State::spaced_text(TextType kind, uint32_t begin, uint32_t en
   emitter.verbatim(kind, text.substr(start));
 }
 
+// Line ends stay inside text nodes rather than taking a node each, so that a paragraph of many
+// short lines holds few nodes. Trailing blanks of a line are not reported; two or more spaces right
+// before its end (a tab after them does not count) make a hard break, as does HardSoftBreaks.
+void InlineParser::State::broken_text(uint32_t begin, uint32_t end) {
+  const std::string_view text = s.substr(begin, end - begin);
+  size_t start = 0;
+  for (size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', start)) {
+    size_t line_end = nl;
+    uint32_t spaces = 0;
+    for (; line_end > start && text[line_end - 1] == ' '; --line_end) ++spaces;
+    while (line_end > start && is_space_or_tab(text[line_end - 1])) --line_end;
+    emitter.content(TextType::PlainText, text.substr(start, line_end - start));
+    const bool hard = spaces >= 2 || flag(ParseFlag::HardSoftBreaks);
+    emitter.text(hard ? TextType::HardBreak : TextType::SoftBreak, "\n");
+    start = nl + 1;
+  }
+  emitter.content(TextType::PlainText, text.substr(start));
+}
+
 void InlineParser::State::report() {
   std::vector<ReportFrame>& stack = report_stack;
   stack.assign(1, {InlineTree::root(), tree[InlineTree::root()].first});
@@ -36,10 +57,9 @@ void InlineParser::State::report() {
     const InlineNode& node = tree[n];
     const std::string_view inner = s.substr(node.inner_begin, node.inner_end - node.inner_begin);
     switch (node.kind) {
-      case NodeKind::Text: emitter.content(TextType::PlainText, inner); break;
+      case NodeKind::Text: broken_text(node.inner_begin, node.inner_end); break;
       case NodeKind::Entity: emitter.text(TextType::EntityRef, inner); break;
       case NodeKind::RawHtml: emitter.verbatim(TextType::RawHtml, inner); break;
-      case NodeKind::SoftBreak: emitter.text(TextType::SoftBreak, "\n"); break;
       case NodeKind::HardBreak: emitter.text(TextType::HardBreak, "\n"); break;
       case NodeKind::Code:
       case NodeKind::Math:

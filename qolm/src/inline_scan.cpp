@@ -139,7 +139,7 @@ int32_t InlineParser::State::matching_brace_on_line(size_t pos) {
 // Set byte by byte rather than by asking about all 256: a parser is made for every small text
 // (a footnote, a line range), where a full pass costs more than the parse.
 void InlineParser::State::set_triggers() {
-  for (const char c : {'\n', '\\', '`', '*', '_', '[', ']', '!', '<', '&'}) triggers[static_cast<unsigned char>(c)] = true;
+  for (const char c : {'\\', '`', '*', '_', '[', ']', '!', '<', '&'}) triggers[static_cast<unsigned char>(c)] = true;
   triggers['~'] = flag(ParseFlag::Strikethrough);
   triggers['='] = flag(ParseFlag::Highlight);
   triggers['$'] = flag(ParseFlag::Math);
@@ -175,7 +175,6 @@ std::optional<size_t> InlineParser::State::handle(size_t pos, size_t text_start)
   const char c = s[pos];
   auto flush = [&] { flush_text(text_start, pos); };
   switch (c) {
-    case '\n': flush(); return line_break(pos);
     case '\\': return backslash(pos, flush);
     case '`': flush(); return code_span(pos);
     case '*': case '_': flush(); return emphasis_run(pos);
@@ -205,24 +204,6 @@ std::optional<size_t> InlineParser::State::handle(size_t pos, size_t text_start)
       return pos + 1;
     default: return std::nullopt;
   }
-}
-
-size_t InlineParser::State::line_break(size_t pos) {
-  // Trailing blanks of the line are not reported; two or more spaces right before the line end
-  // make a hard break (a tab after them does not).
-  uint32_t spaces = 0;
-  const int32_t last = tree[InlineTree::root()].last;
-  if (last != kNoNode && tree[last].kind == NodeKind::Text && tree[last].end == pos) {
-    InlineNode& text = tree[last];
-    while (text.inner_end > text.inner_begin && s[text.inner_end - 1] == ' ') {
-      ++spaces;
-      --text.inner_end;
-    }
-    while (text.inner_end > text.inner_begin && is_space_or_tab(s[text.inner_end - 1])) --text.inner_end;
-  }
-  const bool hard = spaces >= 2 || flag(ParseFlag::HardSoftBreaks);
-  add_leaf(hard ? NodeKind::HardBreak : NodeKind::SoftBreak, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1));
-  return pos + 1;
 }
 
 template <typename Flush>

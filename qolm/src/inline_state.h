@@ -131,7 +131,6 @@ struct InlineParser::State {
   // Handles the trigger at `pos`; returns where scanning resumes, or nothing when the byte is text.
   // Text before `pos` is flushed first whenever something is made.
   std::optional<size_t> handle(size_t pos, size_t text_start);
-  size_t line_break(size_t pos);
   template <typename Flush>
   std::optional<size_t> backslash(size_t pos, Flush flush);
   size_t code_span(size_t pos);
@@ -210,6 +209,8 @@ struct InlineParser::State {
 
   // Code and math text: each line end reported as one space.
   void spaced_text(TextType kind, uint32_t begin, uint32_t end);
+  // Plain text, whose line ends are soft or hard breaks.
+  void broken_text(uint32_t begin, uint32_t end);
   void report();
   void run(const JoinedLines& joined);
 };
