@@ -4,25 +4,22 @@
 
 namespace qolm {
 
+// A "]" that closes nothing is text, left in the text being scanned.
 std::optional<size_t> InlineParser::State::close_bracket(size_t pos) {
   // Component brackets that were skipped over (their "]" sat inside a code span) failed.
   while (!brackets.empty() && brackets.back().kind == BracketKind::Component && brackets.back().close < pos) {
     pop_bracket();
   }
-  auto literal = [&] {
-    add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1));
-    return pos + 1;
-  };
-  if (brackets.empty()) return literal();
+  if (brackets.empty()) return std::nullopt;
   const size_t top = brackets.size() - 1;
   const Bracket opener = brackets[top];
   if (opener.kind == BracketKind::Component) {
-    if (opener.close != pos) return literal();
+    if (opener.close != pos) return std::nullopt;
     return close_component(pos);
   }
   if (opener.kind == BracketKind::Link && top < link_barrier) {
     pop_bracket();
-    return literal();
+    return std::nullopt;
   }
   if (flag(ParseFlag::WikiLinks)) {
     if (auto end = wiki_link(pos)) return end;
@@ -32,29 +29,31 @@ std::optional<size_t> InlineParser::State::close_bracket(size_t pos) {
     const int32_t brace_close = matching_brace(pos + 1);
     if (brace_close >= 0) {
       const AttrText attrs{s.data() + pos + 2, static_cast<uint32_t>(brace_close - static_cast<int32_t>(pos) - 2)};
-      finish_bracket_span(SpanType::AttrSpan, add_detail(attrs), static_cast<uint32_t>(brace_close + 1));
+      finish_bracket_span(SpanType::AttrSpan, add_detail(attrs), pos, static_cast<uint32_t>(brace_close + 1));
       return static_cast<size_t>(brace_close) + 1;
     }
   }
   pop_bracket();
-  return literal();
+  return std::nullopt;
 }
 
-// Wraps everything after the top bracket's node into a span ending at `end`; the bracket's node
-// and the bracket go away.
-int32_t InlineParser::State::finish_bracket_span(SpanType type, int32_t detail, uint32_t end) {
+// Wraps everything after the top bracket's text up to the "]" at `close` into a span ending at
+// `end`; the bracket's text and the bracket go away.
+int32_t InlineParser::State::finish_bracket_span(SpanType type, int32_t detail, size_t close, uint32_t end) {
+  flush_text_before(close);
   const Bracket opener = brackets.back();
+  const int32_t opener_node = bracket_node(opener);
   pop_bracket();
   process_emphasis(opener.delimiters);
-  const int32_t span = new_span(type, tree[opener.node].begin, end, detail);
-  const int32_t first = tree[opener.node].next;
+  const int32_t span = new_span(type, tree[opener_node].begin, end, detail);
+  const int32_t first = tree[opener_node].next;
   const int32_t root = InlineTree::root();
   if (first == kNoNode) {
-    tree.insert_after(root, opener.node, span);
+    tree.insert_after(root, opener_node, span);
   } else {
     tree.wrap(root, first, tree[root].last, span);
   }
-  tree.unlink(root, opener.node);
+  tree.unlink(root, opener_node);
   return span;
 }
 
@@ -66,8 +65,8 @@ size_t InlineParser::State::close_component(size_t pos) {
     brace_close = matching_brace_on_line(end);
     if (brace_close >= 0) end = static_cast<size_t>(brace_close) + 1;
   }
-  const int32_t detail = component_detail(opener.name_begin, opener.name_end, pos + 1, brace_close);
-  finish_bracket_span(SpanType::InlineComponent, detail, static_cast<uint32_t>(end));
+  const int32_t detail = component_detail(opener.begin + 1, opener.pos, pos + 1, brace_close);
+  finish_bracket_span(SpanType::InlineComponent, detail, pos, static_cast<uint32_t>(end));
   return end;
 }
 
@@ -87,9 +86,14 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   if (inner.kind != BracketKind::Link || outer.kind == BracketKind::Component || outer.pos + 1 != inner.pos)
     return std::nullopt;
   const uint32_t target_begin = inner.pos + 1;
+  // The later bracket's text is split out first: the earlier one's is then still where its anchor
+  // leads.
+  flush_text_before(pos);
+  const int32_t inner_node = bracket_node(inner);
+  const int32_t outer_node = bracket_node(outer);
   // The first pipe ends the target; one beyond the longest target cannot.
   int32_t pipe = kNoNode;
-  for (int32_t n = tree[inner.node].next; n != kNoNode && tree[n].begin <= target_begin + kMaxWikiTarget;
+  for (int32_t n = tree[inner_node].next; n != kNoNode && tree[n].begin <= target_begin + kMaxWikiTarget;
        n = tree[n].next) {
     if (tree[n].kind == NodeKind::Text && tree[n].end - tree[n].begin == 1 && s[tree[n].begin] == '|') {
       pipe = n;
@@ -121,11 +125,11 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   pop_bracket();
   process_emphasis(outer.delimiters);
 
-  const int32_t span = new_span(embed ? SpanType::WikiEmbed : SpanType::WikiLink, tree[outer.node].begin,
+  const int32_t span = new_span(embed ? SpanType::WikiEmbed : SpanType::WikiLink, tree[outer_node].begin,
                                 static_cast<uint32_t>(pos + 2), detail);
   tree.insert_after(root, tree[root].last, span);
   // Move the label (everything after the pipe) under the span, drop the rest.
-  int32_t n = outer.node;
+  int32_t n = outer_node;
   while (n != span) {
     const int32_t next = tree[n].next;
     const bool in_label = labelled && tree[n].begin >= after_pipe;
@@ -168,7 +172,8 @@ std::optional<size_t> InlineParser::State::link(size_t pos) {
   if (!target) return std::nullopt;
   const bool image = opener.kind == BracketKind::Image;
   const LinkDetail detail{attributes.build(target->destination), attributes.build(target->title), nullptr, 0, 0};
-  finish_bracket_span(image ? SpanType::Image : SpanType::Link, add_detail(detail), static_cast<uint32_t>(target->end));
+  finish_bracket_span(image ? SpanType::Image : SpanType::Link, add_detail(detail), pos,
+                      static_cast<uint32_t>(target->end));
   if (!image) deactivate_links();
   return target->end;
 }

@@ -148,14 +148,14 @@ void InlineParser::State::set_triggers() {
 }
 
 void InlineParser::State::scan() {
-  size_t text_start = 0;
+  text_start = 0;
   size_t pos = 0;
   while (pos < s.size()) {
     if (!triggers[static_cast<unsigned char>(s[pos])]) {
       ++pos;
       continue;
     }
-    const std::optional<size_t> next = handle(pos, text_start);
+    const std::optional<size_t> next = handle(pos);
     if (!next) {
       ++pos;
       continue;
@@ -171,9 +171,9 @@ void InlineParser::State::flush_text(size_t begin, size_t end) {
 
 // Handles the trigger at `pos`; returns where scanning resumes, or nothing when the byte is text.
 // Text before `pos` is flushed first whenever something is made.
-std::optional<size_t> InlineParser::State::handle(size_t pos, size_t text_start) {
+std::optional<size_t> InlineParser::State::handle(size_t pos) {
   const char c = s[pos];
-  auto flush = [&] { flush_text(text_start, pos); };
+  auto flush = [&] { flush_text_before(pos); };
   switch (c) {
     case '\\': return backslash(pos, flush);
     case '`': flush(); return code_span(pos);
@@ -181,14 +181,14 @@ std::optional<size_t> InlineParser::State::handle(size_t pos, size_t text_start)
     case '~': return limited_run(pos, '~', 1, 2, flush);
     case '=': return limited_run(pos, '=', 2, 2, flush);
     case '$': return limited_run(pos, '$', 1, 2, flush);
-    case '[': flush(); return open_bracket(pos, BracketKind::Link);
-    case '!':
-      if (pos + 1 < s.size() && s[pos + 1] == '[') {
-        flush();
-        return open_bracket(pos, BracketKind::Image);
-      }
+    case '[':
+      // The "[" of "![" or ":name[" opened its bracket already.
+      if (brackets.empty() || brackets.back().pos != pos) open_bracket(pos, pos, BracketKind::Link);
       return std::nullopt;
-    case ']': flush(); return close_bracket(pos);
+    case '!':
+      if (pos + 1 < s.size() && s[pos + 1] == '[') open_bracket(pos, pos + 1, BracketKind::Image);
+      return std::nullopt;
+    case ']': return close_bracket(pos);
     case '<': return angle(pos, flush);
     case '&': {
       const size_t length = match_entity(s, pos);
@@ -325,11 +325,30 @@ void InlineParser::State::remove_delimiter(int32_t index) {
   }
 }
 
-size_t InlineParser::State::open_bracket(size_t pos, BracketKind kind) {
-  const size_t end = kind == BracketKind::Image ? pos + 2 : pos + 1;
-  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(end));
-  brackets.push_back({kind, node, delimiter_top, static_cast<uint32_t>(end - 1)});
-  return end;
+void InlineParser::State::open_bracket(size_t begin, size_t pos, BracketKind kind) {
+  brackets.push_back({kind, tree[InlineTree::root()].last, delimiter_top, static_cast<uint32_t>(begin),
+                      static_cast<uint32_t>(pos)});
+}
+
+// The text before a bracket's own was flushed into nodes after its anchor; the first one reaching
+// past the bracket's beginning holds its text (and perhaps text on either side).
+int32_t InlineParser::State::bracket_node(const Bracket& bracket) {
+  int32_t n = bracket.anchor == kNoNode ? tree[InlineTree::root()].first : tree[bracket.anchor].next;
+  while (tree[n].end <= bracket.begin) n = tree[n].next;
+  const int32_t node = split_text(n, bracket.begin);
+  if (tree[node].end > bracket.pos + 1) split_text(node, bracket.pos + 1);
+  return node;
+}
+
+int32_t InlineParser::State::split_text(int32_t n, uint32_t at) {
+  if (at == tree[n].begin) return n;
+  InlineNode rest;
+  rest.begin = rest.inner_begin = at;
+  rest.end = rest.inner_end = tree[n].end;
+  tree[n].end = tree[n].inner_end = at;
+  const int32_t rest_node = tree.add(rest);
+  tree.insert_after(InlineTree::root(), n, rest_node);
+  return rest_node;
 }
 
 template <typename Flush>
@@ -378,14 +397,9 @@ std::optional<size_t> InlineParser::State::component(size_t pos, Flush flush) {
     const int32_t close = matching_bracket_on_line(name_end);
     if (close >= 0) {
       ++bracketed_components;
-      flush();
-      const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(name_end + 1));
-      Bracket b{BracketKind::Component, node, delimiter_top, static_cast<uint32_t>(name_end)};
-      b.close = static_cast<uint32_t>(close);
-      b.name_begin = static_cast<uint32_t>(pos + 1);
-      b.name_end = static_cast<uint32_t>(name_end);
-      brackets.push_back(b);
-      return name_end + 1;
+      open_bracket(pos, name_end, BracketKind::Component);
+      brackets.back().close = static_cast<uint32_t>(close);
+      return std::nullopt;
     }
   }
   const int32_t attrs_close = name_end < s.size() && s[name_end] == '{' ? matching_brace_on_line(name_end) : -1;

@@ -46,14 +46,16 @@ struct Delimiter {
 
 enum class BracketKind : uint8_t { Link, Image, Component };
 
+// An opening bracket waiting for its "]". Its text ("[", "![" or ":name[") stays in the text it was
+// scanned with, and is split out into a node of its own only when the bracket makes a span: the
+// brackets that never do (most of a text full of them) cost no node.
 struct Bracket {
   BracketKind kind;
-  int32_t node;        // the text node of "[", "![" or ":name["
+  int32_t anchor;      // the last node before the bracket's text, or kNoNode
   int32_t delimiters;  // top of the delimiter stack when pushed
-  uint32_t pos;        // of the "["
+  uint32_t begin;      // of the bracket's text: its "[", "!" or ":"
+  uint32_t pos;        // of the "["; a component's name lies between the two
   uint32_t close = 0;  // components: the matching "]"
-  uint32_t name_begin = 0;
-  uint32_t name_end = 0;
 };
 
 using SpanDetail = std::variant<AttrText, LinkDetail, WikiLinkDetail, WikiEmbedDetail, InlineComponentDetail>;
@@ -75,6 +77,7 @@ struct InlineParser::State {
 
   // Per block.
   std::string_view s;
+  size_t text_start = 0;  // where the text not yet in a node begins
   const JoinedLines* content = nullptr;
   InlineTree tree;
   ChunkedVector<Delimiter> delimiters;
@@ -127,10 +130,15 @@ struct InlineParser::State {
   void set_triggers();
   void scan();
   void flush_text(size_t begin, size_t end);
+  // Puts the text before `pos` into a node.
+  void flush_text_before(size_t pos) {
+    flush_text(text_start, pos);
+    text_start = pos;
+  }
 
   // Handles the trigger at `pos`; returns where scanning resumes, or nothing when the byte is text.
   // Text before `pos` is flushed first whenever something is made.
-  std::optional<size_t> handle(size_t pos, size_t text_start);
+  std::optional<size_t> handle(size_t pos);
   template <typename Flush>
   std::optional<size_t> backslash(size_t pos, Flush flush);
   size_t code_span(size_t pos);
@@ -143,7 +151,12 @@ struct InlineParser::State {
   std::optional<size_t> limited_run(size_t pos, char c, size_t min, size_t max, Flush flush);
   void push_delimiter(Delimiter d);
   void remove_delimiter(int32_t index);
-  size_t open_bracket(size_t pos, BracketKind kind);
+  // Pushes the bracket whose text is [begin, pos]; its text stays in the text being scanned.
+  void open_bracket(size_t begin, size_t pos, BracketKind kind);
+  // The node of a bracket's text, split out of the text node it was scanned into.
+  int32_t bracket_node(const Bracket& bracket);
+  // Splits plain text node `n` at `at` (within it); returns the node that begins at `at`.
+  int32_t split_text(int32_t n, uint32_t at);
   template <typename Flush>
   std::optional<size_t> angle(size_t pos, Flush flush);
 
@@ -156,9 +169,9 @@ struct InlineParser::State {
   // Brackets and links (inline_links.cpp)
   std::optional<size_t> close_bracket(size_t pos);
 
-  // Wraps everything after the top bracket's node into a span ending at `end`; the bracket's node
-  // and the bracket go away.
-  int32_t finish_bracket_span(SpanType type, int32_t detail, uint32_t end);
+  // Wraps everything after the top bracket's text up to the "]" at `close` into a span ending at
+  // `end`; the bracket's text and the bracket go away.
+  int32_t finish_bracket_span(SpanType type, int32_t detail, size_t close, uint32_t end);
   size_t close_component(size_t pos);
   void deactivate_links();
   void pop_bracket();
