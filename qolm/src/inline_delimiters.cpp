@@ -71,6 +71,8 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
   remove_between(opener_index, closer_index);
   Delimiter& o = delimiters[static_cast<size_t>(opener_index)];
   Delimiter& c = delimiters[static_cast<size_t>(closer_index)];
+  delimiter_node(o);
+  delimiter_node(c);
   const int32_t root = InlineTree::root();
   if (o.ch == '$' || o.ch == '(' || o.ch == '[') {
     const bool display = o.ch == '[' || (o.ch == '$' && o.length == 2);

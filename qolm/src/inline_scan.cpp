@@ -177,10 +177,10 @@ std::optional<size_t> InlineParser::State::handle(size_t pos) {
   switch (c) {
     case '\\': return backslash(pos, flush);
     case '`': flush(); return code_span(pos);
-    case '*': case '_': flush(); return emphasis_run(pos);
-    case '~': return limited_run(pos, '~', 1, 2, flush);
-    case '=': return limited_run(pos, '=', 2, 2, flush);
-    case '$': return limited_run(pos, '$', 1, 2, flush);
+    case '*': case '_': return emphasis_run(pos);
+    case '~': return limited_run(pos, '~', 1, 2);
+    case '=': return limited_run(pos, '=', 2, 2);
+    case '$': return limited_run(pos, '$', 1, 2);
     case '[':
       // The "[" of "![" or ":name[" opened its bracket already.
       if (brackets.empty() || brackets.back().pos != pos) open_bracket(pos, pos, BracketKind::Link);
@@ -263,11 +263,13 @@ Neighbour InlineParser::State::after(size_t pos) const {
   return classify(decode_utf8(s, pos).code_point);
 }
 
+// A delimiter run shares its node with the text before it (delimiter_node() splits that text off
+// once the run pairs): runs that never pair cost one node, not two.
 size_t InlineParser::State::emphasis_run(size_t pos) {
   const char c = s[pos];
   size_t end = pos;
   while (end < s.size() && s[end] == c) ++end;
-  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(end));
+  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(text_start), static_cast<uint32_t>(end));
   const Neighbour b = before(pos);
   const Neighbour a = after(end);
   if ((c == '_' && b.cls == 2 && a.cls == 2) || (b.cls == 0 && a.cls == 0)) return end;
@@ -284,13 +286,11 @@ size_t InlineParser::State::emphasis_run(size_t pos) {
 }
 
 // "~", "==" and "$": runs of `min`..`max` characters; longer or shorter runs are text.
-template <typename Flush>
-std::optional<size_t> InlineParser::State::limited_run(size_t pos, char c, size_t min, size_t max, Flush flush) {
+size_t InlineParser::State::limited_run(size_t pos, char c, size_t min, size_t max) {
   size_t end = pos;
   while (end < s.size() && s[end] == c) ++end;
   const size_t length = end - pos;
-  flush();
-  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(end));
+  const int32_t node = add_leaf(NodeKind::Text, static_cast<uint32_t>(text_start), static_cast<uint32_t>(end));
   if (length < min || length > max) return end;
   const Neighbour b = before(pos);
   const Neighbour a = after(end);
@@ -335,20 +335,24 @@ void InlineParser::State::open_bracket(size_t begin, size_t pos, BracketKind kin
 int32_t InlineParser::State::bracket_node(const Bracket& bracket) {
   int32_t n = bracket.anchor == kNoNode ? tree[InlineTree::root()].first : tree[bracket.anchor].next;
   while (tree[n].end <= bracket.begin) n = tree[n].next;
-  const int32_t node = split_text(n, bracket.begin);
-  if (tree[node].end > bracket.pos + 1) split_text(node, bracket.pos + 1);
-  return node;
+  if (tree[n].begin < bracket.begin) split_front(n, bracket.begin);
+  return tree[n].end > bracket.pos + 1 ? split_front(n, bracket.pos + 1) : n;
 }
 
-int32_t InlineParser::State::split_text(int32_t n, uint32_t at) {
-  if (at == tree[n].begin) return n;
-  InlineNode rest;
-  rest.begin = rest.inner_begin = at;
-  rest.end = rest.inner_end = tree[n].end;
-  tree[n].end = tree[n].inner_end = at;
-  const int32_t rest_node = tree.add(rest);
-  tree.insert_after(InlineTree::root(), n, rest_node);
-  return rest_node;
+// The front part goes to the new node, so that `n` keeps the delimiter run that may end it.
+int32_t InlineParser::State::split_front(int32_t n, uint32_t at) {
+  InlineNode front;
+  front.begin = front.inner_begin = tree[n].begin;
+  front.end = front.inner_end = at;
+  tree[n].begin = tree[n].inner_begin = at;
+  const int32_t front_node = tree.add(front);
+  tree.insert_after(InlineTree::root(), tree[n].prev, front_node);
+  return front_node;
+}
+
+int32_t InlineParser::State::delimiter_node(const Delimiter& d) {
+  if (tree[d.node].begin < d.mark_begin) split_front(d.node, d.mark_begin);
+  return d.node;
 }
 
 template <typename Flush>

@@ -147,16 +147,18 @@ struct InlineParser::State {
   size_t emphasis_run(size_t pos);
 
   // "~", "==" and "$": runs of `min`..`max` characters; longer or shorter runs are text.
-  template <typename Flush>
-  std::optional<size_t> limited_run(size_t pos, char c, size_t min, size_t max, Flush flush);
+  size_t limited_run(size_t pos, char c, size_t min, size_t max);
   void push_delimiter(Delimiter d);
   void remove_delimiter(int32_t index);
   // Pushes the bracket whose text is [begin, pos]; its text stays in the text being scanned.
   void open_bracket(size_t begin, size_t pos, BracketKind kind);
   // The node of a bracket's text, split out of the text node it was scanned into.
   int32_t bracket_node(const Bracket& bracket);
-  // Splits plain text node `n` at `at` (within it); returns the node that begins at `at`.
-  int32_t split_text(int32_t n, uint32_t at);
+  // Splits the text before `at` (within plain text node `n`, a root child) off into a new node
+  // placed before `n`, and returns that node.
+  int32_t split_front(int32_t n, uint32_t at);
+  // A delimiter's node, once the text it shares with the run is split off: the run alone.
+  int32_t delimiter_node(const Delimiter& d);
   template <typename Flush>
   std::optional<size_t> angle(size_t pos, Flush flush);
 
