@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -27,11 +28,19 @@ std::string local_timestamp() {
 
 }  // namespace
 
-LogFile::LogFile(const std::filesystem::path& file) {
-  std::error_code ignored;
-  std::filesystem::create_directories(file.parent_path(), ignored);
-  fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+LogFile::LogFile(std::filesystem::path file) : file_(std::move(file)) {}
+
+int LogFile::open_file() {
+  if (fd_ >= 0) return fd_;
+  std::error_code error;
+  std::filesystem::create_directories(file_.parent_path(), error);
+  if (error) {
+    std::fprintf(stderr, "[debug_log] 无法打开日志文件: %s\n", error.message().c_str());
+    return -1;
+  }
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd_ < 0) std::fprintf(stderr, "[debug_log] 无法打开日志文件: %s\n", last_os_error().c_str());
+  return fd_;
 }
 
 LogFile::~LogFile() {
@@ -39,9 +48,10 @@ LogFile::~LogFile() {
 }
 
 void LogFile::append_line(std::string_view message) {
-  if (fd_ < 0) return;
-  // One write per line on an append-mode file keeps lines from different threads whole.
-  (void)write_all(fd_, fmt::format("[{}] {}\n", local_timestamp(), message));
+  // The time is taken before the lock, so lines may land slightly out of time order.
+  const std::string line = fmt::format("[{}] {}\n", local_timestamp(), message);
+  const std::lock_guard lock(mutex_);
+  if (const int fd = open_file(); fd >= 0) (void)write_all(fd, line);
 }
 
 }  // namespace quelto

@@ -55,6 +55,7 @@ bool pid_alive(pid_t pid);
 std::expected<std::string, std::string> path_argument(const std::filesystem::path& path);
 
 // Starts another copy of this executable, detached, with the given arguments after the program name.
+// A path among them must come from path_argument, so that the copy never takes it for an option.
 std::expected<void, std::string> start_own_instance(std::span<const std::string> arguments,
                                                     const EnvironmentAdditions& environment = {});
 

@@ -23,13 +23,20 @@ TEST(LogFile, AppendsTimeStampedLinesAcrossOpenings) {
   EXPECT_TRUE(RE2::FullMatch(log, stamp + "first\n" + stamp + "第二\n")) << log;
 }
 
-TEST(LogFile, UnopenableFileIsReportedOnStandardErrorAndLinesAreDropped) {
+TEST(LogFile, UnopenableFileIsReportedForEachLineUntilItCanBeOpened) {
   TempDir dir;
-  write_file(dir.path() / "logs", "a file where the folder should be");
+  const auto blocker = dir.path() / "logs";
+  write_file(blocker, "a file where the folder should be");
+  LogFile log(blocker / "quelto-debug.log");
   ::testing::internal::CaptureStderr();
-  LogFile log(dir.path() / "logs" / "quelto-debug.log");
   log.append_line("lost");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[debug_log] 无法打开日志文件: Not a directory\n");
+  log.append_line("lost too");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(RE2::FullMatch(said, R"((\[debug_log\] 无法打开日志文件: [^\n]+\n){2})")) << said;
+
+  std::filesystem::remove(blocker);
+  log.append_line("kept");
+  EXPECT_TRUE(RE2::PartialMatch(read_file(blocker / "quelto-debug.log"), R"(^\[[^\]]+\] kept\n$)"));
 }
 
 }  // namespace
