@@ -50,6 +50,16 @@ TEST_F(FakeServicesTest, SpawnIsJournalledAndStartsNothing) {
   EXPECT_EQ(lines[1]["argv"][1], "https://example.org");
 }
 
+TEST_F(FakeServicesTest, AnotherInstanceIsThisExecutableWithCanonicalPaths) {
+  testing::write_file(dir_.path() / "-rf.md", "x");
+  const auto document = path_argument(dir_.path() / "." / "-rf.md");
+  ASSERT_TRUE(document.has_value());
+  ASSERT_TRUE(start_own_instance(std::vector<std::string>{*document}, {{"QUELTO_NEW_FILE", "2"}}));
+  const auto line = journal_lines(journal_).at(0);
+  EXPECT_EQ(line["argv"], nlohmann::json({own_exe_path().string(), (std::filesystem::canonical(dir_.path()) / "-rf.md").string()}));
+  EXPECT_EQ(line["env"]["QUELTO_NEW_FILE"], "2");
+}
+
 TEST_F(FakeServicesTest, CaptureAnswersFromTheScriptQueueThenFailsToStart) {
   testing::write_file(script_, R"({"process.capture:whoami": [{"stdout": "Mandatory Label\n", "exit_code": 0},
                                                                 "access denied"]})");
