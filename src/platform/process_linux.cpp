@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <thread>
 #include <system_error>
 
@@ -105,7 +104,7 @@ struct Pipe {
 
 std::expected<Pipe, std::string> make_pipe() {
   std::array<int, 2> ends{};
-  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::unexpected(fmt::format("pipe: {}", std::strerror(errno)));
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::unexpected("pipe: " + last_os_error());
   return Pipe{ends[0], ends[1]};
 }
 
