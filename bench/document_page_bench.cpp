@@ -18,10 +18,10 @@
 #include "app_state/app_state.h"
 #include "pages/page_assembly.h"
 #include "renderer/render_pipeline.h"
+#include "runtime/runtime.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
 #include "server/http_server.h"
-#include "server/runtime.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "app_state/app_state.h"
+#include "app_state/page_events.h"
+#include "runtime/runtime.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
 #include "server/http_server.h"
-#include "server/page_events.h"
-#include "server/runtime.h"
 
 namespace {
 

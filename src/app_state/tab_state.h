@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app_state/guarded.h"
-#include "server/page_event_channel.h"
+#include "runtime/page_event_channel.h"
 
 namespace quelto {
 

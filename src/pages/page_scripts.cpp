@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "embedded_assets.h"
-#include "server/page_helpers.h"
+#include "pages/script_nonce.h"
 #include "services/service_urls.h"
 #include "strings/replace.h"
 #include "update/app_version.h"

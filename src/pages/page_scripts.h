@@ -61,7 +61,7 @@ std::string_view page_script_name(PageScript script);
 // The script's text; empty while its file is not part of the program.
 std::string_view page_script(PageScript script);
 
-// script_block (server/page_helpers.h) of the text, or the empty text for an empty one: a script the
+// script_block (script_nonce.h) of the text, or the empty text for an empty one: a script the
 // program does not carry yet is simply left out.
 std::string page_script_block(std::string_view text);
 

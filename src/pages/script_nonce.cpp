@@ -38,6 +38,10 @@ std::string_view script_open_tag() {
   return tag;
 }
 
+std::string script_block(std::string_view text) {
+  return fmt::format("\r\n{}\r\n{}</script>\r\n", script_open_tag(), text);
+}
+
 std::string new_script_nonce() { return random_hex(16); }
 
 std::string content_security_policy(std::string_view nonce) {

@@ -14,6 +14,9 @@ std::string_view nonce_slot();
 // "<script nonce=\"<slot>\">": how every script element we insert opens.
 std::string_view script_open_tag();
 
+// CR LF, script_open_tag(), CR LF, the text, "</script>", CR LF.
+std::string script_block(std::string_view text);
+
 // A new nonce: 128 random bits as 32 lowercase hexadecimal digits.
 std::string new_script_nonce();
 

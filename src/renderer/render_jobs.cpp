@@ -1,6 +1,6 @@
 #include "renderer/render_jobs.h"
 
-#include "server/blocking_job.h"
+#include "runtime/blocking_job.h"
 #include "text/read_text.h"
 
 namespace quelto {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "renderer/render_pipeline.h"
-#include "server/runtime.h"
+#include "runtime/runtime.h"
 
 namespace quelto {
 

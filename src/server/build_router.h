@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app_state/app_state.h"
+#include "runtime/runtime.h"
 #include "server/router.h"
-#include "server/runtime.h"
 
 namespace quelto {
 

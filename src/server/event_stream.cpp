@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "server/page_event_channel.h"
+#include "runtime/page_event_channel.h"
 #include "server/sse_format.h"
 
 namespace quelto {

@@ -16,13 +16,13 @@
 #include <atomic>
 #include <chrono>
 
+#include "runtime/runtime.h"
+#include "runtime/runtime_core.h"
 #include "server/event_stream.h"
 #include "server/guards.h"
 #include "server/query.h"
 #include "server/request_bodies.h"
 #include "server/request_body.h"
-#include "server/runtime.h"
-#include "server/runtime_core.h"
 
 namespace quelto {
 

@@ -59,10 +59,6 @@ std::string tab_boot_script(std::string_view token, std::uint64_t tab_id) {
                      kFetchWrapper, open, kTabReadyScript);
 }
 
-std::string script_block(std::string_view text) {
-  return fmt::format("\r\n{}\r\n{}</script>\r\n", script_open_tag(), text);
-}
-
 Response js_response(std::string text) {
   Response response;
   response.headers.add("content-type", "application/javascript; charset=utf-8");

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers several routes share: the tab boot script every page carries, script elements, the
-// answer for embedded scripts, and one line of text for an error and its causes.
+// Small helpers several routes share: the tab boot script every page carries, the answer for
+// embedded scripts, and one line of text for an error and its causes.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -14,9 +14,6 @@ namespace quelto {
 // and tab headers, and (for a tab id other than 0) reports "tab-parsed" and "tab-ready" to the host.
 // Both script elements carry the nonce slot.
 std::string tab_boot_script(std::string_view token, std::uint64_t tab_id);
-
-// CR LF, "<script>" with the nonce slot (script_nonce.h), CR LF, the text, "</script>", CR LF.
-std::string script_block(std::string_view text);
 
 // 200 with the script as application/javascript and "public, max-age=0".
 Response js_response(std::string text);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "runtime/runtime.h"
 #include "server/router.h"
-#include "server/runtime.h"
 
 namespace quelto {
 

@@ -8,10 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#include "app_state/page_events.h"
+#include "app_state/tab_queries.h"
 #include "live_session/live_state.h"
 #include "renderer/render_pipeline.h"
-#include "server/page_events.h"
-#include "server/tab_lookup.h"
 #include "tab_render/error_page.h"
 #include "tab_render/html_output.h"
 #include "tab_render/render_log.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app_state/app_state.h"
-#include "server/runtime.h"
+#include "runtime/runtime.h"
 
 namespace quelto {
 

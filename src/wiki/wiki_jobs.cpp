@@ -1,6 +1,6 @@
 #include "wiki/wiki_jobs.h"
 
-#include "server/blocking_job.h"
+#include "runtime/blocking_job.h"
 #include "wiki/wiki_queries.h"
 
 namespace quelto {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/runtime.h"
+#include "runtime/runtime.h"
 
 namespace quelto {
 

@@ -23,15 +23,15 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state/app_state.h"
+#include "app_state/page_events.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
 #include "renderer/render_pipeline.h"
+#include "runtime/runtime.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
 #include "server/decimal.h"
 #include "server/http_server.h"
-#include "server/page_events.h"
-#include "server/runtime.h"
 #include "server/tab_lookup.h"
 #include "text/read_text.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "server/page_events.h"
+#include "app_state/page_events.h"
 #include "server/tab_lookup.h"
 #include "support/test_server.h"
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
+#include "runtime/runtime.h"
 #include "server/build_router.h"
-#include "server/runtime.h"
 
 namespace quelto {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "server/page_events.h"
+#include "app_state/page_events.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
 

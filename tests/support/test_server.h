@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app_state/app_state.h"
+#include "runtime/runtime.h"
 #include "server/http_server.h"
-#include "server/runtime.h"
 #include "support/http_client.h"
 
 namespace quelto::testing {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "app_state/app_state.h"
+#include "runtime/runtime.h"
 #include "server/router.h"
-#include "server/runtime.h"
 
 namespace quelto {
 

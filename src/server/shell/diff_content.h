@@ -2,8 +2,8 @@
 // GET /_diff/content?side=left|right of the comparison window: the text of one of its two files.
 #include <filesystem>
 
+#include "runtime/runtime.h"
 #include "server/router.h"
-#include "server/runtime.h"
 
 namespace quelto {
 

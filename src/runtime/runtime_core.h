@@ -1,5 +1,5 @@
 #pragma once
-// The Asio side of the runtime; included by the server core's own sources only.
+// The Asio side of the runtime; included only by the runtime's and the server core's own sources.
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>

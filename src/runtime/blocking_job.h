@@ -2,7 +2,7 @@
 // A job: work that blocks, run on the blocking pool, its result handed to the awaiting handler.
 #include <utility>
 
-#include "server/runtime.h"
+#include "runtime/runtime.h"
 
 namespace quelto {
 

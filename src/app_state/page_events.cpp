@@ -1,8 +1,8 @@
-#include "server/page_events.h"
+#include "app_state/page_events.h"
 
 #include <string_view>
 
-#include "server/tab_lookup.h"
+#include "app_state/tab_queries.h"
 
 namespace quelto {
 

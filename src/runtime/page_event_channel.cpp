@@ -1,4 +1,4 @@
-#include "server/page_event_channel.h"
+#include "runtime/page_event_channel.h"
 
 #include <array>
 #include <mutex>

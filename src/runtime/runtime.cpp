@@ -1,9 +1,9 @@
-#include "server/runtime.h"
+#include "runtime/runtime.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "server/runtime_core.h"
+#include "runtime/runtime_core.h"
 
 namespace quelto {
 
