@@ -133,10 +133,10 @@ const posted = (page, text) => page.waitForFunction((wanted) => window.__ipcMess
 const shot = (page, name, theme) => page.screenshot({ path: path.join(artifactsDir, `reading-tools-${name}-${theme}.png`) });
 
 async function find(page, query) {
-  await page.fill('#__md_findbar .__md_input', query);
+  await page.fill('#__md_find_input', query);
   await page.waitForFunction((q) => {
     const count = document.querySelector('.__md_find_count').textContent;
-    return document.querySelector('#__md_findbar .__md_input').value === q && (q === '' || count !== '');
+    return document.querySelector('#__md_find_input').value === q && (q === '' || count !== '');
   }, query);
   await page.waitForTimeout(200);  // past the typing pause
   return page.textContent('.__md_find_count');
@@ -155,7 +155,7 @@ describe('reading tools', { concurrency: 1 }, () => {
     const { page, errors } = await openReadingPage();
     await page.keyboard.press('Control+f');
     await page.waitForSelector('#__md_findbar:not([hidden])');
-    assert.equal(await page.getAttribute('#__md_findbar .__md_input', 'placeholder'), en['findbar.searchPh']);
+    assert.equal(await page.getAttribute('#__md_find_input', 'placeholder'), en['findbar.searchPh']);
     assert.equal(await page.isHidden('.__md_find_replace_toggle'), true, 'no replacing outside the editing modes');
 
     const cases = [
@@ -180,10 +180,10 @@ describe('reading tools', { concurrency: 1 }, () => {
     assert.equal(await find(page, '同步'), '1/4');
     const current = () => page.evaluate(() => [...CSS.highlights.get('md-find-current')][0].toString());
     assert.equal(await current(), '同步');
-    await page.press('#__md_findbar .__md_input', 'Enter');
+    await page.press('#__md_find_input', 'Enter');
     assert.equal(await page.textContent('.__md_find_count'), '2/4');
-    await page.press('#__md_findbar .__md_input', 'Shift+Enter');
-    await page.press('#__md_findbar .__md_input', 'Shift+Enter');
+    await page.press('#__md_find_input', 'Shift+Enter');
+    await page.press('#__md_find_input', 'Shift+Enter');
     assert.equal(await page.textContent('.__md_find_count'), '4/4', 'stepping back from the first wraps to the last');
     await page.click('.__md_find_step >> nth=1');
     assert.equal(await page.textContent('.__md_find_count'), '1/4');
@@ -210,8 +210,8 @@ describe('reading tools', { concurrency: 1 }, () => {
     await page.evaluate(() => { window.__samePage = true; });
     await page.keyboard.press('Control+f');
     assert.equal(await find(page, 'widget'), '1/10');
-    await page.press('#__md_findbar .__md_input', 'Enter');
-    await page.press('#__md_findbar .__md_input', 'Enter');
+    await page.press('#__md_find_input', 'Enter');
+    await page.press('#__md_find_input', 'Enter');
 
     const refreshed = page.evaluate(() => new Promise((resolve) =>
       window.addEventListener('md-content-updated', () => resolve(true), { once: true })));
@@ -343,13 +343,16 @@ describe('reading tools', { concurrency: 1 }, () => {
     assert.deepEqual((await messages(page)).filter((m) => /^(titlebar:fullscreen|nav-|close-window)/.test(m)),
       ['titlebar:fullscreen', 'nav-back', 'nav-forward', 'close-window']);
 
-    await page.evaluate(() => localStorage.setItem('quelto-shortcuts', JSON.stringify({ fullscreen: 'Ctrl+Shift+U' })));
+    await page.evaluate(() => localStorage.setItem('quelto-shortcuts', JSON.stringify({ fullscreen: 'Ctrl+Shift+U', reload: 'Alt+L' })));
     await page.reload();
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
     await page.keyboard.press('F11');
     await page.keyboard.press('Control+Shift+U');
     await posted(page, 'titlebar:fullscreen');
     assert.deepEqual((await messages(page)).filter((m) => m === 'titlebar:fullscreen'), ['titlebar:fullscreen'], 'F11 is no longer bound');
+    const reloadAsked = page.waitForRequest((request) => new URL(request.url()).pathname === '/_reload' && request.method() === 'POST');
+    await page.keyboard.press('Alt+L');
+    await reloadAsked;
     await page.evaluate(() => localStorage.removeItem('quelto-shortcuts'));
     await page.close();
   });
@@ -482,6 +485,28 @@ describe('reading tools', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('folded headings hide their section from view and from find; scrollbars show while scrolling, then fade', async () => {
+    const { page, errors } = await openReadingPage();
+    const mark = page.locator('h2:has-text("Configuration") > .__md_fold');
+    assert.equal(await mark.getAttribute('title'), en['toc.collapseSection']);
+    await mark.click();
+    assert.equal(await page.locator('table').first().isHidden(), true);
+    assert.equal(await mark.getAttribute('title'), en['toc.expandSection']);
+    assert.equal(await page.locator('h2:has-text("Platforms")').isVisible(), true, 'the next section of the same level stays');
+    await page.keyboard.press('Control+f');
+    assert.equal(await find(page, 'keep-both'), '0/0');
+    await mark.click();
+    await page.locator('#__md_find_input').press('Enter');
+    await page.waitForFunction(() => document.querySelector('.__md_find_count').textContent === '1/1');
+    await page.keyboard.press('Escape');
+
+    await page.mouse.wheel(0, 600);
+    await page.waitForFunction(() => document.documentElement.classList.contains('__md_scrolling'));
+    await page.waitForFunction(() => !document.documentElement.classList.contains('__md_scrolling'), null, { timeout: 4000 });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('screenshots of find, the menu and the viewers in the light and the dark theme', async () => {
     fs.mkdirSync(artifactsDir, { recursive: true });
     for (const theme of ['light', 'dark']) {
@@ -530,7 +555,7 @@ describe('reading tools', { concurrency: 1 }, () => {
       await reloaded;
       await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
       await page.keyboard.press('Control+f');
-      assert.equal(await page.getAttribute('#__md_findbar .__md_input', 'placeholder'), de['findbar.searchPh']);
+      assert.equal(await page.getAttribute('#__md_find_input', 'placeholder'), de['findbar.searchPh']);
       assert.equal(await page.getAttribute('.__md_find_step >> nth=0', 'title'), de['findbar.prev']);
       await page.keyboard.press('Escape');
       await contextMenuAt(page, 'p >> nth=0');

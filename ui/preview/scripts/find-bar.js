@@ -168,6 +168,7 @@
     var row = ui.el('div', '__md_find_row');
     var replaceToggle = ui.button('__md_find_toggle __md_find_replace_toggle', 'findbar.replaceToggle', '\u21c5');
     input = ui.attr(ui.el('input', '__md_input'), 'placeholder', 'findbar.searchPh');
+    input.id = '__md_find_input';
     input.type = 'text';
     input.spellcheck = false;
     count = ui.el('span', '__md_find_count');

@@ -226,7 +226,9 @@
   }
 
   document.addEventListener('keydown', function (event) {
-    var reloadKey = event.key === 'F5' || ((event.ctrlKey || event.metaKey) && !event.altKey && (event.key === 'r' || event.key === 'R'));
+    var ui = window.__mdUi;  // the user's own binding counts as well
+    var reloadKey = event.key === 'F5' || ((event.ctrlKey || event.metaKey) && !event.altKey && (event.key === 'r' || event.key === 'R')) ||
+      (ui && ui.matches(ui.binding('reload'), event));
     if (!reloadKey || !isTop) return;
     event.preventDefault();
     if (window.__mdFolderMode || window.__mdExportStatic) { fullReload(); return; }
