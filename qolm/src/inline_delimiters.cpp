@@ -81,8 +81,8 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     math.span = display ? SpanType::DisplayMath : SpanType::InlineMath;
     math.begin = o.mark_begin;
     math.end = c.mark_end;
-    math.inner_begin = o.mark_end;
-    math.inner_end = c.mark_begin;
+    math.lead = static_cast<uint8_t>(o.mark_end - o.mark_begin);
+    math.tail = static_cast<uint8_t>(c.mark_end - c.mark_begin);
     const int32_t node = tree.add(math);
     tree.insert_after(root, c.node, node);
     for (int32_t n = o.node; n != node;) {
@@ -99,9 +99,7 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
   InlineNode& open_text = tree[o.node];
   InlineNode& close_text = tree[c.node];
   open_text.end -= use;
-  open_text.inner_end -= use;
   close_text.begin += use;
-  close_text.inner_begin += use;
   o.length -= use;
   c.length -= use;
   int32_t span = kNoNode;

@@ -139,8 +139,8 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   }
   if (!embed && !labelled) {
     InlineNode text;
-    text.begin = text.inner_begin = target_begin;
-    text.end = text.inner_end = target_end;
+    text.begin = target_begin;
+    text.end = target_end;
     tree.append_child(span, tree.add(text));
   }
   deactivate_links();

@@ -17,18 +17,23 @@ inline constexpr int32_t kNoNode = -1;
 
 struct InlineNode {
   NodeKind kind = NodeKind::Text;
+  // What is reported (the text of Text, Entity and RawHtml nodes, the contents of Code and Math)
+  // lies `lead` bytes after `begin` and `tail` bytes before `end`: an escape's backslash, the marks
+  // of code and math (at most 33 bytes: a 32-backtick run and a space).
+  uint8_t lead = 0;
+  uint8_t tail = 0;
   SpanType span = SpanType::Emphasis;  // Span, Code and Math nodes
   // Outer range in the block text: the whole syntax of the node.
   uint32_t begin = 0;
   uint32_t end = 0;
-  // What is reported: the text of Text, Entity and RawHtml nodes, the contents of Code and Math.
-  uint32_t inner_begin = 0;
-  uint32_t inner_end = 0;
   int32_t detail = -1;  // index of the span's detail record
   int32_t prev = kNoNode;
   int32_t next = kNoNode;
   int32_t first = kNoNode;
   int32_t last = kNoNode;
+
+  uint32_t inner_begin() const { return begin + lead; }
+  uint32_t inner_end() const { return end - tail; }
 };
 
 class InlineTree {

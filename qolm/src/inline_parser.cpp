@@ -55,17 +55,17 @@ void InlineParser::State::report() {
     }
     stack.back().child = tree[n].next;
     const InlineNode& node = tree[n];
-    const std::string_view inner = s.substr(node.inner_begin, node.inner_end - node.inner_begin);
+    const std::string_view inner = s.substr(node.inner_begin(), node.inner_end() - node.inner_begin());
     switch (node.kind) {
-      case NodeKind::Text: broken_text(node.inner_begin, node.inner_end); break;
+      case NodeKind::Text: broken_text(node.inner_begin(), node.inner_end()); break;
       case NodeKind::Entity: emitter.text(TextType::EntityRef, inner); break;
       case NodeKind::RawHtml: emitter.verbatim(TextType::RawHtml, inner); break;
       case NodeKind::HardBreak: emitter.text(TextType::HardBreak, "\n"); break;
       case NodeKind::Code:
       case NodeKind::Math:
         emitter.enter_span(node.span, detail_of(node));
-        spaced_text(node.kind == NodeKind::Code ? TextType::CodeText : TextType::MathText, node.inner_begin,
-                    node.inner_end);
+        spaced_text(node.kind == NodeKind::Code ? TextType::CodeText : TextType::MathText, node.inner_begin(),
+                    node.inner_end());
         emitter.leave_span(node.span, detail_of(node));
         break;
       case NodeKind::Span:

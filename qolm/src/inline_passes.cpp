@@ -10,7 +10,7 @@ bool InlineParser::State::bare_autolinks_on() const {
 }
 
 bool InlineParser::State::is_plain_text(const InlineNode& n) {
-  return n.kind == NodeKind::Text && n.inner_begin == n.begin && n.inner_end == n.end;
+  return n.kind == NodeKind::Text && n.lead == 0 && n.tail == 0;
 }
 
 // Visits every span node whose children may hold plain text, outermost first.
@@ -40,7 +40,7 @@ void InlineParser::State::find_bare_autolinks() {
           if (!is_plain_text(tree[n])) continue;
           while (tree[n].next != kNoNode && is_plain_text(tree[tree[n].next]) && tree[tree[n].next].begin == tree[n].end) {
             const int32_t merged = tree[n].next;
-            tree[n].end = tree[n].inner_end = tree[merged].end;
+            tree[n].end = tree[merged].end;
             tree.unlink(parent, merged);
           }
           n = split_autolinks(parent, n, kinds);
@@ -60,12 +60,12 @@ int32_t InlineParser::State::split_autolinks(int32_t parent, int32_t n, const Ba
                                                                     : std::string(text);
     const int32_t link = add_autolink(static_cast<uint32_t>(m.begin), static_cast<uint32_t>(m.end), m, destination);
     const uint32_t text_end = tree[n].end;
-    tree[n].end = tree[n].inner_end = static_cast<uint32_t>(m.begin);
+    tree[n].end = static_cast<uint32_t>(m.begin);
     tree.insert_after(parent, n, link);
     if (m.end == text_end) return link;
     InlineNode rest;
-    rest.begin = rest.inner_begin = static_cast<uint32_t>(m.end);
-    rest.end = rest.inner_end = text_end;
+    rest.begin = static_cast<uint32_t>(m.end);
+    rest.end = text_end;
     const int32_t rest_node = tree.add(rest);
     tree.insert_after(parent, link, rest_node);
     n = rest_node;
@@ -126,7 +126,7 @@ void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
     }
     for (size_t k = i + 1; k < last; ++k) tree.unlink(parent, children[k]);
     if (covering.end > end) {
-      covering.begin = covering.inner_begin = end;
+      covering.begin = end;
       i = last - 1;  // the rest of that text is looked at next
     } else {
       tree.unlink(parent, children[last]);

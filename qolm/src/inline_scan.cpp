@@ -1,5 +1,6 @@
 #include "inline_state.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "char_class.h"
@@ -46,8 +47,8 @@ int32_t InlineParser::State::add_leaf(NodeKind kind, uint32_t begin, uint32_t en
   node.kind = kind;
   node.begin = begin;
   node.end = end;
-  node.inner_begin = inner_begin;
-  node.inner_end = inner_end;
+  node.lead = static_cast<uint8_t>(inner_begin - begin);
+  node.tail = static_cast<uint8_t>(end - inner_end);
   const int32_t index = tree.add(node);
   tree.append_child(InlineTree::root(), index);
   return index;
@@ -98,36 +99,41 @@ size_t InlineParser::State::closing_backticks(uint32_t length, size_t from) {
 
 // For every `open` byte of the block, the position of its matching `close` (pairs nest), -1 when
 // unmatched; with `per_line`, pairs do not cross line ends.
-std::vector<int32_t> InlineParser::State::match_pairs(char open, char close, bool per_line) const {
-  std::vector<int32_t> match(s.size(), -1);
-  std::vector<uint32_t> pending;
+void PairMatches::build(std::string_view s, char open, char close, bool per_line) {
+  pairs_.clear();
+  pending_.clear();
   for (size_t p = 0; p < s.size(); ++p) {
     if (per_line && s[p] == '\n') {
-      pending.clear();
+      pending_.clear();
     } else if (s[p] == open) {
-      pending.push_back(static_cast<uint32_t>(p));
-    } else if (s[p] == close && !pending.empty()) {
-      match[pending.back()] = static_cast<int32_t>(p);
-      pending.pop_back();
+      pending_.push_back(static_cast<uint32_t>(p));
+    } else if (s[p] == close && !pending_.empty()) {
+      pairs_.emplace_back(pending_.back(), static_cast<uint32_t>(p));
+      pending_.pop_back();
     }
   }
-  return match;
+  std::sort(pairs_.begin(), pairs_.end());
+}
+
+int32_t PairMatches::closer_of(size_t pos) const {
+  const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(pos), 0));
+  return it != pairs_.end() && it->first == pos ? static_cast<int32_t>(it->second) : -1;
 }
 
 int32_t InlineParser::State::matching_brace(size_t pos) {
   if (!braces_matched) {
     braces_matched = true;
-    brace_match = match_pairs('{', '}', false);
+    brace_match.build(s, '{', '}', false);
   }
-  return pos < s.size() ? brace_match[pos] : -1;
+  return brace_match.closer_of(pos);
 }
 
 int32_t InlineParser::State::matching_bracket_on_line(size_t pos) {
   if (!brackets_matched) {
     brackets_matched = true;
-    bracket_match = match_pairs('[', ']', true);
+    bracket_match.build(s, '[', ']', true);
   }
-  return bracket_match[pos];
+  return bracket_match.closer_of(pos);
 }
 
 int32_t InlineParser::State::matching_brace_on_line(size_t pos) {
@@ -342,9 +348,9 @@ int32_t InlineParser::State::bracket_node(const Bracket& bracket) {
 // The front part goes to the new node, so that `n` keeps the delimiter run that may end it.
 int32_t InlineParser::State::split_front(int32_t n, uint32_t at) {
   InlineNode front;
-  front.begin = front.inner_begin = tree[n].begin;
-  front.end = front.inner_end = at;
-  tree[n].begin = tree[n].inner_begin = at;
+  front.begin = tree[n].begin;
+  front.end = at;
+  tree[n].begin = at;
   const int32_t front_node = tree.add(front);
   tree.insert_after(InlineTree::root(), tree[n].prev, front_node);
   return front_node;
@@ -380,8 +386,8 @@ int32_t InlineParser::State::add_autolink(uint32_t begin, uint32_t end, const Au
   const int32_t span = new_span(SpanType::Link, begin, end,
                                 add_detail(LinkDetail{dest, AttributeStore::empty(), nullptr, 0, 1}));
   InlineNode text;
-  text.begin = text.inner_begin = static_cast<uint32_t>(link.begin);
-  text.end = text.inner_end = static_cast<uint32_t>(link.end);
+  text.begin = static_cast<uint32_t>(link.begin);
+  text.end = static_cast<uint32_t>(link.end);
   const int32_t text_node = tree.add(text);
   tree.append_child(span, text_node);
   return span;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -58,6 +59,20 @@ struct Bracket {
   uint32_t close = 0;  // components: the matching "]"
 };
 
+// The matching `close` byte of each `open` byte of a block (pairs nest), found in one pass; with
+// `per_line`, pairs do not cross line ends. Only matched pairs are kept: a block full of openers
+// that close nothing holds nothing.
+class PairMatches {
+ public:
+  void build(std::string_view s, char open, char close, bool per_line);
+  // The position of the closer matching the opener at `pos`, or -1.
+  int32_t closer_of(size_t pos) const;
+
+ private:
+  std::vector<std::pair<uint32_t, uint32_t>> pairs_;  // opener and closer, by opener
+  std::vector<uint32_t> pending_;
+};
+
 using SpanDetail = std::variant<AttrText, LinkDetail, WikiLinkDetail, WikiEmbedDetail, InlineComponentDetail>;
 
 // Character class next to a delimiter run: 0 whitespace or line edge, 1 punctuation, 2 other.
@@ -91,9 +106,9 @@ struct InlineParser::State {
   std::array<size_t, kMaxCodeSpanRun + 1> backtick_cursor{};
   uint64_t backtick_lengths = 0;  // bit n: backtick_runs[n] holds runs (of this or an earlier block)
   bool backticks_collected = false;
-  std::vector<int32_t> brace_match;
+  PairMatches brace_match;
   bool braces_matched = false;
-  std::vector<int32_t> bracket_match;
+  PairMatches bracket_match;
   bool brackets_matched = false;
   uint32_t bracketed_components = 0;
   // Work lists of the passes over the tree, kept from block to block.
@@ -121,9 +136,6 @@ struct InlineParser::State {
   // The start of the first backtick run of exactly `length` after `from`, or npos.
   size_t closing_backticks(uint32_t length, size_t from);
 
-  // For every `open` byte of the block, the position of its matching `close` (pairs nest), -1 when
-  // unmatched; with `per_line`, pairs do not cross line ends.
-  std::vector<int32_t> match_pairs(char open, char close, bool per_line) const;
   int32_t matching_brace(size_t pos);
   int32_t matching_bracket_on_line(size_t pos);
   int32_t matching_brace_on_line(size_t pos);
