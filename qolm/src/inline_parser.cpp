@@ -8,7 +8,14 @@ namespace qolm {
 
 const void* InlineParser::State::detail_of(const InlineNode& n) const {
   if (n.detail < 0) return nullptr;
-  return std::visit([](const auto& d) -> const void* { return &d; }, details[static_cast<size_t>(n.detail)]);
+  switch (n.span) {
+    case SpanType::Link:
+    case SpanType::Image: return &details.get<LinkDetail>(n.detail);
+    case SpanType::WikiLink: return &details.get<WikiLinkDetail>(n.detail);
+    case SpanType::WikiEmbed: return &details.get<WikiEmbedDetail>(n.detail);
+    case SpanType::InlineComponent: return &details.get<InlineComponentDetail>(n.detail);
+    default: return &details.get<AttrText>(n.detail);
+  }
 }
 
 // Code and math text: each line end reported as one space.

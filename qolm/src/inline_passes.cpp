@@ -118,7 +118,7 @@ void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
     if (covering.end != end && !is_plain_text(covering)) continue;
     const AttrText attrs{s.data() + node.end + 1, static_cast<uint32_t>(close) - node.end - 1};
     if (node.span == SpanType::Link || node.span == SpanType::Image) {
-      auto& link = std::get<LinkDetail>(details[static_cast<size_t>(node.detail)]);
+      auto& link = details.get<LinkDetail>(node.detail);
       link.attrs = attrs.data;
       link.attrs_length = attrs.length;
     } else {

@@ -64,11 +64,6 @@ int32_t InlineParser::State::new_span(SpanType type, uint32_t begin, uint32_t en
   return tree.add(node);
 }
 
-int32_t InlineParser::State::add_detail(SpanDetail detail) {
-  details.push_back(detail);
-  return static_cast<int32_t>(details.size() - 1);
-}
-
 void InlineParser::State::collect_backtick_runs() {
   backticks_collected = true;
   // Only the lengths that occurred are reset: a block costs what its own backticks cost.

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "autolinks.h"
@@ -73,7 +73,33 @@ class PairMatches {
   std::vector<uint32_t> pending_;
 };
 
-using SpanDetail = std::variant<AttrText, LinkDetail, WikiLinkDetail, WikiEmbedDetail, InlineComponentDetail>;
+// The detail records of a block's spans, one list per kind of record: a span's kind says which
+// list its index points into, and each record takes only its own size.
+class SpanDetails {
+ public:
+  template <typename Detail>
+  int32_t add(const Detail& detail) {
+    std::deque<Detail>& list = std::get<std::deque<Detail>>(lists_);
+    list.push_back(detail);
+    return static_cast<int32_t>(list.size() - 1);
+  }
+  template <typename Detail>
+  Detail& get(int32_t index) {
+    return std::get<std::deque<Detail>>(lists_)[static_cast<size_t>(index)];
+  }
+  template <typename Detail>
+  const Detail& get(int32_t index) const {
+    return std::get<std::deque<Detail>>(lists_)[static_cast<size_t>(index)];
+  }
+  void clear() {
+    std::apply([](auto&... list) { (list.clear(), ...); }, lists_);
+  }
+
+ private:
+  std::tuple<std::deque<AttrText>, std::deque<LinkDetail>, std::deque<WikiLinkDetail>, std::deque<WikiEmbedDetail>,
+             std::deque<InlineComponentDetail>>
+      lists_;
+};
 
 // Character class next to a delimiter run: 0 whitespace or line edge, 1 punctuation, 2 other.
 struct Neighbour {
@@ -99,7 +125,7 @@ struct InlineParser::State {
   int32_t delimiter_top = kNoNode;
   ChunkedVector<Bracket> brackets;
   size_t link_barrier = 0;  // "[" openers below this index can no longer make links
-  std::deque<SpanDetail> details;
+  SpanDetails details;
   AttributeStore attributes;
   HtmlFinders html;
   std::array<std::vector<uint32_t>, kMaxCodeSpanRun + 1> backtick_runs;
@@ -130,7 +156,10 @@ struct InlineParser::State {
   int32_t add_leaf(NodeKind kind, uint32_t begin, uint32_t end);
   int32_t add_leaf(NodeKind kind, uint32_t begin, uint32_t end, uint32_t inner_begin, uint32_t inner_end);
   int32_t new_span(SpanType type, uint32_t begin, uint32_t end, int32_t detail = -1);
-  int32_t add_detail(SpanDetail detail);
+  template <typename Detail>
+  int32_t add_detail(const Detail& detail) {
+    return details.add(detail);
+  }
   void collect_backtick_runs();
 
   // The start of the first backtick run of exactly `length` after `from`, or npos.
