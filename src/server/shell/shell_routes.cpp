@@ -10,7 +10,6 @@
 #include "pages/script_text.h"
 #include "renderer/html_text.h"
 #include "renderer/main_style.h"
-#include "server/decimal.h"
 #include "server/index/page_response.h"
 #include "server/index/page_settings.h"
 #include "server/page_helpers.h"
@@ -51,16 +50,6 @@ std::string welcome_dialog_style() {
                      asset("preview/style/welcome-dialog.css"));
 }
 
-std::shared_ptr<TabState> tab_of_query(const AppState& state, const QueryMap& query) {
-  const auto id = query.find("tab");
-  if (id != query.end()) {
-    if (auto number = parse_decimal_u64(id->second)) {
-      if (auto tab = tab_by_id(state, *number)) return tab;
-    }
-  }
-  return current_tab(state);
-}
-
 }  // namespace
 
 Handler title_handler(std::shared_ptr<AppState> state) {
@@ -74,7 +63,7 @@ Handler title_handler(std::shared_ptr<AppState> state) {
 
 Handler welcome_dialog_handler(std::shared_ptr<AppState> state) {
   return [state = std::move(state)](Request&& request, Reply reply) {
-    const auto tab = tab_of_query(*state, request.query);
+    const auto tab = tab_from_query(*state, request.query);
     std::string page = welcome_dialog_page(state->token, tab->id);
     if (const std::size_t head = page.find("<head>"); head != std::string::npos) {
       page.insert(head + 6, welcome_theme_script(read_page_settings().theme));
