@@ -21,13 +21,6 @@ constexpr std::string_view kEofList = "EOF while parsing a list";
 constexpr std::string_view kInvalidNumber = "invalid number";
 constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Whether a decimal number whose conversion ran out of range is too large (else it is too small and
 // reads as zero): the decimal exponent of its first significant digit decides.
 bool magnitude_overflows(std::string_view text) {
@@ -385,7 +378,7 @@ bool Reader::parse_hex4(std::uint32_t& out) {
   out = 0;
   for (int i = 0; i < 4; ++i) {
     if (at_end()) return fail_syntax_here(std::string(kEofString));
-    const int digit = hex_value(text_[pos_++]);
+    const int digit = ascii_hex_value(text_[pos_++]);
     if (digit < 0) return fail_syntax_here("invalid escape");
     out = out * 16 + static_cast<std::uint32_t>(digit);
   }

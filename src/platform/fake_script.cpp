@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/environment.h"
+#include "strings/ascii.h"
 #include "util/file_read.h"
 
 namespace quelto::platform {
@@ -44,10 +45,8 @@ std::string scripted_answer_variable(std::string_view question) {
   for (const char c : question) {
     if (c == '.' || c == '-' || c == ':') {
       name += '_';
-    } else if (c >= 'a' && c <= 'z') {
-      name += static_cast<char>(c - 'a' + 'A');
     } else {
-      name += c;
+      name += ascii_upper(c);
     }
   }
   return name;

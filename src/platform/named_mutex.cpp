@@ -11,6 +11,7 @@
 #include "platform/environment.h"
 #include "platform/fake_journal.h"
 #include "platform/file_lock.h"
+#include "strings/ascii.h"
 #include "util/fd_write.h"
 
 namespace quelto::platform {
@@ -28,8 +29,7 @@ HeldMutexes& held_mutexes() {
 }
 
 bool is_plain_name_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         c == '-';
+  return is_ascii_alnum(c) || c == '.' || c == '_' || c == '-';
 }
 
 // Creates the folder when missing and refuses one that another user could have prepared.

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "strings/ascii.h"
+
 namespace quelto {
 
 std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (text.empty() || !std::all_of(text.begin(), text.end(), is_ascii_digit))
     return std::nullopt;
   std::uint64_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

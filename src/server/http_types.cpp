@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
+#include "strings/ascii.h"
+
 namespace quelto {
-
-namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
 
 void Headers::add(std::string name, std::string value) {
   fields_.push_back({std::move(name), std::move(value)});
@@ -20,14 +12,14 @@ void Headers::add(std::string name, std::string value) {
 
 std::optional<std::string_view> Headers::first(std::string_view name) const {
   for (const auto& field : fields_)
-    if (same_name(field.name, name)) return field.value;
+    if (ascii_iequals(field.name, name)) return field.value;
   return std::nullopt;
 }
 
 std::vector<std::string_view> Headers::all(std::string_view name) const {
   std::vector<std::string_view> values;
   for (const auto& field : fields_)
-    if (same_name(field.name, name)) values.push_back(field.value);
+    if (ascii_iequals(field.name, name)) values.push_back(field.value);
   return values;
 }
 

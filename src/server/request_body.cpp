@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "strings/ascii.h"
+
 namespace quelto {
 
 namespace {
 
 bool is_token_char(char c) {
-  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  if (is_ascii_alnum(c)) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
@@ -17,12 +19,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 bool is_parameter(std::string_view parameter) {
@@ -51,9 +47,9 @@ bool is_json_content_type(std::optional<std::string_view> content_type) {
     std::string_view parameter = trim(rest.substr(0, semicolon));
     if (!parameter.empty() && !is_parameter(parameter)) return false;
   }
-  if (!equals_ignoring_case(type, "application")) return false;
-  return equals_ignoring_case(subtype, "json") ||
-         (subtype.size() > 5 && equals_ignoring_case(subtype.substr(subtype.size() - 5), "+json"));
+  if (!ascii_iequals(type, "application")) return false;
+  return ascii_iequals(subtype, "json") ||
+         (subtype.size() > 5 && ascii_iequals(subtype.substr(subtype.size() - 5), "+json"));
 }
 
 bool BodyCodec::answers(const BodyRejection& rejection) const {

@@ -1,10 +1,13 @@
 #pragma once
+// The ASCII character tests and case mappings every module shares. They never depend on the locale,
+// and bytes of 0x80 and above are never letters, digits or case pairs.
 #include <string>
 #include <string_view>
 
 namespace quelto {
 
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 inline std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -26,5 +29,14 @@ inline bool ascii_istarts_with(std::string_view text, std::string_view prefix) {
 
 inline bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+
+// The value of a hexadecimal digit of either case, or -1 for any other character.
+inline int ascii_hex_value(char c) {
+  if (is_ascii_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 }  // namespace quelto
