@@ -3,19 +3,31 @@
 // the process's resident memory over the run. Exits non-zero on any error or stalled stream.
 //
 //   build/bench/server_load_bench [clients=200] [streams=50] [seconds=10]
+//
+// With "wrk" first, the clients are Debian's wrk in a process of its own, so that the load tool is
+// not the bottleneck and this process's processor time is the server's alone: reports wrk's
+// requests per second and latency percentiles, the server's processor use and each busy thread's.
+//
+//   build/bench/server_load_bench wrk [connections=500] [seconds=10] [wrk_threads=4]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <fmt/format.h>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,12 +179,102 @@ void run_stream(std::uint16_t port, const std::string& request, Clock::time_poin
   ::close(fd);
 }
 
+// Processor time of each thread of this process, in clock ticks.
+std::map<int, long> thread_ticks() {
+  std::map<int, long> ticks;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto fields_start = text.rfind(')');
+    if (fields_start == std::string::npos) continue;
+    std::istringstream fields(text.substr(fields_start + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;  // state .. cmajflt: fields 3 to 13
+    long user = 0, system = 0;
+    fields >> user >> system;
+    ticks[std::stoi(task.path().filename())] = user + system;
+  }
+  return ticks;
+}
+
+double process_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the program with the arguments (no shell) and returns what it wrote to standard output.
+std::string run_and_capture(const std::vector<std::string>& argv) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char chunk[4096];
+  for (ssize_t got; spawned == 0 && (got = ::read(out[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(got));
+  ::close(out[0]);
+  int status = 0;
+  if (spawned == 0) ::waitpid(pid, &status, 0);
+  return text;
+}
+
+// Many keep-alive connections from wrk against GET /_tabs/resync.
+int run_wrk(std::uint16_t port, const AppState& state, int connections, int seconds, int wrk_threads) {
+  const std::string url = fmt::format("http://127.0.0.1:{}/_tabs/resync", port);
+  const auto ticks_before = thread_ticks();
+  const double cpu_before = process_seconds();
+  const auto start = Clock::now();
+  const std::string report = run_and_capture(
+      {"wrk", "--latency", "-t", std::to_string(wrk_threads), "-c", std::to_string(connections), "-d",
+       std::to_string(seconds) + "s", "-H", "x-quelto-token: " + state.token, "-H", "x-quelto-tab: 1", url});
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = process_seconds() - cpu_before;
+  if (report.empty()) {
+    fmt::print(stderr, "wrk did not run (install it: scripts/setup.sh)\n");
+    return 1;
+  }
+  fmt::print("{}", report);
+  fmt::print("server processor use: {:.2f} cores over {:.1f} s\n", cpu / wall, wall);
+  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::vector<double> busy;
+  for (const auto& [tid, after] : thread_ticks()) {
+    auto before = ticks_before.find(tid);
+    const double used = static_cast<double>(after - (before == ticks_before.end() ? 0 : before->second)) / tick;
+    if (used / wall > 0.02) busy.push_back(used / wall);
+  }
+  std::sort(busy.rbegin(), busy.rend());
+  fmt::print("busy threads (share of one core):");
+  for (double share : busy) fmt::print(" {:.0f}%", share * 100);
+  fmt::print("\n");
+  return report.find("Non-2xx") == std::string::npos && report.find("Socket errors") == std::string::npos ? 0 : 1;
+}
+
+// Enough descriptors for every client connection of the run.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int clients = argc > 1 ? std::atoi(argv[1]) : 200;
-  const int streams = argc > 2 ? std::atoi(argv[2]) : 50;
-  const int seconds = argc > 3 ? std::atoi(argv[3]) : 10;
+  raise_descriptor_limit();
+  const bool with_wrk = argc > 1 && std::string_view(argv[1]) == "wrk";
+  const int first = with_wrk ? 2 : 1;
+  auto argument = [&](int index, int fallback) { return argc > first + index ? std::atoi(argv[first + index]) : fallback; };
   constexpr int kTabs = 5;
 
   auto state = std::make_shared<AppState>(make_access_token(), WindowFlags{});
@@ -187,6 +289,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::uint16_t port = (*server)->port();
+  if (with_wrk) return run_wrk(port, *state, argument(0, 500), argument(1, 10), argument(2, 4));
+
+  const int clients = argument(0, 200);
+  const int streams = argument(1, 50);
+  const int seconds = argument(2, 10);
   const std::string host = fmt::format("Host: 127.0.0.1:{}\r\nx-quelto-token: {}\r\n", port, state->token);
   const std::string resync = fmt::format("GET /_tabs/resync HTTP/1.1\r\n{}x-quelto-tab: 1\r\n\r\n", host);
 

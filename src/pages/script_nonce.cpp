@@ -44,8 +44,11 @@ std::string script_block(std::string_view text) {
 
 std::string new_script_nonce() { return random_hex(16); }
 
-std::string content_security_policy(std::string_view nonce) {
-  return fmt::format("script-src 'self' 'nonce-{}' 'unsafe-eval'; object-src 'none'; base-uri 'none'", nonce);
+std::string content_security_policy(std::string_view nonce, std::span<const std::string> script_sources) {
+  std::string sources;
+  for (const auto& source : script_sources) sources.append(" ").append(source);
+  return fmt::format("script-src 'nonce-{}'{}; object-src 'none'; base-uri 'none'; frame-ancestors 'self'", nonce,
+                     sources);
 }
 
 std::string NoncedPage::stamped(std::string_view nonce) const { return replaced_all(text, nonce_slot(), nonce); }

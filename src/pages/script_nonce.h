@@ -3,6 +3,7 @@
 // text wherever a script of ours opens; each response stamps a fresh nonce into those slots, and its
 // Content-Security-Policy allows only scripts that carry it. A document cannot name the slot: the
 // secret never leaves the process, so scripts in its raw HTML never receive the nonce.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,10 @@ std::string script_block(std::string_view text);
 // A new nonce: 128 random bits as 32 lowercase hexadecimal digits.
 std::string new_script_nonce();
 
-// "script-src 'self' 'nonce-N' 'unsafe-eval'; object-src 'none'; base-uri 'none'".
-std::string content_security_policy(std::string_view nonce);
+// The policy of a page: scripts run only with the nonce or when loaded from one of the given
+// sources (addresses of the program's own script routes; never the whole origin, which also serves
+// the files beside a document), no plugins, no <base>, framed only by pages of its own origin.
+std::string content_security_policy(std::string_view nonce, std::span<const std::string> script_sources);
 
 // A page as assembled: its text still holds nonce slots and is never sent as it is.
 struct NoncedPage {

@@ -17,4 +17,9 @@ std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) {
   return value;
 }
 
+std::optional<std::uint64_t> parse_plain_decimal_u64(std::string_view text) {
+  if (text.starts_with('+') || (text.size() > 1 && text.starts_with('0'))) return std::nullopt;
+  return parse_decimal_u64(text);
+}
+
 }  // namespace quelto

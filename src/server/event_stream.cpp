@@ -43,18 +43,21 @@ void watch_for_peer_close(beast::tcp_stream& stream, const std::shared_ptr<Strea
 
 }  // namespace
 
-asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response response,
-                                          std::chrono::milliseconds keep_alive) {
+asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response response, EventStreamTiming timing) {
   std::shared_ptr<PageEventReceiver> receiver = std::move(response.event_stream);
   http::response<http::empty_body> head{static_cast<http::status>(response.status), 11};
   for (const auto& field : response.headers.fields()) head.insert(field.name, field.value);
   head.chunked(true);
   http::response_serializer<http::empty_body> serializer{head};
+  // The deadline closes the socket when it passes; that also ends the peer watch below.
+  stream.expires_after(timing.write_deadline);
   auto [head_error, head_written] = co_await http::async_write_header(stream, serializer, kNoThrow);
   if (head_error) co_return;
 
   auto write_chunk = [&](std::string_view text) -> asio::awaitable<bool> {
+    stream.expires_after(timing.write_deadline);
     auto [error, written] = co_await asio::async_write(stream, http::make_chunk(asio::buffer(text)), kNoThrow);
+    stream.expires_never();
     co_return !error;
   };
 
@@ -71,7 +74,7 @@ asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response res
       continue;
     }
     if (!std::holds_alternative<page_channel::Empty>(received)) break;  // lagged or closed
-    waker->timer.expires_at(last_write + keep_alive);
+    waker->timer.expires_at(last_write + timing.keep_alive);
     receiver->notify_when_ready([waker] { asio::post(waker->timer.get_executor(), [waker] { waker->timer.cancel(); }); });
     auto [wait_error] = co_await waker->timer.async_wait(kNoThrow);
     if (!wait_error && !waker->peer_gone) {
@@ -79,6 +82,7 @@ asio::awaitable<void> stream_page_events(beast::tcp_stream& stream, Response res
       last_write = std::chrono::steady_clock::now();
     }
   }
+  stream.expires_after(timing.write_deadline);
   co_await asio::async_write(stream, http::make_chunk_last(), kNoThrow);
 }
 

@@ -1,9 +1,13 @@
 #include "server/guards.h"
 
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
+
 #include <array>
 #include <fmt/format.h>
 
 #include "server/decimal.h"
+#include "server/query.h"
 #include "server/tab_lookup.h"
 
 namespace quelto {
@@ -16,20 +20,19 @@ bool is_changing_method(std::string_view method) {
   return method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH";
 }
 
+// An origin is exactly scheme://host[:port]: a user part, a path or a query would let a foreign
+// host pass behind a loopback name ("http://localhost:1@evil.com").
 bool origin_names_loopback(std::string_view origin) {
   if (!is_visible_ascii(origin)) return false;
-  auto scheme_end = origin.find("://");
-  if (scheme_end == std::string_view::npos) return false;
-  std::string_view authority = origin.substr(scheme_end + 3);
-  authority = authority.substr(0, authority.find('/'));
-  std::string_view host;
-  if (authority.starts_with('[')) {
-    auto close = authority.find(']');
-    if (close == std::string_view::npos) return false;
-    host = authority.substr(0, close + 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
+  const auto parsed = boost::urls::parse_absolute_uri(origin);
+  if (!parsed || !parsed->has_authority() || parsed->has_userinfo() || !parsed->encoded_path().empty() ||
+      parsed->has_query() || parsed->has_fragment())
+    return false;
+  if (parsed->has_port()) {
+    const auto port = parse_plain_decimal_u64(parsed->port());
+    if (!port || *port > 65535) return false;
   }
+  const std::string_view host = parsed->encoded_host();
   return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
@@ -51,6 +54,32 @@ bool cookie_carries_token(const Headers& headers, std::string_view token) {
 bool header_carries_token(const Headers& headers, std::string_view token) {
   auto value = headers.first("x-quelto-token");
   return value && is_visible_ascii(*value) && *value == token;
+}
+
+std::string token_cookie(std::string_view token) {
+  return fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", kTokenCookie, token);
+}
+
+// The same address with every `token` pair taken out of the query, the other pairs as sent.
+std::string address_without_token(const Request& request) {
+  std::string_view query = request.raw_query;
+  std::string kept;
+  while (!query.empty()) {
+    const auto end = query.find('&');
+    const std::string_view pair = query.substr(0, end);
+    query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+    if (pair.empty() || parse_query(pair).contains("token")) continue;
+    kept.append(kept.empty() ? "" : "&").append(pair);
+  }
+  return kept.empty() ? request.path : request.path + "?" + kept;
+}
+
+Response redirect_without_token(const Request& request, std::string_view token) {
+  Response response = Response::empty(303);
+  response.headers.add("location", address_without_token(request));
+  response.headers.add("set-cookie", token_cookie(token));
+  response.headers.add("cache-control", "no-store");
+  return response;
 }
 
 }  // namespace
@@ -77,20 +106,19 @@ bool is_public_path(std::string_view path) {
          path == "/diff.js";
 }
 
-GuardVerdict guard_request(std::string_view token, std::uint16_t port, const Request& request) {
-  if (!is_allowed_host(request.headers.first("host"), port)) return {forbidden("forbidden host")};
-  if (auto rejection = guard_origin_and_token(token, request.method, request.headers)) return {rejection};
-  if (is_changing_method(request.method) || is_public_path(request.path)) return {};
-  if (header_carries_token(request.headers, token) || cookie_carries_token(request.headers, token)) return {};
+std::optional<Response> guard_request(std::string_view token, std::uint16_t port, const Request& request) {
+  const Headers& headers = request.headers;
+  if (headers.all("host").size() > 1) return Response::text(400, "duplicate host header");
+  if (headers.all("origin").size() > 1) return Response::text(400, "duplicate origin header");
+  if (!is_allowed_host(headers.first("host"), port)) return forbidden("forbidden host");
+  if (auto rejection = guard_origin_and_token(token, request.method, headers)) return rejection;
   if (request.method == "GET") {
     auto query_token = request.query.find("token");
-    if (query_token != request.query.end() && query_token->second == token) return {std::nullopt, true};
+    if (query_token != request.query.end() && query_token->second == token) return redirect_without_token(request, token);
   }
-  return {forbidden("invalid token")};
-}
-
-std::string token_cookie(std::string_view token) {
-  return fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", kTokenCookie, token);
+  if (is_changing_method(request.method) || is_public_path(request.path)) return std::nullopt;
+  if (header_carries_token(headers, token) || cookie_carries_token(headers, token)) return std::nullopt;
+  return forbidden("invalid token");
 }
 
 bool is_tab_header_exempt(std::string_view path) {
@@ -109,7 +137,7 @@ std::optional<Response> require_tab_header(const AppState& state, const Request&
   if (is_tab_header_exempt(request.path)) return std::nullopt;
   auto value = request.headers.first("x-quelto-tab");
   if (value && is_visible_ascii(*value))
-    if (auto id = parse_decimal_u64(*value); id && tab_by_id(state, *id)) return std::nullopt;
+    if (auto id = parse_plain_decimal_u64(*value); id && tab_by_id(state, *id)) return std::nullopt;
   return Response::text(400, "missing or unknown x-quelto-tab header");
 }
 

@@ -23,17 +23,12 @@ std::optional<Response> guard_origin_and_token(std::string_view token, std::stri
 // component, the logo and the icon.
 bool is_public_path(std::string_view path);
 
-struct GuardVerdict {
-  std::optional<Response> rejection;
-  bool set_token_cookie = false;  // a GET carried the right `token` query parameter
-};
-
-// The whole guard of every router: Host, then origin and changing-method token, then the token on
-// every other request to a non-public path (header, cookie or, for GET, the `token` query parameter).
-GuardVerdict guard_request(std::string_view token, std::uint16_t port, const Request& request);
-
-// The cookie that lets the page's own requests through: HttpOnly, SameSite=Strict, Path=/.
-std::string token_cookie(std::string_view token);
+// The whole guard of every router: one Host header and at most one Origin (else 400), the Host
+// allow-list, the origin rule and the changing-method token, then the token on every other request
+// to a non-public path, from the header or the `quelto_token` cookie. A GET with the right `token`
+// query parameter is answered 303 to the same address without it, with that cookie (HttpOnly,
+// SameSite=Strict, Path=/), so that the token leaves the address bar and the history.
+std::optional<Response> guard_request(std::string_view token, std::uint16_t port, const Request& request);
 
 // Paths the tab-header check lets through unchecked.
 bool is_tab_header_exempt(std::string_view path);

@@ -13,16 +13,21 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
 #include "runtime/runtime.h"
 #include "runtime/runtime_core.h"
+#include "server/document_files.h"
 #include "server/event_stream.h"
 #include "server/guards.h"
 #include "server/query.h"
 #include "server/request_bodies.h"
 #include "server/request_body.h"
+#include "server/request_target.h"
 
 namespace quelto {
 
@@ -39,19 +44,39 @@ constexpr std::chrono::seconds kIdleTimeout{120};
 constexpr std::chrono::seconds kBodyTimeout{120};
 constexpr std::chrono::seconds kDrainTimeout{1};
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+// After a failed accept (descriptors or memory run out) the loop waits before it tries again, longer
+// each time up to the last step, instead of spinning while nobody can be served.
+constexpr std::chrono::milliseconds kFirstAcceptBackoff{5};
+constexpr std::chrono::milliseconds kLastAcceptBackoff{500};
+// A full house of connections waits for one to close; the time bounds a missed wake-up.
+constexpr std::chrono::seconds kFullHouseRecheck{1};
 
 using Parser = http::request_parser<http::string_body>;
 
-Request request_from_header(const Parser::value_type& message) {
+std::optional<Request> request_from_header(const Parser::value_type& message, std::uint16_t port) {
+  auto target = read_request_target(message.target(), port);
+  if (!target) return std::nullopt;
   Request request;
   request.method = std::string(message.method_string());
-  request.target = std::string(message.target());
-  std::string_view target = request.target;
-  auto question = target.find('?');
-  request.path = std::string(target.substr(0, question));
-  if (question != std::string_view::npos) request.query = parse_query(target.substr(question + 1));
+  request.path = std::move(target->path);
+  request.raw_query = std::move(target->query);
+  request.query = parse_query(request.raw_query);
   for (const auto& field : message) request.headers.add(std::string(field.name_string()), std::string(field.value()));
   return request;
+}
+
+// The answer to a request head that could not be read, or nothing when the peer went away.
+std::optional<Response> framing_rejection(const boost::system::error_code& error) {
+  if (error.category() != http::make_error_code(http::error::bad_method).category()) return std::nullopt;
+  switch (static_cast<http::error>(error.value())) {
+    case http::error::end_of_stream:
+    case http::error::partial_message:
+    case http::error::short_read: return std::nullopt;
+    case http::error::header_limit:
+    case http::error::buffer_overflow: return Response::text(431, "request header fields too large");
+    case http::error::bad_version: return Response::text(505, "HTTP version not supported");
+    default: return Response::text(400, "bad request");
+  }
 }
 
 bool expects_continue(const Parser::value_type& message) {
@@ -105,6 +130,7 @@ awaitable<Response> run_handler(const Handler& handler, Request request) {
 awaitable<bool> write_response(beast::tcp_stream& stream, Response response, bool keep_alive, bool head) {
   http::response<http::string_body> message{static_cast<http::status>(response.status), 11};
   for (const auto& field : response.headers.fields()) message.insert(field.name, field.value);
+  message.set("x-content-type-options", "nosniff");
   message.keep_alive(keep_alive);
   std::size_t length = response.body.size();
   if (!head) message.body() = std::move(response.body);
@@ -155,32 +181,81 @@ awaitable<BodyOutcome> receive_body(beast::tcp_stream& stream, beast::flat_buffe
   co_return BodyOutcome{.failure = body_unreadable(error.message())};
 }
 
+// Connections may take three quarters of the descriptors; the rest stays for files, the database,
+// pipes and the accept itself, so that a crowd of clients cannot starve the program of descriptors.
+std::size_t connection_cap() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 16;
+  return std::max<std::size_t>(8, limit.rlim_cur / 4 * 3);
+}
+
 }  // namespace
 
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   Core(RuntimeCore& runtime_core, ServerSetup server_setup)
-      : runtime(runtime_core), setup(std::move(server_setup)), acceptor(runtime_core.io) {}
+      : runtime(runtime_core),
+        setup(std::move(server_setup)),
+        acceptor(asio::make_strand(runtime_core.io)),
+        accept_pause(acceptor.get_executor()) {}
 
   awaitable<void> accept_loop();
+  // Waits on the acceptor's strand; a closing connection or the server's end cuts the wait short.
+  awaitable<void> pause_accepting(std::chrono::milliseconds how_long);
+  void connection_closed();
+  void stop();
   awaitable<void> serve(tcp::socket socket);
   // One request; true when the connection stays open for the next.
   awaitable<bool> serve_one(beast::tcp_stream& stream, beast::flat_buffer& buffer, bool& body_left_unread);
-  std::optional<Response> admission_rejection(const Request& request, bool& set_cookie) const;
+  std::optional<Response> admission_rejection(const Request& request) const;
 
   RuntimeCore& runtime;
   ServerSetup setup;
   tcp::acceptor acceptor;
+  asio::steady_timer accept_pause;
+  const std::size_t max_connections = connection_cap();
+  std::atomic<std::size_t> open_connections{0};
   std::uint16_t port = 0;
 };
 
+awaitable<void> HttpServer::Core::pause_accepting(std::chrono::milliseconds how_long) {
+  accept_pause.expires_after(how_long);
+  co_await accept_pause.async_wait(kNoThrow);
+}
+
+void HttpServer::Core::connection_closed() {
+  if (open_connections.fetch_sub(1) == max_connections)
+    asio::post(acceptor.get_executor(), [self = shared_from_this()] { self->accept_pause.cancel(); });
+}
+
+void HttpServer::Core::stop() {
+  asio::post(acceptor.get_executor(), [self = shared_from_this()] {
+    boost::system::error_code ignored;
+    self->acceptor.close(ignored);
+    self->accept_pause.cancel();
+  });
+}
+
 awaitable<void> HttpServer::Core::accept_loop() {
   auto self = shared_from_this();
-  for (;;) {
+  auto backoff = kFirstAcceptBackoff;
+  while (acceptor.is_open()) {
+    if (open_connections.load() >= max_connections) {
+      co_await pause_accepting(kFullHouseRecheck);
+      continue;
+    }
     auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(runtime.io), kNoThrow);
     if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
-    if (error) continue;
+    if (error) {
+      co_await pause_accepting(backoff);
+      backoff = std::min(backoff * 2, kLastAcceptBackoff);
+      continue;
+    }
+    backoff = kFirstAcceptBackoff;
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    ++open_connections;
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, self->serve(std::move(socket)), asio::detached);
+    asio::co_spawn(executor, serve(std::move(socket)), [self](std::exception_ptr) { self->connection_closed(); });
   }
 }
 
@@ -200,10 +275,8 @@ awaitable<void> HttpServer::Core::serve(tcp::socket socket) {
   }
 }
 
-std::optional<Response> HttpServer::Core::admission_rejection(const Request& request, bool& set_cookie) const {
-  GuardVerdict verdict = guard_request(setup.token, port, request);
-  if (verdict.rejection) return verdict.rejection;
-  set_cookie = verdict.set_token_cookie;
+std::optional<Response> HttpServer::Core::admission_rejection(const Request& request) const {
+  if (auto rejection = guard_request(setup.token, port, request)) return rejection;
   if (setup.tab_state) return require_tab_header(*setup.tab_state, request);
   return std::nullopt;
 }
@@ -215,10 +288,22 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
   parser.body_limit(boost::none);
   stream.expires_after(kIdleTimeout);
   auto [read_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, kNoThrow);
-  if (read_error) co_return false;
   stream.expires_never();
+  // A head that cannot be read leaves no request boundary to go on from: answer, then close.
+  auto refuse_framing = [&](Response response) -> awaitable<bool> {
+    body_left_unread = true;
+    co_return co_await write_response(stream, std::move(response), false, false);
+  };
+  if (read_error) {
+    if (auto rejection = framing_rejection(read_error)) co_return co_await refuse_framing(std::move(*rejection));
+    co_return false;
+  }
+  if (parser.get().version() != 10 && parser.get().version() != 11)
+    co_return co_await refuse_framing(Response::text(505, "HTTP version not supported"));
+  std::optional<Request> read = request_from_header(parser.get(), port);
+  if (!read) co_return co_await refuse_framing(Response::text(400, "invalid request target"));
 
-  Request request = request_from_header(parser.get());
+  Request request = std::move(*read);
   const bool head = request.method == "HEAD";
   const bool body_pending = !parser.is_done();  // the head announced a body
   const bool wants_keep_alive = parser.get().keep_alive();
@@ -228,8 +313,7 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
     co_return co_await write_response(stream, std::move(response), wants_keep_alive && !body_pending, head);
   };
 
-  bool set_cookie = false;
-  if (auto rejection = admission_rejection(request, set_cookie)) co_return co_await answer_early(*rejection);
+  if (auto rejection = admission_rejection(request)) co_return co_await answer_early(std::move(*rejection));
 
   Router::Match match = setup.router.find(request.method, request.path);
   if (std::holds_alternative<Router::NotFound>(match)) co_return co_await answer_early(Response::empty(404));
@@ -262,9 +346,10 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
   // (No co_await inside a conditional expression: g++ 12 miscompiles it.)
   Response response = not_implemented();
   if (found.handler) response = co_await run_handler(*found.handler, std::move(request));
-  if (set_cookie) response.headers.add("set-cookie", token_cookie(setup.token));
+  if (serves_document_files(*found.route)) confine_document_file(response);
   if (response.event_stream && !head) {
-    co_await stream_page_events(stream, std::move(response), setup.event_keep_alive);
+    response.headers.add("x-content-type-options", "nosniff");
+    co_await stream_page_events(stream, std::move(response), setup.event_timing);
     co_return false;
   }
   response.event_stream.reset();
@@ -273,12 +358,7 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
 
 HttpServer::HttpServer(std::shared_ptr<Core> core) : core_(std::move(core)) {}
 
-HttpServer::~HttpServer() {
-  asio::post(core_->acceptor.get_executor(), [core = core_] {
-    boost::system::error_code ignored;
-    core->acceptor.close(ignored);
-  });
-}
+HttpServer::~HttpServer() { core_->stop(); }
 
 std::uint16_t HttpServer::port() const { return core_->port; }
 

@@ -1,12 +1,13 @@
 #pragma once
-// The local HTTP/1.1 server: listens on 127.0.0.1 only and runs every request through the guard, the
-// tab-header check (main router only), the route's body limit and body decoding, then its handler.
-#include <chrono>
+// The local HTTP/1.1 server: listens on 127.0.0.1 only and runs every request through the framing
+// checks, the guard, the tab-header check (main router only), the route's body limit and body
+// decoding, then its handler. Connections are capped below the descriptor limit.
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
 
+#include "server/event_stream_timing.h"
 #include "server/router.h"
 
 namespace quelto {
@@ -19,8 +20,7 @@ struct ServerSetup {
   std::string token;
   // The main router's state; with it the tab-header check runs. The window routers leave it empty.
   std::shared_ptr<const AppState> tab_state;
-  // Quiet time after which an event stream writes its keep-alive comment.
-  std::chrono::milliseconds event_keep_alive{15000};
+  EventStreamTiming event_timing;
 };
 
 class HttpServer {

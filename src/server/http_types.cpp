@@ -10,6 +10,11 @@ void Headers::add(std::string name, std::string value) {
   fields_.push_back({std::move(name), std::move(value)});
 }
 
+void Headers::set(std::string name, std::string value) {
+  std::erase_if(fields_, [&](const Header& field) { return same_name(field.name, name); });
+  add(std::move(name), std::move(value));
+}
+
 std::optional<std::string_view> Headers::first(std::string_view name) const {
   for (const auto& field : fields_)
     if (ascii_iequals(field.name, name)) return field.value;

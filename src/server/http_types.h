@@ -24,6 +24,8 @@ struct Header {
 class Headers {
  public:
   void add(std::string name, std::string value);
+  // Replaces every field of that name by one.
+  void set(std::string name, std::string value);
   // The first field of that name.
   std::optional<std::string_view> first(std::string_view name) const;
   std::vector<std::string_view> all(std::string_view name) const;
@@ -35,8 +37,8 @@ class Headers {
 
 struct Request {
   std::string method;  // as sent, such as "GET"
-  std::string target;  // path and query as sent
-  std::string path;    // percent escapes kept, without the query
+  std::string path;       // in origin form, percent escapes kept, without the query
+  std::string raw_query;  // the query as sent, without the "?"
   QueryMap query;
   Headers headers;
   std::map<std::string, std::string> params;  // ":name" and "*name" segments of the route

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "server/request_target.h"
 #include "strings/percent.h"
 
 namespace quelto {
@@ -21,7 +22,8 @@ std::vector<std::string_view> split_segments(std::string_view path) {
 }
 
 // How specific a matching pattern is, segment by segment: a literal beats a parameter, a parameter
-// beats a catch-all. Nothing when the pattern does not match.
+// beats a catch-all. Nothing when the pattern does not match. Parameters name files and folders, so
+// a segment that would leave its folder matches none.
 std::optional<std::vector<int>> match_pattern(const std::vector<std::string_view>& wanted,
                                               const std::vector<std::string_view>& given,
                                               std::map<std::string, std::string>& params) {
@@ -30,17 +32,22 @@ std::optional<std::vector<int>> match_pattern(const std::vector<std::string_view
     std::string_view segment = wanted[i];
     if (segment.starts_with('*')) {
       if (i >= given.size()) return std::nullopt;
-      std::string rest(given[i]);
-      for (std::size_t j = i + 1; j < given.size(); ++j) rest.append("/").append(given[j]);
+      std::string rest;
+      for (std::size_t j = i; j < given.size(); ++j) {
+        std::string decoded = percent_decode(given[j]);
+        if (!is_safe_path_segment(decoded)) return std::nullopt;
+        rest.append(j == i ? "" : "/").append(decoded);
+      }
       if (rest.empty()) return std::nullopt;
-      params[std::string(segment.substr(1))] = percent_decode(rest);
+      params[std::string(segment.substr(1))] = std::move(rest);
       rank.push_back(2);
       return rank;
     }
     if (i >= given.size()) return std::nullopt;
     if (segment.starts_with(':')) {
-      if (given[i].empty()) return std::nullopt;
-      params[std::string(segment.substr(1))] = percent_decode(given[i]);
+      std::string decoded = percent_decode(given[i]);
+      if (decoded.empty() || !is_safe_path_segment(decoded)) return std::nullopt;
+      params[std::string(segment.substr(1))] = std::move(decoded);
       rank.push_back(1);
     } else if (segment == given[i]) {
       rank.push_back(0);

@@ -6,9 +6,7 @@ namespace quelto {
 
 namespace {
 
-std::shared_ptr<TabState> tab_named_by(const AppState& state, std::optional<std::string_view> text) {
-  if (!text) return nullptr;
-  auto id = parse_decimal_u64(*text);
+std::shared_ptr<TabState> tab_named_by(const AppState& state, std::optional<std::uint64_t> id) {
   return id ? tab_by_id(state, *id) : nullptr;
 }
 
@@ -16,14 +14,13 @@ std::shared_ptr<TabState> tab_named_by(const AppState& state, std::optional<std:
 
 std::shared_ptr<TabState> tab_from_query(const AppState& state, const QueryMap& query) {
   auto it = query.find("tab");
-  auto tab = tab_named_by(state, it == query.end() ? std::nullopt : std::optional<std::string_view>(it->second));
+  auto tab = tab_named_by(state, it == query.end() ? std::nullopt : parse_decimal_u64(it->second));
   return tab ? tab : current_tab(state);
 }
 
 std::shared_ptr<TabState> tab_from_header(const AppState& state, const Headers& headers) {
   auto value = headers.first("x-quelto-tab");
-  if (value && !is_visible_ascii(*value)) value.reset();
-  auto tab = tab_named_by(state, value);
+  auto tab = tab_named_by(state, value ? parse_plain_decimal_u64(*value) : std::nullopt);
   return tab ? tab : current_tab(state);
 }
 
@@ -34,7 +31,7 @@ std::shared_ptr<TabState> tab_from_referer(const AppState& state, std::optional<
   if (at == std::string_view::npos) return nullptr;
   std::string_view value = url->substr(at + 5);
   value = value.substr(0, value.find_first_of("#&"));
-  return tab_named_by(state, value);
+  return tab_named_by(state, parse_decimal_u64(value));
 }
 
 }  // namespace quelto

@@ -115,6 +115,32 @@ describe('document page', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('the page policy lets only our own scripts run: the nonce and our script routes', async () => {
+    const { server, browser } = fixture;
+    const answer = await fetch(`${server.origin}/?tab=${server.tab}`, { headers: { cookie: `quelto_token=${server.token}` } });
+    const policy = answer.headers.get('content-security-policy');
+    assert.match(policy, /^script-src 'nonce-[0-9a-f]{32}' /);
+    assert.doesNotMatch(policy, /'self' |'self';|unsafe-eval|unsafe-inline/);
+    assert.match(policy, new RegExp(` ${server.origin}/_editjs/edit\\.js `));
+    assert.match(policy, /frame-ancestors 'self'/);
+    assert.equal(answer.headers.get('x-content-type-options'), 'nosniff');
+    assert.equal(answer.headers.get('cache-control'), 'no-store');
+
+    const { page, errors } = await openTabPage(browser.context, server);
+    await page.waitForLoadState('load');
+    await page.evaluate(() => window.__mdLoadEditJs());  // one of our script routes loads by address
+    const refused = await page.evaluate(() => new Promise((resolve) => {
+      document.addEventListener('securitypolicyviolation', (event) => resolve(event.blockedURI), { once: true });
+      setTimeout(() => resolve(null), 2000);
+      const script = document.createElement('script');
+      script.src = '/_tabs/resync';  // same origin, but not a script route of ours
+      document.head.appendChild(script);
+    }));
+    assert.equal(refused, `${server.origin}/_tabs/resync`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('the page event "reload" after a change on disk refreshes the content in place', async () => {
     const { server, browser, documentPath } = fixture;
     const { page, errors } = await openTabPage(browser.context, server);

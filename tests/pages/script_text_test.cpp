@@ -33,7 +33,10 @@ TEST(ScriptNonce, StampingFillsEverySlotWithOneNonce) {
   EXPECT_EQ(page.stamped(nonce), "<script nonce=\"" + nonce + "\">a</script><p>" + nonce + "</p>");
   EXPECT_EQ(nonce.size(), 32u);
   EXPECT_NE(nonce, new_script_nonce());
-  EXPECT_EQ(content_security_policy("n1"), "script-src 'self' 'nonce-n1' 'unsafe-eval'; object-src 'none'; base-uri 'none'");
+  const std::string sources[] = {"http://127.0.0.1:1/a.js", "http://127.0.0.1:1/b/"};
+  EXPECT_EQ(content_security_policy("n1", sources),
+            "script-src 'nonce-n1' http://127.0.0.1:1/a.js http://127.0.0.1:1/b/; object-src 'none'; base-uri 'none'; "
+            "frame-ancestors 'self'");
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ struct OpenStream {
   std::string content_type, cache_control, first;
 };
 
+bool no_listener_within_5s(const TabState& tab) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (tab.page_events.receiver_count() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  return tab.page_events.receiver_count() == 0;
+}
+
 // The stream is subscribed once "connected" has arrived, so a send after it is seen.
 TEST(EventStream, ConnectedFirstThenEveryEventOfItsTab) {
   TestServer server(2);
@@ -67,7 +74,7 @@ TEST(EventStream, AnEventSentBeforeTheStreamOpenedIsNotDelivered) {
 }
 
 TEST(EventStream, QuietStreamCarriesKeepAliveComments) {
-  TestServer server(1, 100ms);
+  TestServer server(1, {.keep_alive = 100ms});
   OpenStream stream(server, "/_events?tab=1");
   EXPECT_EQ(stream.connection.next_event(2s), ":\n\n");
   broadcast_event(*tab_by_id(server.state(), 1), "reload");
@@ -90,10 +97,7 @@ TEST(EventStream, APageThatLeavesStopsListeningAtOnce) {
   ASSERT_EQ(page->first, "data: connected\n\n");
   ASSERT_EQ(tab->page_events.receiver_count(), 1u);
   page.reset();
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (tab->page_events.receiver_count() != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(tab->page_events.receiver_count(), 0u);
+  EXPECT_TRUE(no_listener_within_5s(*tab));
   broadcast_event(*tab, "reload");
   EXPECT_TRUE(tab->sse_missed);
 }
@@ -113,6 +117,20 @@ TEST(EventStream, AStreamThatFallsSeventeenMessagesBehindEnds) {
   ASSERT_TRUE(big.has_value());
   EXPECT_EQ(big->size(), 16u * 1024 * 1024 + 8);
   EXPECT_TRUE(reader.stream_ends(5s));
+}
+
+// A reader that stops reading cannot hold its stream for ever: a write still waiting at the deadline
+// ends the stream, and the tab counts as unheard again.
+TEST(EventStream, AReaderThatStopsReadingLosesItsStreamAtTheWriteDeadline) {
+  TestServer server(1, {.write_deadline = 300ms});
+  auto tab = tab_by_id(server.state(), 1);
+  HttpConnection reader(server.port(), 4096);
+  reader.start(server.authorised("GET", "/_events?tab=1"));
+  ASSERT_EQ(reader.next_event(5s), "data: connected\n\n");
+  broadcast_event(*tab, std::string(16 * 1024 * 1024, 'x'));  // more than the socket buffers hold
+  EXPECT_TRUE(no_listener_within_5s(*tab));
+  broadcast_event(*tab, "reload");
+  EXPECT_TRUE(tab->sse_missed);
 }
 
 TEST(Resync, AMissedEventIsAnsweredOnceAsReload) {

@@ -23,10 +23,16 @@ TEST(OriginAndTokenGuard, OriginRule) {
   };
   const Case cases[] = {
       {"http://127.0.0.1:8858", true},      {"http://localhost:1", true},       {"https://[::1]:9", true},
-      {"http://127.0.0.1", true},           {"anything://localhost/x", true},   {"http://LOCALHOST:1", false},
+      {"http://127.0.0.1", true},           {"app://localhost", true},          {"http://LOCALHOST:1", false},
       {"http://127.0.0.1.evil.com", false}, {"http://0177.0.0.1:80", false},    {"http://[::1", false},
       {"http://[0:0::1]:80", false},        {"null", false},                    {"http://example.com", false},
       {"http://localhost\x7F", false},      {"http://l\xC3\xB6" "calhost", false}, {"http://evil.com/127.0.0.1", false},
+      // Exactly scheme://host[:port]: no user part, path, query or fragment, and a port that is one.
+      {"http://localhost:1@evil.com", false}, {"http://127.0.0.1:8858@evil.com:80", false},
+      {"http://a@localhost:1", false},      {"http://localhost:1/", false},     {"http://localhost:1/x", false},
+      {"http://localhost:1?x", false},      {"http://localhost:1#x", false},    {"http://localhost:", false},
+      {"http://localhost:65536", false},    {"http://localhost:080", false},    {"localhost:1", false},
+      {"//localhost:1", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(origin_verdict(c.origin), c.passes ? std::nullopt : std::optional<std::string>("forbidden origin"))

@@ -42,14 +42,22 @@ class IndexPage : public ::testing::Test {
   testing::TestServer server{1};  // tab 1: a placeholder
 };
 
-// Every script element of ours carries the nonce that the answer's policy names.
+// Every script element of ours carries the nonce that the answer's policy names; beside the nonce,
+// scripts may come from the program's own script routes only, never from the whole origin. The page
+// holds the token and is never stored.
 void expect_nonce_matches_policy(const HttpReply& reply) {
   const auto policy = reply.header("content-security-policy");
   ASSERT_TRUE(policy);
   std::smatch nonce;
   ASSERT_TRUE(std::regex_search(*policy, nonce, std::regex("'nonce-([0-9a-f]{32})'"))) << *policy;
-  EXPECT_TRUE(policy->starts_with("script-src 'self' 'nonce-"));
-  EXPECT_TRUE(policy->ends_with("' 'unsafe-eval'; object-src 'none'; base-uri 'none'"));
+  EXPECT_TRUE(policy->starts_with("script-src 'nonce-"));
+  EXPECT_TRUE(std::regex_search(*policy, std::regex(" http://127\\.0\\.0\\.1:[0-9]+/_editjs/edit\\.js[ ;]")));
+  EXPECT_TRUE(std::regex_search(*policy, std::regex(" http://127\\.0\\.0\\.1:[0-9]+/_static/markmap/[ ;]")));
+  EXPECT_EQ(policy->find("'self' "), std::string::npos);
+  EXPECT_EQ(policy->find("unsafe"), std::string::npos);
+  EXPECT_TRUE(policy->ends_with("; object-src 'none'; base-uri 'none'; frame-ancestors 'self'"));
+  EXPECT_EQ(reply.header("cache-control"), "no-store");
+  EXPECT_EQ(reply.header("x-content-type-options"), "nosniff");
   std::size_t scripts = 0;
   for (std::size_t at = reply.body.find("<script"); at != std::string::npos; at = reply.body.find("<script", at + 1)) {
     const std::string tag = "<script nonce=\"" + nonce[1].str() + "\">";

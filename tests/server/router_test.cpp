@@ -7,6 +7,7 @@
 
 #include "runtime/runtime.h"
 #include "server/build_router.h"
+#include "server/script_routes.h"
 
 namespace quelto {
 namespace {
@@ -36,6 +37,21 @@ TEST(RouteTable, MainTableCountsAndBodyLimits) {
   EXPECT_EQ(diff_routes().size(), 4u);
 }
 
+// The page's policy lets scripts load from these routes alone: each is a GET route of the main table,
+// and every script route of that table is among them (extension files are read, not loaded).
+TEST(RouteTable, OwnScriptRoutesAreTheTablesScriptRoutes) {
+  std::set<std::string_view> table;
+  for (const auto& route : main_routes())
+    if (allows(route.methods, "GET")) table.insert(route.path);
+  std::set<std::string_view> listed(own_script_routes().begin(), own_script_routes().end());
+  for (auto route : listed) EXPECT_TRUE(table.contains(route)) << route;
+  for (auto route : table)
+    if (route.ends_with(".js")) EXPECT_TRUE(listed.contains(route)) << route;
+  EXPECT_FALSE(listed.contains("/_ext/:id/*file"));
+  EXPECT_EQ(own_script_sources("localhost:9")[0], "http://localhost:9/_i18n.js");
+  EXPECT_TRUE(own_script_sources("[::1]:9").empty());
+}
+
 TEST(Router, LiteralBeatsParameterBeatsCatchAll) {
   Router router(main_routes());
   EXPECT_EQ(matched_path(router, "GET", "/_ext/store"), "/_ext/store");
@@ -51,6 +67,15 @@ TEST(Router, LiteralBeatsParameterBeatsCatchAll) {
   auto found = std::get<Router::Found>(router.find("GET", "/_ext/my%20ext/dir/a%2Bb.js"));
   EXPECT_EQ(found.params.at("id"), "my ext");
   EXPECT_EQ(found.params.at("file"), "dir/a+b.js");
+}
+
+// Parameters name files: a value that would leave its folder matches no route, whatever the spelling.
+TEST(Router, ParametersThatLeaveTheirFolderMatchNothing) {
+  Router router(main_routes());
+  for (std::string_view path : {"/_static/katex/fonts/%2e%2e", "/_static/markmap/..%2fx.js", "/_ext/%2e/main.js",
+                                "/_ext/demo/a/%2E%2E/b.js", "/_ext/demo/a%5cb.js", "/notes/%00.md", "/notes/../x.md"})
+    EXPECT_EQ(matched_path(router, "GET", path), "404") << path;
+  EXPECT_EQ(matched_path(router, "GET", "/notes/a..b.md"), "/*path");
 }
 
 TEST(Router, OtherMethodsOnAKnownPathAreNotAllowed) {

@@ -34,6 +34,14 @@ TEST_F(ServerGuards, HostMustNameThisServerExactly) {
       EXPECT_EQ(reply.body, "forbidden host");
     }
   }
+  // Only one Host may be judged: a second one, even a good one, is refused.
+  for (const std::string second : {"127.0.0.1:" + port, "evil.example:" + port}) {
+    HttpRequest request = server.authorised("GET", "/_fonts");
+    request.header("Host", second);
+    HttpReply reply = server.send(request);
+    EXPECT_EQ(reply.status, 400) << second;
+    EXPECT_EQ(reply.body, "duplicate host header");
+  }
 }
 
 TEST_F(ServerGuards, OriginAndTokenTable) {
@@ -55,6 +63,12 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
        R"({"ok":false,"error":"not implemented"})"},
       {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://evil.example"}}, 403, "forbidden origin"},
       {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "null"}}, 403, "forbidden origin"},
+      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://localhost:9@evil.example"}}, 403,
+       "forbidden origin"},
+      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://evil.example"}},
+       400, "duplicate origin header"},
+      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://localhost:9"}},
+       400, "duplicate origin header"},
       {"GET", "/_static/highlight.min.css", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       {"GET", "/_editorjs/cm6.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       {"POST", "/_reload", {}, 403, "invalid token"},
@@ -80,17 +94,65 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
   }
 }
 
-TEST_F(ServerGuards, AGetWithTheTokenParameterGetsTheCookie) {
+// The token leaves the address: the answer sends the page to the same address without it, with the
+// cookie that lets its later requests through.
+TEST_F(ServerGuards, AGetWithTheTokenParameterIsRedirectedWithTheCookie) {
+  const std::string token = server.state().token;
   HttpRequest request;
-  request.target = "/_tabs/resync?token=" + server.state().token;
+  request.target = "/_tabs/resync?a=1&token=" + token + "&b=%2B&token=" + token;
   HttpReply reply = server.send(request);
-  EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.header("set-cookie"), "quelto_token=" + server.state().token + "; HttpOnly; SameSite=Strict; Path=/");
+  EXPECT_EQ(reply.status, 303);
+  EXPECT_EQ(reply.header("location"), "/_tabs/resync?a=1&b=%2B");
+  EXPECT_EQ(reply.header("set-cookie"), "quelto_token=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+  EXPECT_EQ(reply.header("cache-control"), "no-store");
+  request.target = "/?token=" + token;
+  EXPECT_EQ(server.send(request).header("location"), "/");
 
   request.target = "/_tabs/resync?token=wrong";
   EXPECT_EQ(server.send(request).status, 403);
   HttpRequest with_header = server.authorised("GET", "/_tabs/resync");
   EXPECT_EQ(server.send(with_header).header("set-cookie"), std::nullopt);
+}
+
+// The target is read before any guard decision: a dot segment or an encoded separator cannot lead
+// out of a public prefix, and an absolute address counts only when it names this server.
+TEST_F(ServerGuards, RequestTargetTable) {
+  const std::string token = server.state().token;
+  const std::string port = std::to_string(server.port());
+  struct Case {
+    std::string target;
+    bool with_token;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"/_static/../../etc/passwd", false, 400},
+      {"/_static/../_title", true, 400},
+      {"/_editjs/%2e%2e/_title", false, 400},
+      {"/_editjs/%2E%2e/_title", false, 400},
+      {"/_editorjs/..%2f..%2fetc%2fpasswd", false, 400},
+      {"/_static/katex/fonts/..%5c..%5cwin.ini", false, 400},
+      {"/_static/katex/fonts/a%00b", false, 400},
+      {"/_static/markmap/.", false, 400},
+      {"/_static/katex/fonts/main.woff2", false, 501},
+      {"/_static/katex/fonts/a.b..c", false, 501},
+      {"http://evil.example/?token=" + token, false, 400},
+      {"http://evil.example/_tabs/resync", true, 400},
+      {"http://127.0.0.1:" + port + "@evil.example/_tabs/resync", true, 400},
+      {"http://127.0.0.1:" + port + "/_tabs/resync", true, 200},
+      {"*", true, 400},
+      {"127.0.0.1:" + port, true, 400},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.target = c.target;
+    if (c.with_token) request.header("x-quelto-token", token);
+    HttpReply reply = server.send(request);
+    EXPECT_EQ(reply.status, c.status) << c.target;
+    EXPECT_EQ(reply.header("set-cookie"), std::nullopt) << c.target;
+    if (c.status == 400) {
+      EXPECT_EQ(reply.body, "invalid request target") << c.target;
+    }
+  }
 }
 
 TEST_F(ServerGuards, TabHeaderRule) {
@@ -103,7 +165,8 @@ TEST_F(ServerGuards, TabHeaderRule) {
   };
   const Case cases[] = {
       {"POST", "/_reload", std::nullopt, 400}, {"POST", "/_reload", "9", 400},      {"POST", "/_reload", "x", 400},
-      {"POST", "/_reload", "+2", 200},         {"GET", "/_title", std::nullopt, 400}, {"GET", "/_unknown", std::nullopt, 400},
+      {"POST", "/_reload", "2", 200},          {"POST", "/_reload", "+2", 400},       {"POST", "/_reload", "02", 400},
+      {"GET", "/_title", std::nullopt, 400},   {"GET", "/_unknown", std::nullopt, 400},
       {"GET", "/_unknown", "1", 501},          {"GET", "/pic.png", std::nullopt, 501}, {"GET", "/_events?tab=1", std::nullopt, 200},
   };
   for (const auto& c : cases) {
@@ -130,14 +193,50 @@ TEST_F(ServerGuards, TabHeaderRule) {
   EXPECT_EQ(server.send(neither).status, 403);
 }
 
-TEST_F(ServerGuards, MalformedRequestsAreDroppedAndTheServerGoesOn) {
-  HttpRequest bad_method = server.authorised("G(T", "/_tabs/resync");
-  HttpRequest huge_head = server.authorised("GET", "/_tabs/resync");
-  huge_head.header("x-filler", std::string(70 * 1024, 'a'));
-  HttpRequest bad_length = server.authorised("POST", "/_live/nav");
-  bad_length.header("Content-Length", "12x");
-  for (const auto* request : {&bad_method, &huge_head, &bad_length}) EXPECT_EQ(server.send(*request).status, 0u);
+// A head that cannot be read gets its status before the connection closes; the server goes on.
+TEST_F(ServerGuards, FramingTable) {
+  struct Case {
+    std::string name;
+    HttpRequest request;
+    unsigned status;
+  };
+  auto with = [&](std::string method, auto change) {
+    HttpRequest request = server.authorised(std::move(method), "/_tabs/resync");
+    change(request);
+    return request;
+  };
+  const Case cases[] = {
+      {"bad method", with("G(T", [](HttpRequest&) {}), 400},
+      {"bad version", with("GET", [](HttpRequest& r) { r.version = "HTTP/1.x"; }), 505},
+      {"version 2.0", with("GET", [](HttpRequest& r) { r.version = "HTTP/2.0"; }), 505},
+      {"version 0.9", with("GET", [](HttpRequest& r) { r.version = "HTTP/0.9"; }), 505},
+      {"huge head", with("GET", [](HttpRequest& r) { r.header("x-filler", std::string(70 * 1024, 'a')); }), 431},
+      {"bad length", with("POST", [](HttpRequest& r) { r.header("Content-Length", "12x"); }), 400},
+      {"two lengths", with("POST", [](HttpRequest& r) {
+         r.header("Content-Length", "2").header("Content-Length", "3");
+       }), 400},
+      {"length and chunked", with("POST", [](HttpRequest& r) {
+         r.header("Content-Length", "2").header("Transfer-Encoding", "chunked");
+       }), 400},
+      {"bad field", with("GET", [](HttpRequest& r) { r.header("bad name", "x"); }), 400},
+  };
+  for (const auto& c : cases) {
+    testing::HttpConnection connection(server.port());
+    HttpReply reply = connection.send(c.request);
+    EXPECT_EQ(reply.status, c.status) << c.name;
+    EXPECT_EQ(reply.header("connection"), "close") << c.name;
+    EXPECT_EQ(connection.send(server.authorised("GET", "/_tabs/resync")).status, 0u) << c.name << ": closed";
+  }
   EXPECT_EQ(server.send(server.authorised("GET", "/_tabs/resync")).status, 200u);
+}
+
+// Every answer, guard refusals and JSON included, tells the browser not to guess its type.
+TEST_F(ServerGuards, EveryAnswerCarriesNosniff) {
+  HttpRequest no_token;
+  no_token.target = "/_fonts";
+  for (const auto& request : {server.authorised("GET", "/_tabs/resync"), server.authorised("GET", "/_fonts"),
+                              server.authorised("POST", "/_fonts"), no_token})
+    EXPECT_EQ(server.send(request).header("x-content-type-options"), "nosniff") << request.target;
 }
 
 TEST_F(ServerGuards, KeepAliveConnectionServesSeveralRequests) {
@@ -176,6 +275,45 @@ TEST(WindowRouter, GuardsButNoTabRuleAndTheDefaultBodyLimit) {
   get.target = "/_settings/status";
   get.header("x-quelto-token", "wtoken");
   EXPECT_EQ(testing::http_send(port, get).status, 501);
+}
+
+}  // namespace
+}  // namespace quelto
+
+namespace quelto {
+namespace {
+
+// Files beside a document never reach a page as scripts, whatever type their handler names.
+TEST(DocumentFiles, AreNeverAnsweredAsScripts) {
+  TestServer server(1, {}, [](Router& router, Runtime&) {
+    router.bind("GET", "/*path", [](Request&& request, Reply reply) {
+      Response response = Response::empty(200);
+      if (auto type = request.query.find("type"); type != request.query.end())
+        response.headers.add("Content-Type", type->second);
+      response.body = "window.__ran = true;";
+      reply(std::move(response));
+    });
+  });
+  struct Case {
+    std::string type;  // empty: none named
+    std::string answered;
+  };
+  const Case cases[] = {
+      {"text/javascript", "text/plain; charset=utf-8"},
+      {"Application/JavaScript;%20charset=utf-8", "text/plain; charset=utf-8"},
+      {"text/javascript1.5", "text/plain; charset=utf-8"},
+      {"application/x-ecmascript", "text/plain; charset=utf-8"},
+      {"image/png", "image/png"},
+      {"", "application/octet-stream"},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request = server.authorised("GET", "/notes/run.js" + (c.type.empty() ? "" : "?type=" + c.type));
+    HttpReply reply = server.send(request);
+    EXPECT_EQ(reply.status, 200) << c.type;
+    EXPECT_EQ(reply.header("content-type"), c.answered) << c.type;
+    EXPECT_EQ(reply.header("x-content-type-options"), "nosniff") << c.type;
+    EXPECT_EQ(reply.header("content-security-policy"), "sandbox") << c.type;
+  }
 }
 
 }  // namespace

@@ -31,17 +31,20 @@ TEST(TabLookup, ActiveIndexPastTheEndIsClampedToTheLastTab) {
 TEST(TabLookup, QueryAndHeaderValuesThatNameNoTabGiveTheActiveTab) {
   ThreeTabs tabs;
   tabs.state.active_index = 1;
+  // The query allows a leading "+"; the header takes the number only as it is written.
   struct Case {
     std::string value;
-    std::uint64_t expected_id;
+    std::uint64_t query_id;
+    std::uint64_t header_id;
   };
-  const Case cases[] = {{"3", 3}, {"+3", 3}, {"abc", 2}, {"", 2}, {"-1", 2}, {"0", 2}, {"9", 2},
-                        {"18446744073709551616", 2}, {" 3", 2}};
+  const Case cases[] = {{"3", 3, 3},   {"+3", 3, 2},  {"03", 3, 2}, {"abc", 2, 2}, {"", 2, 2},
+                        {"-1", 2, 2},  {"0", 2, 2},   {"9", 2, 2},  {"18446744073709551616", 2, 2},
+                        {" 3", 2, 2}};
   for (const auto& c : cases) {
-    EXPECT_EQ(tab_from_query(tabs.state, {{"tab", c.value}})->id, c.expected_id) << "query " << c.value;
+    EXPECT_EQ(tab_from_query(tabs.state, {{"tab", c.value}})->id, c.query_id) << "query " << c.value;
     Headers headers;
     headers.add("X-Quelto-Tab", c.value);
-    EXPECT_EQ(tab_from_header(tabs.state, headers)->id, c.expected_id) << "header " << c.value;
+    EXPECT_EQ(tab_from_header(tabs.state, headers)->id, c.header_id) << "header " << c.value;
   }
   EXPECT_EQ(tab_from_query(tabs.state, {})->id, 2u);
   Headers non_ascii;

@@ -14,7 +14,7 @@ namespace {
 using testing::TestServer;
 
 TestServer server_with_handlers() {
-  return TestServer(2, std::chrono::seconds(15), [](Router& router, Runtime& runtime) {
+  return TestServer(2, {}, [](Router& router, Runtime& runtime) {
     router.bind("POST", "/_live/nav", with_body<LiveNavRequest>([](Request&&, LiveNavRequest body, Reply reply) {
                   reply(Response::json(200, "{\"line\":" + std::to_string(body.line) + "}"));
                 }));

@@ -48,7 +48,7 @@ HttpConnection::~HttpConnection() {
 }
 
 std::string HttpConnection::compose(const HttpRequest& request, bool with_body) const {
-  std::string text = fmt::format("{} {} HTTP/1.1\r\n", request.method, request.target);
+  std::string text = fmt::format("{} {} {}\r\n", request.method, request.target, request.version);
   std::string host = request.host.value_or(fmt::format("127.0.0.1:{}", port_));
   if (!host.empty()) text += fmt::format("Host: {}\r\n", host);
   for (const auto& [name, value] : request.headers) text += fmt::format("{}: {}\r\n", name, value);

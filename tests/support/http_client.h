@@ -23,6 +23,7 @@ struct HttpReply {
 struct HttpRequest {
   std::string method = "GET";
   std::string target = "/";
+  std::string version = "HTTP/1.1";
   std::vector<std::pair<std::string, std::string>> headers;  // added after Host
   std::optional<std::string> host;                           // default "127.0.0.1:<port>"; "" sends none
   std::optional<std::string> body;                           // sent with Content-Length

@@ -13,13 +13,13 @@ std::shared_ptr<TabState> add_tab(AppState& state, const std::string& md_file) {
   return tab;
 }
 
-TestServer::TestServer(int tab_count, std::chrono::milliseconds event_keep_alive,
+TestServer::TestServer(int tab_count, EventStreamTiming event_timing,
                        const std::function<void(Router&, Runtime&)>& bind)
     : state_(std::make_shared<AppState>(make_access_token(), WindowFlags{})), runtime_(std::make_unique<Runtime>()) {
   for (int i = 0; i < tab_count; ++i) add_tab(*state_);
   Router router = build_router(state_, *runtime_);
   if (bind) bind(router, *runtime_);
-  auto started = HttpServer::start(*runtime_, ServerSetup{std::move(router), state_->token, state_, event_keep_alive}, 0);
+  auto started = HttpServer::start(*runtime_, ServerSetup{std::move(router), state_->token, state_, event_timing}, 0);
   if (!started) throw std::runtime_error(started.error());
   server_ = std::move(*started);
   state_->server_port = server_->port();

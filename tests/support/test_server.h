@@ -1,6 +1,5 @@
 #pragma once
 // The real main server on an ephemeral loopback port over a small AppState, for integration tests.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +19,7 @@ class TestServer {
  public:
   // A state with `tab_count` blank tabs (ids 1, 2, ...), the first active. `bind` may bind further
   // handlers on the main router before the server starts.
-  explicit TestServer(int tab_count = 2, std::chrono::milliseconds event_keep_alive = std::chrono::seconds(15),
+  explicit TestServer(int tab_count = 2, EventStreamTiming event_timing = {},
                       const std::function<void(Router&, Runtime&)>& bind = {});
   ~TestServer();
 

@@ -34,6 +34,7 @@ struct IndexRequest {
   std::shared_ptr<AppState> state;
   std::shared_ptr<TabState> tab;
   bool edit_preview = false;
+  std::string host;  // the page's script sources name it
   Clock::time_point deadline;
   Reply reply;
 };
@@ -65,7 +66,8 @@ Response serve_loading(const IndexRequest& request, const PageSettings& settings
                                      .theme = settings.theme,
                                      .tabs_mode = request.state->tabs_enabled,
                                      .folder_mode = is_folder(md_file),
-                                     .ui_settings_json = settings.ui_settings_json}));
+                                     .ui_settings_json = settings.ui_settings_json}),
+                       request.host);
 }
 
 Response serve_document(const IndexRequest& request, PageSettings settings) {
@@ -101,7 +103,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
                             .not_edit_preview = !request.edit_preview,
                             .ui_settings = settings.ui_settings_json,
                             .lazy = true};
-  return page_response(document_page(html, options, values));
+  return page_response(document_page(html, options, values), request.host);
 }
 
 void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
@@ -143,6 +145,7 @@ Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
                                  .state = state,
                                  .tab = std::move(tab),
                                  .edit_preview = request.query.contains("edit-preview"),
+                                 .host = std::string(request.headers.first("host").value_or("")),
                                  .deadline = Clock::now() + kFirstRenderWait,
                                  .reply = std::move(reply),
                              }));

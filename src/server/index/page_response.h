@@ -1,11 +1,14 @@
 #pragma once
 // The answer that carries a document page: a fresh nonce stamped into the page and named by its
-// Content-Security-Policy, so only our scripts run.
+// Content-Security-Policy, so only our scripts run. Pages hold the token: never stored.
+#include <string_view>
+
 #include "pages/script_nonce.h"
 #include "server/http_types.h"
 
 namespace quelto {
 
-Response page_response(const NoncedPage& page);
+// `host` is the request's Host header (already allowed), which the policy's script sources name.
+Response page_response(const NoncedPage& page, std::string_view host);
 
 }  // namespace quelto

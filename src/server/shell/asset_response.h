@@ -1,5 +1,6 @@
 #pragma once
-// Answers for files we serve as they are (images, style sheets): never run as a page, never sniffed.
+// Answers for files we serve as they are (images, style sheets): never run as a page (the server adds
+// "nosniff" to every answer).
 #include <string>
 #include <string_view>
 

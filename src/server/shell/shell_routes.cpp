@@ -69,9 +69,7 @@ Handler welcome_dialog_handler(std::shared_ptr<AppState> state) {
       page.insert(head + 6, welcome_theme_script(read_page_settings().theme));
     }
     page = insert_before_tag(page, "</head>", welcome_dialog_style(), false).value_or(std::move(page));
-    Response response = page_response(NoncedPage{std::move(page)});
-    response.headers.add("cache-control", "no-store");
-    reply(std::move(response));
+    reply(page_response(NoncedPage{std::move(page)}, request.headers.first("host").value_or("")));
   };
 }
 
