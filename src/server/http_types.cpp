@@ -11,7 +11,7 @@ void Headers::add(std::string name, std::string value) {
 }
 
 void Headers::set(std::string name, std::string value) {
-  std::erase_if(fields_, [&](const Header& field) { return same_name(field.name, name); });
+  std::erase_if(fields_, [&](const Header& field) { return ascii_iequals(field.name, name); });
   add(std::move(name), std::move(value));
 }
 
