@@ -28,8 +28,10 @@ std::string random_hex(std::size_t bytes) {
 
 }  // namespace
 
+// As long as a nonce, so that stamping overwrites in place; its first byte, a control character no
+// rendered text starts a run of the slot with, keeps the search for it fast.
 std::string_view nonce_slot() {
-  static const std::string slot = "qn" + random_hex(16);
+  static const std::string slot = "\x01" + random_hex(16).substr(1);
   return slot;
 }
 
@@ -51,6 +53,14 @@ std::string content_security_policy(std::string_view nonce, std::span<const std:
                      sources);
 }
 
-std::string NoncedPage::stamped(std::string_view nonce) const { return replaced_all(text, nonce_slot(), nonce); }
+std::string NoncedPage::stamped(std::string_view nonce) const& { return replaced_all(text, nonce_slot(), nonce); }
+
+std::string NoncedPage::stamped(std::string_view nonce) && {
+  const std::string_view slot = nonce_slot();
+  if (nonce.size() != slot.size()) return replaced_all(text, slot, nonce);
+  for (auto at = text.find(slot); at != std::string::npos; at = text.find(slot, at + slot.size()))
+    text.replace(at, slot.size(), nonce);
+  return std::move(text);
+}
 
 }  // namespace quelto

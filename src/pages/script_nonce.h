@@ -31,7 +31,11 @@ struct NoncedPage {
   std::string text;
 
   // The text with every slot replaced by the nonce: one pass over the page.
-  std::string stamped(std::string_view nonce) const;
+  std::string stamped(std::string_view nonce) const&;
+  // The same without a copy when the nonce is as long as the slot (every nonce of
+  // new_script_nonce is): the slots are overwritten where they stand, so a large page costs one
+  // search for the slot's rare first byte.
+  std::string stamped(std::string_view nonce) &&;
 };
 
 }  // namespace quelto

@@ -76,7 +76,8 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
   const fs::path md_file = tab.md_file->copy();
   std::optional<fs::path> folder;
   if (md_file.has_parent_path()) folder = md_file.parent_path();
-  const std::string html = rewrite_img_srcs(tab.html.copy(), folder);
+  // Rewritten straight from the cache: a large page is copied once here and once into the page.
+  const std::string html = tab.html.read([&](const std::string& cached) { return rewrite_img_srcs(cached, folder); });
 
   TabPageValues values{
       .token = state.token,

@@ -9,6 +9,6 @@
 namespace quelto {
 
 // `host` is the request's Host header (already allowed), which the policy's script sources name.
-Response page_response(const NoncedPage& page, std::string_view host);
+Response page_response(NoncedPage page, std::string_view host);
 
 }  // namespace quelto
