@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <optional>
 
+#include "platform/browser_runtime.h"
+#include "platform/debug_port.h"
 #include "platform/environment.h"
 #include "util/text_parts.h"
 
@@ -20,12 +21,6 @@ constexpr std::string_view quiet_arguments[] = {
     "--disable-component-update", "--disable-sync",              "--disable-quic",
     "--disable-domain-reliability", "--password-store=basic",    "--hide-crash-restore-bubble",
 };
-
-bool is_port_number(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() && value >= 1 && value <= 65535;
-}
 
 // Features named "ms..." belong to Edge's engine; Chromium would only warn about them.
 std::optional<std::string> chromium_features(std::string_view list) {
@@ -44,7 +39,7 @@ std::optional<std::string> translated(std::string_view argument) {
     return chromium_features(argument.substr(disable_features_prefix.size()));
   }
   if (argument.starts_with(debugging_port_prefix)) {
-    if (!is_port_number(argument.substr(debugging_port_prefix.size()))) return std::nullopt;
+    if (!parse_debug_port(std::string_view(argument).substr(debugging_port_prefix.size()))) return std::nullopt;
   }
   return std::string(argument);
 }
@@ -72,15 +67,14 @@ bool has_display() {
 }
 
 std::filesystem::path chromium_program() {
-  const std::filesystem::path debian = "/usr/bin/chromium";
-  if (::access(debian.c_str(), X_OK) == 0) return debian;
-  const auto path = env_value("PATH");
-  if (!path) return {};
-  for (const std::string& folder : nonempty_trimmed_parts(*path, U':')) {
-    auto candidate = std::filesystem::path(folder) / "chromium";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
+  auto runtime = find_browser_runtime();
+  if (!runtime) return {};
+  // Debian's "chromium" is a launcher script whose default flags load extensions and allow remote
+  // ones; the browser itself sits beside it.
+  const std::filesystem::path debian_launcher = "/usr/bin/chromium";
+  const std::filesystem::path debian_browser = "/usr/lib/chromium/chromium";
+  if (*runtime == debian_launcher && ::access(debian_browser.c_str(), X_OK) == 0) return debian_browser;
+  return *runtime;
 }
 
 }  // namespace quelto::platform

@@ -22,7 +22,7 @@ std::vector<std::string> chromium_arguments(const BrowserLaunchSettings& setting
 // Whether windows can be shown: DISPLAY names an X display.
 bool has_display();
 
-// The browser program: /usr/bin/chromium, else "chromium" found on PATH. Empty when there is none.
+// The browser program (QUELTO_CHROMIUM, else chromium on the search path). Empty when there is none.
 std::filesystem::path chromium_program();
 
 }  // namespace quelto::platform

@@ -1,9 +1,173 @@
 #include "platform/web_view/chromium_context.h"
 
-namespace quelto::platform {
+#include <unistd.h>
 
-std::expected<std::unique_ptr<WebContext>, std::string> create_chromium_context(WebContextOptions) {
-  return std::unexpected(std::string("the Chromium web view is not built yet"));
+#include <algorithm>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/web_view/browser_arguments.h"
+#include "platform/web_view/chromium_view.h"
+#include "platform/web_view/window_parking.h"
+
+namespace quelto::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = DevToolsClient::Json;
+
+// A loaded machine can take seconds to start the browser; a browser that never answers is broken.
+constexpr auto start_timeout = 30s;
+constexpr auto command_timeout = 10s;
+constexpr auto close_grace = 3s;
+
+// On a desktop the browser starts with one app-mode window (no tab strip, no address bar), kept
+// minimized; every view is a popup of it, which is an app window too. Popups of a data: document
+// crash Chromium, so the anchor moves to about:blank before it opens any.
+constexpr std::string_view anchor_app_url = "data:text/html,";
+
+std::string cookie_url(std::uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
+
+class ChromiumContext final : public WebContext {
+ public:
+  ChromiumContext(WebContextOptions options, bool desktop) : WebContext(options.user_data_dir), options_(std::move(options)), desktop_(desktop) {}
+
+  ~ChromiumContext() override {
+    if (!shared_) return;
+    shared_->client->stop_listening("");
+    shared_->client->close(close_grace);
+  }
+
+  std::expected<void, std::string> start() {
+    std::vector<std::string> arguments = chromium_arguments({.user_data_dir = options_.user_data_dir,
+                                                             .extra_arguments = options_.browser_arguments,
+                                                             .has_display = desktop_,
+                                                             .as_root = ::geteuid() == 0});
+    if (desktop_) arguments.back() = "--app=" + std::string(anchor_app_url);
+    const auto program = chromium_program();
+    if (program.empty()) return std::unexpected(std::string("chromium is not installed"));
+    auto client = DevToolsClient::start(program, arguments, options_.post, options_.on_browser_exit);
+    if (!client) return std::unexpected(client.error());
+    shared_ = std::make_shared<ChromiumViewShared>();
+    shared_->client = std::move(*client);
+    shared_->post = options_.post;
+    shared_->on_error = options_.on_error;
+    if (auto version = wait("Browser.getVersion", Json::object(), "", start_timeout); !version) return std::unexpected(version.error());
+    if (auto discover = wait("Target.setDiscoverTargets", {{"discover", true}}); !discover) return std::unexpected(discover.error());
+    shared_->client->listen("", [this](const std::string& method, const Json& params) { on_browser_event(method, params); });
+    if (desktop_) return open_anchor();
+    return {};
+  }
+
+  std::expected<std::unique_ptr<WebView>, std::string> create_view(WebViewOptions options) override {
+    auto target = desktop_ ? open_popup() : create_target();
+    if (!target) return std::unexpected(target.error());
+    auto attached = wait("Target.attachToTarget", {{"targetId", *target}, {"flatten", true}});
+    if (!attached) return std::unexpected(attached.error());
+    auto window = wait("Browser.getWindowForTarget", {{"targetId", *target}});
+    if (!window) return std::unexpected(window.error());
+    PageTarget page{.target_id = *target,
+                    .session_id = attached->value("sessionId", std::string()),
+                    .window_id = window->value("windowId", 0LL)};
+    auto view = ChromiumView::open(shared_, page, std::move(options));
+    if (!view) {
+      shared_->client->call("Target.closeTarget", {{"targetId", page.target_id}}, "");
+      return std::unexpected(view.error());
+    }
+    return std::unique_ptr<WebView>(std::move(*view));
+  }
+
+  std::expected<void, std::string> set_access_cookie(std::uint16_t port, const std::string& token) override {
+    Json cookie{{"name", "quelto_token"}, {"value", token},     {"url", cookie_url(port)},
+                {"path", "/"},            {"httpOnly", true},   {"sameSite", "Strict"}};
+    auto stored = wait("Storage.setCookies", {{"cookies", Json::array({cookie})}});
+    if (!stored) return std::unexpected(stored.error());
+    return {};
+  }
+
+  void set_color_scheme(ColorScheme scheme) override {
+    shared_->scheme = scheme;
+    for (auto* view : shared_->views) view->apply_color_scheme();
+  }
+
+  void set_window_frame(WindowFrame frame) override {
+    shared_->frame = frame;
+    for (auto* view : shared_->views) view->apply_frame();
+  }
+
+ private:
+  DevToolsClient::Answer wait(const std::string& method, Json params, const std::string& session = {},
+                              std::chrono::milliseconds timeout = command_timeout) {
+    return shared_->client->call_and_wait(method, std::move(params), session, timeout);
+  }
+
+  std::expected<void, std::string> open_anchor() {
+    auto targets = wait("Target.getTargets", Json::object());
+    if (!targets) return std::unexpected(targets.error());
+    for (const auto& info : targets->value("targetInfos", Json::array())) {
+      if (info.value("type", std::string()) == "page") anchor_target_ = info.value("targetId", std::string());
+    }
+    if (anchor_target_.empty()) return std::unexpected(std::string("the browser opened no window"));
+    auto attached = wait("Target.attachToTarget", {{"targetId", anchor_target_}, {"flatten", true}});
+    if (!attached) return std::unexpected(attached.error());
+    anchor_session_ = attached->value("sessionId", std::string());
+    if (auto blank = wait("Page.navigate", {{"url", "about:blank"}}, anchor_session_); !blank) return std::unexpected(blank.error());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      auto place = wait("Runtime.evaluate", {{"expression", "location.protocol"}, {"returnByValue", true}}, anchor_session_);
+      if (place && place->value("result", Json::object()).value("value", std::string()) == "about:") break;
+      std::this_thread::sleep_for(20ms);
+    }
+    auto window = wait("Browser.getWindowForTarget", {{"targetId", anchor_target_}});
+    if (!window) return std::unexpected(window.error());
+    park_window(*shared_->client, window->value("windowId", 0LL), options_.on_error);
+    return {};
+  }
+
+  std::expected<std::string, std::string> open_popup() {
+    auto created = shared_->client->expect_event("Target.targetCreated", [anchor = anchor_target_](const Json& params) {
+      const auto& info = params.value("targetInfo", Json::object());
+      return info.value("type", std::string()) == "page" && info.value("openerId", std::string()) == anchor;
+    });
+    const Json open{{"expression", "window.open('about:blank', '_blank', 'popup'), 0"}, {"userGesture", true}};
+    if (auto opened = wait("Runtime.evaluate", open, anchor_session_); !opened) return std::unexpected(opened.error());
+    auto event = shared_->client->await_event(created, command_timeout);
+    if (!event) return std::unexpected(event.error());
+    return event->value("targetInfo", Json::object()).value("targetId", std::string());
+  }
+
+  std::expected<std::string, std::string> create_target() {
+    auto created = wait("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}});
+    if (!created) return std::unexpected(created.error());
+    return created->value("targetId", std::string());
+  }
+
+  void on_browser_event(const std::string& method, const Json& params) {
+    const auto target = params.value("targetId", std::string());
+    const auto belongs = [&] {
+      return std::ranges::any_of(shared_->views, [&](const ChromiumView* view) { return view->target_id() == target; });
+    };
+    if (method == "Target.targetDestroyed" && (belongs() || target == anchor_target_)) {
+      if (auto close = options_.on_close_requested) close();
+    } else if (method == "Target.targetCrashed" && belongs()) {
+      if (auto report = options_.on_error) report("a page of the browser crashed: " + params.value("status", std::string()));
+    }
+  }
+
+  WebContextOptions options_;
+  bool desktop_;
+  std::shared_ptr<ChromiumViewShared> shared_;
+  std::string anchor_target_;
+  std::string anchor_session_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<WebContext>, std::string> create_chromium_context(WebContextOptions options) {
+  const bool desktop = has_display();
+  auto context = std::make_unique<ChromiumContext>(std::move(options), desktop);
+  if (auto started = context->start(); !started) return std::unexpected(started.error());
+  return context;
 }
 
 }  // namespace quelto::platform

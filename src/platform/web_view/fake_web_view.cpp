@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 
+#include "platform/fake_journal.h"
 #include "platform/web_view/browser_arguments.h"
-#include "platform/web_view/fake_journal.h"
 #include "platform/web_view/view_id.h"
 #include "platform/web_view/view_text.h"
 
@@ -15,7 +15,7 @@ using Entry = nlohmann::ordered_json;
 
 constexpr std::string_view no_script = "the fake web view runs no script";
 
-Entry call(std::string_view name) { return Entry{{"api", "web_view"}, {"call", name}}; }
+constexpr std::string_view service = "web_view";
 
 Entry rect_json(PixelRect rect) { return Entry::array({rect.x, rect.y, rect.width, rect.height}); }
 
@@ -90,10 +90,9 @@ class FakeWebView final : public WebView {
 
  private:
   void journal(std::string_view name, const Entry& fields) {
-    Entry entry = call(name);
-    entry["view"] = id_;
-    for (const auto& [key, value] : fields.items()) entry[key] = value;
-    append_journal(entry);
+    Entry details{{"view", id_}};
+    for (const auto& [key, value] : fields.items()) details[key] = value;
+    platform::journal(service, name, details);
   }
 
   void answer_later(JsonCallback on_result) {
@@ -113,11 +112,10 @@ class FakeWebContext final : public WebContext {
                                        .extra_arguments = options.browser_arguments,
                                        .has_display = has_display(),
                                        .as_root = ::geteuid() == 0};
-    Entry entry = call("web_context.create");
-    entry["user_data_dir"] = options.user_data_dir.string();
-    entry["devtools"] = options.devtools_enabled;
-    entry["arguments"] = chromium_arguments(launch);
-    append_journal(entry);
+    journal(service, "web_context.create",
+            {{"user_data_dir", options.user_data_dir.string()},
+             {"devtools", options.devtools_enabled},
+             {"arguments", chromium_arguments(launch)}});
   }
 
   std::expected<std::unique_ptr<WebView>, std::string> create_view(WebViewOptions options) override {
@@ -126,23 +124,17 @@ class FakeWebContext final : public WebContext {
 
   // The token itself is never written anywhere.
   std::expected<void, std::string> set_access_cookie(std::uint16_t port, const std::string&) override {
-    Entry entry = call("web_context.set_access_cookie");
-    entry["port"] = port;
-    append_journal(entry);
+    journal(service, "web_context.set_access_cookie", {{"port", port}});
     return {};
   }
 
   void set_color_scheme(ColorScheme scheme) override {
-    Entry entry = call("web_context.set_color_scheme");
-    entry["scheme"] = color_scheme_text(scheme);
-    append_journal(entry);
+    journal(service, "web_context.set_color_scheme", {{"scheme", color_scheme_text(scheme)}});
   }
 
   void set_window_frame(WindowFrame frame) override {
-    Entry entry = call("web_context.set_window_frame");
-    entry["client"] = rect_json(frame.client);
-    entry["state"] = window_state_text(frame.state);
-    append_journal(entry);
+    journal(service, "web_context.set_window_frame",
+            {{"client", rect_json(frame.client)}, {"state", window_state_text(frame.state)}});
   }
 
  private:

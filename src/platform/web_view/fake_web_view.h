@@ -1,5 +1,5 @@
 #pragma once
-// The fake web context of QUELTO_PLATFORM=fake: every call becomes a journal line ("api":"web_view")
+// The fake web context of QUELTO_PLATFORM=fake: every call becomes a journal line ("service":"web_view")
 // and no page or script runs. Scripts, DevTools calls and PDF prints answer with an error through
 // `post`. The functions below act as a view's page would, for the fake platform's control channel.
 #include <expected>

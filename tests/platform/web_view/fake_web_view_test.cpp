@@ -64,7 +64,7 @@ TEST(FakeWebView, JournalsEveryCallAndRunsHooksOnlyWhenThePageActs) {
   const auto lines = journal_lines(journal);
   std::vector<std::string> calls;
   for (const auto& line : lines) {
-    EXPECT_EQ(line["api"], "web_view");
+    EXPECT_EQ(line["service"], "web_view");
     calls.push_back(line["call"]);
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"web_context.create", "web_context.set_access_cookie", "create",

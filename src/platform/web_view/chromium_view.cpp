@@ -1,0 +1,238 @@
+#include "platform/web_view/chromium_view.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/web_view/page_bridge.h"
+#include "platform/web_view/view_id.h"
+#include "platform/web_view/view_text.h"
+#include "platform/web_view/window_parking.h"
+#include "strings/percent.h"
+#include "util/base64.h"
+#include "util/fd_write.h"
+
+namespace quelto::platform {
+namespace {
+
+using Json = DevToolsClient::Json;
+
+constexpr auto setup_timeout = std::chrono::seconds(10);
+
+Json color_json(Rgba color) {
+  return Json{{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a / 255.0}};
+}
+
+Json color_scheme_features(ColorScheme scheme) {
+  if (scheme == ColorScheme::automatic) return Json::array();
+  return Json::array({Json{{"name", "prefers-color-scheme"}, {"value", color_scheme_text(scheme)}}});
+}
+
+// The text of a script's outcome: its exception, or the JSON of its value (null for undefined).
+JsonResult script_outcome(const DevToolsClient::Answer& answer) {
+  if (!answer) return std::unexpected(answer.error());
+  if (auto details = answer->find("exceptionDetails"); details != answer->end()) {
+    const auto& exception = details->value("exception", Json::object());
+    return std::unexpected(exception.value("description", details->value("text", std::string("script error"))));
+  }
+  const auto& result = answer->value("result", Json::object());
+  if (auto value = result.find("value"); value != result.end()) return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+  return std::string("null");
+}
+
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& target, std::string_view bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(last_os_error());
+  auto written = write_all(fd, bytes);
+  if (::close(fd) != 0 && written) return std::unexpected(last_os_error());
+  return written;
+}
+
+std::expected<void, std::string> save_pdf(const DevToolsClient::Answer& answer, const std::filesystem::path& target) {
+  if (!answer) return std::unexpected(answer.error());
+  const auto data = answer->value("data", std::string());
+  auto bytes = base64_decode(data);
+  if (!bytes || bytes->empty()) return std::unexpected(std::string("the browser returned no PDF"));
+  return write_whole_file(target, *bytes);
+}
+
+// The local path of a file: URL (a file dropped on the page), or nothing for any other URL.
+std::optional<std::filesystem::path> dropped_file(std::string_view url) {
+  constexpr std::string_view scheme = "file://";
+  if (!url.starts_with(scheme)) return std::nullopt;
+  url.remove_prefix(scheme.size());
+  const auto path_start = url.find('/');  // after the host, empty or "localhost"
+  if (path_start == std::string_view::npos) return std::nullopt;
+  url = url.substr(path_start, url.find_first_of("?#") - path_start);
+  return std::filesystem::path(percent_decode(url));
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std::shared_ptr<ChromiumViewShared> shared,
+                                                                             PageTarget target, WebViewOptions options) {
+  const Json document_requests{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}};
+  auto prepared = shared->client->call_all_and_wait(
+      {// Scripts for new documents run only where the Page domain is on; bindings report only where
+       // the Runtime domain is.
+       {"Page.enable", Json::object()},
+       {"Runtime.enable", Json::object()},
+       {"Runtime.addBinding", {{"name", ipc_binding_name}}},
+       {"Page.addScriptToEvaluateOnNewDocument", {{"source", ipc_bridge_script}}},
+       {"Fetch.enable", {{"patterns", Json::array({document_requests})}}},
+       {"Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(options.background)}}},
+       {"Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared->scheme)}}}},
+      target.session_id, setup_timeout);
+  if (!prepared) return std::unexpected(prepared.error());
+  return std::make_unique<ChromiumView>(std::move(shared), std::move(target), std::move(options));
+}
+
+ChromiumView::ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options)
+    : id_(next_web_view_id()),
+      shared_(std::move(shared)),
+      target_(std::move(target)),
+      options_(std::move(options)),
+      background_(options_.background),
+      bounds_(options_.bounds),
+      visible_(options_.visible) {
+  shared_->views.push_back(this);
+  shared_->client->listen(target_.session_id, [this](const std::string& method, const Json& params) { on_event(method, params); });
+  place_window();
+  navigate(options_.url);
+}
+
+ChromiumView::~ChromiumView() {
+  std::erase(shared_->views, this);
+  shared_->client->stop_listening(target_.session_id);
+  shared_->client->call("Target.closeTarget", {{"targetId", target_.target_id}}, "");
+}
+
+void ChromiumView::command(const std::string& method, Json params) {
+  shared_->client->call(method, std::move(params), target_.session_id, [report = shared_->on_error, method](auto answer) {
+    if (!answer && report) report(method + ": " + answer.error());
+  });
+}
+
+void ChromiumView::navigate(const std::string& url) { command("Page.navigate", {{"url", url}}); }
+
+void ChromiumView::set_visible(bool visible) {
+  visible_ = visible;
+  place_window();
+}
+
+bool ChromiumView::show_below(WebView& upper) {
+  set_visible(true);
+  auto* chromium = dynamic_cast<ChromiumView*>(&upper);
+  if (chromium == nullptr || !chromium->visible_) return false;
+  chromium->command("Page.bringToFront", Json::object());
+  return true;
+}
+
+void ChromiumView::set_bounds(PixelRect bounds) {
+  bounds_ = bounds;
+  place_window();
+}
+
+void ChromiumView::focus() {
+  if (visible_) command("Page.bringToFront", Json::object());
+}
+
+void ChromiumView::evaluate(const std::string& script, JsonCallback on_result) {
+  Json params{{"expression", script}, {"returnByValue", true}};
+  if (!on_result) {
+    shared_->client->call("Runtime.evaluate", std::move(params), target_.session_id);
+    return;
+  }
+  shared_->client->call("Runtime.evaluate", std::move(params), target_.session_id,
+                        [done = std::move(on_result)](auto answer) { done(script_outcome(answer)); });
+}
+
+void ChromiumView::set_background_color(Rgba color) {
+  background_ = color;
+  command("Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(color)}});
+}
+
+void ChromiumView::print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) {
+  shared_->client->call("Page.printToPDF", {{"printBackground", true}, {"displayHeaderFooter", false}}, target_.session_id,
+                        [target, done = std::move(on_done)](auto answer) {
+                          auto saved = save_pdf(answer, target);
+                          if (done) done(std::move(saved));
+                        });
+}
+
+void ChromiumView::call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) {
+  Json params = Json::parse(params_json, nullptr, false);
+  if (!params.is_object()) {
+    if (on_result) shared_->post([done = std::move(on_result)] { done(std::unexpected(std::string("the parameters are not a JSON object"))); });
+    return;
+  }
+  shared_->client->call(method, std::move(params), target_.session_id, [done = std::move(on_result)](auto answer) {
+    if (!done) return;
+    if (!answer) return done(std::unexpected(answer.error()));
+    done(answer->dump(-1, ' ', false, Json::error_handler_t::replace));
+  });
+}
+
+void ChromiumView::apply_color_scheme() {
+  command("Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared_->scheme)}});
+}
+
+void ChromiumView::apply_frame() { place_window(); }
+
+// The view's window follows the main window: the shown one takes the window's state and place,
+// hidden ones are parked.
+void ChromiumView::place_window() {
+  const WindowFrame& frame = shared_->frame;
+  if (!visible_ || frame.state == WindowState::minimized) {
+    park_window(*shared_->client, target_.window_id, shared_->on_error);
+    return;
+  }
+  Json bounds{{"windowState", window_state_text(frame.state)}};
+  if (frame.state == WindowState::normal) {
+    bounds["left"] = frame.client.x + bounds_.x;
+    bounds["top"] = frame.client.y + bounds_.y;
+    // A view without a size of its own fills the client area.
+    const bool fills = bounds_.width == 0 || bounds_.height == 0;
+    const auto width = fills ? frame.client.width : bounds_.width;
+    const auto height = fills ? frame.client.height : bounds_.height;
+    if (width > 0 && height > 0) {
+      bounds["width"] = width;
+      bounds["height"] = height;
+    }
+  }
+  set_window_bounds(*shared_->client, target_.window_id, std::move(bounds), shared_->on_error);
+  command("Page.bringToFront", Json::object());
+}
+
+void ChromiumView::on_event(const std::string& method, const Json& params) {
+  if (method == "Runtime.bindingCalled") {
+    if (params.value("name", std::string()) != ipc_binding_name || !options_.on_message) return;
+    auto deliver = options_.on_message;  // the handler may close this view
+    deliver(params.value("payload", std::string()));
+  } else if (method == "Fetch.requestPaused") {
+    on_request_paused(params);
+  }
+}
+
+// A document request of the page. Frames inside the page load freely; the page's own navigations
+// go to the hook, and a file dropped on the page is handed over instead of shown.
+void ChromiumView::on_request_paused(const Json& params) {
+  const auto request_id = params.value("requestId", std::string());
+  const auto url = params.value("request", Json::object()).value("url", std::string());
+  auto client = shared_->client;  // the hooks below may close this view
+  const auto session = target_.session_id;
+  const auto go_on = [&] { client->call("Fetch.continueRequest", {{"requestId", request_id}}, session); };
+  const auto refuse = [&] { client->call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session); };
+  if (params.value("frameId", std::string()) != target_.target_id) return go_on();
+  if (auto file = dropped_file(url)) {
+    refuse();
+    if (auto on_drop = options_.on_drop) on_drop({std::move(*file)});
+    return;
+  }
+  auto hook = options_.allow_navigation;
+  if (!hook || hook(url)) return go_on();
+  refuse();
+}
+
+}  // namespace quelto::platform

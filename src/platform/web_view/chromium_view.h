@@ -1,0 +1,75 @@
+#pragma once
+// One tab's page: a Chromium page target in a window of its own, driven through its flat session.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/web_view/devtools_client.h"
+#include "platform/web_view/web_view.h"
+
+namespace quelto::platform {
+
+class ChromiumView;
+
+// What the views of one context share (main thread only): the browser connection, the settings
+// that reach every view, and the views alive, so that those settings reach them.
+struct ChromiumViewShared {
+  std::shared_ptr<DevToolsClient> client;
+  PostToMain post;
+  std::function<void(std::string)> on_error;
+  WindowFrame frame;
+  ColorScheme scheme = ColorScheme::automatic;
+  std::vector<ChromiumView*> views;
+};
+
+// A page target the context created and attached to.
+struct PageTarget {
+  std::string target_id;
+  std::string session_id;
+  long long window_id = 0;
+};
+
+class ChromiumView final : public WebView {
+ public:
+  // Installs the message bridge, the navigation hook, the background and the colour scheme, waits
+  // until the page has them all, places the window, then loads the options' URL.
+  static std::expected<std::unique_ptr<ChromiumView>, std::string> open(std::shared_ptr<ChromiumViewShared> shared,
+                                                                       PageTarget target, WebViewOptions options);
+  ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options);
+  ~ChromiumView() override;
+
+  std::uint64_t id() const override { return id_; }
+  const std::string& target_id() const { return target_.target_id; }
+
+  void navigate(const std::string& url) override;
+  void set_visible(bool visible) override;
+  bool visible() const override { return visible_; }
+  bool show_below(WebView& upper) override;
+  void set_bounds(PixelRect bounds) override;
+  void focus() override;
+  void evaluate(const std::string& script, JsonCallback on_result) override;
+  void set_background_color(Rgba color) override;
+  Rgba background_color() const override { return background_; }
+  void print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) override;
+  void call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) override;
+
+  // Context-wide settings that reach every view.
+  void apply_color_scheme();
+  void apply_frame();
+
+ private:
+  void command(const std::string& method, DevToolsClient::Json params);
+  void on_event(const std::string& method, const DevToolsClient::Json& params);
+  void on_request_paused(const DevToolsClient::Json& params);
+  void place_window();
+
+  std::uint64_t id_;
+  std::shared_ptr<ChromiumViewShared> shared_;
+  PageTarget target_;
+  WebViewOptions options_;
+  Rgba background_;
+  PixelRect bounds_;
+  bool visible_;
+};
+
+}  // namespace quelto::platform

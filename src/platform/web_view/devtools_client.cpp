@@ -1,0 +1,196 @@
+#include "platform/web_view/devtools_client.h"
+
+namespace quelto::platform {
+namespace {
+
+std::string error_text(const nlohmann::json& error) {
+  if (!error.is_object()) return "the browser refused the command";
+  std::string text = error.value("message", std::string("the browser refused the command"));
+  if (auto data = error.find("data"); data != error.end() && data->is_string()) text += ": " + data->get<std::string>();
+  return text;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<DevToolsClient>, std::string> DevToolsClient::start(
+    const std::filesystem::path& program, const std::vector<std::string>& arguments, PostToMain post,
+    std::function<void(std::string)> on_browser_exit) {
+  std::shared_ptr<DevToolsClient> client(new DevToolsClient(std::move(post), std::move(on_browser_exit)));
+  // The reader is joined when the client goes (the pipe goes with it), so it may use the raw pointer.
+  DevToolsClient* raw = client.get();
+  auto pipe = DevToolsPipe::launch(program, arguments,
+                                   {.on_text = [raw](std::string text) { raw->receive(text); },
+                                    .on_end = [raw](std::string reason) { raw->ended(reason); }});
+  if (!pipe) return std::unexpected(pipe.error());
+  client->pipe_ = std::move(*pipe);
+  return client;
+}
+
+DevToolsClient::DevToolsClient(PostToMain post, std::function<void(std::string)> on_browser_exit)
+    : post_(std::move(post)), on_browser_exit_(std::move(on_browser_exit)) {}
+
+DevToolsClient::~DevToolsClient() {
+  closing_ = true;
+  pipe_.reset();
+}
+
+void DevToolsClient::call(const std::string& method, Json params, const std::string& session,
+                          std::function<void(Answer)> on_answer) {
+  send_command(method, std::move(params), session, {.on_answer = std::move(on_answer), .waiter = nullptr});
+}
+
+DevToolsClient::Answer DevToolsClient::call_and_wait(const std::string& method, Json params, const std::string& session,
+                                                     std::chrono::milliseconds timeout) {
+  auto waiter = std::make_shared<std::promise<Answer>>();
+  auto answer = waiter->get_future();
+  const auto id = send_command(method, std::move(params), session, {.on_answer = {}, .waiter = waiter});
+  if (answer.wait_for(timeout) == std::future_status::ready) return answer.get();
+  std::lock_guard lock(mutex_);
+  pending_.erase(id);
+  return std::unexpected(method + " got no answer in time");
+}
+
+std::expected<void, std::string> DevToolsClient::call_all_and_wait(const std::vector<Command>& commands,
+                                                                  const std::string& session,
+                                                                  std::chrono::milliseconds timeout) {
+  std::vector<std::pair<std::uint64_t, std::future<Answer>>> answers;
+  for (const auto& command : commands) {
+    auto waiter = std::make_shared<std::promise<Answer>>();
+    auto answer = waiter->get_future();
+    answers.emplace_back(send_command(command.method, command.params, session, {.on_answer = {}, .waiter = waiter}), std::move(answer));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::expected<void, std::string> outcome;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    auto& [id, answer] = answers[i];
+    if (answer.wait_until(deadline) != std::future_status::ready) {
+      std::lock_guard lock(mutex_);
+      pending_.erase(id);
+      if (outcome) outcome = std::unexpected(commands[i].method + " got no answer in time");
+    } else if (auto result = answer.get(); !result && outcome) {
+      outcome = std::unexpected(commands[i].method + ": " + result.error());
+    }
+  }
+  return outcome;
+}
+
+std::uint64_t DevToolsClient::send_command(const std::string& method, Json params, const std::string& session,
+                                           Pending pending) {
+  Json command{{"method", method}, {"params", std::move(params)}};
+  if (!session.empty()) command["sessionId"] = session;
+  const std::string gone = "the browser is not running";
+  std::uint64_t id = 0;
+  bool registered = false;
+  {
+    std::lock_guard lock(mutex_);
+    id = ++next_id_;
+    command["id"] = id;
+    if (!ended_) registered = pending_.emplace(id, std::move(pending)).second;
+  }
+  if (!registered) {
+    deliver(std::move(pending), std::unexpected(gone));
+  } else if (!pipe_->send(command.dump(-1, ' ', false, Json::error_handler_t::replace))) {
+    answer(id, std::unexpected(gone));
+  }
+  return id;
+}
+
+void DevToolsClient::answer(std::uint64_t id, Answer result) {
+  Pending pending;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = pending_.find(id);
+    if (found == pending_.end()) return;
+    pending = std::move(found->second);
+    pending_.erase(found);
+  }
+  deliver(std::move(pending), std::move(result));
+}
+
+void DevToolsClient::deliver(Pending pending, Answer result) {
+  if (pending.waiter) {
+    pending.waiter->set_value(std::move(result));
+  } else if (pending.on_answer) {
+    post_([done = std::move(pending.on_answer), result = std::move(result)]() mutable { done(std::move(result)); });
+  }
+}
+
+DevToolsClient::ExpectedEvent DevToolsClient::expect_event(std::string method, EventTest test) {
+  std::lock_guard lock(mutex_);
+  const auto key = ++next_waiter_;
+  auto& waiter = event_waiters_[key];
+  waiter.method = std::move(method);
+  waiter.test = std::move(test);
+  return {key, waiter.params.get_future()};
+}
+
+std::expected<DevToolsClient::Json, std::string> DevToolsClient::await_event(ExpectedEvent& event,
+                                                                             std::chrono::milliseconds timeout) {
+  const bool arrived = event.params.wait_for(timeout) == std::future_status::ready;
+  {
+    std::lock_guard lock(mutex_);
+    event_waiters_.erase(event.key);
+  }
+  if (!arrived) return std::unexpected(std::string("the browser did not report it in time"));
+  return event.params.get();
+}
+
+void DevToolsClient::listen(const std::string& session, EventHandler handler) { listeners_[session] = std::move(handler); }
+
+void DevToolsClient::stop_listening(const std::string& session) { listeners_.erase(session); }
+
+void DevToolsClient::dispatch_event(const std::string& session, const std::string& method, const Json& params) {
+  auto found = listeners_.find(session);
+  if (found != listeners_.end()) found->second(method, params);
+}
+
+void DevToolsClient::close(std::chrono::milliseconds grace) {
+  if (closing_.exchange(true)) return;
+  if (!ended_) pipe_->send(R"({"id":0,"method":"Browser.close","params":{}})");
+  pipe_->close_gracefully(grace);
+}
+
+// Reader thread.
+void DevToolsClient::receive(const std::string& text) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object()) return;
+  if (auto id = message.find("id"); id != message.end() && id->is_number_unsigned()) {
+    if (auto error = message.find("error"); error != message.end()) {
+      answer(id->get<std::uint64_t>(), std::unexpected(error_text(*error)));
+    } else {
+      answer(id->get<std::uint64_t>(), message.value("result", Json::object()));
+    }
+    return;
+  }
+  auto method = message.value("method", std::string());
+  if (method.empty()) return;
+  auto params = message.value("params", Json::object());
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = event_waiters_.begin(); it != event_waiters_.end(); ++it) {
+      auto& waiter = it->second;
+      if (waiter.method != method || !waiter.test(params)) continue;
+      waiter.params.set_value(params);
+      event_waiters_.erase(it);
+      break;
+    }
+  }
+  post_([weak = weak_from_this(), session = message.value("sessionId", std::string()), method = std::move(method),
+         params = std::move(params)] {
+    if (auto self = weak.lock()) self->dispatch_event(session, method, params);
+  });
+}
+
+// Reader thread, once.
+void DevToolsClient::ended(const std::string& reason) {
+  std::unordered_map<std::uint64_t, Pending> orphans;
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    orphans.swap(pending_);
+  }
+  for (auto& [id, pending] : orphans) deliver(std::move(pending), std::unexpected(reason));
+  if (!closing_ && on_browser_exit_) post_([report = on_browser_exit_, reason] { report(reason); });
+}
+
+}  // namespace quelto::platform

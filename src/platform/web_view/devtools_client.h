@@ -1,0 +1,107 @@
+#pragma once
+// Commands and events of the DevTools protocol over a browser's pipe, with flat sessions: each
+// command carries the session of the page it is for ("" for the browser itself).
+//
+// Answers and events reach the main thread through `post`; only the waits below block, and they
+// block the calling thread, never the reader.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/web_view/devtools_pipe.h"
+#include "platform/web_view/web_view.h"
+
+namespace quelto::platform {
+
+class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
+ public:
+  using Json = nlohmann::json;
+  using Answer = std::expected<Json, std::string>;  // the command's result object, or its error text
+  using EventHandler = std::function<void(const std::string& method, const Json& params)>;
+  using EventTest = std::function<bool(const Json& params)>;
+
+  // Starts the browser; `on_browser_exit` is posted when it ends without close() having been asked.
+  static std::expected<std::shared_ptr<DevToolsClient>, std::string> start(
+      const std::filesystem::path& program, const std::vector<std::string>& arguments, PostToMain post,
+      std::function<void(std::string)> on_browser_exit);
+
+  ~DevToolsClient();
+
+  // Sends a command; the answer, when wanted, is posted to the main thread.
+  void call(const std::string& method, Json params, const std::string& session,
+            std::function<void(Answer)> on_answer = {});
+  // Sends a command and waits for its answer.
+  Answer call_and_wait(const std::string& method, Json params, const std::string& session,
+                       std::chrono::milliseconds timeout);
+
+  // Sends the commands at once and waits for all their answers: the browser may finish them in any
+  // order. The first error, if any.
+  struct Command {
+    std::string method;
+    Json params;
+  };
+  std::expected<void, std::string> call_all_and_wait(const std::vector<Command>& commands, const std::string& session,
+                                                     std::chrono::milliseconds timeout);
+
+  // An event to wait for: registered before the command that causes it, then awaited.
+  struct ExpectedEvent {
+    std::uint64_t key = 0;
+    std::future<Json> params;
+  };
+  ExpectedEvent expect_event(std::string method, EventTest test);
+  std::expected<Json, std::string> await_event(ExpectedEvent& event, std::chrono::milliseconds timeout);
+
+  // The events of one session, run on the main thread in the order they arrived.
+  void listen(const std::string& session, EventHandler handler);
+  void stop_listening(const std::string& session);
+
+  // Asks the browser to close, then ends it after the grace time. No exit report follows.
+  void close(std::chrono::milliseconds grace);
+
+  bool alive() const { return !ended_; }
+
+ private:
+  struct Pending {
+    std::function<void(Answer)> on_answer;        // posted
+    std::shared_ptr<std::promise<Answer>> waiter;  // or fulfilled right away
+  };
+  struct EventWaiter {
+    std::string method;
+    EventTest test;
+    std::promise<Json> params;
+  };
+
+  explicit DevToolsClient(PostToMain post, std::function<void(std::string)> on_browser_exit);
+  std::uint64_t send_command(const std::string& method, Json params, const std::string& session, Pending pending);
+  void receive(const std::string& text);
+  void answer(std::uint64_t id, Answer answer);
+  void deliver(Pending pending, Answer answer);
+  void ended(const std::string& reason);
+  void dispatch_event(const std::string& session, const std::string& method, const Json& params);
+
+  PostToMain post_;
+  std::function<void(std::string)> on_browser_exit_;
+  std::unique_ptr<DevToolsPipe> pipe_;
+  std::mutex mutex_;  // guards the maps below and next ids; the reader and the main thread meet here
+  std::uint64_t next_id_ = 0;
+  std::unordered_map<std::uint64_t, Pending> pending_;
+  std::uint64_t next_waiter_ = 0;
+  std::map<std::uint64_t, EventWaiter> event_waiters_;
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> closing_{false};
+  std::unordered_map<std::string, EventHandler> listeners_;  // main thread only
+};
+
+}  // namespace quelto::platform

@@ -1,0 +1,62 @@
+#pragma once
+// A browser process started with its DevTools endpoint on fds 3 (commands in) and 4 (answers out):
+// NUL-separated JSON texts both ways. One reader thread hands every text it reads to `on_text` and,
+// when the pipe ends, tells `on_end` how the process ended. Both run on the reader thread.
+#include <sys/types.h>
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace quelto::platform {
+
+class DevToolsPipe {
+ public:
+  struct Handlers {
+    std::function<void(std::string)> on_text;
+    std::function<void(std::string reason)> on_end;
+  };
+
+  // Starts the program with the arguments (argv, never a shell); stdin, stdout and stderr go to
+  // /dev/null.
+  static std::expected<std::unique_ptr<DevToolsPipe>, std::string> launch(const std::filesystem::path& program,
+                                                                        const std::vector<std::string>& arguments,
+                                                                        Handlers handlers);
+
+  DevToolsPipe(const DevToolsPipe&) = delete;
+  DevToolsPipe& operator=(const DevToolsPipe&) = delete;
+  // Ends the process (after `close_gracefully` or at once) and joins the reader.
+  ~DevToolsPipe();
+
+  // Sends one JSON text; false when the browser is gone.
+  bool send(std::string_view json);
+
+  // Closes our end of the command pipe, waits for the process to end for up to `grace`, then kills it.
+  void close_gracefully(std::chrono::milliseconds grace);
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  DevToolsPipe(pid_t pid, int to_browser, int from_browser, Handlers handlers);
+  void read_loop();
+  std::string reap(bool wait);
+
+  pid_t pid_;
+  std::mutex write_mutex_;
+  int to_browser_;
+  int from_browser_;
+  Handlers handlers_;
+  std::mutex exit_mutex_;
+  bool reaped_ = false;
+  std::string exit_reason_;
+  std::thread reader_;
+};
+
+}  // namespace quelto::platform

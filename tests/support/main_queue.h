@@ -1,0 +1,27 @@
+#pragma once
+// A stand-in for the window event loop in tests: tasks posted from any thread wait in a queue until
+// the test's own thread runs them.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace quelto::testing {
+
+class MainQueue {
+ public:
+  // The function to hand to code that posts to the main thread.
+  std::function<void(std::function<void()>)> poster();
+
+  // Runs posted tasks until the condition holds (checked after each) or the time is up; returns the
+  // condition's last value.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace quelto::testing
