@@ -147,7 +147,8 @@ describe('document page', { concurrency: 1 }, () => {
     await page.waitForLoadState('load');
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
     await markPage(page);
-    const scriptsBefore = await page.evaluate(() => document.scripts.length);
+    // The body's scripts: the lazy-load stub may add its editing bundle to the head at any idle moment.
+    const scriptsBefore = await page.evaluate(() => document.body.querySelectorAll('script').length);
     fs.writeFileSync(documentPath, DOCUMENT.replace('# Field notes', '# Field notes, revised')
       .replace('window.__rawScriptRan', 'window.__rawScriptRanAfterRefresh'));
     await server.command(`render ${server.tab}`);
@@ -156,7 +157,8 @@ describe('document page', { concurrency: 1 }, () => {
     assert.equal(await stillSamePage(page), true, 'the page was not loaded again');
     assert.equal(await page.locator('#__md_titlebar').count(), 1, 'the chrome stays as it was');
     assert.equal(await page.locator('h1').count(), 1);
-    assert.equal(await page.evaluate(() => document.scripts.length), scriptsBefore, 'no page script came in twice');
+    assert.equal(await page.evaluate(() => document.body.querySelectorAll('script').length), scriptsBefore,
+      'no page script came in twice');
     assert.equal(await page.evaluate(() => window.__rawScriptRanAfterRefresh), undefined);
     assert.deepEqual(errors, []);
     fs.writeFileSync(documentPath, DOCUMENT);

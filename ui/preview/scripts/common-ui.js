@@ -342,13 +342,13 @@
 
   function folderOf(path) {
     var cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return cut > 0 ? path.slice(0, cut) : '';
+    return cut >= 0 ? path.slice(0, Math.max(cut, 1)) : '';  // a document in "/" keeps its root
   }
 
   window.__mdUi = {
-    t: t, post: post, el: el, label: label, attr: attr, button: button, chrome: chrome, editing: editing,
-    pushLayer: pushLayer, toast: toast, menu: openMenu, closeMenus: closeMenus, dialog: dialog, viewer: viewer,
-    binding: binding, matches: matches, documentText: documentText, createMarkdownFile: createMarkdownFile
+    t: t, el: el, label: label, attr: attr, button: button, chrome: chrome, editing: editing, pushLayer: pushLayer,
+    toast: toast, menu: openMenu, dialog: dialog, viewer: viewer, binding: binding, matches: matches,
+    documentText: documentText, createMarkdownFile: createMarkdownFile
   };
 
   // ======== the reading view's own tools ========
