@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "renderer/chunks.h"
-#include "renderer/footnotes.h"
+#include "renderer/footnote_links.h"
+#include "renderer/html_rewrites.h"
 #include "renderer/html_rewrites.h"
 #include "wiki/wiki_index.h"
 
@@ -29,6 +30,16 @@ std::string repeat(const std::string& piece, std::size_t count) {
 }
 
 std::string document(const std::string& body) { return "<html><head></head><body>" + body + "</body></html>"; }
+
+// What a stage makes of the HTML fed in pieces of `piece_size` bytes.
+std::string through(quelto::HtmlStage& stage, std::string_view html, std::size_t piece_size) {
+  std::string out;
+  for (std::size_t at = 0; at < html.size(); at += piece_size) stage.feed(html.substr(at, piece_size), out);
+  stage.finish(out);
+  return out;
+}
+
+const std::vector<quelto::Footnote> kFootnotes = {{"a", "x"}};
 
 std::filesystem::path vault_path(std::size_t n) {
   return std::filesystem::temp_directory_path() / fmt::format("quelto-bench-vault-{}", n);
@@ -52,7 +63,16 @@ const std::vector<Pathology>& pathologies() {
       {"footnote_ref_openers",
        [](std::size_t n) {
          return [html = document("<p>" + repeat("[^", n) + "</p>")] {
-           quelto::append_footnotes(html, {{"a", "x"}}, false);
+           quelto::FootnoteLinks links(kFootnotes, false);
+           through(links, html, html.size());
+         };
+       }},
+      // A tag that stays open while the HTML arrives: the stage holds it back piece after piece.
+      {"footnote_refs_in_open_tag",
+       [](std::size_t n) {
+         return [html = document("<p title=\"" + repeat("[^a] ", n))] {
+           quelto::FootnoteLinks links(kFootnotes, false);
+           through(links, html, 1024);
          };
        }},
       {"img_without_src",
@@ -62,18 +82,23 @@ const std::vector<Pathology>& pathologies() {
       {"omitted_end_tags",
        [](std::size_t n) {
          return [html = document(repeat("<table>\n<tr><td>a\n<td>b\n</table>\n<p>text</p>\n", n))] {
-           quelto::wrap_chunks(html);
+           quelto::Chunks chunks(quelto::BodyMarkup::kAny);
+           through(chunks, html, html.size());
          };
        }},
       {"stray_end_tags",
        [](std::size_t n) {
          return [html = document("<table>\n" + repeat("<tr><td>a</p>\n", n) + "</table>\n" +
-                                 repeat("<p>some text</p>\n", n))] { quelto::wrap_chunks(html); };
+                                 repeat("<p>some text</p>\n", n))] {
+           quelto::Chunks chunks(quelto::BodyMarkup::kAny);
+           through(chunks, html, html.size());
+         };
        }},
       {"markers_before_text",
        [](std::size_t n) {
          return [html = document(repeat("<!--__QUELTO_SL:12__-->   text ", n))] {
-           quelto::apply_source_line_attrs(html);
+           quelto::SourceLineAttributes attributes;
+           through(attributes, html, 4096);
          };
        }},
       {"wiki_links_one_line",

@@ -3,9 +3,9 @@
 // the goal is a ratio below 1.5.
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -48,10 +48,18 @@ std::string generate_document(std::size_t bytes) {
   return text;
 }
 
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The processor time of the render (its page faults included): on a busy machine the time that
+// other processes take from it between its steps would otherwise decide the figures.
 double seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = thread_cpu_seconds();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return thread_cpu_seconds() - start;
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 #pragma once
-// The HTML that each footnote's content shows in the footnote section. Every content is rendered
-// as if alone; contents that provably render the same inside a larger text share one engine call,
-// since the engine's fixed cost per call outweighs a short content's own, and plain text, which the
-// engine would write as it stands, needs no call.
+// The HTML that each footnote's content shows in the footnote section: the content rendered alone,
+// a single paragraph without its <p> so that it shows inline.
 #include <cstddef>
-#include <deque>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,20 +18,13 @@ class FootnoteContents {
   // The content HTML of footnote `index` (0-based, list order).
   std::string_view operator[](std::size_t index) const { return html_[index]; }
 
-  // The bytes of all content HTML together.
-  std::size_t total_size() const;
-
  private:
-  void render_alone(const std::vector<Footnote>& footnotes, std::size_t index);
-  bool render_batch(const std::vector<Footnote>& footnotes, std::span<const std::size_t> batch);
-
-  bool hard_soft_breaks_;
-  std::deque<std::string> outputs_;  // the engine's outputs, which the views point into; never moved
+  std::vector<std::string> rendered_;  // the engine's outputs, which `html_` views
   std::vector<std::string_view> html_;
 };
 
-// Whether the content is one line that can only be a paragraph, which gives the same HTML between
-// other blocks as alone.
-bool renders_alike_in_batch(std::string_view content);
+// Whether the content is plain text (ASCII letters, digits, spaces, "." and ","; starting with a
+// letter, ending in no space, no "www"), whose HTML is the text itself.
+bool is_plain_text(std::string_view content);
 
 }  // namespace quelto

@@ -1,34 +1,38 @@
 #pragma once
-// Passes over the engine's HTML: source-line markers to attributes, wiki embeds to images or
-// embed links, and local image sources to the server's image route.
+// Rewrites of the engine's HTML: source-line markers become attributes, wiki embeds images or embed
+// links, and, when a page is served, local image sources the server's image route.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "strings/find_text.h"
+#include "renderer/html_stage.h"
 
 namespace quelto {
 
-// "<!--__QUELTO_SL:N__-->" + white space + "<tag" becomes "<tag data-md-line="N"".
-std::string apply_source_line_attrs(std::string_view html);
-
-// `apply_source_line_attrs` over HTML that arrives in pieces: each is taken in as it comes, while its
-// bytes are still in the cache, and a marker whose match could change with the bytes that follow
-// waits for them.
-class SourceLineAttrs {
+// "<!--__QUELTO_SL:N__-->", white space and "<tag" become "<tag data-md-line="N"". A marker not
+// followed by a start tag stays a comment. Holds back a marker whose match the bytes still to come
+// decide.
+class SourceLineAttributes final : public HtmlStage {
  public:
-  // Appends `piece` to `html`, its markers made attributes.
-  void append(std::string& html, std::string_view piece);
-  // Appends what still waits: the HTML is complete.
-  void finish(std::string& html);
+  void feed(std::string_view piece, std::string& out) override;
+  void finish(std::string& out) override;
 
  private:
-  std::optional<TextFinder> markers_;  // its search chosen by the first piece
-  std::string waiting_;                // from a marker the last piece cut off
+  HeldHtml held_;
 };
 
-std::string rewrite_wikiembeds(std::string html);
+// The engine writes `![[target|size]]` as `<x-wikiembed data-target="…" data-size="…"></x-wikiembed>`:
+// an image target becomes an <img>, any other an embed link. Holds back an embed element whose match
+// the bytes still to come decide.
+class WikiEmbeds final : public HtmlStage {
+ public:
+  void feed(std::string_view piece, std::string& out) override;
+  void finish(std::string& out) override;
+
+ private:
+  HeldHtml held_;
+};
 
 std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder);
 

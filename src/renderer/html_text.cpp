@@ -1,5 +1,6 @@
 #include "renderer/html_text.h"
 
+#include "strings/find_text.h"
 #include "strings/replace.h"
 #include "strings/unicode_space.h"
 
@@ -53,26 +54,14 @@ std::optional<std::string> insert_before_tag(std::string_view html, std::string_
   return out;
 }
 
-std::size_t find_tag_close(std::string_view html, std::size_t from) {
-  TagCloseScan scan{.at = from};
-  return continue_tag_close(html, scan);
-}
-
-std::size_t continue_tag_close(std::string_view html, TagCloseScan& scan) {
-  while (scan.at < html.size()) {
-    if (scan.quote != 0) {  // a quoted value, a URL perhaps, is skipped in one search
-      const std::size_t closing = html.find(scan.quote, scan.at);
-      if (closing == std::string_view::npos) break;
-      scan = {.at = closing + 1, .quote = 0};
-      continue;
-    }
-    const char c = html[scan.at];
-    if (c == '>') return scan.at;
-    if (c == '"' || c == '\'') scan.quote = c;
-    ++scan.at;
+std::size_t find_tag_close(std::string_view html, std::size_t at) {
+  if (at < html.size() && html[at] == '>') return at;  // most tags end right after their name
+  while ((at = find_any<'"', '\'', '>'>(html, at)) != std::string_view::npos && html[at] != '>') {
+    at = html.find(html[at], at + 1);  // a quoted value, a URL perhaps, is skipped in one search
+    if (at == std::string_view::npos) break;
+    ++at;
   }
-  scan.at = html.size();
-  return std::string_view::npos;
+  return at;
 }
 
 std::optional<std::size_t> body_content_start(std::string_view html) {

@@ -19,19 +19,9 @@ std::optional<std::string> insert_before_tag(std::string_view html, std::string_
 // The HTML with `insertion` placed right after the "<body ...>" start tag; unchanged without one.
 std::string insert_after_body_open(std::string_view html, std::string_view insertion);
 
-// Offset of the ">" that closes a tag, searching from `from` and skipping quoted attribute values;
-// npos when there is none.
+// Offset of the ">" that closes a tag, searching from `from` and skipping quoted attribute values
+// (in which ">" is text); npos when there is none.
 std::size_t find_tag_close(std::string_view html, std::size_t from);
-
-// A search for the ">" that closes a tag that can go on when more of the HTML has come: where it
-// stands, and the quote it stands in (0 outside quoted values).
-struct TagCloseScan {
-  std::size_t at = 0;
-  char quote = 0;
-};
-
-// find_tag_close from where `scan` stands; npos with `scan` at the end of the HTML when it ends first.
-std::size_t continue_tag_close(std::string_view html, TagCloseScan& scan);
 
 // Offset just after the ">" of the first "<body" start tag.
 std::optional<std::size_t> body_content_start(std::string_view html);

@@ -1,31 +1,31 @@
 #include "renderer/line_scan.h"
 
-#include "strings/find_text.h"
+#include <algorithm>
+#include <cassert>
+
 #include "strings/unicode_space.h"
 
 namespace quelto {
 
-std::vector<std::string_view> split_source_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  SourceLineCursor cursor(text);
-  while (const std::optional<std::string_view> line = cursor.next()) lines.push_back(*line);
-  return lines;
+std::optional<std::string_view> SourceLines::next() {
+  assert(start_ <= text_.size() && (start_ == 0 || text_[start_ - 1] == '\n'));
+  if (start_ == text_.size()) return std::nullopt;
+  const std::size_t start = start_;
+  std::size_t end = text_.find('\n', start);
+  if (end == std::string_view::npos) {
+    start_ = text_.size();
+    return text_.substr(start);
+  }
+  start_ = end + 1;
+  while (end > start && text_[end - 1] == '\r') --end;
+  return text_.substr(start, end - start);
 }
 
-void TextCopy::copy_to(std::size_t end) {
-  std::size_t from = copied_;
-  if (crlf_) {
-    const std::string_view run = text_.substr(0, end);
-    for (std::size_t at = find_byte_pair(run, "\r\n", from); at != std::string_view::npos;
-         at = find_byte_pair(run, "\r\n", at + 2)) {
-      std::size_t line_end = at;
-      while (line_end > from && text_[line_end - 1] == '\r') --line_end;
-      out_.append(text_.substr(from, line_end - from));
-      from = at + 1;
-    }
-  }
-  out_.append(text_.substr(from, end - from));
-  copied_ = end;
+std::vector<std::string_view> split_source_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  SourceLines source(text);
+  while (const std::optional<std::string_view> line = source.next()) lines.push_back(*line);
+  return lines;
 }
 
 bool track_code_fence(FenceState& state, std::string_view s) {

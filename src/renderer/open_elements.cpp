@@ -1,6 +1,6 @@
 #include "renderer/open_elements.h"
 
-#include "strings/ascii.h"
+#include <cassert>
 
 namespace quelto {
 
@@ -10,9 +10,15 @@ std::size_t OpenElements::NameHash::operator()(std::string_view name) const {
   return hash;
 }
 
-void OpenElements::uncount(std::string_view name) {
-  --counts_[name];
-  counted_ = names_.size();
+std::string_view OpenElements::close_innermost() {
+  assert(!names_.empty() && counted_ <= names_.size());
+  const std::string_view innermost = names_.back();
+  names_.pop_back();
+  if (names_.size() < counted_) {
+    --counts_[innermost];
+    counted_ = names_.size();
+  }
+  return innermost;
 }
 
 void OpenElements::close(std::string_view name) {

@@ -5,36 +5,32 @@
 #include <unordered_map>
 #include <vector>
 
-#include "renderer/tag_names.h"
+#include "strings/ascii.h"
 
 namespace quelto {
+
+// The bytes a tag name is made of: ASCII letters, digits and "-".
+inline bool is_tag_name_byte(char c) { return is_ascii_alnum(c) || c == '-'; }
+
+// Tag names compare without regard to ASCII case; the engine writes them in lower case, so the bytes
+// are compared as they stand first.
+inline bool same_tag_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a == b || ascii_iequals(a, b));
+}
 
 // An end tag closes its element together with every element opened inside it and left unclosed (as
 // "</table>" closes a "<td>" whose end tag was omitted); an end tag that closes nothing open is
 // ignored. An end tag nearly always closes the innermost element; only for the others are the open
 // elements counted by name, and each only once, which keeps runs of stray end tags linear.
+//
+// Invariant: `counts_` holds, for the first `counted_` open elements (counted_ <= their number),
+// how many of them carry each name.
 class OpenElements {
  public:
   bool empty() const { return names_.empty(); }
 
   // `name` views the body and must outlive this record.
   void open(std::string_view name) { names_.push_back(name); }
-
-  // The length of the innermost element's name when the text at `at` spells it as written, followed
-  // by a byte that cannot continue a name; 0 otherwise. An end tag closing the innermost element, the
-  // common case, is settled by that alone. Reads a whole word at `at` and the byte after the name:
-  // the text must go on that far (a body followed by its "</body>" does).
-  std::size_t innermost_name_at(const char* at) const {
-    return !names_.empty() && spells_tag_name_at(at, names_.back()) ? names_.back().size() : 0;
-  }
-
-  // Closes the innermost element and returns its name.
-  std::string_view close_innermost() {
-    const std::string_view innermost = names_.back();
-    names_.pop_back();
-    if (names_.size() < counted_) uncount(innermost);
-    return innermost;
-  }
 
   // Closes the element named `name` and all opened inside it; nothing when none is open.
   void close(std::string_view name);
@@ -47,10 +43,11 @@ class OpenElements {
     bool operator()(std::string_view a, std::string_view b) const { return same_tag_name(a, b); }
   };
 
-  void uncount(std::string_view name);
+  // Closes the innermost element and returns its name.
+  std::string_view close_innermost();
 
   std::vector<std::string_view> names_;
-  std::size_t counted_ = 0;  // the first `counted_` open elements are in `counts_`
+  std::size_t counted_ = 0;
   std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> counts_;
 };
 

@@ -31,10 +31,10 @@ bool qolm_render_pieces(std::string_view text, bool hard_soft_breaks, std::uint3
 // The error for engine output that stops being UTF-8 at `offset`.
 std::unexpected<std::string> engine_output_not_utf8(std::size_t offset);
 
-// Footnotes, source-line markers, engine, data-md-line attributes, wiki embeds; no chunking.
+// The pipeline's steps (see render_pipeline.cpp) but the chunks.
 RenderResult render_markdown(std::string_view text);
 
-// `render_markdown`, then large bodies cut into chunks: the entry for whole documents.
+// All of the pipeline's steps: the entry for whole documents.
 RenderResult render_markdown_str(std::string_view text);
 
 // Renders lines start..end (1-based, inclusive) with the document's reference definitions and

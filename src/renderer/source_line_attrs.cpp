@@ -2,12 +2,9 @@
 
 #include <string.h>
 
-#include <algorithm>
-#include <array>
 
 #include "strings/append.h"
 #include "strings/ascii.h"
-#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -16,17 +13,6 @@ namespace {
 constexpr std::string_view kMarkerOpen = "<!--__QUELTO_SL:";
 constexpr std::string_view kMarkerClose = "__-->";
 constexpr std::ptrdiff_t kLongestCharacter = 4;  // bytes of UTF-8
-
-// The bytes of a tag name after the marker: ASCII letters and digits.
-constexpr std::array<bool, 256> kTagNameChars = [] {
-  std::array<bool, 256> set{};
-  for (const char c : std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
-    set[static_cast<unsigned char>(c)] = true;
-  }
-  return set;
-}();
-
-bool is_tag_name_char(char c) { return kTagNameChars[static_cast<unsigned char>(c)]; }
 
 struct MarkedTag {
   std::string_view line;
@@ -52,15 +38,13 @@ MarkerMatch match_marker(std::string_view html, std::size_t at, bool more_follow
   if (more_follows && left < kMarkerClose.size() && memcmp(p, kMarkerClose.data(), left) == 0) {
     return MarkerMatch::kPending;
   }
-  if (p == digits || left < kMarkerClose.size() ||
-      memcmp(p, kMarkerClose.data(), kMarkerClose.size()) != 0) {
+  if (p == digits || left < kMarkerClose.size() || memcmp(p, kMarkerClose.data(), kMarkerClose.size()) != 0) {
     return MarkerMatch::kNone;
   }
   const std::string_view line(digits, p - digits);
   p += kMarkerClose.size();
   while (p < end && *p != '<') {
-    // The engine ends the marker's line with a line feed: only other white space needs decoding.
-    const std::size_t space = *p == '\n' ? 1 : leading_space_length(std::string_view(p, end - p));
+    const std::size_t space = leading_space_length(std::string_view(p, end - p));
     if (space == 0) {
       const bool may_be_cut = static_cast<unsigned char>(*p) >= 0x80 && end - p < kLongestCharacter;
       return more_follows && may_be_cut ? MarkerMatch::kPending : MarkerMatch::kNone;
@@ -69,21 +53,23 @@ MarkerMatch match_marker(std::string_view html, std::size_t at, bool more_follow
   }
   if (p == end) return more_follows ? MarkerMatch::kPending : MarkerMatch::kNone;
   const char* const name = ++p;
-  while (p < end && is_tag_name_char(*p)) ++p;
+  while (p < end && is_ascii_alnum(*p)) ++p;
   if (p == end && more_follows) return MarkerMatch::kPending;
   if (p == name) return MarkerMatch::kNone;
   found = {line, std::string_view(name, p - name), static_cast<std::size_t>(p - html.data())};
   return MarkerMatch::kTag;
 }
 
-// Where a marker cut off by the end of the HTML so far may begin: the first of the final bytes from
-// which the rest starts a marker, or the end.
-std::size_t cut_marker_start(std::string_view html, std::size_t from) {
-  for (std::size_t at = std::max(from, html.size() - std::min(html.size(), kMarkerOpen.size() - 1));
-       at < html.size(); ++at) {
-    if (kMarkerOpen.starts_with(html.substr(at))) return at;
+// The next marker at or after `from`, found by what follows its "<!--": HTML is full of "<", but
+// its "_" are few.
+std::size_t find_marker(std::string_view html, std::size_t from) {
+  constexpr std::string_view kCommentOpen = "<!--";
+  constexpr std::string_view kAfterCommentOpen = kMarkerOpen.substr(kCommentOpen.size());
+  for (std::size_t at = html.find(kAfterCommentOpen, from + kCommentOpen.size()); at != std::string_view::npos;
+       at = html.find(kAfterCommentOpen, at + 1)) {
+    if (html.substr(at - kCommentOpen.size(), kCommentOpen.size()) == kCommentOpen) return at - kCommentOpen.size();
   }
-  return html.size();
+  return std::string_view::npos;
 }
 
 constexpr std::string_view kTagOpen = "<";
@@ -92,10 +78,10 @@ constexpr std::string_view kAttrClose = "\"";
 
 // Appends `input` to `out` with its markers replaced, up to a marker whose match waits for the bytes
 // after the input (with `more_follows`); returns how much of the input was taken.
-std::size_t append_attributed(std::string& out, std::string_view input, const TextFinder& markers, bool more_follows) {
+std::size_t append_attributed(std::string_view input, bool more_follows, std::string& out) {
   std::size_t copied = 0;
   std::size_t taken = input.size();
-  for (std::size_t at = markers.find(input); at != std::string_view::npos;) {
+  for (std::size_t at = find_marker(input, 0); at != std::string_view::npos;) {
     MarkedTag match;
     const MarkerMatch outcome = match_marker(input, at, more_follows, match);
     if (outcome == MarkerMatch::kPending) {
@@ -103,40 +89,26 @@ std::size_t append_attributed(std::string& out, std::string_view input, const Te
       break;
     }
     if (outcome == MarkerMatch::kNone) {  // stays a comment
-      at = markers.find(input, at + 1);
+      at = find_marker(input, at + 1);
       continue;
     }
     append_all(out, input.substr(copied, at - copied), kTagOpen, match.tag, kAttrOpen, match.line, kAttrClose);
     copied = match.end;
-    at = markers.find(input, copied);
+    at = find_marker(input, copied);
   }
-  if (more_follows && taken == input.size()) taken = cut_marker_start(input, copied);
+  if (more_follows && taken == input.size()) taken = cut_needle_start(input, copied, kMarkerOpen);
   out.append(input.substr(copied, taken - copied));
   return taken;
 }
 
 }  // namespace
 
-std::string apply_source_line_attrs(std::string_view html) {
-  std::string out;
-  out.reserve(html.size());
-  append_attributed(out, html, TextFinder(kMarkerOpen, html), false);
-  return out;
+void SourceLineAttributes::feed(std::string_view piece, std::string& out) {
+  held_.feed(piece, [&](std::string_view input, bool more_follows) { return append_attributed(input, more_follows, out); });
 }
 
-void SourceLineAttrs::append(std::string& html, std::string_view piece) {
-  if (!markers_) markers_.emplace(kMarkerOpen, piece);
-  if (waiting_.empty()) {
-    waiting_.assign(piece.substr(append_attributed(html, piece, *markers_, true)));
-  } else {
-    waiting_.append(piece);
-    waiting_.erase(0, append_attributed(html, waiting_, *markers_, true));
-  }
-}
-
-void SourceLineAttrs::finish(std::string& html) {
-  if (markers_) append_attributed(html, waiting_, *markers_, false);
-  waiting_.clear();
+void SourceLineAttributes::finish(std::string& out) {
+  held_.finish([&](std::string_view input, bool more_follows) { return append_attributed(input, more_follows, out); });
 }
 
 }  // namespace quelto

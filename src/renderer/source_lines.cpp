@@ -1,18 +1,20 @@
 #include "renderer/source_lines.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <limits>
 
 #include "renderer/line_scan.h"
+#include "strings/ascii.h"
+#include "strings/find_text.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
 namespace {
 
 constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::size_t kNone = std::string_view::npos;
 
 // "^#{1,6}\s+"
 bool is_heading(std::string_view t) {
@@ -36,7 +38,7 @@ std::size_t list_marker_length(std::string_view t) {
   return digits > 0 && digits < t.size() && t[digits] == '.' ? digits + 1 : 0;
 }
 
-// What a trimmed line's list marker ("-", "*", "+" or digits and ".") makes of it.
+// What a trimmed line's list marker makes of it.
 struct ListMarker {
   bool item = false;  // "^([-*+]|\d+\.)\s+"
   bool bare = false;  // "^([-*+]|\d+\.)$": an empty item
@@ -48,19 +50,7 @@ ListMarker read_list_marker(std::string_view t) {
   return {.item = leading_space_length(t.substr(marker)) > 0, .bare = marker == t.size()};
 }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Outside comments, fences and math, a line that starts with a letter (of any script), ">" or "|" can
-// only begin or continue a paragraph, a quote or a table row: no heading, rule, fence, comment, math
-// or list check can match it, and trailing white space changes nothing for those three. Most
-// non-empty lines of a document are such lines.
-bool is_plain_flow_line(std::string_view line) {
-  const char first = line[0];
-  if (is_ascii_letter(first) || first == '>' || first == '|') return true;
-  return static_cast<unsigned char>(first) >= 0x80 && leading_space_length(line) == 0;
-}
-
-bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != kNone; }
 
 // Three or more "-" then only spaces, indented less than four columns: the front matter's fences.
 bool is_front_matter_fence(std::string_view line) {
@@ -68,54 +58,63 @@ bool is_front_matter_fence(std::string_view line) {
   if (indent >= 4) return false;
   const std::string_view rest = line.substr(indent);
   const std::size_t dashes = std::min(rest.find_first_not_of('-'), rest.size());
-  return dashes >= 3 && rest.substr(dashes).find_first_not_of(' ') == std::string_view::npos;
+  return dashes >= 3 && rest.substr(dashes).find_first_not_of(' ') == kNone;
 }
 
-// Offset just after the closing fence line of leading front matter, or 0 when the text does not
-// start with a closed front-matter block (an unclosed one is ordinary Markdown to the engine).
-std::size_t front_matter_end(std::string_view text) {
-  SourceLineCursor lines(text);
+// The number of lines of leading front matter, its closing fence line included; 0 when the text
+// does not start with a closed front-matter block (an unclosed one is ordinary Markdown to the
+// engine).
+std::size_t front_matter_lines(std::string_view text) {
+  SourceLines lines(text);
   const std::optional<std::string_view> first = lines.next();
   if (!first || !is_front_matter_fence(*first)) return 0;
-  while (const std::optional<std::string_view> line = lines.next()) {
-    if (is_front_matter_fence(*line)) return lines.offset();
+  for (std::size_t count = 2; const std::optional<std::string_view> line = lines.next(); ++count) {
+    if (is_front_matter_fence(*line)) return count;
   }
   return 0;
 }
 
-// Copies the text and writes a marker line before each line where a block begins. Unmarked lines
-// are copied in runs, not one by one.
+// Writes the lines of a text, a marker line before each line where a block begins. The text is
+// copied in runs between markers, not line by line: most lines get no marker.
+//
+// Invariants, between lines: the output holds the lines before `copied_`, which is a line start of
+// the text; `last_` < the next line's index; `para_` implies that neither a fence, nor math, nor a
+// comment is open.
 class MarkerWriter {
  public:
-  // The copy has room for the markers of a text of short blocks.
-  MarkerWriter(std::string_view text, std::int64_t line_base)
-      : text_(text), line_base_(line_base), copy_(text, text.size() + text.size() / 4 + 64) {}
-
-  // The lines read so far met a carriage return at a line end.
-  void expect_carriage_returns() { copy_.expect_carriage_returns(); }
-
-  // Leaves out the text of a line (its line feed stays).
-  void leave_out(std::string_view line) {
-    const auto start = static_cast<std::size_t>(line.data() - text_.data());
-    copy_.copy_to(start);
-    copy_.skip_to(start + line.size());
+  // The output has room for the markers of a text of short blocks.
+  MarkerWriter(std::string_view text, std::int64_t line_base) : text_(text), line_base_(line_base) {
+    out_.reserve(text.size() + text.size() / 4 + 64);
   }
 
-  // Writes line i; `pipe`: whether it holds a "|".
-  void write(std::int64_t i, std::string_view line, bool pipe) {
-    line_start_ = static_cast<std::size_t>(line.data() - text_.data());
-    pipe_ = pipe;
+  // Writes line i, after its marker if it begins a block.
+  void write(std::int64_t i, std::string_view line) {
+    assert(i > last_);
     marked_ = false;
-    if (!in_comment_ && !fence_.open && !in_math_) {
-      if (line.empty()) {  // what flow_line makes of an empty line, without its checks
-        para_ = false;
-        in_table_ = false;
-        prev_quote_ = false;
-        return;
-      }
-      if (is_ascii_letter(line[0])) return letter_line(i);
-      if (is_plain_flow_line(line)) return flow_line(i, line, 0, line);
-    }
+    line_ = line;
+    pipe_ = line.find('|') != kNone;
+    mark_if_block_starts(i, line);
+    assert(!para_ || (!fence_.open && !in_math_ && !in_comment_));
+    copy_line_end(line);
+  }
+
+  // Writes line i unmarked and without effect on the block flow (front matter).
+  void write_as_is(std::string_view line) { copy_line_end(line); }
+
+  // Writes an empty line in place of `line`.
+  void leave_out(std::string_view line) {
+    copy_to(offset_of(line));
+    copied_ = offset_of(line) + line.size();
+  }
+
+  std::string take() && {
+    copy_to(text_.size());
+    if (out_.ends_with('\n')) out_.pop_back();  // no final line feed
+    return std::move(out_);
+  }
+
+ private:
+  void mark_if_block_starts(std::int64_t i, std::string_view line) {
     const std::string_view s = trim_start_unicode(line);
     const std::string_view t = trim_end_unicode(s);
     const std::size_t indentation = line.size() - s.size();
@@ -155,35 +154,6 @@ class MarkerWriter {
     }
   }
 
-  std::string take() {
-    copy_.copy_to(text_.size());
-    std::string out = copy_.take();
-    if (out.ends_with('\n')) out.pop_back();  // no final line feed
-    return out;
-  }
-
- private:
-  // What flow_line makes of a line that starts with an ASCII letter, the most common line, without
-  // its checks: such a line is neither a quote nor a list item, and never in a list item's body
-  // (which needs indentation).
-  void letter_line(std::int64_t i) {
-    const bool table_row = line_has_pipe();
-    if (table_row && !in_table_) {
-      in_table_ = last_ != i - 1;  // a table cannot interrupt the paragraph it follows
-      if (in_table_) mark(i);
-    } else {
-      in_table_ = in_table_ && table_row;
-    }
-    if (!table_row && last_ != i - 1) mark(i);
-    para_ = !table_row;
-    last_ = i;
-    prev_quote_ = false;
-    if (marked_) {
-      in_list_ = false;
-      in_table_ = table_row;
-    }
-  }
-
   void flow_line(std::int64_t i, std::string_view t, std::size_t indentation, std::string_view line) {
     const bool quote = t.starts_with('>');
     const bool digit = !t.empty() && is_ascii_digit(t[0]);
@@ -191,7 +161,7 @@ class MarkerWriter {
     bool item = para_ && digit && !in_list_ ? t.starts_with("1.") && marker.item : marker.item;
     bool bare_item = false;
     if (!item && marker.bare && (!para_ || in_list_)) item = bare_item = true;
-    const bool table_row = line_has_pipe() && !quote && !item;
+    const bool table_row = pipe_ && !quote && !item;
     const bool list_body = !t.empty() && in_list_ && indentation >= list_col_;
 
     if (quote && !prev_quote_ && !list_body) mark(i);
@@ -239,7 +209,7 @@ class MarkerWriter {
   void reset_from(bool quote, bool list_line) {
     prev_quote_ = quote;
     in_list_ = list_line;
-    in_table_ = line_has_pipe() && !list_line && !quote;
+    in_table_ = pipe_ && !list_line && !quote;
   }
 
   // Comment, fence and fenced-content lines: ending any paragraph.
@@ -248,28 +218,42 @@ class MarkerWriter {
     last_ = i;
   }
 
+  std::size_t offset_of(std::string_view line) const { return static_cast<std::size_t>(line.data() - text_.data()); }
+
+  // Copies the text from the end of the last run up to `end`.
+  void copy_to(std::size_t end) {
+    out_.append(text_.substr(copied_, end - copied_));
+    copied_ = end;
+  }
+
+  // A line whose line feed the carriage returns before it kept from the text ends its run there.
+  void copy_line_end(std::string_view line) {
+    const std::size_t end = offset_of(line) + line.size();
+    if (end == text_.size() || text_[end] == '\n') return;
+    copy_to(end);
+    out_.push_back('\n');
+    copied_ = text_.find('\n', end) + 1;
+  }
+
   void mark(std::int64_t i) {
     if (marked_) return;
     marked_ = true;
-    copy_.copy_to(line_start_);
+    copy_to(offset_of(line_));
     constexpr std::string_view kOpen = "<!--__QUELTO_SL:";
     constexpr std::string_view kClose = "__-->\n";
-    char marker[kOpen.size() + 24 + kClose.size()];
-    char* end = std::copy(kOpen.begin(), kOpen.end(), marker);
-    end = std::to_chars(end, end + 24, line_base_ + 1 + i).ptr;
-    end = std::copy(kClose.begin(), kClose.end(), end);
-    copy_.insert({marker, static_cast<std::size_t>(end - marker)});
+    char number[24];
+    char* const end = std::to_chars(number, number + sizeof number, line_base_ + 1 + i).ptr;
+    out_.append(kOpen);
+    out_.append(number, static_cast<std::size_t>(end - number));
+    out_.append(kClose);
   }
-
-  // Whether the line holds a "|" (white space aside, so does its trimmed text), as the line cursor
-  // saw while it looked for the line's end.
-  bool line_has_pipe() const { return pipe_; }
 
   std::string_view text_;
   std::int64_t line_base_;
-  TextCopy copy_;
-  std::size_t line_start_ = 0;  // offset of the line being written
-  bool pipe_ = false;           // whether it holds a "|"
+  std::string out_;
+  std::size_t copied_ = 0;  // where the next run starts in the text
+  std::string_view line_;   // the line being written
+  bool pipe_ = false;  // the line being written holds a "|"
   bool marked_ = false;
   bool in_comment_ = false;
   FenceState fence_;
@@ -286,25 +270,36 @@ class MarkerWriter {
 
 }  // namespace
 
-std::string inject_source_lines(std::string_view text, std::int64_t line_base,
-                                FootnoteDefinitionReader* footnote_definitions, bool* less_than_or_exclamation) {
+TextFacts text_facts(std::string_view markdown) {
+  const std::size_t less_than = markdown.find('<');
+  const bool typed_embed = less_than != kNone && find_text(markdown, "<x-wikiembed", less_than) != kNone;
+  return {.holds_less_than = less_than != kNone,
+          .may_hold_wikiembeds = typed_embed || markdown.find("![[") != kNone};
+}
+
+MarkedText mark_source_lines(std::string_view text, std::int64_t line_base, FootnoteDefinitionLines definition_lines) {
   MarkerWriter writer(text, line_base);
-  // Front matter is copied without markers; its lines still count.
-  const std::size_t body = front_matter_end(text);
+  FootnoteDefinitions definitions;
+  // Front matter is written without markers; its lines still count.
+  const std::size_t front_matter = front_matter_lines(text);
   std::int64_t i = 0;
-  SourceLineCursor lines(text);
-  while (const std::optional<std::string_view> line = lines.next()) {
-    if (lines.carriage_returns()) writer.expect_carriage_returns();
-    std::string_view read = *line;
-    if (footnote_definitions != nullptr && footnote_definitions->take(*line)) {
+  SourceLines lines(text);
+  for (std::optional<std::string_view> line; (line = lines.next()); ++i) {
+    if (definition_lines == FootnoteDefinitionLines::kTakenOut && definitions.take(*line)) {
       writer.leave_out(*line);
-      read = line->substr(0, 0);
+      line = line->substr(line->size());  // an empty line where it ended
     }
-    if (lines.offset() > body) writer.write(i, read, !read.empty() && lines.pipe());
-    ++i;
+    if (static_cast<std::size_t>(i) < front_matter) {
+      writer.write_as_is(*line);
+    } else {
+      writer.write(i, *line);
+    }
   }
-  if (less_than_or_exclamation != nullptr) *less_than_or_exclamation = lines.less_than_or_exclamation();
-  return writer.take();
+  return {.text = std::move(writer).take(), .footnotes = std::move(definitions).finish(), .facts = text_facts(text)};
+}
+
+std::string inject_source_lines(std::string_view text, std::int64_t line_base) {
+  return mark_source_lines(text, line_base, FootnoteDefinitionLines::kKept).text;
 }
 
 }  // namespace quelto

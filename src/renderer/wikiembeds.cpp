@@ -1,10 +1,11 @@
-#include <charconv>
 #include <fmt/format.h>
 
+#include <charconv>
+
 #include "renderer/html_rewrites.h"
-#include "renderer/html_rewrite_walk.h"
 #include "renderer/html_text.h"
 #include "strings/ascii.h"
+#include "strings/find_text.h"
 #include "strings/percent.h"
 
 namespace quelto {
@@ -20,22 +21,40 @@ struct Embed {
   std::size_t end;
 };
 
-std::optional<Embed> match_embed(std::string_view html, std::size_t at) {
+enum class Match {
+  kFound,
+  kNone,
+  kPending,  // the bytes that follow decide
+};
+
+// Whether `html` has `fixed` at `at`; with `more_follows`, pending where it ends in a part of it.
+Match match_fixed(std::string_view html, std::size_t at, std::string_view fixed, bool more_follows) {
+  const std::string_view rest = html.substr(at);
+  if (rest.starts_with(fixed)) return Match::kFound;
+  return more_follows && fixed.starts_with(rest) ? Match::kPending : Match::kNone;
+}
+
+// The embed element whose opener stands at `at`. With `more_follows` the HTML is not complete yet:
+// a match that runs into its end waits for the bytes that follow.
+Match match_embed(std::string_view html, std::size_t at, bool more_follows, Embed& embed) {
+  const Match none_or_pending = more_follows ? Match::kPending : Match::kNone;
   std::size_t i = at + kEmbedOpen.size();
   const std::size_t target_end = html.find('"', i);
-  if (target_end == std::string_view::npos) return std::nullopt;
-  Embed embed{html.substr(i, target_end - i), std::nullopt, 0};
+  if (target_end == std::string_view::npos) return none_or_pending;
+  embed = {html.substr(i, target_end - i), std::nullopt, 0};
   i = target_end + 1;
-  if (html.substr(i, kSizeAttr.size()) == kSizeAttr) {
+  const Match size = match_fixed(html, i, kSizeAttr, more_follows);
+  if (size == Match::kPending) return size;
+  if (size == Match::kFound) {
     const std::size_t size_start = i + kSizeAttr.size();
     const std::size_t size_end = html.find('"', size_start);
-    if (size_end == std::string_view::npos) return std::nullopt;
+    if (size_end == std::string_view::npos) return none_or_pending;
     embed.size = html.substr(size_start, size_end - size_start);
     i = size_end + 1;
   }
-  if (html.substr(i, kEmbedClose.size()) != kEmbedClose) return std::nullopt;
-  embed.end = i + kEmbedClose.size();
-  return embed;
+  const Match close = match_fixed(html, i, kEmbedClose, more_follows);
+  if (close == Match::kFound) embed.end = i + kEmbedClose.size();
+  return close;
 }
 
 // Digits only, no sign, within u32, not zero.
@@ -84,11 +103,29 @@ void write_embed(std::string& out, const Embed& embed) {
   out.push_back('>');
 }
 
-std::optional<std::size_t> replace_embed(std::string_view html, std::size_t at, std::string& out) {
-  const std::optional<Embed> embed = match_embed(html, at);
-  if (!embed) return std::nullopt;
-  write_embed(out, *embed);
-  return embed->end;
+// Appends `input` to `out` with its embeds replaced, up to one whose match waits for the bytes after
+// the input (with `more_follows`); returns how much of the input was taken.
+std::size_t append_embeds_replaced(std::string_view input, bool more_follows, std::string& out) {
+  std::size_t copied = 0;
+  for (std::size_t at = find_text(input, kEmbedOpen); at != std::string_view::npos;) {
+    Embed embed;
+    const Match match = match_embed(input, at, more_follows, embed);
+    if (match == Match::kPending) {
+      out.append(input.substr(copied, at - copied));
+      return at;
+    }
+    if (match == Match::kNone) {  // stays as it is
+      at = find_text(input, kEmbedOpen, at + 1);
+      continue;
+    }
+    out.append(input.substr(copied, at - copied));
+    write_embed(out, embed);
+    copied = embed.end;
+    at = find_text(input, kEmbedOpen, copied);
+  }
+  const std::size_t taken = more_follows ? cut_needle_start(input, copied, kEmbedOpen) : input.size();
+  out.append(input.substr(copied, taken - copied));
+  return taken;
 }
 
 }  // namespace
@@ -101,8 +138,16 @@ bool is_resolved_img_ext(std::string_view lower_extension) {
   return false;
 }
 
-std::string rewrite_wikiembeds(std::string html) {
-  return rewrite_html(std::move(html), {kEmbedOpen, replace_embed});
+void WikiEmbeds::feed(std::string_view piece, std::string& out) {
+  held_.feed(piece, [&](std::string_view input, bool more_follows) {
+    return append_embeds_replaced(input, more_follows, out);
+  });
+}
+
+void WikiEmbeds::finish(std::string& out) {
+  held_.finish([&](std::string_view input, bool more_follows) {
+    return append_embeds_replaced(input, more_follows, out);
+  });
 }
 
 }  // namespace quelto

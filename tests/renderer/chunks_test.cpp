@@ -1,5 +1,7 @@
 #include "renderer/chunks.h"
 
+#include "renderer/whole_document_passes.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -106,20 +108,6 @@ TEST(WrapChunks, LongSingleLineAndMultiByteText) {
   }
 }
 
-// The HTML fed to StreamedChunks in pieces of `piece_size` bytes (as the pipeline feeds it, with the
-// settled part ending where the HTML does), `before_body_end` inserted before its "</body>" at the end.
-std::string streamed(const std::string& html, std::size_t piece_size, const std::string& before_body_end = "") {
-  StreamedChunks chunks;
-  std::string out;
-  for (std::size_t at = 0; at < html.size(); at += piece_size) {
-    out += html.substr(at, piece_size);
-    chunks.advance(out, out.size());
-  }
-  out.insert(out.rfind("</body>"), before_body_end);
-  chunks.finish(out);
-  return out;
-}
-
 // Bodies of the engine's own markup: paragraphs with inline tags and multi-byte text, a table and a
 // list of many rows (each spanning many pieces), and elements that nest within their own name.
 std::string engine_body(std::size_t bytes, std::uint32_t seed) {
@@ -143,32 +131,15 @@ std::string engine_body(std::size_t bytes, std::uint32_t seed) {
   return body;
 }
 
-TEST(StreamedChunks, CutAsTheWholeWalkCutsWhereverThePiecesEnd) {
-  const std::string section = "<section class=\"md-footnotes\">\n<ol>\n<li>note</li>\n</ol>\n</section>\n";
+// The walk that passes over whole elements of the engine's own markup cuts where the full walk does.
+TEST(Chunks, EngineMarkupIsCutAsByTheFullWalk) {
   for (const std::uint32_t seed : {1u, 2u, 3u}) {
     const std::string html = "<!DOCTYPE html>\n<html>\n<head>\n</head>\n<body>\n" + engine_body(900 * 1024, seed) +
                              "</body>\n</html>\n";
-    const std::string whole = wrap_chunks(html, BodyMarkup::kEngineOnly);
-    ASSERT_GT(pieces(whole).size(), 10u);
-    for (const std::size_t piece_size : {std::size_t{1000}, std::size_t{4093}, std::size_t{65536}, html.size()}) {
-      EXPECT_TRUE(streamed(html, piece_size) == whole) << seed << " " << piece_size;
-    }
-    std::string with_section = html;
-    with_section.insert(with_section.rfind("</body>"), section);
-    EXPECT_TRUE(streamed(html, 4093, section) == wrap_chunks(with_section, BodyMarkup::kEngineOnly)) << seed;
+    const std::string walked = wrap_chunks(html, BodyMarkup::kAny);
+    ASSERT_GT(pieces(walked).size(), 10u);
+    EXPECT_TRUE(wrap_chunks(html, BodyMarkup::kEngineOnly) == walked) << seed;
   }
-}
-
-TEST(StreamedChunks, SmallBodiesAndBodiesThatPassTheThresholdAtTheEnd) {
-  const std::string small = document(paragraphs(1000));
-  EXPECT_EQ(streamed(small, 100), small);
-  const std::string near = document(paragraphs(kChunkThreshold - 200));
-  EXPECT_EQ(streamed(near, 4096), near);
-  const std::string section = paragraphs(1000);
-  std::string above = near;
-  above.insert(above.rfind("</body>"), section);
-  EXPECT_TRUE(streamed(near, 4096, section) == wrap_chunks(above, BodyMarkup::kEngineOnly));
-  EXPECT_GT(pieces(streamed(near, 4096, section)).size(), 1u);
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "renderer/footnote_contents.h"
-#include "renderer/footnote_references.h"
-#include "renderer/label_numbers.h"
 #include "renderer/render_pipeline.h"
+#include "renderer/whole_document_passes.h"
 #include "strings/unicode_space.h"
 
 namespace quelto {
@@ -169,10 +168,9 @@ TEST(AppendFootnotes, ContentMatchesTheBodyOfAWholeDocument) {
   }
 }
 
-// One-line contents that can only be paragraphs share engine calls, and plain text needs none. Each
-// group below is rendered together: one of mixed contents, one where a content writes a paragraph end
-// itself, one whose output is not UTF-8, one of plain text and text close to it. Every content must
-// still show what it shows alone.
+// Plain text needs no engine call. Each group below is rendered together: one of mixed contents, one
+// where a content writes a paragraph end itself, one whose output is not UTF-8, one of plain text and
+// text close to it. Every content must show what the same content shows as a document body.
 TEST(FootnoteContents, RenderedTogetherEachShowsWhatItShowsAlone) {
   const std::vector<std::vector<std::string>> groups = {
       {"plain words", "*em* start", "**strong** `code`", "_x_ y", "2024 was", "42", "é accent", "中文 text",
@@ -196,22 +194,6 @@ TEST(FootnoteContents, RenderedTogetherEachShowsWhatItShowsAlone) {
       }
     }
   }
-}
-
-TEST(FootnoteContents, OnlyOneLineParagraphsAreBatched) {
-  const struct {
-    const char* content;
-    bool batched;
-  } cases[] = {{"plain", true},       {"2024 was", true},   {"42", true},          {"*em*", true},
-               {"**strong**", true},  {"_x_ y", true},      {"é", true},           {"\xFF", true},
-               {"end  ", true},       {"", false},          {"a\nb", false},       {"a\rb", false},
-               {"* list", false},     {"*", false},         {"* * *", false},      {"___", false},
-               {"1. item", false},    {"3) x", false},      {"# head", false},     {"> quote", false},
-               {"<p>", false},        {"`code`", false},    {"[x]: /u", false},    {"---", false},
-               {"+ x", false},        {"=", false},         {":::note", false},    {"|a|", false},
-               {" lead", false},      {"\tlead", false},    {"\xEF\xBB\xBF" "bom", false},
-               {"\xC2\xA0nbsp", false}};
-  for (const auto& c : cases) EXPECT_EQ(renders_alike_in_batch(c.content), c.batched) << c.content;
 }
 
 }  // namespace
@@ -263,9 +245,9 @@ TEST(AppendFootnotes, SectionStandsBeforeTheFirstBodyEnd) {
 namespace quelto {
 namespace {
 
-// References linked as the HTML arrives, cut anywhere (inside "[^", a label, a tag, a quoted value),
-// and then the section give what linking the whole document gives.
-TEST(StreamedReferenceLinks, PiecesCutAnywhereGiveTheWholeDocument) {
+// References linked and the section placed as the HTML arrives, cut anywhere (inside "[^", a label,
+// a tag, a quoted value, the "</body>"), give what the whole document fed at once gives.
+TEST(FootnoteLinks, PiecesCutAnywhereGiveTheWholeDocument) {
   const std::string longer_than_its_link(100, 'x');
   const std::vector<Footnote> footnotes = {
       {"a", "one"}, {"long-label", "two"}, {"\xe4\xb8\xad", "three"}, {longer_than_its_link, "four"}};
@@ -275,41 +257,22 @@ TEST(StreamedReferenceLinks, PiecesCutAnywhereGiveTheWholeDocument) {
       "<body><p>[^[^a] <a href=\"x>[^a]\">[^a]</a> [^a</p>\n</body>",
       "<body><pre><code>[^a]</code></pre>\n</body>[^a]",
       "<body><p>[^a]</p><p class='[^a]'",
+      "<p title=\"</body>[^a]\">[^a]</p></body>[^a]",
   };
   for (const std::string& html : cases) {
     const std::string whole = append_footnotes(html, footnotes, false);
-    const LabelNumbers numbers = footnote_numbers(footnotes);
+    std::vector<std::size_t> every_byte;
     for (std::size_t cut = 0; cut <= html.size(); ++cut) {
-      StreamedReferenceLinks links(numbers);
-      std::string out = html.substr(0, cut);
-      links.link(out, true);
-      out += html.substr(cut);
-      links.link(out, false);
-      EXPECT_EQ(append_footnote_section(out, footnotes, false), whole) << html << " cut at " << cut;
+      FootnoteLinks links(footnotes, false);
+      EXPECT_EQ(run_stage(links, html, {cut}), whole) << html << " cut at " << cut;
+      every_byte.push_back(cut);
     }
+    FootnoteLinks links(footnotes, false);
+    EXPECT_EQ(run_stage(links, html, every_byte), whole) << html << " byte by byte";
   }
 }
 
 }  // namespace
 }  // namespace quelto
 
-namespace quelto {
-namespace {
 
-// The table grows past many labels, short ones held in its slots and long ones as views, and keeps
-// each one's first number; labels that differ only in length or in a late byte stay apart.
-TEST(LabelNumbers, FirstNumberWinsAcrossGrowth) {
-  std::vector<std::string> labels;
-  for (int i = 0; i < 2000; ++i) labels.push_back((i % 2 == 0 ? "note-" : "a-label-longer-than-a-slot-") + std::to_string(i));
-  LabelNumbers numbers;
-  EXPECT_EQ(numbers.find("note-1"), 0u);
-  for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_TRUE(numbers.insert(labels[i], i + 1));
-  EXPECT_FALSE(numbers.insert(labels[7], 9999));
-  for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(numbers.find(labels[i]), i + 1) << labels[i];
-  for (const char* absent : {"note-", "note-2000", "note-19999", "", "Note-2", "a-label-longer-than-a-slot-2"}) {
-    EXPECT_EQ(numbers.find(absent), 0u) << absent;
-  }
-}
-
-}  // namespace
-}  // namespace quelto

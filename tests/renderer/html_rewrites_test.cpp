@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "renderer/html_text.h"
+#include "renderer/whole_document_passes.h"
 
 namespace quelto {
 namespace {
@@ -88,21 +89,13 @@ TEST(ApplySourceLineAttrs, TagsOfAnyLengthInPlace) {
 
 // The HTML taken in as pieces that end at `cuts` (rising), then completed.
 std::string attributed_in_pieces(std::string_view html, const std::vector<std::size_t>& cuts) {
-  SourceLineAttrs attrs;
-  std::string out;
-  std::size_t taken = 0;
-  for (const std::size_t cut : cuts) {
-    attrs.append(out, html.substr(taken, cut - taken));
-    taken = cut;
-  }
-  attrs.append(out, html.substr(taken));
-  attrs.finish(out);
-  return out;
+  SourceLineAttributes attributes;
+  return run_stage(attributes, html, cuts);
 }
 
 // HTML taken in piece by piece, cut anywhere (inside a marker, its digits, the white space after it,
 // a character of that white space, the tag name), comes out as the whole HTML in one pass does.
-TEST(SourceLineAttrs, PiecesCutAnywhereGiveTheWholePass) {
+TEST(SourceLineAttributes, PiecesCutAnywhereGiveTheWholePass) {
   const std::string marker = "<!--__QUELTO_SL:1234__-->";
   const std::string cases[] = {
       marker + "\n<p>x</p>" + marker + " \t<h2 id=a>" + marker + "\n\xE3\x80\x80\r\n<li>",
@@ -119,6 +112,26 @@ TEST(SourceLineAttrs, PiecesCutAnywhereGiveTheWholePass) {
       every_byte.push_back(cut);
     }
     EXPECT_EQ(attributed_in_pieces(html, every_byte), whole) << html << " byte by byte";
+  }
+}
+
+TEST(WikiEmbeds, PiecesCutAnywhereGiveTheWholePass) {
+  const std::string cases[] = {
+      R"(x<x-wikiembed data-target="a.png" data-size="3x4"></x-wikiembed>y<x-wikiembed data-target="b"></x-wikiembed>)",
+      R"(<x-wikiembed data-target="<x-wikiembed data-target="a.png"></x-wikiembed>"></x-wikiembed)",
+      R"(<x-wikiembed data-target="a.png" data-siz></x-wikiembed><x-wikiembed data-target="c.png" data-size="1)",
+      R"(<x-wikiembed data-target="a.png" data-size="1x2"></x-wikiemb)",
+  };
+  for (const std::string& html : cases) {
+    const std::string whole = rewrite_wikiembeds(html);
+    std::vector<std::size_t> every_byte;
+    for (std::size_t cut = 0; cut <= html.size(); ++cut) {
+      WikiEmbeds embeds;
+      EXPECT_EQ(run_stage(embeds, html, {cut}), whole) << html << " cut at " << cut;
+      every_byte.push_back(cut);
+    }
+    WikiEmbeds embeds;
+    EXPECT_EQ(run_stage(embeds, html, every_byte), whole) << html << " byte by byte";
   }
 }
 

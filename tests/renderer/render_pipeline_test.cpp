@@ -6,7 +6,7 @@
 #include <random>
 
 #include "config/config_file.h"
-#include "renderer/chunks.h"
+#include "renderer/whole_document_passes.h"
 #include "support/scoped_env.h"
 
 namespace quelto {

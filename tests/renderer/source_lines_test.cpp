@@ -78,11 +78,10 @@ TEST(SourceLineMarkers, DefinitionsEmptiedInTheWalkAsByExtractionFirst) {
       "para\n[^a]: interrupts\n1. list\n   [^b]: inside item",
   };
   for (const char* const text : texts) {
-    FootnoteDefinitionReader definitions;
-    const std::string walked = inject_source_lines(text, 0, &definitions);
-    const std::vector<Footnote> footnotes = definitions.finish();
+    const MarkedText marked = mark_source_lines(text, 0, FootnoteDefinitionLines::kTakenOut);
+    const std::vector<Footnote>& footnotes = marked.footnotes;
     const ExtractedFootnotes extracted = extract_footnotes(text);
-    EXPECT_EQ(walked, inject_source_lines(extracted.text, 0)) << text;
+    EXPECT_EQ(marked.text, inject_source_lines(extracted.text, 0)) << text;
     ASSERT_EQ(footnotes.size(), extracted.footnotes.size()) << text;
     for (std::size_t k = 0; k < footnotes.size(); ++k) {
       EXPECT_EQ(footnotes[k].label, extracted.footnotes[k].label) << text;
@@ -101,27 +100,25 @@ TEST(SourceLineMarkers, LineBaseOffsetsNumbers) {
 namespace quelto {
 namespace {
 
-// The walk tells whether the text holds "<" or "!", wherever it stands: in a line of any length, in
-// the last line without a line feed, after empty lines, at every offset around the sixteen-byte
-// steps of the search for line ends.
-TEST(SourceLineMarkers, WalkTellsWhetherTheTextHoldsLessThanOrExclamation) {
-  const auto holds = [](const std::string& text) {
-    bool seen = true;
-    inject_source_lines(text, 0, nullptr, &seen);
-    return seen;
+// The facts tell where raw HTML or embeds may come from, wherever they stand.
+TEST(SourceLineMarkers, FactsAboutTheText) {
+  const struct {
+    const char* text;
+    bool less_than;
+    bool embeds;
+  } cases[] = {
+      {"", false, false},
+      {"plain\n\n- list! [[link]] ![alt](a.png)", false, false},
+      {"x ![[pic.png]]", false, true},
+      {"---\ntitle: <x>\n---\nbody", true, false},  // front matter counts too
+      {"a < b", true, false},
+      {"<x-wikiembed data-target=\"a\"></x-wikiembed>", true, true},
   };
-  for (const char mark : {'<', '!'}) {
-    for (std::size_t at = 0; at < 40; ++at) {
-      std::string text(40, 'a');
-      text[at] = mark;
-      EXPECT_TRUE(holds(text)) << mark << " at " << at;
-      EXPECT_TRUE(holds("x\n\n\n" + text + "\nz")) << mark << " at " << at;
-      text[at] = 'b';
-      EXPECT_FALSE(holds(text + "\n\n" + text));
-    }
+  for (const auto& c : cases) {
+    const TextFacts facts = mark_source_lines(c.text, 0, FootnoteDefinitionLines::kTakenOut).facts;
+    EXPECT_EQ(facts.holds_less_than, c.less_than) << c.text;
+    EXPECT_EQ(facts.may_hold_wikiembeds, c.embeds) << c.text;
   }
-  EXPECT_FALSE(holds(""));
-  EXPECT_TRUE(holds("---\ntitle: <x>\n---\nbody"));  // front matter counts too
 }
 
 }  // namespace

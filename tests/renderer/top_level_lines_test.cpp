@@ -116,7 +116,7 @@ TEST(TopLevelLineStarts, StopsWhenTheCallerHasEnough) {
   for_each_top_level_line_start(std::string_view(html).substr(0, html.size() - 7), [&](std::size_t at) {
     starts.push_back(at);
     return false;
-  });
+  }, BodyMarkup::kAny);
   EXPECT_EQ(starts, std::vector<std::size_t>{9});
 }
 

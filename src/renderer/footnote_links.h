@@ -1,0 +1,38 @@
+#pragma once
+// Footnote references and section in the rendered HTML: every "[^label]" of a defined label in text
+// outside tags becomes a numbered link, and the footnote section goes before the first "</body>"
+// (after all of the HTML when there is none). References are looked for before that "</body>" and
+// after it as in two texts of their own.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "renderer/footnotes.h"
+#include "renderer/html_stage.h"
+
+namespace quelto {
+
+// Holds back a reference, a tag or a "</body>" cut off by a piece's end.
+class FootnoteLinks final : public HtmlStage {
+ public:
+  // Called with a non-empty list, which must outlive the stage.
+  FootnoteLinks(const std::vector<Footnote>& footnotes, bool hard_soft_breaks);
+
+  void feed(std::string_view piece, std::string& out) override;
+  void finish(std::string& out) override;
+
+ private:
+  std::size_t settle(std::string_view input, bool more_follows, std::string& out);
+  std::size_t append_linked(std::string_view html, bool more_follows, std::string& out) const;
+  void append_section(std::string& out) const;
+
+  const std::vector<Footnote>& footnotes_;
+  bool hard_soft_breaks_;
+  std::unordered_map<std::string_view, std::size_t> numbers_;  // by label, from 1
+  bool section_placed_ = false;
+  HeldHtml held_;
+};
+
+}  // namespace quelto
