@@ -14,7 +14,7 @@ inline constexpr std::size_t kChunkThreshold = 512 * 1024;  // bodies above this
 
 // Where the body ends (at the last "</body>") and so where its last piece ends is known only at the
 // end: the stage writes the HTML as it comes and cuts it at the end, in the document's own buffer.
-// It is the last stage: `out` holds the whole document.
+// It is the last stage: `out` holds the whole document. No state but the kind of markup.
 class Chunks final : public HtmlStage {
  public:
   // `markup`: what the body may hold (with only the engine's own tags the walk for the cuts reads

@@ -1,6 +1,7 @@
 #include "renderer/footnote_contents.h"
 
 #include <array>
+#include <cassert>
 
 #include "renderer/render_pipeline.h"
 #include "strings/ascii.h"
@@ -53,6 +54,7 @@ FootnoteContents::FootnoteContents(const std::vector<Footnote>& footnotes, bool 
     }
     // Only the body content is wanted: the engine's fragment output is that content.
     RenderResult rendered = qolm_render(content, hard_soft_breaks, kFragmentRenderFlags);
+    assert(rendered_.size() < rendered_.capacity());
     html_[k] = rendered ? content_html_of(rendered_.emplace_back(std::move(*rendered))) : content;
   }
 }

@@ -10,6 +10,7 @@
 
 namespace quelto {
 
+// Invariant: `rendered_` never grows past the room reserved at first, so the views into it stay valid.
 class FootnoteContents {
  public:
   // The footnotes must outlive the contents: plain text is viewed where it stands.

@@ -48,6 +48,7 @@ std::size_t FootnoteLinks::settle(std::string_view input, bool more_follows, std
     return append_linked(input.substr(0, end), more_follows, out);
   }
   append_linked(input.substr(0, body_end), false, out);
+  assert(!section_placed_);
   append_section(out);
   out.push_back('\n');
   section_placed_ = true;

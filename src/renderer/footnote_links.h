@@ -15,6 +15,9 @@
 namespace quelto {
 
 // Holds back a reference, a tag or a "</body>" cut off by a piece's end.
+//
+// Invariants: the section is written once, where the first "</body>" begins or after all of the
+// HTML; every byte of the output before the held bytes is final.
 class FootnoteLinks final : public HtmlStage {
  public:
   // Called with a non-empty list, which must outlive the stage.

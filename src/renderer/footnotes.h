@@ -25,7 +25,8 @@ struct ExtractedFootnotes {
 // definitions, which the engine must read as empty lines; collects the footnotes on the way.
 //
 // Invariant: `open_` is the last definition read, while its continuation lines may still follow;
-// `footnotes_` holds the first definition of each label read before it, `labels_` their labels.
+// `footnotes_` holds the first definition of each label read before it, and `labels_` exactly
+// their labels.
 class FootnoteDefinitions {
  public:
   // Whether `line`, the next line of the text, is a definition line or one of its continuations.

@@ -1,6 +1,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cassert>
 #include <optional>
 
 #include "renderer/footnotes.h"
@@ -67,6 +68,7 @@ std::vector<Footnote> FootnoteDefinitions::finish() && {
 }
 
 void FootnoteDefinitions::close_open() {
+  assert(labels_.size() == footnotes_.size());
   if (!open_) return;
   // The first definition of a label wins; later ones only disappear from the text.
   if (labels_.insert(open_->label).second) footnotes_.push_back(std::move(*open_));

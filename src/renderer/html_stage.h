@@ -1,6 +1,7 @@
 #pragma once
 // The passes over the engine's HTML take it piece by piece, as the engine writes it: each piece is
 // read while it is still in the cache, and no pass reads the whole document from memory again.
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -56,6 +57,7 @@ class HeldHtml {
       held_.erase(0, settle(std::string_view(held_), true));
     }
     retry_size_ = 2 * held_.size();
+    assert(held_.empty() || held_.size() < retry_size_);
   }
 
   template <typename Settle>
