@@ -2,6 +2,7 @@
 
 #include "server/core_routes.h"
 #include "server/index/index_route.h"
+#include "server/library/library_routes.h"
 #include "server/reload/reload_route.h"
 #include "server/shell/shell_routes.h"
 #include "server/route_table.h"
@@ -41,13 +42,9 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"GET", "/app.css"},
     {"GET", "/welcome.js"},
     {"POST", "/_welcome/action"},
-    {"GET", "/_library"},
     {"GET", "/_files"},
     {"GET", "/_drives"},
     {"POST", "/_fscreate"},
-    {"POST", "/_favorite"},
-    {"POST", "/_history/remove"},
-    {"POST", "/_history/clear"},
     {"POST", "/_ui/settings"},
     {"GET", "/_position"},
     {"POST", "/_position"},
@@ -130,6 +127,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   Router router(main_routes());
   router.bind("GET", "/", index_handler(state, runtime));
   bind_shell_routes(router, state, runtime);
+  bind_library_routes(router, state, runtime);
   router.bind("POST", "/_reload", reload_handler(state, runtime));
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));

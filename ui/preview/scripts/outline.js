@@ -1,0 +1,161 @@
+// The sidebar's library views: recent documents grouped by local day, and favourite files and
+// folders. They follow /_library and refresh on "library-changed" through window.__mdLibraryRefresh.
+(function () {
+  'use strict';
+  if (window.__mdExportStatic) return;
+  var t = function (key, values) { return window.__t ? window.__t(key, values) : key; };
+  var sidebar = document.getElementById('__md_sidebar');
+  if (!sidebar) return;
+  sidebar.setAttribute('data-owner', 'outline');
+
+  function el(tag, className, text) {
+    var node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+  function post(path, body) {
+    var init = { method: 'POST', headers: {} };
+    if (body !== undefined) {
+      init.headers['content-type'] = 'application/json';
+      init.body = JSON.stringify(body);
+    }
+    return fetch(path, init).then(function (response) { return response.json(); });
+  }
+  function openDocument(path) {
+    if (window.ipc) window.ipc.postMessage('open:' + path);
+  }
+  function pad(number) { return (number < 10 ? '0' : '') + number; }
+  function localDay(date) { return date.getFullYear() + '-' + pad(date.getMonth() + 1) + '-' + pad(date.getDate()); }
+  function dayLabel(day) {
+    var now = new Date();
+    var yesterday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1);
+    if (day === localDay(now)) return t('toc.today');
+    if (day === localDay(yesterday)) return t('toc.yesterday');
+    var parts = day.split('-');
+    return t('toc.dateLabel', { month: String(parseInt(parts[1], 10)), day: String(parseInt(parts[2], 10)) });
+  }
+  function baseName(path) {
+    var parts = String(path).split(/[\\/]/).filter(Boolean);
+    return parts.length ? parts[parts.length - 1] : String(path);
+  }
+
+  function row(entry, actionTitle, action) {
+    var item = el('div', '__md_lib_row' + (entry.exists ? '' : ' __md_lib_missing'));
+    var name = el('span', '__md_lib_name', baseName(entry.path));
+    item.title = entry.exists ? entry.path : entry.path + '\n' + t('toc.fileMissing');
+    item.appendChild(name);
+    var remove = el('button', '__md_lib_remove', '\u00d7');
+    remove.type = 'button';
+    remove.title = actionTitle;
+    remove.addEventListener('click', function (event) {
+      event.stopPropagation();
+      action();
+    });
+    item.appendChild(remove);
+    if (entry.exists) item.addEventListener('click', function () { openDocument(entry.path); });
+    return item;
+  }
+
+  // History and this run's openings together, newest first, one row per document and day.
+  function historyGroups(answer) {
+    var seen = {};
+    var entries = (answer.session || []).concat(answer.history || []).filter(function (entry) {
+      var key = String(entry.path).toLowerCase() + '|' + localDay(new Date(entry.last_open * 1000));
+      if (seen[key]) return false;
+      seen[key] = true;
+      return true;
+    });
+    entries.sort(function (a, b) { return b.last_open - a.last_open; });
+    var groups = [];
+    entries.forEach(function (entry) {
+      var day = localDay(new Date(entry.last_open * 1000));
+      if (!groups.length || groups[groups.length - 1].day !== day) groups.push({ day: day, entries: [] });
+      groups[groups.length - 1].entries.push(entry);
+    });
+    return groups;
+  }
+
+  function historyView(answer) {
+    var view = el('div', '__md_lib_history');
+    var groups = historyGroups(answer);
+    if (!groups.length) view.appendChild(el('div', '__md_lib_empty', t('toc.historyEmpty')));
+    groups.forEach(function (group) {
+      var head = el('div', '__md_lib_day');
+      head.appendChild(el('span', '', dayLabel(group.day)));
+      var clear = el('button', '__md_lib_clear', t('toc.clearThisDay'));
+      clear.type = 'button';
+      clear.addEventListener('click', function () {
+        post('/_history/clear', { day: group.day }).then(function (reply) {
+          if (reply.ok && window.__mdUi) window.__mdUi.toast(t('toast.historyCleared'));
+        });
+      });
+      head.appendChild(clear);
+      view.appendChild(head);
+      group.entries.forEach(function (entry) {
+        view.appendChild(row(entry, t('toc.removeHistory'), function () {
+          post('/_history/remove', { path: entry.path, day: group.day });
+        }));
+      });
+    });
+    return view;
+  }
+
+  function favoritesView(answer) {
+    var view = el('div', '__md_lib_favorites');
+    var favorites = answer.favorites || [];
+    if (!favorites.length) view.appendChild(el('div', '__md_lib_empty', t('toc.favoritesEmpty')));
+    [['dir', 'toc.favDirs'], ['file', 'toc.favFiles']].forEach(function (kind) {
+      var ofKind = favorites.filter(function (entry) { return entry.kind === kind[0]; });
+      if (!ofKind.length) return;
+      view.appendChild(el('div', '__md_lib_day', t(kind[1])));
+      ofKind.forEach(function (entry) {
+        view.appendChild(row(entry, t('sidebarMenu.unfavorite'), function () {
+          post('/_favorite', { path: entry.path });
+        }));
+      });
+    });
+    return view;
+  }
+
+  var panel = el('div', '__md_lib');
+  var tabs = el('div', '__md_lib_tabs');
+  var body = el('div', '__md_lib_body');
+  var shown = 'history';
+  var last = null;
+  [['history', 'toc.tabHistory'], ['favorites', 'toc.tabFavorites']].forEach(function (spec) {
+    var tab = el('button', '__md_lib_tab', t(spec[1]));
+    tab.type = 'button';
+    tab.setAttribute('data-view', spec[0]);
+    tab.addEventListener('click', function () {
+      shown = spec[0];
+      draw();
+    });
+    tabs.appendChild(tab);
+  });
+  panel.appendChild(tabs);
+  panel.appendChild(body);
+  sidebar.appendChild(panel);
+
+  function draw() {
+    Array.prototype.forEach.call(tabs.children, function (tab) {
+      tab.classList.toggle('__md_lib_tab_active', tab.getAttribute('data-view') === shown);
+    });
+    body.textContent = '';
+    if (last) body.appendChild(shown === 'history' ? historyView(last) : favoritesView(last));
+  }
+
+  var pending = null;
+  window.__mdLibraryRefresh = function () {
+    if (pending) return pending;
+    pending = fetch('/_library', { cache: 'no-store' })
+      .then(function (response) { return response.json(); })
+      .then(function (answer) {
+        last = answer;
+        draw();
+      }, function () { /* the next "library-changed" tries again */ })
+      .then(function () { pending = null; });
+    return pending;
+  };
+  window.__mdLibraryRefresh();
+})();
