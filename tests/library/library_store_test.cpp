@@ -173,7 +173,8 @@ TEST_F(LibraryStore, TwoProcessesWritingAtOnceLoseNothingEvenWhenOneIsKilled) {
 
   std::set<std::string> kept;
   int killed = 0;
-  for (const auto& favorite : on_disk()["favorites"]) {
+  const auto disk = on_disk();
+  for (const auto& favorite : disk["favorites"]) {
     const auto path = favorite["path"].get<std::string>();
     if (path.starts_with("/kept/")) kept.insert(path);
     if (path.starts_with("/killed/")) {

@@ -52,6 +52,7 @@ TEST_F(LibraryRoutes, FavouriteTogglesOfTheDocumentAndItsFolder) {
   EXPECT_EQ(call("POST", "/_favorite").dump(), R"({"is_current":false,"is_favorite":true,"ok":true})");
   EXPECT_TRUE(tabs_told());
   EXPECT_EQ(call("POST", "/_favorite", R"({"kind":"dir"})")["is_favorite"], true);
+  EXPECT_TRUE(tabs_told());
   auto library = call("GET", "/_library");
   EXPECT_EQ(library["current_path"], (docs / "Doc.md").string());
   EXPECT_EQ(library["is_favorite"], true);

@@ -11,6 +11,8 @@ using testing::HttpRequest;
 using testing::TestServer;
 
 constexpr unsigned kDecoded = 501;
+// A bound route whose handler answered.
+constexpr unsigned kHandled = 200;
 const std::string kParse = "Failed to parse the request body as JSON: ";
 const std::string kData = "Failed to deserialize the JSON body into the target type: ";
 
@@ -37,7 +39,7 @@ class RequestBodies : public ::testing::Test {
     for (const auto& c : cases) {
       auto reply = post(c.path, c.body, c.content_type);
       EXPECT_EQ(reply.status, c.status) << c.path << " " << c.body;
-      if (c.status != kDecoded) {
+      if (c.status != kDecoded && c.status != kHandled) {
         if (!c.text.empty()) {
           EXPECT_EQ(reply.body, c.text) << c.path << " " << c.body;
         }
@@ -149,10 +151,10 @@ TEST_F(RequestBodies, OptionalBodies) {
   // The favourite toggle falls back to the current document for an absent or non-JSON body, but a JSON
   // record of the wrong shape is refused.
   run({
-      {"/_favorite", "", kDecoded, "", std::nullopt},
-      {"/_favorite", R"({"path":5})", kDecoded, "", "text/plain"},
-      {"/_favorite", "not json", kDecoded, "", "application/json"},
-      {"/_favorite", "{}", kDecoded, ""},
+      {"/_favorite", "", kHandled, "", std::nullopt},
+      {"/_favorite", R"({"path":5})", kHandled, "", "text/plain"},
+      {"/_favorite", "not json", kHandled, "", "application/json"},
+      {"/_favorite", "{}", kHandled, ""},
       {"/_favorite", R"({"path":5})", 422, kData + "path: invalid type: integer `5`, expected a string at line 1 column 9"},
       {"/_favorite", R"(["C:\\x"])", 422,
        kData + "invalid length 1, expected struct FavoriteToggleRequest with 2 elements at line 1 column 9"},
