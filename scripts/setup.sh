@@ -12,7 +12,7 @@ debian_packages=(
   libyaml-dev libsqlite3-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev libfmt-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
-  chromium cmark-gfm xvfb poppler-utils wrk
+  chromium cmark-gfm x11-apps x11-utils xvfb poppler-utils wrk
   nodejs
 )
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "entry/app_result.h"
-#include "entry/start_target.h"
+#include "shell/start_target.h"
 
 namespace quelto {
 

@@ -4,7 +4,7 @@
 // written to the file named by MD_HTML_OUTPUT, else to quelto-NAME.html in the temporary folder.
 // A start without a document has nothing to write and fails.
 #include "entry/app_result.h"
-#include "entry/start_target.h"
+#include "shell/start_target.h"
 
 namespace quelto {
 

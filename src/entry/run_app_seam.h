@@ -1,6 +1,6 @@
 #pragma once
 #include "entry/app_result.h"
-#include "entry/start_target.h"
+#include "shell/start_target.h"
 
 namespace quelto {
 

@@ -156,21 +156,27 @@ TEST_F(AppMainBinaryTest, MissingBrowserRuntimeIsToldAndEndsWithoutAWindow) {
   EXPECT_EQ(diff.err, "");
 }
 
+// The window is closed at once: the control channel already holds the user's "close".
+std::vector<std::pair<std::string, std::string>> closed_at_once(const std::filesystem::path& root) {
+  testing::write_file(root / "control", "close\n");
+  return {{"QUELTO_PLATFORM_CONTROL", (root / "control").string()}};
+}
+
 TEST_F(AppMainBinaryTest, ADocumentIsHandedToTheRun) {
-  // Until the window exists the run writes the document's page to the MD_HTML_OUTPUT file.
-  const BinaryRun opened = run({"--locate", "12", "a.md", "--new-window"});
+  const BinaryRun opened = run({"--locate", "12", "a.md", "--new-window"}, closed_at_once(root_.path()));
   EXPECT_EQ(opened.exit_code, 0) << opened.err;
+  EXPECT_NE(opened.out.find("File: " + (work() / "a.md").string()), std::string::npos) << opened.out;
   EXPECT_NE(testing::read_file(root_.path() / "out.html").find("<h1"), std::string::npos);
 }
 
-TEST_F(AppMainBinaryTest, StartsWithoutADocumentNeedAWindowNotYetBuilt) {
+TEST_F(AppMainBinaryTest, AStartWithoutADocumentOpensTheWelcomeTabOrWindow) {
   const BinaryRun welcome = run({});
   EXPECT_EQ(welcome.err, "quelto: the welcome window is not available in this build yet\n");
   EXPECT_EQ(welcome.exit_code, 1);
   testing::write_file(roaming() / "quelto" / "config.json", R"({"ui": {"tabs_enabled": true}})");
-  const BinaryRun tabs = run({"--locate", "5"});
-  EXPECT_EQ(tabs.err, "quelto: the application window is not available in this build yet\n");
-  EXPECT_EQ(tabs.exit_code, 1);
+  const BinaryRun tabs = run({"--locate", "5"}, closed_at_once(root_.path()));
+  EXPECT_EQ(tabs.exit_code, 0) << tabs.err;
+  EXPECT_NE(testing::read_file(journal()).find("?tab=1&welcome=1"), std::string::npos);
 }
 
 }  // namespace

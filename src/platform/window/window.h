@@ -1,0 +1,83 @@
+#pragma once
+// The main window as the window layer keeps it: placement, state, title and icon. Linux has no
+// native window of the shell's own: on a desktop the web views are what the user sees, so every
+// change is handed on through `on_frame` (the web context places the shown view there); the fake
+// journals each change. Main thread only.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/web_view/web_view.h"
+#include "platform/window/monitors.h"
+
+namespace quelto::platform {
+
+struct WindowSpec {
+  std::string title;
+  std::filesystem::path icon;
+  PixelRect client;                // normal placement: position and client size in physical pixels
+  std::uint32_t min_width = 480;   // minimum client size in logical pixels
+  std::uint32_t min_height = 360;
+  bool maximized = false;
+};
+
+class Window {
+ public:
+  Window(WindowSpec spec, std::vector<Monitor> monitors);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // The id events name the window by; unique in the process, never 0.
+  std::uint64_t id() const { return id_; }
+
+  // Told every change of where the window is or how it is shown.
+  void on_frame(std::function<void(const WindowFrame&)> listener) { listener_ = std::move(listener); }
+
+  const std::string& title() const { return title_; }
+  void set_title(std::string title);
+  void set_icon(std::filesystem::path icon);
+  bool visible() const { return visible_; }
+  void set_visible(bool visible);
+  bool topmost() const { return topmost_; }
+  void set_topmost(bool topmost);
+
+  WindowState state() const { return state_; }
+  bool maximized() const { return state_ == WindowState::maximized; }
+  bool minimized() const { return state_ == WindowState::minimized; }
+  bool fullscreen() const { return state_ == WindowState::fullscreen; }
+  void set_state(WindowState state);
+
+  // The placement of the normal window (kept while it is maximized, minimized or full screen).
+  PixelRect normal_rect() const { return normal_; }
+  // Resizes the normal window's client area; the minimum size holds.
+  void resize(std::uint32_t width, std::uint32_t height);
+  void move_to(std::int32_t x, std::int32_t y);
+  // Takes a frame the user made on the desktop (moved, resized, maximised by the window manager).
+  void take_frame(const WindowFrame& frame);
+
+  // The client area as shown now: the whole monitor when maximized or full screen.
+  PixelRect client_rect() const;
+  WindowFrame frame() const { return {.client = client_rect(), .state = state_}; }
+  // The monitor the window is on: the one holding its centre, else the primary monitor.
+  Monitor current_monitor() const;
+  const std::vector<Monitor>& monitors() const { return monitors_; }
+
+ private:
+  void changed(std::string_view call, bool notify = true);
+  void clamp_to_minimum();
+
+  std::uint64_t id_;
+  std::vector<Monitor> monitors_;
+  std::string title_;
+  std::filesystem::path icon_;
+  PixelRect normal_;
+  std::uint32_t min_width_, min_height_;
+  WindowState state_ = WindowState::normal;
+  bool visible_ = false;
+  bool topmost_ = false;
+  std::function<void(const WindowFrame&)> listener_;
+};
+
+}  // namespace quelto::platform

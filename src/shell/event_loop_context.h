@@ -1,0 +1,50 @@
+#pragma once
+// The state the main window's event handler keeps between events. Built by the application run,
+// moved into the event loop and touched only on the main thread.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_state/app_state.h"
+#include "platform/web_view/web_view.h"
+#include "platform/window/event_loop.h"
+#include "platform/window/window.h"
+#include "runtime/runtime.h"
+#include "shell/ipc_context.h"
+
+namespace quelto {
+
+using MainEventLoop = platform::EventLoop<UserEvent>;
+
+struct TabView {
+  std::unique_ptr<platform::WebView> view;
+  std::uint64_t tab_id = 0;
+  bool is_child = false;  // child views are kept at the size of the window's client area
+};
+
+struct PendingHandover;  // the tab switch in flight, kept by the tab-switching module
+
+struct EventLoopContext {
+  Runtime* runtime = nullptr;
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<DocWatchers> watcher;
+  std::shared_ptr<ActiveWebView> active_webview;
+  std::vector<TabView> tab_views;  // in creation order
+  std::string tab_base_url;        // "http://127.0.0.1:PORT", no trailing slash
+  std::unique_ptr<platform::WebContext> view_environment;
+  std::string theme_text;
+  IpcContext ipc_context;
+  std::set<std::uint64_t> awaiting_ready;
+  std::shared_ptr<PendingHandover> pending_handover;
+  std::uint64_t probe_counter = 0;
+  bool last_maximized = false;
+  bool last_fullscreen = false;
+
+  // The view of a tab, or none.
+  platform::WebView* view_of(std::uint64_t tab_id) const;
+};
+
+}  // namespace quelto

@@ -1,0 +1,28 @@
+#pragma once
+// What every tab's message handler holds: one set of shared objects, cloned for each tab.
+#include <memory>
+
+#include "app_state/app_state.h"
+#include "platform/web_view/web_view.h"
+#include "platform/window/window.h"
+#include "runtime/runtime.h"
+
+namespace quelto {
+
+struct DocWatchers;  // the document watchers, built by the file-watching module
+
+// The web view the user sees now; scripts meant for the visible page are evaluated there. Main
+// thread only; empty before the first view exists.
+struct ActiveWebView {
+  platform::WebView* view = nullptr;
+};
+
+struct IpcContext {
+  Runtime* runtime = nullptr;
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<DocWatchers> watcher;
+  std::shared_ptr<ActiveWebView> active_webview;
+};
+
+}  // namespace quelto

@@ -1,0 +1,109 @@
+#include "shell/main_window.h"
+
+#include <fmt/format.h>
+
+#include "config/window_title.h"
+#include "platform/window/monitors.h"
+#include "app_state/tab_queries.h"
+#include "shell/run_steps.h"
+#include "shell/tab_webview.h"
+#include "shell/webview_data_dir.h"
+
+namespace quelto {
+
+namespace {
+
+using platform::WindowFrame;
+
+platform::PixelRect view_bounds(const platform::Window& window) {
+  const platform::PixelRect client = window.client_rect();
+  return {.x = 0, .y = 0, .width = client.width, .height = client.height};
+}
+
+platform::WebContextOptions browser_options(const MainWindowRequest& request, const EventLoopContext& context) {
+  const auto loop = request.loop;
+  const std::uint64_t window = context.window->id();
+  platform::WebContextOptions options{
+      .user_data_dir = cached_webview_data_dir(),
+      .browser_arguments = tab_browser_arguments(),
+      .devtools_enabled = devtools_enabled(),
+      .post = [loop](std::function<void()> task) { loop->post(platform::window_events::Task{std::move(task)}); },
+  };
+  // The browser is the window the user sees: when it goes, the window is closed.
+  options.on_browser_exit = [loop, window](const std::string& reason) {
+    fmt::print(stderr, "[webview] 浏览器已退出: {}\n", reason);
+    loop->post(platform::window_events::CloseRequested{window});
+  };
+  options.on_close_requested = [loop, window] { loop->post(platform::window_events::CloseRequested{window}); };
+  options.on_frame_changed = [loop, shared = context.window](const WindowFrame& frame) {
+    shared->take_frame(frame);
+    const platform::PixelRect client = shared->client_rect();
+    loop->post(platform::window_events::Resized{shared->id(), client.width, client.height});
+  };
+  options.on_error = [](const std::string& error) { fmt::print(stderr, "[webview] {}\n", error); };
+  return options;
+}
+
+}  // namespace
+
+WindowPlacementSnapshot placement_of(const platform::Window& window) {
+  const platform::Monitor monitor = window.current_monitor();
+  WindowPlacementSnapshot placement{
+      .monitor_x = monitor.rect.x, .monitor_y = monitor.rect.y, .maximized = window.maximized()};
+  if (!window.maximized() && !window.minimized()) placement.normal = window.normal_rect();
+  return placement;
+}
+
+std::expected<void, std::string> create_main_window(const MainWindowRequest& request, EventLoopContext& context) {
+  const AppConfig& config = *request.config;
+  AppState& state = *context.state;
+  const auto active = current_tab(state);
+
+  const InitialPlacement placement = initial_placement(config, platform::connected_monitors());
+  context.window = std::make_shared<platform::Window>(
+      platform::WindowSpec{.title = window_title(active->md_file->copy(), config.ui.title_format),
+                           .icon = run_steps::load_app_icon(),
+                           .client = placement.client,
+                           .maximized = placement.maximized},
+      platform::connected_monitors());
+  run_steps::write_instance_record(state, *context.window);
+  context.window->set_visible(true);
+  run_steps::apply_frame_theme(*context.window, config.theme);
+
+  auto browser = platform::create_web_context(browser_options(request, context));
+  if (!browser) return std::unexpected(browser.error());
+  context.view_environment = std::move(*browser);
+  platform::WebContext& web = *context.view_environment;
+  if (auto cookie = web.set_access_cookie(state.server_port, state.token); !cookie)
+    return std::unexpected(cookie.error());
+  web.set_window_frame(context.window->frame());
+
+  context.tab_base_url = request.base_url;
+  context.theme_text = config.theme;
+  context.active_webview = std::make_shared<ActiveWebView>();
+  context.ipc_context = IpcContext{.runtime = context.runtime,
+                                   .state = context.state,
+                                   .window = context.window,
+                                   .watcher = context.watcher,
+                                   .active_webview = context.active_webview};
+  auto view = web.create_view(tab_webview_builder({.base_url = request.base_url,
+                                                   .page_url = request.page_url,
+                                                   .theme = config.theme,
+                                                   .tab_id = active->id,
+                                                   .child = false,
+                                                   .bounds = view_bounds(*context.window)},
+                                                  context.ipc_context));
+  if (!view) return std::unexpected(view.error());
+  context.active_webview->view = view->get();
+  context.tab_views.push_back({.view = std::move(*view), .tab_id = active->id, .is_child = false});
+
+  // The window layer sizes the main view; the event handler sizes the child views.
+  context.window->on_frame([&web, main_view = context.active_webview->view](const WindowFrame& frame) {
+    web.set_window_frame(frame);
+    main_view->set_bounds({.x = 0, .y = 0, .width = frame.client.width, .height = frame.client.height});
+  });
+  run_steps::apply_webview_color_scheme(web, config.theme);
+  return {};
+}
+
+}  // namespace quelto

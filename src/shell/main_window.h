@@ -1,0 +1,30 @@
+#pragma once
+// The main window and its first web view.
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/app_config.h"
+#include "shell/event_loop_context.h"
+#include "shell/window_placement.h"
+
+namespace quelto {
+
+struct MainWindowRequest {
+  const AppConfig* config = nullptr;
+  std::string base_url;  // "http://127.0.0.1:PORT"
+  std::string page_url;  // the first page
+  std::shared_ptr<MainEventLoop::Queue> loop;
+};
+
+// Creates the window where the saved placement says (or centred), shows it, starts the browser with
+// this process's profile folder, hands it the access cookie and builds the first tab's view. The
+// context comes back with the window, its web context, the first view and the IPC context filled in.
+// An error when the browser or the view cannot be started.
+std::expected<void, std::string> create_main_window(const MainWindowRequest& request, EventLoopContext& context);
+
+// What the exit saves of the window.
+WindowPlacementSnapshot placement_of(const platform::Window& window);
+
+}  // namespace quelto

@@ -1,0 +1,229 @@
+#include "shell/run_app.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "config/config_file.h"
+#include "config/paths.h"
+#include "i18n/i18n.h"
+#include "i18n/language.h"
+#include "platform/environment.h"
+#include "platform/web_view/browser_arguments.h"
+#include "webview_runtime/runtime_check.h"
+#include "platform/window/control_channel.h"
+#include "server/access_token.h"
+#include "server/build_router.h"
+#include "server/decimal.h"
+#include "server/http_server.h"
+#include "server/port_choice.h"
+#include "app_state/tab_queries.h"
+#include "shell/banner.h"
+#include "shell/delayed_events.h"
+#include "shell/main_event_handler.h"
+#include "shell/main_window.h"
+#include "shell/run_steps.h"
+#include "tab_render/html_output.h"
+#include "tab_render/tab_render.h"
+
+namespace quelto {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::env_value;
+
+bool is_folder(const fs::path& path) {
+  std::error_code error;
+  return !path.empty() && fs::is_directory(path, error);
+}
+
+class UserEventProxy final : public EventLoopProxy {
+ public:
+  explicit UserEventProxy(std::shared_ptr<MainEventLoop::Queue> queue) : queue_(std::move(queue)) {}
+  bool post(UserEvent event) override {
+    queue_->post(std::move(event));
+    return true;
+  }
+
+ private:
+  std::shared_ptr<MainEventLoop::Queue> queue_;
+};
+
+std::uint32_t new_file_line() {
+  const auto text = env_value("QUELTO_NEW_FILE");
+  if (!text) return 0;
+  const auto line = parse_decimal_u64(*text);
+  return line && *line <= UINT32_MAX ? static_cast<std::uint32_t>(*line) : 0;
+}
+
+// The first document tab of the run; it becomes the active tab.
+std::shared_ptr<TabState> add_document_tab(AppState& state, const fs::path& document,
+                                           const std::optional<fs::path>& html_output) {
+  auto tab = std::make_shared<TabState>(state.take_tab_id(),
+                                        TabSeed{.md_file = document,
+                                                .html = "<p>" + tr_plain("cli.loading") + "</p>",
+                                                .html_output = html_output,
+                                                .auto_live_edit = new_file_line(),
+                                                .color = run_steps::tab_color_for_path(document)});
+  state.active_index = state.tabs.write([&](TabList& tabs) {
+    tabs.push_back(tab);
+    return tabs.size() - 1;
+  });
+  return tab;
+}
+
+void add_blank_tab(AppState& state) {
+  auto tab = std::make_shared<TabState>(state.take_tab_id(), TabSeed{});
+  state.tabs.write([&](TabList& tabs) { tabs.push_back(std::move(tab)); });
+}
+
+struct FirstTabs {
+  bool welcome = false;  // only a blank tab: the page greets the user
+};
+
+// The tabs the run starts with, the active one rendered before any page can ask for it.
+FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, StartTarget::Kind start, const fs::path& document,
+                           const std::optional<fs::path>& html_output) {
+  AppState& shared = *state;
+  if (start == StartTarget::Kind::session) {
+    if (run_steps::restore_session_tabs(state) == 0) {
+      add_blank_tab(shared);
+      return {.welcome = true};
+    }
+    rerender_active_tab(shared);
+    run_steps::save_session(shared);
+    return {};
+  }
+  if (start == StartTarget::Kind::blank) {
+    add_blank_tab(shared);
+    return {.welcome = true};
+  }
+  // A document: alone when tabs are off, for a folder and with an output file; else beside the
+  // session's tabs, whose tab for the same document is kept instead of a second one.
+  if (!shared.tabs_enabled || is_folder(document) || html_output) {
+    add_document_tab(shared, document, html_output);
+    rerender_active_tab(shared);
+    return {};
+  }
+  run_steps::restore_session_tabs(state);
+  if (auto restored = tab_by_path(shared, document)) {
+    shared.active_index = shared.tabs.read([&](const TabList& tabs) {
+      return static_cast<std::size_t>(std::ranges::find(tabs, restored) - tabs.begin());
+    });
+  } else {
+    add_document_tab(shared, document, html_output);
+  }
+  rerender_active_tab(shared);
+  run_steps::save_session(shared);
+  return {};
+}
+
+std::string first_page_url(const std::string& base_url, StartTarget::Kind start, const AppState& state, bool welcome) {
+  if (start == StartTarget::Kind::document) return base_url;
+  std::string url = fmt::format("{}?tab={}", base_url, current_tab(state)->id);
+  if (welcome) url += "&welcome=1";
+  return url;
+}
+
+void start_control_channel_of_fake(const std::shared_ptr<MainEventLoop::Queue>& loop) {
+  if (platform::platform_kind() != platform::PlatformKind::fake) return;
+  const auto fifo = env_value("QUELTO_PLATFORM_CONTROL");
+  if (!fifo || fifo->empty()) return;
+  auto started = platform::start_control_channel(
+      *fifo, [loop](std::string line) { loop->post(platform::window_events::Control{std::move(line)}); });
+  if (!started) fmt::print(stderr, "[control] {}\n", started.error());
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_app(const RunRequest& request) {
+  const StartTarget::Kind start = request.target.kind;
+  const bool with_document = start == StartTarget::Kind::document;
+  // Hand-off to a running instance.
+  fs::path document;
+  if (with_document) {
+    const auto handoff =
+        run_steps::handoff_for_document(request.target.document, request.new_window, request.locate_line);
+    if (handoff.ends_start) return {};
+    document = handoff.path;
+  } else if (run_steps::handoff_without_document()) {
+    return {};
+  }
+
+  // Local start.
+  if (!check_webview2_runtime()) return {};
+  const AppConfig config = load_config();
+  run_steps::init_support_library();
+  set_language(resolve_language(config.language));
+  if (!document.empty() && !is_folder(document)) run_steps::record_open(document);
+  const auto html_output = with_document ? html_output_target(env_value("MD_HTML_OUTPUT"), env_value("MD_HTML"), document)
+                               : std::nullopt;
+  // A terminal that started the program is not a window of its own: there is no console to hide.
+  const std::uint16_t port = choose_port();
+  // The runtime, its tasks and the server live as long as the process: never torn down.
+  Runtime* runtime = nullptr;
+  try {
+    runtime = new Runtime();
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string("cannot start the async runtime: ") + error.what());
+  }
+  auto state = std::make_shared<AppState>(
+      make_access_token(),
+      WindowFlags{.maximized = config.window_maximized, .tabs_enabled = config.ui.tabs_enabled.value_or(false)});
+
+  run_steps::start_watch_pipeline(state, *runtime);
+  auto watchers = run_steps::create_doc_watchers();
+  if (!watchers) return std::unexpected(watchers.error());
+  if (!document.empty() && !is_folder(document))
+    if (auto watched = run_steps::watch_document(watchers->get(), document); !watched)
+      return std::unexpected(watched.error());
+  run_steps::watch_config_folder(watchers->get(), document);
+
+  const FirstTabs first_tabs = build_first_tabs(state, start, document, html_output);
+
+  auto server = HttpServer::start(*runtime, ServerSetup{.router = build_router(state, *runtime),
+                                                        .token = state->token,
+                                                        .tab_state = state},
+                                  port);
+  if (!server) return std::unexpected(server.error());
+  state->server_port = (*server)->port();
+  (void)server->release();  // serves until the process ends
+  run_steps::write_initial_instance_record(*state);
+  run_steps::spawn_update_check(*runtime);
+  static std::once_flag revocation_check;
+  std::call_once(revocation_check, run_steps::start_plugin_revocation_check);
+  run_steps::cleanup_update_folder();
+
+  const std::string base_url = fmt::format("http://127.0.0.1:{}", state->server_port.load());
+  fmt::print("{}", start_banner(with_document ? std::optional(document) : std::nullopt, base_url));
+  if (!platform::has_display()) fmt::print("{}\n", browser_address(base_url, state->token));
+  std::fflush(stdout);
+
+  // The window and the event loop.
+  MainEventLoop loop;
+  {
+    std::lock_guard lock(state->event_proxy_mutex);
+    state->event_proxy = std::make_shared<UserEventProxy>(loop.queue());
+  }
+  EventLoopContext context{.runtime = runtime, .state = state, .watcher = *watchers};
+  if (auto created = create_main_window({.config = &config,
+                                         .base_url = base_url,
+                                         .page_url = first_page_url(base_url, start, *state, first_tabs.welcome),
+                                         .loop = loop.queue()},
+                                        context);
+      !created)
+    return std::unexpected(created.error());
+  if (request.locate_line && with_document)
+    cold_locate_thread(std::make_shared<UserEventProxy>(loop.queue()), *request.locate_line);
+  start_control_channel_of_fake(loop.queue());
+
+  context.last_maximized = context.window->maximized();
+  context.last_fullscreen = context.window->fullscreen();
+  loop.run([&context](MainEventLoop::Event event) { return handle_main_user_event(context, std::move(event)); });
+  return {};
+}
+
+}  // namespace quelto

@@ -1,0 +1,42 @@
+#include "shell/tab_webview.h"
+
+#include "platform/debug_port.h"
+#include "shell/ipc_dispatch.h"
+#include "shell/run_steps.h"
+
+namespace quelto {
+
+std::string tab_browser_arguments() {
+  std::string arguments =
+      "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,CalculateNativeWindowOcclusion";
+  // Only a valid port reaches the browser's command line.
+  if (const auto port = platform::debug_port_setting()) arguments += " --remote-debugging-port=" + std::to_string(*port);
+  return arguments;
+}
+
+platform::Rgba tab_background(const std::string& theme) {
+  constexpr platform::Rgba kDark{.r = 30, .g = 30, .b = 30, .a = 255};
+  constexpr platform::Rgba kWhite{};
+  if (theme == "dark") return kDark;
+  if (theme == "light") return kWhite;
+  return run_steps::system_prefers_dark() ? kDark : kWhite;
+}
+
+platform::WebViewOptions tab_webview_builder(const TabWebViewRequest& request, const IpcContext& context) {
+  platform::WebViewOptions options;
+  options.url = request.page_url;
+  options.bounds = request.bounds;
+  options.background = tab_background(request.theme);
+  options.on_message = [context, tab = request.tab_id](const std::string& message) {
+    handle_ipc_message(context, tab, message);
+  };
+  options.allow_navigation = [base_url = request.base_url](const std::string& url) {
+    return run_steps::allow_navigation(base_url, url);
+  };
+  options.on_drop = [context](const std::vector<std::filesystem::path>& paths) {
+    run_steps::handle_drag_drop(context, paths);
+  };
+  return options;
+}
+
+}  // namespace quelto

@@ -1,0 +1,115 @@
+// Runs the real quelto binary (named by QUELTO_BINARY) on a document, with temporary user folders,
+// and drives it as the user and its pages would: through the fake platform's control channel, or
+// under headless Chromium.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { tempDir } from './harness.mjs';
+
+const BANNER_ADDRESS = /(http:\/\/127\.0\.0\.1:(\d+))\n\n/;
+// Printed only when there is no display.
+const TOKEN_LINE = /^http:\/\/127\.0\.0\.1:\d+\/\?token=([0-9a-f]{64})$/m;
+
+export function waitFor(check, { timeout = 15000, what = 'a condition' } = {}) {
+  const start = Date.now();
+  return new Promise((resolve, reject) => {
+    const look = async () => {
+      try {
+        const value = await check();
+        if (value) return resolve(value);
+      } catch (error) {
+        return reject(error);
+      }
+      if (Date.now() - start > timeout) return reject(new Error(`timed out waiting for ${what}`));
+      setTimeout(look, 25);
+    };
+    look();
+  });
+}
+
+// The user folders of one or more runs: config.json is written when `config` is given.
+export function userFolders({ config } = {}) {
+  const home = tempDir('quelto-app-home-');
+  const folders = {
+    home,
+    roaming: path.join(home, 'roaming'),
+    local: path.join(home, 'local'),
+    mutexes: path.join(home, 'mutex'),
+    configFile: path.join(home, 'roaming', 'quelto', 'config.json'),
+    webviewBase: path.join(home, 'local', 'quelto', 'WebView2'),
+    remove: () => fs.rmSync(home, { recursive: true, force: true })
+  };
+  fs.mkdirSync(folders.mutexes, { recursive: true, mode: 0o700 });
+  if (config) {
+    fs.mkdirSync(path.dirname(folders.configFile), { recursive: true });
+    fs.writeFileSync(folders.configFile, JSON.stringify(config));
+  }
+  return folders;
+}
+
+// Starts the program on the document; resolves once its window and first view exist.
+export async function startApp(documentPath, { folders, env = {}, platform = 'fake' } = {}) {
+  const binary = process.env.QUELTO_BINARY;
+  if (!binary) throw new Error('QUELTO_BINARY names no program');
+  const run = tempDir('quelto-app-run-');
+  const journalFile = path.join(run, 'journal.jsonl');
+  const controlFile = path.join(run, 'control');
+  const childEnv = {
+    ...process.env,
+    APPDATA: folders.roaming,
+    LOCALAPPDATA: folders.local,
+    USERPROFILE: folders.home,
+    LANG: 'en_US.UTF-8',
+    LC_ALL: 'en_US.UTF-8',
+    PORT: '0',
+    QUELTO_PLATFORM: platform,
+    QUELTO_PLATFORM_JOURNAL: journalFile,
+    QUELTO_PLATFORM_CONTROL: controlFile,
+    QUELTO_PLATFORM_MUTEX_DIR: folders.mutexes,
+    ...env
+  };
+  if (!('DISPLAY' in env)) delete childEnv.DISPLAY;
+  const started = Date.now();
+  const child = spawn(binary, [documentPath], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const output = { stdout: '', stderr: '' };
+  child.stdout.on('data', (chunk) => { output.stdout += chunk; });
+  child.stderr.on('data', (chunk) => { output.stderr += chunk; });
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  let ended = null;
+  exited.then((result) => { ended = result; });
+
+  const journal = () => {
+    if (!fs.existsSync(journalFile)) return [];
+    return fs.readFileSync(journalFile, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+  };
+  const address = await waitFor(() => {
+    if (ended) throw new Error(`quelto ended (${JSON.stringify(ended)}): ${output.stderr}`);
+    return BANNER_ADDRESS.exec(output.stdout);
+  }, { what: 'the start banner' });
+  const token = 'DISPLAY' in env ? null
+    : (await waitFor(() => TOKEN_LINE.exec(output.stdout), { what: 'the address with the token' }))[1];
+  if (platform === 'fake') {
+    await waitFor(() => fs.existsSync(controlFile) && journal().some((e) => e.api === 'web_view' && e.call === 'create'),
+      { what: 'the first web view' });
+  }
+  return {
+    child,
+    output,
+    origin: address[1],
+    port: Number(address[2]),
+    token,
+    startedAt: started,
+    journal,
+    exited,
+    // One line of the control channel: what the user or a page does.
+    control: (line) => fs.appendFileSync(controlFile, line + '\n'),
+    fetch: (target, init = {}) => fetch(address[1] + target, {
+      ...init, headers: { 'x-quelto-token': token, ...(init.headers || {}) }
+    }),
+    async stop() {
+      if (!ended) child.kill('SIGKILL');
+      await exited;
+      fs.rmSync(run, { recursive: true, force: true });
+    }
+  };
+}
