@@ -17,7 +17,7 @@ function documentFile(name, text = '# Heading of the test\n\nSome text.\n') {
 }
 
 const windowCreated = (app) => app.journal().find((e) => e.service === 'window' && e.call === 'create');
-const browserCreated = (app) => app.journal().find((e) => e.api === 'web_view' && e.call === 'web_context.create');
+const browserCreated = (app) => app.journal().find((e) => e.service === 'web_view' && e.call === 'web_context.create');
 
 describe('the program under the fake platform', { concurrency: 1 }, () => {
   test('a fresh window is centred at the default size; closing it ends with 0 and saves the placement', async () => {

@@ -89,7 +89,7 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
   const token = 'DISPLAY' in env ? null
     : (await waitFor(() => TOKEN_LINE.exec(output.stdout), { what: 'the address with the token' }))[1];
   if (platform === 'fake') {
-    await waitFor(() => fs.existsSync(controlFile) && journal().some((e) => e.api === 'web_view' && e.call === 'create'),
+    await waitFor(() => fs.existsSync(controlFile) && journal().some((e) => e.service === 'web_view' && e.call === 'create'),
       { what: 'the first web view' });
   }
   return {
