@@ -5,7 +5,6 @@
 #include "util/atomic_write.h"
 #include "config/paths.h"
 #include "json/json.h"
-#include "util/file_read.h"
 
 namespace quelto {
 namespace {
@@ -17,25 +16,7 @@ TempFileCounter& config_temp_files() {
 
 }  // namespace
 
-ConfigFileRead read_config_file() {
-  ConfigFileRead read;
-  auto content = read_whole_file(config_file_path());
-  if (!content) {
-    const bool missing = content.error() == std::errc::no_such_file_or_directory;
-    read.state = missing ? ConfigFileState::missing : ConfigFileState::unreadable;
-    if (!missing) read.problem = content.error().message();
-    return read;
-  }
-  auto parsed = json::decode_document<AppConfig>(*content);
-  if (!parsed) {
-    read.state = ConfigFileState::unparsable;
-    read.content = std::move(*content);
-    return read;
-  }
-  read.config = std::move(*parsed);
-  read.state = ConfigFileState::loaded;
-  return read;
-}
+ConfigFileRead read_config_file() { return read_state_file<AppConfig>(config_file_path()); }
 
 bool apply_line_break_default(AppConfig& config) {
   if (config.hard_soft_breaks_set || config.hard_soft_breaks) return false;
@@ -45,11 +26,11 @@ bool apply_line_break_default(AppConfig& config) {
 
 AppConfig load_config() {
   ConfigFileRead read = read_config_file();
-  const bool changed = apply_line_break_default(read.config);
-  const bool writable = read.state == ConfigFileState::loaded || read.state == ConfigFileState::missing;
+  const bool changed = apply_line_break_default(read.record);
+  const bool writable = read.state == StateFileState::loaded || read.state == StateFileState::missing;
   // A failed write-back is ignored: the next load migrates again.
-  if (changed && writable) (void)save_config(read.config);
-  return std::move(read.config);
+  if (changed && writable) (void)save_config(read.record);
+  return std::move(read.record);
 }
 
 std::expected<void, std::string> save_config(const AppConfig& config) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/app_config.h"
+#include "config/state_file_read.h"
 
 namespace quelto {
 
@@ -24,19 +25,7 @@ std::string load_md_backup();
 
 // What is on disk, for the configuration transaction, which must not overwrite a file it could not
 // read.
-enum class ConfigFileState {
-  loaded,      // read and parsed
-  missing,     // no file: the defaults
-  unparsable,  // read, but not a valid record: the defaults; `content` holds the bytes
-  unreadable,  // exists but could not be read: the defaults; `problem` says why
-};
-
-struct ConfigFileRead {
-  AppConfig config;
-  ConfigFileState state = ConfigFileState::missing;
-  std::string content;
-  std::string problem;
-};
+using ConfigFileRead = StateFileRead<AppConfig>;
 
 // Reads config.json without the line-break migration and without writing anything.
 ConfigFileRead read_config_file();

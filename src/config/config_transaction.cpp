@@ -31,11 +31,11 @@ class OpenRecordScope {
 // Load, change and save under both locks, which the caller holds.
 std::expected<void, std::string> run_locked(const ConfigChange& change) {
   ConfigFileRead read = read_config_file();
-  if (read.state == ConfigFileState::unreadable) return std::unexpected(read.problem);
-  if (read.state == ConfigFileState::unparsable) {
+  if (read.state == StateFileState::unreadable) return std::unexpected(read.problem);
+  if (read.state == StateFileState::unparsable) {
     if (auto kept = keep_corrupt_copy(config_file_path(), read.content); !kept) return kept;
   }
-  AppConfig& record = read.config;
+  AppConfig& record = read.record;
   apply_line_break_default(record);
   {
     OpenRecordScope scope(record);

@@ -2,7 +2,6 @@
 
 #include "config/paths.h"
 #include "util/atomic_write.h"
-#include "util/file_read.h"
 #include "config/state_file_lock.h"
 
 namespace quelto {
@@ -12,25 +11,7 @@ std::filesystem::path library_path() {
   return folder.empty() ? std::filesystem::path("library.json") : folder / "library.json";
 }
 
-LibraryFileRead read_library_file() {
-  LibraryFileRead read;
-  auto content = read_whole_file(library_path());
-  if (!content) {
-    const bool missing = content.error() == std::errc::no_such_file_or_directory;
-    read.state = missing ? LibraryFileState::missing : LibraryFileState::unreadable;
-    if (!missing) read.problem = content.error().message();
-    return read;
-  }
-  auto parsed = json::decode_document<LibraryData>(*content);
-  if (!parsed) {
-    read.state = LibraryFileState::unparsable;
-    read.content = std::move(*content);
-    return read;
-  }
-  read.state = LibraryFileState::loaded;
-  read.data = std::move(*parsed);
-  return read;
-}
+LibraryFileRead read_library_file() { return read_state_file<LibraryData>(library_path()); }
 
 std::expected<void, std::string> write_library_file(const LibraryData& data) {
   static TempFileCounter temp_files;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "config/state_file_read.h"
 #include "library/library_data.h"
 #include "platform/file_lock.h"
 
@@ -13,19 +14,8 @@ namespace quelto {
 // library.json in the configuration folder.
 std::filesystem::path library_path();
 
-enum class LibraryFileState {
-  loaded,
-  missing,     // an empty library
-  unreadable,  // the file is there but could not be read: it must not be written over
-  unparsable,  // the file is there but is not a library: `content` holds its bytes
-};
-
-struct LibraryFileRead {
-  LibraryFileState state = LibraryFileState::missing;
-  LibraryData data;     // the empty library unless loaded
-  std::string content;  // the bytes of an unparsable file
-  std::string problem;  // the system's message of an unreadable file
-};
+// A missing file is the empty library; an unreadable one must not be written over.
+using LibraryFileRead = StateFileRead<LibraryData>;
 
 LibraryFileRead read_library_file();
 

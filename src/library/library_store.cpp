@@ -22,15 +22,15 @@ std::mutex& library_mutex() {
 // read, and an unparsable one as the empty library once its content is safe beside it.
 LibraryData take_file_content(LibraryState& state, LibraryFileRead read) {
   switch (read.state) {
-    case LibraryFileState::loaded:
-    case LibraryFileState::missing:
+    case StateFileState::loaded:
+    case StateFileState::missing:
       state.file_read = true;
-      return std::move(read.data);
-    case LibraryFileState::unreadable:
+      return std::move(read.record);
+    case StateFileState::unreadable:
       state.file_read = false;
       state.read_problem = std::move(read.problem);
       return {};
-    case LibraryFileState::unparsable:
+    case StateFileState::unparsable:
       break;
   }
   if (state.corrupt_kept != read.content) {

@@ -27,16 +27,11 @@ struct TabView {
 struct PendingHandover;  // the tab switch in flight, kept by the tab-switching module
 
 struct EventLoopContext {
-  Runtime* runtime = nullptr;
-  std::shared_ptr<AppState> state;
-  std::shared_ptr<platform::Window> window;
-  std::shared_ptr<DocWatchers> watcher;
-  std::shared_ptr<ActiveWebView> active_webview;
   std::vector<TabView> tab_views;  // in creation order
   std::string tab_base_url;        // "http://127.0.0.1:PORT", no trailing slash
   std::unique_ptr<platform::WebContext> view_environment;
   std::string theme_text;
-  IpcContext ipc_context;
+  IpcContext ipc_context;  // the run's shared handles, also handed to every view's handlers
   std::set<std::uint64_t> awaiting_ready;
   std::shared_ptr<PendingHandover> pending_handover;
   std::uint64_t probe_counter = 0;

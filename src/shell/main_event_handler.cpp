@@ -32,9 +32,9 @@ void evaluate_in(platform::WebView* view, const std::string& script) {
   if (view != nullptr) view->evaluate(script);
 }
 
-platform::WebView* active_view(const EventLoopContext& context) { return context.active_webview->view; }
+platform::WebView* active_view(const EventLoopContext& context) { return context.ipc_context.active_webview->view; }
 
-bool is_main_window(const EventLoopContext& context, std::uint64_t window) { return window == context.window->id(); }
+bool is_main_window(const EventLoopContext& context, std::uint64_t window) { return window == context.ipc_context.window->id(); }
 
 bool is_markdown_path(const fs::path& path) {
   std::string extension = path.extension().string();
@@ -44,14 +44,14 @@ bool is_markdown_path(const fs::path& path) {
 }
 
 void on_resized(EventLoopContext& context, std::uint32_t width, std::uint32_t height) {
-  const bool maximized = context.window->maximized();
+  const bool maximized = context.ipc_context.window->maximized();
   if (maximized != context.last_maximized) {
     context.last_maximized = maximized;
-    context.state->maximized = maximized;
+    context.ipc_context.state->maximized = maximized;
     evaluate_in(active_view(context), fmt::format("window.__mdTitlebarSetMaximized&&window.__mdTitlebarSetMaximized({})",
                                                   bool_text(maximized)));
   }
-  const bool fullscreen = context.window->fullscreen();
+  const bool fullscreen = context.ipc_context.window->fullscreen();
   window_fullscreen = fullscreen;
   if (fullscreen != context.last_fullscreen) {
     context.last_fullscreen = fullscreen;
@@ -80,15 +80,15 @@ void activate(EventLoopContext& context, std::uint64_t tab) {
 // Sets a tab attribute the page strip shows, then tells every page.
 template <class Change>
 bool change_tab(EventLoopContext& context, std::uint64_t id, Change change) {
-  const auto tab = tab_by_id(*context.state, id);
+  const auto tab = tab_by_id(*context.ipc_context.state, id);
   if (!tab) return false;
   change(*tab);
-  broadcast_to_all_tabs(*context.state, "tabs-changed");
+  broadcast_to_all_tabs(*context.ipc_context.state, "tabs-changed");
   return true;
 }
 
 void move_tab(EventLoopContext& context, const ev::MoveTab& move) {
-  AppState& state = *context.state;
+  AppState& state = *context.ipc_context.state;
   const std::uint64_t active_id = current_tab(state)->id;
   const bool moved = state.tabs.write([&](TabList& tabs) {
     const auto found = std::ranges::find_if(tabs, [&](const auto& tab) { return tab->id == move.tab; });
@@ -113,24 +113,24 @@ void move_tab(EventLoopContext& context, const ev::MoveTab& move) {
 void close_tabs(EventLoopContext& context, const ev::CloseTabs& close) {
   if (!is_main_window(context, close.window) || close.ids.empty()) return;
   if (context.pending_handover) {
-    delayed_event_thread(context.state, milliseconds(200), close);
+    delayed_event_thread(context.ipc_context.state, milliseconds(200), close);
     return;
   }
   for (const std::uint64_t id : close.ids) {
-    const auto tab = tab_by_id(*context.state, id);
+    const auto tab = tab_by_id(*context.ipc_context.state, id);
     if (tab && tab->editing)
       evaluate_in(context.view_of(id), "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()");
   }
-  delayed_event_thread(context.state, milliseconds(150), ev::CloseTabsNow{close.ids, close.window});
+  delayed_event_thread(context.ipc_context.state, milliseconds(150), ev::CloseTabsNow{close.ids, close.window});
 }
 
 void tab_content_fs(EventLoopContext& context, const ev::TabContentFs& request) {
   if (!is_main_window(context, request.window)) return;
-  const auto tab = tab_by_id(*context.state, request.tab);
-  if (tab && !is_current_tab(*context.state, *tab)) {
+  const auto tab = tab_by_id(*context.ipc_context.state, request.tab);
+  if (tab && !is_current_tab(*context.ipc_context.state, *tab)) {
     if (run_steps::ensure_tab_view(context, request.tab)) {
       // The new view's page only starts loading: ask again once it can answer.
-      delayed_event_thread(context.state, milliseconds(700), request);
+      delayed_event_thread(context.ipc_context.state, milliseconds(700), request);
       return;
     }
     run_steps::switch_to_tab(context, request.tab);
@@ -159,7 +159,7 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
         } else if constexpr (std::is_same_v<E, ev::OpenPathAt>) {
           if (is_main_window(context, e.window)) run_steps::open_path(context, e.path, e.auto_live_edit);
         } else if constexpr (std::is_same_v<E, ev::NewBlankTab>) {
-          if (!is_main_window(context, e.window) || !context.state->tabs_enabled) return;
+          if (!is_main_window(context, e.window) || !context.ipc_context.state->tabs_enabled) return;
           if (const auto tab = run_steps::open_placeholder_tab(context)) {
             tab_log("新开新标签页占位 {}（共 {}）", *tab, context.tab_views.size());
             run_steps::switch_to_tab(context, *tab);
@@ -182,7 +182,7 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
           evaluate_in(context.view_of(e.tab), locate_line_script(e.line));
         } else if constexpr (std::is_same_v<E, ev::LocatePathRemote>) {
           tab_log("LocatePathRemote {} line {}", e.path.string(), e.line);
-          const auto tab = tab_by_path(*context.state, e.path);
+          const auto tab = tab_by_path(*context.ipc_context.state, e.path);
           platform::WebView* view = tab ? context.view_of(tab->id) : nullptr;
           evaluate_in(view != nullptr ? view : active_view(context), locate_line_script(e.line));
         } else if constexpr (std::is_same_v<E, ev::LocateSelfRemote>) {
@@ -206,14 +206,14 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
         } else if constexpr (std::is_same_v<E, ev::SetTabLocked>) {
           if (!is_main_window(context, e.window)) return;
           if (change_tab(context, e.tab, [&](TabState& tab) { tab.locked = e.flag; }))
-            run_steps::save_session(*context.state);
+            run_steps::save_session(*context.ipc_context.state);
         } else if constexpr (std::is_same_v<E, ev::SetTabColor>) {
           if (!is_main_window(context, e.window)) return;
           if (change_tab(context, e.tab, [&](TabState& tab) {
                 tab.color = e.color;
                 run_steps::store_tab_color(tab, e.color);
               }))
-            run_steps::save_session(*context.state);
+            run_steps::save_session(*context.ipc_context.state);
         } else if constexpr (std::is_same_v<E, ev::MoveTab>) {
           if (is_main_window(context, e.window)) move_tab(context, e);
         } else if constexpr (std::is_same_v<E, ev::CloseTabs>) {
@@ -237,7 +237,7 @@ void handle_control(EventLoopContext& context, const std::string& line) {
     fmt::print(stderr, "[control] {}\n", command.error());
     return;
   }
-  platform::Window& window = *context.window;
+  platform::Window& window = *context.ipc_context.window;
   const auto resized = [&] {
     const platform::PixelRect client = window.client_rect();
     on_resized(context, client.width, client.height);

@@ -22,7 +22,7 @@ platform::PixelRect view_bounds(const platform::Window& window) {
 
 platform::WebContextOptions browser_options(const MainWindowRequest& request, const EventLoopContext& context) {
   const auto loop = request.loop;
-  const std::uint64_t window = context.window->id();
+  const std::uint64_t window = context.ipc_context.window->id();
   platform::WebContextOptions options{
       .user_data_dir = cached_webview_data_dir(),
       .browser_arguments = tab_browser_arguments(),
@@ -35,7 +35,7 @@ platform::WebContextOptions browser_options(const MainWindowRequest& request, co
     loop->post(platform::window_events::CloseRequested{window});
   };
   options.on_close_requested = [loop, window] { loop->post(platform::window_events::CloseRequested{window}); };
-  options.on_frame_changed = [loop, shared = context.window](const WindowFrame& frame) {
+  options.on_frame_changed = [loop, shared = context.ipc_context.window](const WindowFrame& frame) {
     shared->take_frame(frame);
     const platform::PixelRect client = shared->client_rect();
     loop->post(platform::window_events::Resized{shared->id(), client.width, client.height});
@@ -56,19 +56,19 @@ WindowPlacementSnapshot placement_of(const platform::Window& window) {
 
 std::expected<void, std::string> create_main_window(const MainWindowRequest& request, EventLoopContext& context) {
   const AppConfig& config = *request.config;
-  AppState& state = *context.state;
+  AppState& state = *context.ipc_context.state;
   const auto active = current_tab(state);
 
   const InitialPlacement placement = initial_placement(config, platform::connected_monitors());
-  context.window = std::make_shared<platform::Window>(
+  context.ipc_context.window = std::make_shared<platform::Window>(
       platform::WindowSpec{.title = window_title(active->md_file->copy(), config.ui.title_format),
                            .icon = run_steps::load_app_icon(),
                            .client = placement.client,
                            .maximized = placement.maximized},
       platform::connected_monitors());
-  run_steps::write_instance_record(state, *context.window);
-  context.window->set_visible(true);
-  run_steps::apply_frame_theme(*context.window, config.theme);
+  run_steps::write_instance_record(state, *context.ipc_context.window);
+  context.ipc_context.window->set_visible(true);
+  run_steps::apply_frame_theme(*context.ipc_context.window, config.theme);
 
   auto browser = platform::create_web_context(browser_options(request, context));
   if (!browser) return std::unexpected(browser.error());
@@ -76,29 +76,24 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
   platform::WebContext& web = *context.view_environment;
   if (auto cookie = web.set_access_cookie(state.server_port, state.token); !cookie)
     return std::unexpected(cookie.error());
-  web.set_window_frame(context.window->frame());
+  web.set_window_frame(context.ipc_context.window->frame());
 
   context.tab_base_url = request.base_url;
   context.theme_text = config.theme;
-  context.active_webview = std::make_shared<ActiveWebView>();
-  context.ipc_context = IpcContext{.runtime = context.runtime,
-                                   .state = context.state,
-                                   .window = context.window,
-                                   .watcher = context.watcher,
-                                   .active_webview = context.active_webview};
+  context.ipc_context.active_webview = std::make_shared<ActiveWebView>();
   auto view = web.create_view(tab_webview_builder({.base_url = request.base_url,
                                                    .page_url = request.page_url,
                                                    .theme = config.theme,
                                                    .tab_id = active->id,
                                                    .child = false,
-                                                   .bounds = view_bounds(*context.window)},
+                                                   .bounds = view_bounds(*context.ipc_context.window)},
                                                   context.ipc_context));
   if (!view) return std::unexpected(view.error());
-  context.active_webview->view = view->get();
+  context.ipc_context.active_webview->view = view->get();
   context.tab_views.push_back({.view = std::move(*view), .tab_id = active->id, .is_child = false});
 
   // The window layer sizes the main view; the event handler sizes the child views.
-  context.window->on_frame([&web, main_view = context.active_webview->view](const WindowFrame& frame) {
+  context.ipc_context.window->on_frame([&web, main_view = context.ipc_context.active_webview->view](const WindowFrame& frame) {
     web.set_window_frame(frame);
     main_view->set_bounds({.x = 0, .y = 0, .width = frame.client.width, .height = frame.client.height});
   });

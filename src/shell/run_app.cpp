@@ -208,7 +208,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
     std::lock_guard lock(state->event_proxy_mutex);
     state->event_proxy = std::make_shared<UserEventProxy>(loop.queue());
   }
-  EventLoopContext context{.runtime = runtime, .state = state, .watcher = *watchers};
+  EventLoopContext context{.ipc_context = {.runtime = runtime, .state = state, .watcher = *watchers}};
   if (auto created = create_main_window({.config = &config,
                                          .base_url = base_url,
                                          .page_url = first_page_url(base_url, start, *state, first_tabs.welcome),
@@ -220,8 +220,8 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
     cold_locate_thread(std::make_shared<UserEventProxy>(loop.queue()), *request.locate_line);
   start_control_channel_of_fake(loop.queue());
 
-  context.last_maximized = context.window->maximized();
-  context.last_fullscreen = context.window->fullscreen();
+  context.last_maximized = context.ipc_context.window->maximized();
+  context.last_fullscreen = context.ipc_context.window->fullscreen();
   loop.run([&context](MainEventLoop::Event event) { return handle_main_user_event(context, std::move(event)); });
   return {};
 }

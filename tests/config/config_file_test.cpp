@@ -155,7 +155,7 @@ TEST_F(ConfigFileTest, FilesThatBreakARuleGiveTheDefaultsAndAreNotWritten) {
     EXPECT_EQ(config.editor, "") << text;
     EXPECT_TRUE(config.hard_soft_breaks) << text;
     EXPECT_EQ(read_file(file_), text) << "overwritten: " << text;
-    EXPECT_EQ(read_config_file().state, ConfigFileState::unparsable) << text;
+    EXPECT_EQ(read_config_file().state, StateFileState::unparsable) << text;
   }
 }
 
@@ -171,7 +171,7 @@ TEST_F(ConfigFileTest, AcceptedForms) {
 TEST_F(ConfigFileTest, UnreadableFileIsLeftAlone) {
   std::filesystem::create_directories(file_);  // a folder where the file should be
   const ConfigFileRead read = read_config_file();
-  EXPECT_EQ(read.state, ConfigFileState::unreadable);
+  EXPECT_EQ(read.state, StateFileState::unreadable);
   EXPECT_EQ(read.problem, "Is a directory");
   EXPECT_TRUE(load_config().hard_soft_breaks);
   EXPECT_TRUE(std::filesystem::is_empty(file_));

@@ -53,9 +53,9 @@ TEST_F(ConfigTransactionTest, GoesOnWithoutTheLockThatAnotherInstanceHolds) {
 
   EXPECT_GE(waited, std::chrono::milliseconds(1900));  // it waited for the lock before giving up
   const ConfigFileRead read = read_config_file();
-  ASSERT_EQ(read.state, ConfigFileState::loaded);
-  EXPECT_EQ(read.config.editor, "before");
-  EXPECT_EQ(read.config.theme, "dark");
+  ASSERT_EQ(read.state, StateFileState::loaded);
+  EXPECT_EQ(read.record.editor, "before");
+  EXPECT_EQ(read.record.theme, "dark");
   EXPECT_EQ(read_file(config_lock_path()), "");
 }
 

@@ -12,23 +12,22 @@ namespace ev = user_events;
 class MainEventHandler : public ::testing::Test {
  protected:
   MainEventHandler() {
-    context.state = std::make_shared<AppState>("token", WindowFlags{.tabs_enabled = true});
-    context.window = std::make_shared<platform::Window>(
+    context.ipc_context.state = std::make_shared<AppState>("token", WindowFlags{.tabs_enabled = true});
+    context.ipc_context.window = std::make_shared<platform::Window>(
         platform::WindowSpec{.client = {.width = 800, .height = 600}},
         std::vector<platform::Monitor>{{.rect = {.width = 1920, .height = 1080}}});
-    context.active_webview = std::make_shared<ActiveWebView>();
-    context.ipc_context = {.state = context.state, .window = context.window, .active_webview = context.active_webview};
+    context.ipc_context.active_webview = std::make_shared<ActiveWebView>();
   }
 
   void add_tabs(int count) {
     for (int i = 0; i < count; ++i) {
-      auto tab = std::make_shared<TabState>(context.state->take_tab_id(), TabSeed{.md_file = "/d.md"});
-      context.state->tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
+      auto tab = std::make_shared<TabState>(context.ipc_context.state->take_tab_id(), TabSeed{.md_file = "/d.md"});
+      context.ipc_context.state->tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
     }
   }
 
   std::vector<std::uint64_t> order() const {
-    return context.state->tabs.read([](const TabList& tabs) {
+    return context.ipc_context.state->tabs.read([](const TabList& tabs) {
       std::vector<std::uint64_t> ids;
       for (const auto& tab : tabs) ids.push_back(tab->id);
       return ids;
@@ -36,7 +35,7 @@ class MainEventHandler : public ::testing::Test {
   }
 
   void handle(UserEvent event) { handle_main_user_event(context, std::move(event)); }
-  std::uint64_t window() const { return context.window->id(); }
+  std::uint64_t window() const { return context.ipc_context.window->id(); }
 
   EventLoopContext context;
 };
@@ -53,13 +52,13 @@ TEST_F(MainEventHandler, MoveTabKeepsTheActiveTabActive) {
       {42, 0, {1, 2, 3, 4, 5, 6}},  // no such tab
   };
   for (const Case& each : cases) {
-    context.state->tabs.write([](TabList& tabs) { tabs.clear(); });
-    context.state->next_tab_id = 1;
+    context.ipc_context.state->tabs.write([](TabList& tabs) { tabs.clear(); });
+    context.ipc_context.state->next_tab_id = 1;
     add_tabs(6);
-    context.state->active_index = 2;  // tab 3
+    context.ipc_context.state->active_index = 2;  // tab 3
     handle(ev::MoveTab{.window = window(), .tab = each.tab, .index = each.index});
     EXPECT_EQ(order(), each.order) << each.tab << " to " << each.index;
-    EXPECT_EQ(current_tab(*context.state)->id, 3u);
+    EXPECT_EQ(current_tab(*context.ipc_context.state)->id, 3u);
   }
 }
 
@@ -68,11 +67,11 @@ TEST_F(MainEventHandler, EventsForAnotherWindowAreDroppedButEditingIsNot) {
   handle(ev::MoveTab{.window = window() + 1, .tab = 1, .index = 3});
   EXPECT_EQ(order(), (std::vector<std::uint64_t>{1, 2, 3}));
   handle(ev::SetTabLocked{.window = window() + 1, .tab = 1, .flag = true});
-  EXPECT_FALSE(tab_by_id(*context.state, 1)->locked);
+  EXPECT_FALSE(tab_by_id(*context.ipc_context.state, 1)->locked);
   handle(ev::SetTabEditing{.window = window() + 1, .tab = 2, .flag = true});
-  EXPECT_TRUE(tab_by_id(*context.state, 2)->editing);
+  EXPECT_TRUE(tab_by_id(*context.ipc_context.state, 2)->editing);
   handle(ev::SetTabLocked{.window = window(), .tab = 1, .flag = true});
-  EXPECT_TRUE(tab_by_id(*context.state, 1)->locked);
+  EXPECT_TRUE(tab_by_id(*context.ipc_context.state, 1)->locked);
 }
 
 TEST_F(MainEventHandler, ATabReadyNobodyWaitsForChangesNothing) {
@@ -96,10 +95,10 @@ TEST_F(MainEventHandler, PickFolderAnswersEvenWhenNoFolderIsChosen) {
 
 TEST_F(MainEventHandler, MaximisedAndFullScreenStatesAreFollowed) {
   handle_main_user_event(context, platform::window_events::Control{"state maximized"});
-  EXPECT_TRUE(context.state->maximized);
+  EXPECT_TRUE(context.ipc_context.state->maximized);
   EXPECT_TRUE(context.last_maximized);
   handle_main_user_event(context, platform::window_events::Control{"state fullscreen"});
-  EXPECT_FALSE(context.state->maximized);
+  EXPECT_FALSE(context.ipc_context.state->maximized);
   EXPECT_TRUE(window_fullscreen);
   handle_main_user_event(context, platform::window_events::Control{"state normal"});
   EXPECT_FALSE(window_fullscreen);
