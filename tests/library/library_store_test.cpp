@@ -148,12 +148,15 @@ TEST_F(LibraryStore, TheNewerPositionWinsAcrossProcesses) {
 }
 
 // Adds favourites "<prefix><i>" for i = 0, 1, ... up to `count` (forever when negative) in a child
-// process, which ends with code 0 when every save succeeded.
+// process, which ends with code 0 when every save succeeded. A short pause between saves stands for
+// a user: a writer that re-locks the instant it unlocks could starve the other one past the lock's
+// give-up time, which is not what this test is about.
 pid_t start_writer(const std::string& prefix, int count) {
   const pid_t child = fork();
   if (child != 0) return child;
   for (int i = 0; count < 0 || i < count; ++i) {
     if (!toggle_favorite(prefix + std::to_string(i), "file")) _exit(1);
+    usleep(500);
   }
   _exit(0);
 }
@@ -164,8 +167,20 @@ int exit_code_of(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool has_favorite_starting_with(const std::filesystem::path& file, std::string_view prefix) {
+  const auto disk = nlohmann::json::parse(read_file(file), nullptr, false);
+  if (!disk.is_object() || !disk.contains("favorites")) return false;
+  for (const auto& favorite : disk["favorites"]) {
+    if (favorite.value("path", "").starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 TEST_F(LibraryStore, TwoProcessesWritingAtOnceLoseNothingEvenWhenOneIsKilled) {
   const pid_t endless = start_writer("/killed/", -1);
+  for (int waited = 0; waited < 1000 && !has_favorite_starting_with(library_path(), "/killed/"); ++waited) {
+    usleep(10'000);
+  }
   const pid_t finite = start_writer("/kept/", 150);
   ASSERT_EQ(exit_code_of(finite), 0);
   kill(endless, SIGKILL);
