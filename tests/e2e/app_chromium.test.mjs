@@ -1,0 +1,110 @@
+// The real program with its real web view, Debian's chromium: headless when there is no display, and
+// as the one window on an X screen (Xvfb). Tests attach to its browser through QUELTO_DEBUG_PORT.
+import { describe, test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { artifactsDir, tempDir } from './harness.mjs';
+import { startApp, userFolders, waitFor } from './app_harness.mjs';
+import { captureScreen } from './xwd_png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { chromium } = createRequire(path.join(here, '..', '..', 'ui', 'package.json'))('playwright-core');
+
+// A browser start on a busy two-core machine can take many seconds; only a hang should fail.
+const START_DEADLINE = 90000;
+
+const work = tempDir('quelto-app-chromium-');
+after(() => fs.rmSync(work, { recursive: true, force: true }));
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The app's own page of its first tab, reached through the browser's debugging port.
+async function attach(app, debugPort) {
+  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
+    { what: 'the debugging port', timeout: START_DEADLINE });
+  const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
+    { what: 'the tab page', timeout: START_DEADLINE });
+  return { browser, page };
+}
+
+// Resolves once the run's stderr holds the text.
+const logged = (app, text) => waitFor(() => app.output.stderr.includes(text), { what: text, timeout: START_DEADLINE });
+
+async function runOn(name, text, env) {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, text);
+  const folders = userFolders();
+  const debugPort = await freePort();
+  const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...env } });
+  const attached = await attach(app, debugPort);
+  return {
+    file, app, ...attached,
+    async end() {
+      await attached.browser.close().catch(() => {});
+      await app.stop();
+      folders.remove();
+    }
+  };
+}
+
+describe('the program with its chromium web view', { concurrency: 1 }, () => {
+  test('headless: the document shows, the page reports natively, and /_reload brings an edit', async () => {
+    const run = await runOn('headless.md', '# First heading\n\nBody text.\n', {});
+    try {
+      await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
+      assert.equal(await run.page.textContent('h1'), 'First heading');
+      await logged(run.app, '[tab] tab-parsed 到达 tab 1');
+      await logged(run.app, '[tab] TabReady 到达 tab 1');
+      fs.writeFileSync(run.file, '# Edited heading\n\nBody text.\n');
+      const reload = await run.app.fetch('/_reload', { method: 'POST', headers: { 'x-quelto-tab': '1' } });
+      assert.equal(reload.status, 200);
+      await run.page.waitForFunction(() => document.querySelector('h1')?.textContent === 'Edited heading', null,
+        { timeout: START_DEADLINE });
+    } finally {
+      await run.end();
+    }
+  });
+
+  const xvfb = ['/usr/bin/Xvfb', '/usr/bin/xwd'].every((tool) => fs.existsSync(tool));
+  test('on an X screen: one window with the document and no browser chrome', { skip: !xvfb && 'Xvfb or xwd missing' },
+    async () => {
+      // Xvfb picks a free display itself and names it on the descriptor given.
+      const server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+        { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+      let named = '';
+      server.stdio[3].on('data', (chunk) => { named += chunk; });
+      let run;
+      try {
+        const display = ':' + await waitFor(() => /^\d+\n/.exec(named)?.[0].trim(), { what: 'the X server' });
+        run = await runOn('screen.md', '# Heading on the screen\n\nBody text.\n',
+          { DISPLAY: display, QUELTO_FAKE_MONITORS: '1280x800+0+0' });
+        await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
+        assert.equal(await run.page.textContent('h1'), 'Heading on the screen');
+        const chrome = await run.page.evaluate(() => window.outerHeight - window.innerHeight);
+        assert.ok(chrome < 8, `browser chrome of ${chrome} px above the page`);
+        // Hidden views are parked off screen; what the user sees is one browser window.
+        const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', display], { encoding: 'utf8' })
+          .split('\n').filter((line) => line.includes('"Chromium-browser"') && !line.includes('+-'));
+        fs.mkdirSync(artifactsDir, { recursive: true });
+        const shot = captureScreen(display, path.join(artifactsDir, 'app-on-x-screen.png'));
+        assert.equal(shot.width, 1280);
+        assert.ok(shot.distinctColours > 4, 'the screen shows more than a blank window');
+        assert.equal(shown.length, 1, shown.join('\n'));
+      } finally {
+        if (run) await run.end();
+        server.kill();
+      }
+    });
+});
