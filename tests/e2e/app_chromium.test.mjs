@@ -60,7 +60,7 @@ async function runOn(name, text, env) {
 }
 
 describe('the program with its chromium web view', { concurrency: 1 }, () => {
-  test('headless: the document shows, the page reports natively, and /_reload brings an edit', async () => {
+  test('headless: the document shows, the page reports natively, /_reload brings an edit, closing ends', async () => {
     const run = await runOn('headless.md', '# First heading\n\nBody text.\n', {});
     try {
       await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
@@ -72,6 +72,10 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       assert.equal(reload.status, 200);
       await run.page.waitForFunction(() => document.querySelector('h1')?.textContent === 'Edited heading', null,
         { timeout: START_DEADLINE });
+      // The browser's window is the program's window: when it closes, the program ends.
+      const cdp = await run.browser.newBrowserCDPSession();
+      await cdp.send('Browser.close').catch(() => {});
+      assert.deepEqual(await run.app.exited, { code: 0, signal: null });
     } finally {
       await run.end();
     }

@@ -27,6 +27,19 @@ export function waitFor(check, { timeout = 15000, what = 'a condition' } = {}) {
   });
 }
 
+// A browser that was just ended may still write its profile for a moment: each try lists the tree
+// anew, which a retry of rmSync alone does not.
+function removeTree(folder) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return fs.rmSync(folder, { recursive: true, force: true });
+    } catch (error) {
+      if (attempt === 50) throw error;
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+    }
+  }
+}
+
 // The user folders of one or more runs: config.json is written when `config` is given.
 export function userFolders({ config } = {}) {
   const home = tempDir('quelto-app-home-');
@@ -37,7 +50,7 @@ export function userFolders({ config } = {}) {
     mutexes: path.join(home, 'mutex'),
     configFile: path.join(home, 'roaming', 'quelto', 'config.json'),
     webviewBase: path.join(home, 'local', 'quelto', 'WebView2'),
-    remove: () => fs.rmSync(home, { recursive: true, force: true })
+    remove: () => removeTree(home)
   };
   fs.mkdirSync(folders.mutexes, { recursive: true, mode: 0o700 });
   if (config) {
