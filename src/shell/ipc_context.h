@@ -9,7 +9,7 @@
 
 namespace quelto {
 
-struct DocWatchers;  // the document watchers, built by the file-watching module
+class DocWatchers;  // the document watchers of the file-watching module
 
 // The web view the user sees now; scripts meant for the visible page are evaluated there. Main
 // thread only; empty before the first view exists.

@@ -10,6 +10,7 @@
 #include "config/paths.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
+#include "library/library_store.h"
 #include "platform/environment.h"
 #include "platform/web_view/browser_arguments.h"
 #include "webview_runtime/runtime_check.h"
@@ -27,6 +28,7 @@
 #include "shell/run_steps.h"
 #include "tab_render/html_output.h"
 #include "tab_render/tab_render.h"
+#include "watcher/file_watcher.h"
 
 namespace quelto {
 
@@ -158,7 +160,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   const AppConfig config = load_config();
   run_steps::init_support_library();
   set_language(resolve_language(config.language));
-  if (!document.empty() && !is_folder(document)) run_steps::record_open(document);
+  if (!document.empty() && !is_folder(document)) record_open(document);
   const auto html_output = with_document ? html_output_target(env_value("MD_HTML_OUTPUT"), env_value("MD_HTML"), document)
                                : std::nullopt;
   // A terminal that started the program is not a window of its own: there is no console to hide.
@@ -174,13 +176,11 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
       make_access_token(),
       WindowFlags{.maximized = config.window_maximized, .tabs_enabled = config.ui.tabs_enabled.value_or(false)});
 
-  run_steps::start_watch_pipeline(state, *runtime);
-  auto watchers = run_steps::create_doc_watchers();
-  if (!watchers) return std::unexpected(watchers.error());
-  if (!document.empty() && !is_folder(document))
-    if (auto watched = run_steps::watch_document(watchers->get(), document); !watched)
-      return std::unexpected(watched.error());
-  run_steps::watch_config_folder(watchers->get(), document);
+  // The watchers live as long as the process, like the runtime whose pool runs their dispatcher.
+  auto file_watcher = start_file_watcher(state, *runtime, document);
+  if (!file_watcher) return std::unexpected(file_watcher.error());
+  const std::shared_ptr<FileWatcher> shared_watcher(std::move(*file_watcher));
+  const std::shared_ptr<DocWatchers> watchers(shared_watcher, &shared_watcher->watchers());
 
   const FirstTabs first_tabs = build_first_tabs(state, start, document, html_output);
 
@@ -208,7 +208,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
     std::lock_guard lock(state->event_proxy_mutex);
     state->event_proxy = std::make_shared<UserEventProxy>(loop.queue());
   }
-  EventLoopContext context{.ipc_context = {.runtime = runtime, .state = state, .watcher = *watchers}};
+  EventLoopContext context{.ipc_context = {.runtime = runtime, .state = state, .watcher = watchers}};
   if (auto created = create_main_window({.config = &config,
                                          .base_url = base_url,
                                          .page_url = first_page_url(base_url, start, *state, first_tabs.welcome),

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "config/config_transaction.h"
+#include "library/library_store.h"
 #include "shell/main_window.h"
 
 namespace quelto::run_steps {
@@ -26,11 +27,13 @@ void save_session(const AppState&) {}
 void clear_session(bool) {}
 void write_initial_instance_record(const AppState&) {}
 void write_instance_record(const AppState&, const platform::Window&) {}
-// For now the exit keeps the window placement only.
+// For now the exit keeps the window placement and the library; versions and live sessions follow.
 void exit_app(const platform::Window& window, const fs::path&) {
   if (auto saved = update_config([&](AppConfig& config) { store_window_placement(placement_of(window), config); });
       !saved)
     fmt::print(stderr, "quelto: cannot save the window placement: {}\n", saved.error());
+  (void)flush_session_opens();  // a library that cannot be written keeps the file as it was
+  flush_positions_if_dirty();
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(0);
@@ -40,12 +43,6 @@ void init_support_library() {}
 void spawn_update_check(Runtime&) {}
 void start_plugin_revocation_check() {}
 void cleanup_update_folder() {}
-
-void record_open(const fs::path&) {}
-void start_watch_pipeline(const std::shared_ptr<AppState>&, Runtime&) {}
-std::expected<std::shared_ptr<DocWatchers>, std::string> create_doc_watchers() { return nullptr; }
-std::expected<void, std::string> watch_document(DocWatchers*, const fs::path&) { return {}; }
-void watch_config_folder(DocWatchers*, const fs::path&) {}
 
 std::uint8_t tab_color_for_path(const fs::path&) { return 0; }
 std::size_t restore_session_tabs(const std::shared_ptr<AppState>&) { return 0; }

@@ -41,14 +41,6 @@ void spawn_update_check(Runtime& runtime);
 void start_plugin_revocation_check();
 void cleanup_update_folder();
 
-// --- Library and file watching ---
-
-void record_open(const std::filesystem::path& document);
-void start_watch_pipeline(const std::shared_ptr<AppState>& state, Runtime& runtime);
-std::expected<std::shared_ptr<DocWatchers>, std::string> create_doc_watchers();
-std::expected<void, std::string> watch_document(DocWatchers* watchers, const std::filesystem::path& document);
-void watch_config_folder(DocWatchers* watchers, const std::filesystem::path& document);
-
 // --- Tabs ---
 
 std::uint8_t tab_color_for_path(const std::filesystem::path& document);

@@ -58,6 +58,8 @@ std::expected<std::unique_ptr<FileWatcher>, std::string> start_file_watcher(
 
   const bool first_is_file = !first_document.empty() && !is_existing_folder(first_document);
   if (first_is_file) {
+    write_watch_line("[监视] 监视目录: " + utf8_lossy(first_document.parent_path().native()) +
+                     ", 目标文件: " + utf8_lossy(first_document.filename().native()));
     if (auto registered = watcher->watchers().watch_document(first_document); !registered) {
       return std::unexpected(registered.error());
     }
@@ -65,7 +67,7 @@ std::expected<std::unique_ptr<FileWatcher>, std::string> start_file_watcher(
   const bool config_is_first_folder = first_is_file && first_document.parent_path() == config_dir;
   if (config_dir && is_existing_folder(*config_dir) && !config_is_first_folder) {
     if (auto registered = watcher->watchers().watch_folder(*config_dir); !registered) {
-      write_watch_line("[监视] 无法监视配置目录: " + utf8_lossy(config_dir->native()) + ": " + registered.error());
+      write_watch_line("[监视] 监视 config 目录失败: " + registered.error());
     }
   }
   return watcher;

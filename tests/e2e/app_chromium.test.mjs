@@ -60,16 +60,15 @@ async function runOn(name, text, env) {
 }
 
 describe('the program with its chromium web view', { concurrency: 1 }, () => {
-  test('headless: the document shows, the page reports natively, /_reload brings an edit, closing ends', async () => {
+  test('headless: the document shows, the page reports natively, follows an edit on disk, closing ends', async () => {
     const run = await runOn('headless.md', '# First heading\n\nBody text.\n', {});
     try {
       await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
       assert.equal(await run.page.textContent('h1'), 'First heading');
       await logged(run.app, '[tab] tab-parsed 到达 tab 1');
       await logged(run.app, '[tab] TabReady 到达 tab 1');
+      // The file watcher follows the document on disk.
       fs.writeFileSync(run.file, '# Edited heading\n\nBody text.\n');
-      const reload = await run.app.fetch('/_reload', { method: 'POST', headers: { 'x-quelto-tab': '1' } });
-      assert.equal(reload.status, 200);
       await run.page.waitForFunction(() => document.querySelector('h1')?.textContent === 'Edited heading', null,
         { timeout: START_DEADLINE });
       // The browser's window is the program's window: when it closes, the program ends.

@@ -20,9 +20,11 @@ const windowCreated = (app) => app.journal().find((e) => e.service === 'window' 
 const browserCreated = (app) => app.journal().find((e) => e.service === 'web_view' && e.call === 'web_context.create');
 
 describe('the program under the fake platform', { concurrency: 1 }, () => {
-  test('a fresh window is centred at the default size; closing it ends with 0 and saves the placement', async () => {
+  test('a fresh window is centred at the default size; closing it ends with 0, saves the placement and the opening',
+    async () => {
     const folders = userFolders();
-    const app = await startApp(documentFile('fresh.md'), { folders });
+    const document = documentFile('fresh.md');
+    const app = await startApp(document, { folders });
     try {
       assert.deepEqual(windowCreated(app).normal, [360, 140, 1200, 800]);
       app.control('resize 900 650');
@@ -36,6 +38,8 @@ describe('the program under the fake platform', { concurrency: 1 }, () => {
       assert.equal(saved.window_y, 30);
       assert.equal(saved.window_maximized, false);
       assert.equal(saved.window_mon_x, 0);
+      const library = JSON.parse(fs.readFileSync(path.join(path.dirname(folders.configFile), 'library.json'), 'utf8'));
+      assert.deepEqual(library.history.map((entry) => entry.path), [fs.realpathSync(document)]);
     } finally {
       await app.stop();
       folders.remove();
