@@ -29,7 +29,4 @@ constexpr auto describe(json::Tag<LibraryData>) {
 // Unicode (invalid UTF-8 becomes U+FFFD first).
 std::string path_key(std::string_view path_text);
 
-// The path as text for the library: invalid UTF-8 becomes U+FFFD.
-std::string path_text(const std::filesystem::path& path);
-
 }  // namespace quelto

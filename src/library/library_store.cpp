@@ -6,6 +6,7 @@
 #include "config/config_file.h"
 #include "library/library_file.h"
 #include "library/local_day.h"
+#include "strings/utf8.h"
 #include "util/atomic_write.h"
 
 namespace quelto {

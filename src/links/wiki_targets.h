@@ -9,6 +9,10 @@ namespace quelto {
 // The part of a link before its first "#".
 std::string_view strip_link_fragment(std::string_view link);
 
+// The extension of a reference's last component, as written: the text after its last '.', none when
+// that component starts with its only '.'.
+std::string_view link_extension(std::string_view reference);
+
 // The path a wiki-link target names beside `document`, with ".md" appended unless the target
 // already has a Markdown extension. Nothing for empty, drive-letter, rooted, UNC and URL targets,
 // for targets holding control characters, and when the document's folder cannot be made canonical.

@@ -1,6 +1,11 @@
 #include "server/build_router.h"
 
 #include "server/core_routes.h"
+#include "server/editor_api/open_source_route.h"
+#include "server/files/link_routes.h"
+#include "server/files/resource_routes.h"
+#include "server/filetree/filetree_routes.h"
+#include "server/linkpreview/link_preview_routes.h"
 #include "server/index/index_route.h"
 #include "server/library/library_routes.h"
 #include "server/reload/reload_route.h"
@@ -12,9 +17,7 @@ namespace quelto {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"GET", "/_img"},
     {"GET", "/_i18n.js"},
-    {"POST", "/_open-source"},
     {"GET", "/_editor"},
     {"POST", "/_editor"},
     {"GET", "/_fonts"},
@@ -27,14 +30,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_custom_css"},
     {"POST", "/_custom_css/save"},
     {"GET", "/_custom_css/template"},
-    {"GET", "/_mdlink"},
-    {"GET", "/_linkpreview/web"},
-    {"GET", "/_linkpreview/file"},
-    {"GET", "/_filelink"},
-    {"POST", "/_wikilink"},
-    {"POST", "/_newmd"},
-    {"GET", "/_mdlink/current"},
-    {"GET", "/_nav/state"},
     {"GET", "/_tabs"},
     {"POST", "/_tabs/activate"},
     {"POST", "/_tabs/open"},
@@ -42,9 +37,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"GET", "/app.css"},
     {"GET", "/welcome.js"},
     {"POST", "/_welcome/action"},
-    {"GET", "/_files"},
-    {"GET", "/_drives"},
-    {"POST", "/_fscreate"},
     {"POST", "/_ui/settings"},
     {"GET", "/_position"},
     {"POST", "/_position"},
@@ -74,7 +66,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_ext/api"},
     {"GET", "/_ext/store"},
     {"GET", "/_ext/:id/*file"},
-    {"GET", "/*path"},
     {"GET", "/_static/mermaid.min.js"},
     {"GET", "/_mermaid/status"},
     {"POST", "/_mermaid/download"},
@@ -128,6 +119,11 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   router.bind("GET", "/", index_handler(state, runtime));
   bind_shell_routes(router, state, runtime);
   bind_library_routes(router, state, runtime);
+  bind_resource_routes(router, state, runtime);
+  bind_link_routes(router, state, runtime);
+  bind_filetree_routes(router, state, runtime);
+  bind_open_source_route(router, state, runtime);
+  bind_link_preview_routes(router, state, runtime);
   router.bind("POST", "/_reload", reload_handler(state, runtime));
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));

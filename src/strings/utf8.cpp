@@ -146,4 +146,6 @@ std::size_t utf16_length(std::string_view utf8) {
   return units;
 }
 
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+
 }  // namespace quelto

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ std::size_t utf16_length(std::string_view utf8);
 
 // `text` with every maximal invalid subsequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);
+
+// A path as text: bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
 
 // Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at most U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);

@@ -11,8 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
-
 json link_position(const WikiPageLink& link) {
   return {{"column", link.column}, {"context", link.context}, {"embed", link.embed}, {"fragment", link.fragment},
           {"line", link.line},     {"rawTarget", link.raw_target}};

@@ -167,7 +167,7 @@ TEST_F(ServerGuards, TabHeaderRule) {
       {"POST", "/_reload", std::nullopt, 400}, {"POST", "/_reload", "9", 400},      {"POST", "/_reload", "x", 400},
       {"POST", "/_reload", "2", 200},          {"POST", "/_reload", "+2", 400},       {"POST", "/_reload", "02", 400},
       {"GET", "/_title", std::nullopt, 400},   {"GET", "/_unknown", std::nullopt, 400},
-      {"GET", "/_unknown", "1", 501},          {"GET", "/pic.png", std::nullopt, 501}, {"GET", "/_events?tab=1", std::nullopt, 200},
+      {"GET", "/_unknown", "1", 404},          {"GET", "/pic.png", std::nullopt, 404}, {"GET", "/_events?tab=1", std::nullopt, 200},
   };
   for (const auto& c : cases) {
     HttpRequest request;

@@ -8,6 +8,7 @@
 #include "app_state/page_events.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
+#include "strings/utf8.h"
 
 namespace quelto {
 namespace {

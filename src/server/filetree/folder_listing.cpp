@@ -1,0 +1,60 @@
+#include "server/filetree/folder_listing.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "links/wiki_targets.h"
+#include "server/filetree/entry_names.h"
+#include "strings/ascii.h"
+#include "strings/unicode_case.h"
+#include "strings/utf8.h"
+
+namespace quelto {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void sort_by_lower_name(std::vector<ListingEntry>& entries) {
+  std::vector<std::pair<std::string, ListingEntry>> keyed;
+  keyed.reserve(entries.size());
+  for (ListingEntry& entry : entries) keyed.emplace_back(unicode_lower(entry.name), std::move(entry));
+  std::ranges::stable_sort(keyed, {}, &std::pair<std::string, ListingEntry>::first);
+  entries.clear();
+  for (auto& [key, entry] : keyed) entries.push_back(std::move(entry));
+}
+
+}  // namespace
+
+std::uint64_t file_mtime_ms(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return 0;
+  return static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+}
+
+std::vector<ListingEntry> list_folder(const fs::path& folder) {
+  std::vector<ListingEntry> folders;
+  std::vector<ListingEntry> files;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = utf8_lossy(it->path().filename().native());
+    if (is_skipped_listing_name(name)) continue;
+    std::error_code status_error;
+    const fs::file_status own = it->symlink_status(status_error);
+    if (status_error) continue;
+    // A link counts as a folder when it leads to one; a broken link is not one.
+    const bool is_dir = fs::is_directory(own) || (fs::is_symlink(own) && fs::is_directory(it->path(), status_error));
+    if (!is_dir && !is_markdown_extension(ascii_lower(link_extension(name)))) continue;
+    const fs::path path = folder / it->path().filename();
+    (is_dir ? folders : files).push_back({name, path, is_dir, file_mtime_ms(path)});
+  }
+  sort_by_lower_name(folders);
+  sort_by_lower_name(files);
+  folders.insert(folders.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+  return folders;
+}
+
+}  // namespace quelto

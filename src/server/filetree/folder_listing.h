@@ -1,0 +1,24 @@
+#pragma once
+// One folder of the files view: its sub-folders, then its Markdown documents.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quelto {
+
+struct ListingEntry {
+  std::string name;
+  std::filesystem::path path;
+  bool is_dir = false;
+  std::uint64_t mtime = 0;
+};
+
+// Folders (links to folders too), then Markdown files, each sorted by their lower-cased names;
+// skipped names and unreadable entries are left out. An unreadable folder lists nothing.
+std::vector<ListingEntry> list_folder(const std::filesystem::path& folder);
+
+// Milliseconds since 1970-01-01 UTC of the last change; 0 when unknown or before that day.
+std::uint64_t file_mtime_ms(const std::filesystem::path& path);
+
+}  // namespace quelto

@@ -1,0 +1,43 @@
+#include "server/files/find_file_by_name.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scoped_env.h"
+
+namespace quelto {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::write_file;
+
+TEST(FindFileByName, NearestFirstDownToFourLevelsBelowEachRoot) {
+  testing::TempDir dir;
+  const fs::path start = dir.path() / "top" / "doc";
+  fs::create_directories(start);
+  write_file(start / "a" / "b" / "c" / "d" / "four.png", "");
+  write_file(start / "a" / "b" / "c" / "d" / "e" / "five.png", "");
+  write_file(start / "x" / "y" / "Near.png", "");
+  write_file(dir.path() / "top" / "near.PNG", "");
+  EXPECT_EQ(find_file_by_name(start, "four.png"), fs::canonical(start / "a" / "b" / "c" / "d" / "four.png"));
+  EXPECT_EQ(find_file_by_name(start, "five.png"), std::nullopt);
+  // Below the start folder before the parent folder, whatever the depth.
+  EXPECT_EQ(find_file_by_name(start, "NEAR.png"), fs::canonical(start / "x" / "y" / "Near.png"));
+  // A name is matched whole.
+  EXPECT_EQ(find_file_by_name(start, "ear.png"), std::nullopt);
+}
+
+TEST(FindFileByName, TheFolderBudgetEndsTheWholeSearch) {
+  testing::TempDir dir;
+  const fs::path start = dir.path() / "doc";
+  for (int i = 0; i < 3000; ++i) fs::create_directories(start / std::to_string(i));
+  write_file(dir.path() / "wanted.png", "");
+  // The start folder and its 3000 subfolders spend the budget before the parent is read.
+  EXPECT_EQ(find_file_by_name(start, "wanted.png"), std::nullopt);
+  fs::remove(start / "0");
+  EXPECT_EQ(find_file_by_name(start, "wanted.png"), std::nullopt);
+  fs::remove(start / "1");
+  EXPECT_EQ(find_file_by_name(start, "wanted.png"), fs::canonical(dir.path() / "wanted.png"));
+}
+
+}  // namespace
+}  // namespace quelto
