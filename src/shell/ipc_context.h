@@ -15,6 +15,12 @@ class DocWatchers;  // the document watchers of the file-watching module
 // thread only; empty before the first view exists.
 struct ActiveWebView {
   platform::WebView* view = nullptr;
+  platform::WebContext* web_context = nullptr;  // every view's browser: the colour scheme is set there
+};
+
+// What the title-bar commands keep between two messages.
+struct FrameState {
+  platform::WindowState state_before_fullscreen = platform::WindowState::normal;
 };
 
 struct IpcContext {
@@ -23,6 +29,7 @@ struct IpcContext {
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<DocWatchers> watcher;
   std::shared_ptr<ActiveWebView> active_webview;
+  std::shared_ptr<FrameState> frame = std::make_shared<FrameState>();
 };
 
 }  // namespace quelto

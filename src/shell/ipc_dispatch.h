@@ -7,8 +7,8 @@
 
 namespace quelto {
 
-// "tab-ready", "tab-parsed" and "tab-loading" set the sender tab's flags; "close-window", "exit" and
-// "titlebar:close" end the program; every other message goes to the tab messages' dispatcher.
+// Recognises the message by its exact text or prefix and acts on it or posts an event; malformed
+// arguments make it do nothing, unknown messages are logged.
 void handle_ipc_message(const IpcContext& context, std::uint64_t sender, const std::string& message);
 
 // The window's close: the session is cleared as the settings say, then the process ends.

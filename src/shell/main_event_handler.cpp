@@ -11,8 +11,11 @@
 #include "app_state/page_events.h"
 #include "app_state/tab_queries.h"
 #include "shell/delayed_events.h"
+#include "shell/document_switch.h"
 #include "shell/ipc_dispatch.h"
 #include "shell/run_steps.h"
+#include "shell/tab_handover.h"
+#include "shell/tab_lifecycle.h"
 #include "shell/tab_log.h"
 
 namespace quelto {
@@ -60,7 +63,7 @@ void on_resized(EventLoopContext& context, std::uint32_t width, std::uint32_t he
                                           bool_text(fullscreen)));
   }
   for (TabView& tab_view : context.tab_views)
-    if (tab_view.is_child) tab_view.view->set_bounds({.x = 0, .y = 0, .width = width, .height = height});
+    tab_view.view->set_bounds({.x = 0, .y = 0, .width = width, .height = height});
 }
 
 void on_close_requested(EventLoopContext& context) { exit_with_window(context.ipc_context); }
@@ -68,13 +71,13 @@ void on_close_requested(EventLoopContext& context) { exit_with_window(context.ip
 void on_open_urls(EventLoopContext& context, const std::vector<std::string>& urls) {
   for (const std::string& url : urls)
     if (auto path = run_steps::file_url_to_path(url); path && is_markdown_path(*path))
-      run_steps::switch_tab_file(context, *path);
+      switch_tab_file(context.ipc_context, *path, NavigationMode::normal);
 }
 
 void activate(EventLoopContext& context, std::uint64_t tab) {
   if (context.awaiting_ready.erase(tab) == 0) context.awaiting_ready.clear();
-  run_steps::ensure_tab_view(context, tab);
-  run_steps::switch_to_tab(context, tab);
+  ensure_tab_view(context, tab);
+  switch_to_tab(context, tab);
 }
 
 // Sets a tab attribute the page strip shows, then tells every page.
@@ -128,12 +131,12 @@ void tab_content_fs(EventLoopContext& context, const ev::TabContentFs& request) 
   if (!is_main_window(context, request.window)) return;
   const auto tab = tab_by_id(*context.ipc_context.state, request.tab);
   if (tab && !is_current_tab(*context.ipc_context.state, *tab)) {
-    if (run_steps::ensure_tab_view(context, request.tab)) {
+    if (ensure_tab_view(context, request.tab)) {
       // The new view's page only starts loading: ask again once it can answer.
       delayed_event_thread(context.ipc_context.state, milliseconds(700), request);
       return;
     }
-    run_steps::switch_to_tab(context, request.tab);
+    switch_to_tab(context, request.tab);
   }
   evaluate_in(context.view_of(request.tab),
               fmt::format("window.__mdContentFs&&window.__mdContentFs({})", bool_text(request.flag)));
@@ -155,14 +158,14 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
       [&](auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ev::OpenPath>) {
-          if (is_main_window(context, e.window)) run_steps::open_path(context, e.path, 0);
+          if (is_main_window(context, e.window)) open_path(context, e.path, 0);
         } else if constexpr (std::is_same_v<E, ev::OpenPathAt>) {
-          if (is_main_window(context, e.window)) run_steps::open_path(context, e.path, e.auto_live_edit);
+          if (is_main_window(context, e.window)) open_path(context, e.path, e.auto_live_edit);
         } else if constexpr (std::is_same_v<E, ev::NewBlankTab>) {
           if (!is_main_window(context, e.window) || !context.ipc_context.state->tabs_enabled) return;
-          if (const auto tab = run_steps::open_placeholder_tab(context)) {
-            tab_log("新开新标签页占位 {}（共 {}）", *tab, context.tab_views.size());
-            run_steps::switch_to_tab(context, *tab);
+          if (const auto tab = open_placeholder_tab(context)) {
+            tab_log("新开新标签页占位 {}（共 {}）", tab->id, context.tab_views.size());
+            switch_to_tab(context, tab->id);
           }
         } else if constexpr (std::is_same_v<E, ev::ActivateTab>) {
           if (!is_main_window(context, e.window)) return;
@@ -172,11 +175,11 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
           tab_log("ActivateTabRemote tab {}", e.tab);
           activate(context, e.tab);
         } else if constexpr (std::is_same_v<E, ev::CloseTab>) {
-          if (is_main_window(context, e.window)) run_steps::close_tab(context, e.tab);
+          if (is_main_window(context, e.window)) close_tab(context, e.tab);
         } else if constexpr (std::is_same_v<E, ev::SetTabEditing>) {
           change_tab(context, e.tab, [&](TabState& tab) { tab.editing = e.flag; });
         } else if constexpr (std::is_same_v<E, ev::OpenPathRemote>) {
-          run_steps::open_path(context, e.path, 0);
+          open_path(context, e.path, 0);
         } else if constexpr (std::is_same_v<E, ev::LocateTabRemote>) {
           tab_log("LocateTabRemote tab {} line {}", e.tab, e.line);
           evaluate_in(context.view_of(e.tab), locate_line_script(e.line));
@@ -196,13 +199,13 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
           tab_log("TabReady 到达 tab {}（pending 在册: {}）", e.tab, bool_text(awaited));
           if (!is_main_window(context, e.window) || !awaited) return;
           context.awaiting_ready.erase(e.tab);
-          run_steps::switch_to_tab(context, e.tab);
+          switch_to_tab(context, e.tab);
         } else if constexpr (std::is_same_v<E, ev::FirstFrameAck>) {
-          run_steps::first_frame_ack(context, e);
+          first_frame_ack(context, e);
         } else if constexpr (std::is_same_v<E, ev::FirstFrameTimeout>) {
-          run_steps::first_frame_timeout(context, e);
+          first_frame_timeout(context, e);
         } else if constexpr (std::is_same_v<E, ev::TabProbeRetry>) {
-          run_steps::tab_probe_retry(context, e);
+          tab_probe_retry(context, e);
         } else if constexpr (std::is_same_v<E, ev::SetTabLocked>) {
           if (!is_main_window(context, e.window)) return;
           if (change_tab(context, e.tab, [&](TabState& tab) { tab.locked = e.flag; }))
@@ -220,7 +223,7 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
           close_tabs(context, e);
         } else if constexpr (std::is_same_v<E, ev::CloseTabsNow>) {
           if (!is_main_window(context, e.window)) return;
-          for (const std::uint64_t id : e.ids) run_steps::close_tab(context, id);
+          for (const std::uint64_t id : e.ids) close_tab(context, id);
         } else if constexpr (std::is_same_v<E, ev::TabContentFs>) {
           tab_content_fs(context, e);
         } else if constexpr (std::is_same_v<E, ev::PickFolder>) {

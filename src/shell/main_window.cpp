@@ -8,6 +8,7 @@
 #include "shell/run_steps.h"
 #include "shell/tab_webview.h"
 #include "shell/webview_data_dir.h"
+#include "shell/window_frame.h"
 
 namespace quelto {
 
@@ -80,7 +81,7 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
 
   context.tab_base_url = request.base_url;
   context.theme_text = config.theme;
-  context.ipc_context.active_webview = std::make_shared<ActiveWebView>();
+  context.ipc_context.active_webview = std::make_shared<ActiveWebView>(ActiveWebView{.web_context = &web});
   auto view = web.create_view(tab_webview_builder({.base_url = request.base_url,
                                                    .page_url = request.page_url,
                                                    .theme = config.theme,
@@ -92,12 +93,15 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
   context.ipc_context.active_webview->view = view->get();
   context.tab_views.push_back({.view = std::move(*view), .tab_id = active->id, .is_child = false});
 
-  // The window layer sizes the main view; the event handler sizes the child views.
-  context.ipc_context.window->on_frame([&web, main_view = context.ipc_context.active_webview->view](const WindowFrame& frame) {
+  // The event handler sizes every view; the first one may close with its tab.
+  // A change the program made itself (a title-bar command) reaches the event handler as a resize too,
+  // so the page hears of the new state.
+  context.ipc_context.window->on_frame([&web, loop = request.loop,
+                                        window = context.ipc_context.window->id()](const WindowFrame& frame) {
     web.set_window_frame(frame);
-    main_view->set_bounds({.x = 0, .y = 0, .width = frame.client.width, .height = frame.client.height});
+    loop->post(platform::window_events::Resized{window, frame.client.width, frame.client.height});
   });
-  run_steps::apply_webview_color_scheme(web, config.theme);
+  apply_webview_color_scheme(web, config.theme);
   return {};
 }
 

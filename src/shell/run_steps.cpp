@@ -46,29 +46,19 @@ void cleanup_update_folder() {}
 
 std::uint8_t tab_color_for_path(const fs::path&) { return 0; }
 std::size_t restore_session_tabs(const std::shared_ptr<AppState>&) { return 0; }
-void open_path(EventLoopContext&, const fs::path&, std::uint32_t) {}
-std::optional<std::uint64_t> open_placeholder_tab(EventLoopContext&) { return std::nullopt; }
-bool ensure_tab_view(EventLoopContext&, std::uint64_t) { return false; }
-void switch_to_tab(EventLoopContext&, std::uint64_t) {}
-void close_tab(EventLoopContext&, std::uint64_t) {}
-void switch_tab_file(EventLoopContext&, const fs::path&) {}
 void store_tab_color(const TabState&, std::uint8_t) {}
-void first_frame_ack(EventLoopContext&, const user_events::FirstFrameAck&) {}
-void first_frame_timeout(EventLoopContext&, const user_events::FirstFrameTimeout&) {}
-void tab_probe_retry(EventLoopContext&, const user_events::TabProbeRetry&) {}
-void handle_tab_message(const IpcContext&, std::uint64_t, const std::string& message) {
-  fmt::print(stderr, "[IPC] 未识别的消息，已忽略: {}\n", message);
-}
-void handle_drag_drop(const IpcContext&, const std::vector<fs::path>&) {}
-// Until the navigation hook lands, a view stays on the local server's pages.
-bool allow_navigation(const std::string& base_url, const std::string& url) {
-  return url == base_url || url.starts_with(base_url + "/") || url.starts_with(base_url + "?");
-}
+// Until single-instance claims land, every document is this process's to open.
+bool claim_document(const fs::path&) { return true; }
+void bring_holder_forward(const std::string&, const fs::path&) {}
+void record_close_version_in_background(const fs::path&) {}
+
+bool pick_app_icon(std::string_view) { return false; }
+void export_pdf(const IpcContext&) {}
+// Nothing is offered before the update check lands, so every installer path is refused.
+bool is_verified_offered_installer(const fs::path&) { return false; }
 
 fs::path load_app_icon() { return {}; }
-bool system_prefers_dark() { return false; }
 void apply_frame_theme(platform::Window&, const std::string&) {}
-void apply_webview_color_scheme(platform::WebContext&, const std::string&) {}
 std::optional<fs::path> file_url_to_path(const std::string&) { return std::nullopt; }
 
 }  // namespace quelto::run_steps

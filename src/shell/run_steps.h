@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_state/app_state.h"
@@ -47,31 +48,26 @@ std::uint8_t tab_color_for_path(const std::filesystem::path& document);
 // Restores the saved session's tabs (skipping those another process holds) and answers how many it
 // restored, the active one made active.
 std::size_t restore_session_tabs(const std::shared_ptr<AppState>& state);
-void open_path(EventLoopContext& context, const std::filesystem::path& path, std::uint32_t auto_live_edit);
-// A new blank tab; its id, or none when none was made.
-std::optional<std::uint64_t> open_placeholder_tab(EventLoopContext& context);
-// Builds the tab's web view when it has none: true when a view was built now.
-bool ensure_tab_view(EventLoopContext& context, std::uint64_t tab);
-void switch_to_tab(EventLoopContext& context, std::uint64_t tab);
-void close_tab(EventLoopContext& context, std::uint64_t tab);
-void switch_tab_file(EventLoopContext& context, const std::filesystem::path& document);
 void store_tab_color(const TabState& tab, std::uint8_t color);
-void first_frame_ack(EventLoopContext& context, const user_events::FirstFrameAck& ack);
-void first_frame_timeout(EventLoopContext& context, const user_events::FirstFrameTimeout& timeout);
-void tab_probe_retry(EventLoopContext& context, const user_events::TabProbeRetry& retry);
-// Every page message but the tab flags and the exits, which the shell handles itself.
-void handle_tab_message(const IpcContext& context, std::uint64_t sender, const std::string& message);
-// Files dropped on a tab's view.
-void handle_drag_drop(const IpcContext& context, const std::vector<std::filesystem::path>& paths);
-// Whether a view may navigate its document to the address.
-bool allow_navigation(const std::string& base_url, const std::string& url);
+// Takes the document for this process: false when another process holds it.
+bool claim_document(const std::filesystem::path& document);
+// Brings forward the instance whose record names the document (by its lower-cased key).
+void bring_holder_forward(const std::string& key, const std::filesystem::path& document);
+// Records the closed document's last version on a thread of its own.
+void record_close_version_in_background(const std::filesystem::path& document);
+
+// --- Page messages handled by other modules ---
+
+// "pick-app-icon" and "reset-app-icon": true when the icon module handled the message.
+bool pick_app_icon(std::string_view message);
+void export_pdf(const IpcContext& context);
+// The canonical path is the installer the update check offered, with its digest verified again.
+bool is_verified_offered_installer(const std::filesystem::path& installer);
 
 // --- Window frame, theme, icon, dialogs ---
 
 std::filesystem::path load_app_icon();
-bool system_prefers_dark();
 void apply_frame_theme(platform::Window& window, const std::string& theme);
-void apply_webview_color_scheme(platform::WebContext& context, const std::string& theme);
 std::optional<std::filesystem::path> file_url_to_path(const std::string& url);
 
 }  // namespace quelto::run_steps

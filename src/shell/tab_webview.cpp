@@ -2,7 +2,8 @@
 
 #include "platform/debug_port.h"
 #include "shell/ipc_dispatch.h"
-#include "shell/run_steps.h"
+#include "shell/document_switch.h"
+#include "shell/window_frame.h"
 
 namespace quelto {
 
@@ -19,7 +20,7 @@ platform::Rgba tab_background(const std::string& theme) {
   constexpr platform::Rgba kWhite{};
   if (theme == "dark") return kDark;
   if (theme == "light") return kWhite;
-  return run_steps::system_prefers_dark() ? kDark : kWhite;
+  return system_prefers_dark() ? kDark : kWhite;
 }
 
 platform::WebViewOptions tab_webview_builder(const TabWebViewRequest& request, const IpcContext& context) {
@@ -31,10 +32,10 @@ platform::WebViewOptions tab_webview_builder(const TabWebViewRequest& request, c
     handle_ipc_message(context, tab, message);
   };
   options.allow_navigation = [base_url = request.base_url](const std::string& url) {
-    return run_steps::allow_navigation(base_url, url);
+    return handle_navigation(base_url, url);
   };
   options.on_drop = [context](const std::vector<std::filesystem::path>& paths) {
-    run_steps::handle_drag_drop(context, paths);
+    handle_drag_drop(context, paths);
   };
   return options;
 }

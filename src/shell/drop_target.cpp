@@ -1,4 +1,4 @@
-#include "entry/drop_target.h"
+#include "shell/drop_target.h"
 
 #include "strings/ascii.h"
 

@@ -1,0 +1,67 @@
+// Messages about the window, the theme, the update installer and the program's end.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "app_state/tab_queries.h"
+#include "platform/process.h"
+#include "shell/ipc_dispatch.h"
+#include "shell/ipc_message_groups.h"
+#include "shell/run_steps.h"
+#include "shell/window_frame.h"
+
+namespace quelto {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Starts the offered installer and ends the program; anything but the verified download is refused.
+void launch_installer(const IpcContext& context, std::string_view text) {
+  const fs::path document = current_tab(*context.state)->md_file->copy();
+  run_steps::clear_session(context.state->tabs_enabled);
+  std::error_code error;
+  const fs::path installer = fs::canonical(fs::path(std::string(text)), error);
+  if (error) {
+    fmt::print(stderr, "[update] 安装包不存在: {}\n", text);
+    return;
+  }
+  if (!fs::is_regular_file(installer, error) || !run_steps::is_verified_offered_installer(installer)) {
+    fmt::print(stderr, "[update] 拒绝非下载目录内的安装路径: {}\n", installer.string());
+    return;
+  }
+  const std::string argv[] = {installer.string(), "/S"};
+  if (auto started = platform::spawn_detached(argv); !started) {
+    fmt::print(stderr, "[update] 启动安装器失败（UAC 被拒或出错）code={}\n", started.error());
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  run_steps::exit_app(*context.window, document);
+}
+
+}  // namespace
+
+bool dispatch_window_message(const IpcContext& context, std::string_view message) {
+  if (const auto value = message_argument(message, "theme-bar:")) {
+    persist_theme_choice(*value);
+  } else if (message == "theme:dark" || message == "theme:light" || message == "theme:system") {
+    change_theme(context, message.substr(6));
+  } else if (const auto installer = message_argument(message, "update-install:")) {
+    launch_installer(context, *installer);
+  } else if (message == "native-paste") {
+    // accepted and ignored
+  } else if (run_titlebar_command(context, message)) {
+    // done
+  } else if (message == "export-pdf" || message.starts_with("export-pdf:")) {
+    run_steps::export_pdf(context);
+  } else if (message == "close-window" || message == "exit" || message == "titlebar:close") {
+    exit_with_window(context);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quelto

@@ -1,0 +1,97 @@
+#include "shell/window_frame.h"
+
+#include <fmt/format.h>
+
+#include "app_state/page_events.h"
+#include "config/config_file.h"
+#include "config/config_transaction.h"
+#include "platform/registry.h"
+
+namespace quelto {
+
+namespace {
+
+constexpr std::string_view kPersonalizeKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+
+const char* bool_text(bool value) { return value ? "true" : "false"; }
+
+void evaluate_in_active(const IpcContext& context, const std::string& script) {
+  if (context.active_webview && context.active_webview->view != nullptr) context.active_webview->view->evaluate(script);
+}
+
+// "dark" and "light" are kept; anything else follows the system (the empty text).
+std::string stored_theme(std::string_view value) { return value == "dark" || value == "light" ? std::string(value) : ""; }
+
+void toggle_fullscreen(platform::Window& window, FrameState& memory) {
+  if (!window.fullscreen()) {
+    memory.state_before_fullscreen = window.state();
+    window.set_state(platform::WindowState::fullscreen);
+  } else {
+    window.set_state(memory.state_before_fullscreen);
+  }
+}
+
+}  // namespace
+
+const char* const kThemeResyncScript = R"JS((function(){try{
+var stored=null;try{stored=localStorage.getItem('quelto-theme');}catch(e){}
+if(stored||typeof window.__toggleTheme!=='function')return;
+var system=matchMedia('(prefers-color-scheme: dark)').matches?'dark':'light';
+var page=document.documentElement.getAttribute('data-theme')||'light';
+if(system!==page){window.__toggleTheme();try{localStorage.removeItem('quelto-theme');}catch(e){}}
+}catch(e){}})();)JS";
+
+bool system_prefers_dark() {
+  const auto value = platform::read_value(platform::RegistryRoot::current_user, kPersonalizeKey, "AppsUseLightTheme");
+  return value && value->type == platform::RegistryType::number && value->data == "0";
+}
+
+platform::ColorScheme color_scheme_for(std::string_view theme) {
+  if (theme == "dark") return platform::ColorScheme::dark;
+  if (theme == "light") return platform::ColorScheme::light;
+  return platform::ColorScheme::automatic;
+}
+
+void apply_webview_color_scheme(platform::WebContext& web, std::string_view theme) {
+  web.set_color_scheme(color_scheme_for(theme));
+}
+
+bool run_titlebar_command(const IpcContext& context, std::string_view message) {
+  platform::Window& window = *context.window;
+  if (message == "titlebar:min") {
+    window.set_state(platform::WindowState::minimized);
+  } else if (message == "titlebar:max") {
+    window.set_state(window.maximized() ? platform::WindowState::normal : platform::WindowState::maximized);
+  } else if (message == "titlebar:fullscreen") {
+    toggle_fullscreen(window, *context.frame);
+  } else if (message == "titlebar:pin") {
+    const bool topmost = !context.state->always_on_top;
+    window.set_topmost(topmost);
+    context.state->always_on_top = topmost;
+    evaluate_in_active(context, fmt::format("window.__mdTitlebarSetAlwaysOnTop&&window.__mdTitlebarSetAlwaysOnTop({})",
+                                            bool_text(topmost)));
+  } else if (message == "titlebar:drag" || message == "titlebar:resize:north") {
+    // The desktop's window manager moves and sizes the browser's window itself: nothing to start here.
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void persist_theme_choice(std::string_view value) {
+  const std::string theme = stored_theme(value);
+  if (load_config().theme == theme) return;
+  (void)update_config([&](AppConfig& config) { config.theme = theme; });
+}
+
+void change_theme(const IpcContext& context, std::string_view choice) {
+  const std::string theme = stored_theme(choice);
+  (void)update_config([&](AppConfig& config) { config.theme = theme; });
+  broadcast_to_all_tabs(*context.state, fmt::format("theme-changed:{}", choice));
+  if (!context.active_webview || context.active_webview->view == nullptr) return;
+  if (context.active_webview->web_context != nullptr)
+    apply_webview_color_scheme(*context.active_webview->web_context, theme);
+  if (theme.empty()) context.active_webview->view->evaluate(kThemeResyncScript);
+}
+
+}  // namespace quelto

@@ -1,0 +1,33 @@
+#pragma once
+// The native side of the page-drawn title bar: its commands, the window states told to the page, and
+// the colour theme of the configuration, the pages and the web views. Main thread.
+#include <string>
+#include <string_view>
+
+#include "platform/web_view/web_view.h"
+#include "shell/ipc_context.h"
+
+namespace quelto {
+
+// The system's apps theme from the registry value AppsUseLightTheme: true when it is 0 (a DWORD).
+bool system_prefers_dark();
+
+// dark for "dark", light for "light", automatic for anything else (the system decides).
+platform::ColorScheme color_scheme_for(std::string_view theme);
+void apply_webview_color_scheme(platform::WebContext& web, std::string_view theme);
+
+// "titlebar:min", "titlebar:max", "titlebar:fullscreen", "titlebar:pin", "titlebar:drag" and
+// "titlebar:resize:north"; false for any other message.
+bool run_titlebar_command(const IpcContext& context, std::string_view message);
+
+// "theme-bar:<value>": the page's own choice kept in the configuration; nothing else changes.
+void persist_theme_choice(std::string_view value);
+
+// "theme:dark", "theme:light", "theme:system": configuration, pages, colour scheme.
+void change_theme(const IpcContext& context, std::string_view choice);
+
+// Evaluated in the shown page after "theme:system": the page drops a stored choice that differs
+// from the system's.
+extern const char* const kThemeResyncScript;
+
+}  // namespace quelto

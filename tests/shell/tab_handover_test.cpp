@@ -1,0 +1,103 @@
+#include "shell/tab_handover.h"
+
+#include "shell/tab_lifecycle.h"
+#include "shell/tab_probe_script.h"
+#include "shell/tab_test_fixture.h"
+
+namespace quelto {
+namespace {
+
+using testing_tabs::TabWorld;
+
+// Tabs 1, 2 and 3 with views; tab 1 shown.
+struct ThreeTabs : TabWorld {
+  ThreeTabs() {
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(open_placeholder_tab(context));
+    activate_tab(context, 1, true);
+  }
+  void ack(std::uint64_t tab, std::uint64_t serial) {
+    first_frame_ack(context, {.window = window(), .tab = tab, .serial = serial});
+  }
+};
+
+class TabHandover : public ::testing::Test, public ThreeTabs {};
+
+TEST_F(TabHandover, TheIncomingViewWaitsUnderTheOutgoingOneForItsFirstFrame) {
+  switch_to_tab(context, 2);
+  ASSERT_TRUE(context.pending_handover);
+  EXPECT_EQ(context.pending_handover->serial, 1u);
+  EXPECT_EQ(state().handover, 2u | (1u << 24));
+  EXPECT_EQ(current(), 1u);
+  EXPECT_EQ(shown(), (std::vector<std::uint64_t>{1, 2}));
+  const auto& scripts = view(2)->scripts;
+  ASSERT_GE(scripts.size(), 2u);
+  EXPECT_EQ(scripts[scripts.size() - 2], preactivate_script(2));
+  EXPECT_EQ(scripts.back(), probe_script(1));
+  switch_to_tab(context, 2);  // already under way: nothing new
+  EXPECT_EQ(context.pending_handover->serial, 1u);
+  ack(3, 1);  // another tab's answer only raises the serial
+  EXPECT_TRUE(context.pending_handover);
+  ack(2, 1);
+  EXPECT_FALSE(context.pending_handover);
+  EXPECT_EQ(current(), 2u);
+  EXPECT_EQ(shown(), std::vector<std::uint64_t>{2});
+  EXPECT_EQ(context.ipc_context.active_webview->view, view(2));
+  switch_to_tab(context, 2);  // the current tab with nothing pending
+  EXPECT_FALSE(context.pending_handover);
+}
+
+TEST_F(TabHandover, SwitchingBackBeforeThePaintCancelsTheSwitch) {
+  switch_to_tab(context, 2);
+  switch_to_tab(context, 1);
+  EXPECT_FALSE(context.pending_handover);
+  EXPECT_EQ(current(), 1u);
+  EXPECT_EQ(shown(), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(view(2)->scripts.back(), kClearPreactivationScript);
+  ack(2, 1);  // late: nothing changes
+  EXPECT_EQ(current(), 1u);
+  EXPECT_EQ(state().acked_probe_serial, 1u);
+}
+
+TEST(TabHandoverToAThirdTab, CompletesAPaintedSwitchFirstElseCancelsIt) {
+  for (const bool painted : {true, false}) {
+    SCOPED_TRACE(painted);
+    ThreeTabs world;
+    switch_to_tab(world.context, 2);
+    if (painted) world.state().acked_probe_serial = 1;  // the answer is still on its way
+    switch_to_tab(world.context, 3);
+    ASSERT_TRUE(world.context.pending_handover);
+    EXPECT_EQ(world.context.pending_handover->incoming, 3u);
+    EXPECT_EQ(world.context.pending_handover->outgoing, painted ? 2u : 1u);
+    EXPECT_EQ(world.current(), painted ? 2u : 1u);
+    EXPECT_EQ(world.shown(), (std::vector<std::uint64_t>{painted ? 2u : 1u, 3}));
+  }
+}
+
+TEST_F(TabHandover, TheWatchdogsTimeOutCompletesOnlyItsOwnSwitch) {
+  switch_to_tab(context, 2);
+  first_frame_timeout(context, {.window = window(), .serial = 7});
+  EXPECT_TRUE(context.pending_handover);
+  tab_probe_retry(context, {.window = window(), .serial = 1});
+  EXPECT_EQ(view(2)->scripts.back(), probe_script(1));
+  first_frame_timeout(context, {.window = window(), .serial = 1});
+  EXPECT_FALSE(context.pending_handover);
+  EXPECT_EQ(current(), 2u);
+}
+
+TEST_F(TabHandover, ClosingATabOfTheSwitchSettlesIt) {
+  switch_to_tab(context, 2);
+  close_tab(context, 2);  // the incoming tab: the switch is called off
+  EXPECT_EQ(current(), 1u);
+  EXPECT_EQ(order(), (std::vector<std::uint64_t>{1, 3}));
+  EXPECT_EQ(shown(), std::vector<std::uint64_t>{1});
+
+  switch_to_tab(context, 3);
+  state().acked_probe_serial = context.pending_handover->serial;
+  close_tab(context, 1);  // the outgoing tab after the paint: the switch completes first
+  EXPECT_EQ(current(), 3u);
+  EXPECT_EQ(order(), std::vector<std::uint64_t>{3});
+  EXPECT_EQ(context.view_of(1), nullptr);
+}
+
+}  // namespace
+}  // namespace quelto
