@@ -11,6 +11,7 @@
 #include "config/paths.h"
 #include "config/verbatim_path.h"
 #include "config/window_title.h"
+#include "library/library_store.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -70,7 +71,7 @@ void switch_tab_file(const IpcContext& context, const fs::path& path, Navigation
   });
   context.window->set_title(window_title(new_path, load_config().ui.title_format));
   if (!folder) {
-    run_steps::record_open(new_path);
+    record_open(new_path);
     broadcast_to_all_tabs(state, "library-changed");
   }
   if (context.watcher) context.watcher->switch_document_watch(state, *tab, old_path, new_path, config_dir());

@@ -8,6 +8,7 @@
 #include "config/verbatim_path.h"
 #include "config/window_title.h"
 #include "i18n/i18n.h"
+#include "library/library_store.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -96,7 +97,7 @@ void open_document(const IpcContext& context, std::uint64_t sender, std::string_
       send_user_event(*context.state, ev::OpenPath{.path = *path, .window = context.window->id()});
     return;
   }
-  run_steps::record_open(*path);
+  record_open(*path);
   start_own_copy(*path, {});
 }
 

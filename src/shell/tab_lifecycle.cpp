@@ -13,6 +13,7 @@
 #include "config/window_title.h"
 #include "debug_log/debug_log.h"
 #include "i18n/i18n.h"
+#include "library/library_store.h"
 #include "platform/environment.h"
 #include "shell/delayed_events.h"
 #include "shell/document_switch.h"
@@ -125,7 +126,7 @@ std::shared_ptr<TabState> new_document_tab(AppState& state, DocWatchers* watcher
                                            std::uint32_t auto_live_edit, bool restored) {
   const bool folder = is_folder(path);
   if (!restored && !folder) {
-    run_steps::record_open(path);
+    record_open(path);
     broadcast_to_all_tabs(state, "library-changed");
   }
   auto tab = append_tab(state, TabSeed{.md_file = path,
