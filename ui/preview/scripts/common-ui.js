@@ -323,12 +323,13 @@
   // ---- files ----
   var CREATE_ERRORS = { 400: 'newFile.invalid', 404: 'newFile.dirMissing', 409: 'newFile.exists' };
 
-  // Creates an empty Markdown document in dir; resolves to its path or rejects with a shown text.
-  function createMarkdownFile(dir, name) {
+  // Creates an empty Markdown document (or, with kind 'dir', a folder) in dir; resolves to its path or
+  // rejects with a shown text.
+  function createMarkdownFile(dir, name, kind) {
     return fetch('/_fscreate', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ dir: dir, name: name, kind: 'file' })
+      body: JSON.stringify({ dir: dir, name: name, kind: kind || 'file' })
     }).then(function (response) {
       return response.json().catch(function () { return {}; }).then(function (answer) {
         if (response.ok && answer.path) return answer.path;

@@ -1,5 +1,7 @@
-// The sidebar's library views: recent documents grouped by local day, and favourite files and
-// folders. They follow /_library and refresh on "library-changed" through window.__mdLibraryRefresh.
+// The sidebar's views: the files around the document (folders and Markdown documents, drives, new
+// documents and folders), recent documents grouped by local day, and favourite files and folders.
+// The library views follow /_library and refresh on "library-changed" through
+// window.__mdLibraryRefresh; the files view follows /_files while it is shown.
 (function () {
   'use strict';
   if (window.__mdExportStatic) return;
@@ -118,17 +120,138 @@
     return view;
   }
 
+  // ---- files: one folder at a time, polled while shown so that changes on disk appear ----
+  var FILES_POLL_MS = 3000;
+  var files = { dir: '', listing: null, text: '', error: '', creating: null };
+
+  function listFolder(dir) {
+    var query = dir ? '?dir=' + encodeURIComponent(dir) : '';
+    return fetch('/_files' + query, { cache: 'no-store' }).then(function (response) {
+      return response.json().then(function (answer) {
+        if (!response.ok) throw new Error(answer.error || String(response.status));
+        return answer;
+      });
+    });
+  }
+
+  // Shows a folder; an unchanged answer to a poll leaves the view alone.
+  function showFolder(dir) {
+    return listFolder(dir).then(function (answer) {
+      var text = JSON.stringify(answer);
+      var hadError = files.error;
+      files.error = '';
+      if (text === files.text && !hadError) return;
+      files.dir = answer.dir;
+      files.listing = answer;
+      files.text = text;
+      if (shown === 'files') draw();
+    }, function (failure) {
+      files.error = t('toc.filesFailed', { msg: failure.message });
+      if (shown === 'files') draw();
+    });
+  }
+
+  function showDrives() {
+    fetch('/_drives', { cache: 'no-store' }).then(function (response) { return response.json(); }).then(function (answer) {
+      var drives = answer.entries || [];
+      if (drives.length) {
+        files.listing = { dir: '', parent: null, current_path: '', entries: drives };
+        files.dir = '';
+        files.text = '';
+        draw();
+      } else {
+        // Without drive letters the root folder stands at the top.
+        showFolder(files.dir.charAt(0) === '/' ? '/' : files.dir.slice(0, 3));
+      }
+    });
+  }
+
+  function barButton(text, title, action) {
+    var node = el('button', '', text);
+    node.type = 'button';
+    node.title = title;
+    node.setAttribute('aria-label', title);
+    node.addEventListener('click', action);
+    return node;
+  }
+
+  function creationRow(kind) {
+    var form = el('div', '__md_files_new');
+    var input = el('input');
+    input.type = 'text';
+    input.spellcheck = false;
+    input.placeholder = t(kind === 'dir' ? 'toc.newDirPlaceholder' : 'toc.newFilePlaceholder');
+    input.addEventListener('keydown', function (event) {
+      if (event.key === 'Escape') {
+        files.creating = null;
+        draw();
+      }
+      if (event.key !== 'Enter' || !input.value.trim() || !window.__mdUi) return;
+      input.disabled = true;
+      window.__mdUi.createMarkdownFile(files.dir, input.value.trim(), kind).then(function (path) {
+        files.creating = null;
+        files.text = '';
+        showFolder(files.dir);
+        if (kind === 'file') openDocument(path);
+      }, function (failure) {
+        files.error = failure.message;
+        input.disabled = false;
+        draw();
+      });
+    });
+    form.appendChild(input);
+    setTimeout(function () { input.focus(); }, 0);
+    return form;
+  }
+
+  function filesView() {
+    var view = el('div', '__md_files');
+    var listing = files.listing;
+    var bar = el('div', '__md_files_bar');
+    var where = el('span', '__md_files_dir', files.dir ? baseName(files.dir) : t('toc.drivesTitle'));
+    where.title = files.dir;
+    bar.appendChild(where);
+    if (listing && listing.parent) bar.appendChild(barButton('\u2191', t('toc.filesUp'), function () { showFolder(listing.parent); }));
+    bar.appendChild(barButton('\u2302', t('toc.drivesTitle'), showDrives));
+    if (files.dir) {
+      bar.appendChild(barButton('+', t('toc.newFileTip'), function () { files.creating = 'file'; files.error = ''; draw(); }));
+      bar.appendChild(barButton('\u229e', t('toc.newDirTip'), function () { files.creating = 'dir'; files.error = ''; draw(); }));
+    }
+    view.appendChild(bar);
+    if (files.creating) view.appendChild(creationRow(files.creating));
+    if (files.error) view.appendChild(el('div', '__md_files_error', files.error));
+    if (!listing) return view;
+    if (!listing.entries.length) view.appendChild(el('div', '__md_lib_empty', t('toc.filesEmpty')));
+    listing.entries.forEach(function (entry) {
+      var item = el('div', '__md_files_row' + (entry.path === listing.current_path ? ' __md_files_current' : ''));
+      if (entry.is_dir) item.setAttribute('data-dir', '');
+      item.title = entry.path;
+      item.appendChild(el('span', '__md_files_name', entry.name));
+      item.addEventListener('click', function () {
+        if (entry.is_dir) showFolder(entry.path);
+        else openDocument(entry.path);
+      });
+      view.appendChild(item);
+    });
+    return view;
+  }
+
+  setInterval(function () {
+    if (shown === 'files' && files.dir && !document.hidden && !files.creating) showFolder(files.dir);
+  }, FILES_POLL_MS);
+
   var panel = el('div', '__md_lib');
   var tabs = el('div', '__md_lib_tabs');
   var body = el('div', '__md_lib_body');
   var shown = 'history';
   var last = null;
-  [['history', 'toc.tabHistory'], ['favorites', 'toc.tabFavorites']].forEach(function (spec) {
+  [['files', 'toc.tabFiles'], ['history', 'toc.tabHistory'], ['favorites', 'toc.tabFavorites']].forEach(function (spec) {
     var tab = el('button', '__md_lib_tab', t(spec[1]));
     tab.type = 'button';
     tab.setAttribute('data-view', spec[0]);
     tab.addEventListener('click', function () {
       shown = spec[0];
+      if (shown === 'files' && !files.listing) showFolder('');
       draw();
     });
     tabs.appendChild(tab);
@@ -142,7 +265,8 @@
       tab.classList.toggle('__md_lib_tab_active', tab.getAttribute('data-view') === shown);
     });
     body.textContent = '';
-    if (last) body.appendChild(shown === 'history' ? historyView(last) : favoritesView(last));
+    if (shown === 'files') body.appendChild(filesView());
+    else if (last) body.appendChild(shown === 'history' ? historyView(last) : favoritesView(last));
   }
 
   var pending = null;

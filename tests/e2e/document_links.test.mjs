@@ -1,0 +1,109 @@
+// Links between documents in headless Chromium against the real server: the hover card of local
+// links, following document and wiki links, and the sidebar's files view creating a document.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { artifactsDir, documentFixture, openTabPage } from './harness.mjs';
+
+const fixture = documentFixture('notes.md', `# Notes
+
+See [the other page](other.md), the idea [[Idea]] and [a lost page](nowhere.md).
+`);
+
+const en = JSON.parse(fs.readFileSync(new URL('../../ui/i18n/en.json', import.meta.url), 'utf8'));
+
+function folder() {
+  return fs.realpathSync(fixture.workDir);
+}
+
+async function openNotes() {
+  const { server, browser } = fixture;
+  fs.writeFileSync(path.join(fixture.workDir, 'other.md'), '# Other\n\nThe other page talks about **gardens**.\n');
+  await browser.context.addInitScript(() => localStorage.setItem('quelto-toc-visible', '1'));
+  const { page, errors } = await openTabPage(browser.context, server);
+  await page.waitForLoadState('load');
+  const messages = () => page.evaluate(() => window.__ipcMessages.filter((m) => !m.startsWith('tab-')));
+  return { page, errors, messages };
+}
+
+async function cardFor(page, selector) {
+  await page.mouse.move(0, 0);
+  await page.waitForSelector('#__md_hover_card', { state: 'detached' });
+  await page.hover(selector);
+  const card = page.locator('#__md_hover_card');
+  await card.locator('.__md_hc_title').waitFor();
+  return card;
+}
+
+describe('document links', { concurrency: 1 }, () => {
+  test('the files view lists the folder and creates a document in it', async () => {
+    const dir = folder();
+    fs.mkdirSync(path.join(dir, 'sub', 'inner'), { recursive: true });
+    fs.mkdirSync(path.join(dir, '.hidden'));
+    fs.writeFileSync(path.join(dir, 'x.txt'), 'not listed');
+    const { page, errors, messages } = await openNotes();
+    await page.click('.__md_lib_tab[data-view="files"]');
+    const names = () => page.locator('.__md_files_row .__md_files_name').allTextContents();
+    await page.waitForSelector('.__md_files_row');
+    assert.deepEqual(await names(), ['sub', 'notes.md', 'other.md']);
+    assert.equal(await page.textContent('.__md_files_current .__md_files_name'), 'notes.md');
+
+    await page.click('.__md_files_row[data-dir]');
+    await page.waitForSelector('.__md_files_row >> text=inner');
+    await page.click(`.__md_files_bar button[title="${en['toc.filesUp']}"]`);
+    await page.waitForSelector('.__md_files_row >> text=other.md');
+
+    await page.click(`.__md_files_bar button[title="${en['toc.newFileTip']}"]`);
+    await page.fill('.__md_files_new input', 'fresh');
+    await page.press('.__md_files_new input', 'Enter');
+    await page.waitForSelector('.__md_files_row >> text=fresh.md');
+    await page.screenshot({ path: path.join(artifactsDir, 'files-view.png') });
+    assert.equal(fs.readFileSync(path.join(dir, 'fresh.md'), 'utf8'), '');
+    assert.deepEqual(await messages(), ['open:' + path.join(dir, 'fresh.md')]);
+
+    // The same name again is refused and the file stays as it was.
+    await page.click(`.__md_files_bar button[title="${en['toc.newFileTip']}"]`);
+    await page.fill('.__md_files_new input', 'fresh.md');
+    await page.press('.__md_files_new input', 'Enter');
+    await page.waitForSelector(`.__md_files_error >> text=${en['newFile.exists']}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('hovering a local link shows its card', async () => {
+    const { page, errors } = await openNotes();
+    const other = await cardFor(page, 'a[href="other.md"]');
+    assert.equal(await other.getAttribute('data-kind'), 'md');
+    assert.equal(await other.locator('.__md_hc_title').textContent(), 'other.md');
+    assert.equal(await other.locator('.__md_hc_path').textContent(), folder());
+    assert.equal(await other.locator('.__md_hc_excerpt').textContent(), 'Other The other page talks about gardens.');
+    await page.screenshot({ path: path.join(artifactsDir, 'hover-card.png') });
+
+    const lost = await cardFor(page, 'a[href="nowhere.md"]');
+    assert.equal(await lost.getAttribute('data-kind'), 'missing');
+    assert.equal(await lost.locator('.__md_hc_missing').textContent(), en['hoverPreview.notFound']);
+
+    const idea = await cardFor(page, 'x-wikilink');
+    assert.equal(await idea.locator('.__md_hc_missing').textContent(), en['hoverPreview.willCreate']);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#__md_hover_card', { state: 'detached' });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('clicking a wiki link creates and opens the note; a document link switches to it', async () => {
+    const { page, errors, messages } = await openNotes();
+    const idea = path.join(folder(), 'Idea.md');
+    await page.click('x-wikilink');
+    await page.waitForFunction(() => window.__ipcMessages.some((m) => m.startsWith('switch:')));
+    assert.deepEqual(await messages(), ['switch:' + idea]);
+    assert.equal(fs.readFileSync(idea, 'utf8'), '');
+
+    await page.click('a[href="other.md"]');
+    await page.waitForFunction(() => window.__ipcMessages.filter((m) => m.startsWith('switch:')).length === 2);
+    assert.deepEqual(await messages(), ['switch:' + idea, 'switch:' + path.join(folder(), 'other.md')]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
