@@ -9,6 +9,7 @@ import { artifactsDir, documentFixture, openTabPage } from './harness.mjs';
 const fixture = documentFixture('notes.md', `# Notes
 
 See [the other page](other.md), the idea [[Idea]] and [a lost page](nowhere.md).
+A [web page](http://127.0.0.1:9/start?x=1) of this machine is never fetched.
 `);
 
 const en = JSON.parse(fs.readFileSync(new URL('../../ui/i18n/en.json', import.meta.url), 'utf8'));
@@ -83,6 +84,11 @@ describe('document links', { concurrency: 1 }, () => {
     const lost = await cardFor(page, 'a[href="nowhere.md"]');
     assert.equal(await lost.getAttribute('data-kind'), 'missing');
     assert.equal(await lost.locator('.__md_hc_missing').textContent(), en['hoverPreview.notFound']);
+
+    const web = await cardFor(page, 'a[href^="http:"]');
+    assert.equal(await web.getAttribute('data-kind'), 'web');
+    assert.equal(await web.locator('.__md_hc_title').textContent(), '127.0.0.1:9');
+    assert.equal(await web.locator('.__md_hc_path').textContent(), 'http://127.0.0.1:9/start?x=1');
 
     const idea = await cardFor(page, 'x-wikilink');
     assert.equal(await idea.locator('.__md_hc_missing').textContent(), en['hoverPreview.willCreate']);

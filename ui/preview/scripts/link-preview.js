@@ -4,8 +4,6 @@
 (function () {
   'use strict';
   if (window.__mdExportStatic) return;
-  var settings = window.__mdUiSettings || {};
-  if (settings.link_preview_enabled === false) return;
   var t = function (key, values) { return window.__t ? window.__t(key, values) : key; };
   var HOVER_MS = 450;
   var SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:/;
@@ -155,6 +153,8 @@
   document.addEventListener('mouseover', function (event) {
     if (!(event.target instanceof Element) || event.target.closest('[id^="__md_"]')) return;
     if (window.__mdEditingActive && window.__mdEditingActive()) return;
+    // Read on every hover: the settings panel may turn previews off while the page is open.
+    if ((window.__mdUiSettings || {}).link_preview_enabled === false) return;
     var target = targetOf(event.target);
     if (!target || target.anchor === shownFor) return;
     clearTimeout(timer);

@@ -118,8 +118,15 @@
     });
   }
 
+  // A wiki target names a page without its extension; the fragment stays at the end.
+  function wikiHref(target) {
+    var cut = target.indexOf('#') >= 0 ? target.indexOf('#') : target.length;
+    var page = target.slice(0, cut);
+    return (/\.[A-Za-z0-9]+$/.test(page) ? page : page + '.md') + target.slice(cut);
+  }
+
   function openWikiLink(target) {
-    return openDocument(/\.[A-Za-z0-9]+$/.test(target.split('#')[0]) ? target : target + '.md').then(function (done) {
+    return openDocument(wikiHref(target)).then(function (done) {
       if (done) return;
       return fetch('/_wikilink', {
         method: 'POST',
