@@ -12,6 +12,7 @@
 #include "entry/startup_preparation.h"
 #include "i18n/i18n.h"
 #include "platform/environment.h"
+#include "server/settings/desktop_integration.h"
 #include "webview_runtime/runtime_check.h"
 
 namespace quelto {
@@ -41,10 +42,21 @@ int start_without_document() {
   return exit_code_of(operations.run_welcome_window(0));
 }
 
+// The settings routes reach the shell's desktop operations through the server, which sits below it.
+void hand_desktop_operations_to_server() {
+  const EntryOperations& operations = entry_operations();
+  set_desktop_integration({.install_context_menu = operations.install_context_menu,
+                           .uninstall_context_menu = operations.uninstall_context_menu,
+                           .set_default_association = operations.set_default_association,
+                           .unset_default_association = operations.unset_default_association,
+                           .is_md_bound = operations.is_md_bound});
+}
+
 }  // namespace
 
 int app_main(int argc, char** argv) {
   platform::init_platform_environment();
+  hand_desktop_operations_to_server();
   const auto line = read_modifiers(std::vector<std::string>(argv, argv + argc));
   if (!line) {
     std::fputs("usage: quelto --new-window <file.md>\n", stderr);

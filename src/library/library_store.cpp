@@ -5,6 +5,7 @@
 
 #include "config/config_file.h"
 #include "library/library_file.h"
+#include "library/library_positions.h"
 #include "library/local_day.h"
 #include "strings/utf8.h"
 #include "util/atomic_write.h"
@@ -62,18 +63,6 @@ std::unexpected<std::string> unreadable_file(const LibraryState& state) {
 
 std::string_view favorite_kind(std::string_view kind) { return kind == "dir" ? "dir" : "file"; }
 
-// Keeps the newer of each pair of positions; `into` wins ties.
-void merge_newer_positions(Positions& into, const Positions& from) {
-  for (const auto& [path, position] : from) {
-    auto found = into.find(path);
-    if (found == into.end()) {
-      into.emplace(path, position);
-    } else if (found->second.updated_at < position.updated_at) {
-      found->second = position;
-    }
-  }
-}
-
 void add_session_entry_to_history(std::vector<HistoryEntry>& history, const HistoryEntry& opened) {
   const auto key = path_key(opened.path);
   const auto day = local_date_string(opened.last_open);
@@ -97,7 +86,7 @@ void merge_library_from_disk(LockedLibrary& library) {
   LibraryState& state = library.state();
   LibraryData disk = take_file_content(state, read_library_file());
   if (!state.file_read) return;
-  merge_newer_positions(disk.positions, state.data.positions);
+  merge_positions(disk.positions, state.data.positions, state.changed_positions);
   state.data = std::move(disk);
 }
 
@@ -106,6 +95,7 @@ std::expected<void, std::string> save_library(LockedLibrary& library) {
   if (!state.file_read) return unreadable_file(state);
   if (auto written = write_library_file(state.data); !written) return written;
   state.positions_dirty = false;
+  state.changed_positions.clear();
   state.last_save = std::chrono::steady_clock::now();
   return {};
 }
@@ -117,13 +107,9 @@ std::expected<void, std::string> flush_positions(LockedLibrary& library) {
   state.data.version = disk.version;
   state.data.history = std::move(disk.history);
   state.data.favorites = std::move(disk.favorites);
-  // The file's position wins only when it is strictly newer.
-  for (const auto& [path, position] : disk.positions) {
-    auto found = state.data.positions.find(path);
-    if (found == state.data.positions.end() || found->second.updated_at < position.updated_at) {
-      state.data.positions[path] = position;
-    }
-  }
+  merge_positions(disk.positions, state.data.positions, state.changed_positions);
+  state.data.positions = std::move(disk.positions);
+  trim_positions(state.data.positions);
   return save_library(library);
 }
 

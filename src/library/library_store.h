@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ struct LibraryState {
   std::vector<HistoryEntry> session;  // opened by this process, merged into the history at close
   std::chrono::steady_clock::time_point last_save = std::chrono::steady_clock::now();
   bool positions_dirty = false;
+  // Keys of the positions reported here since the last save: they win a same-second tie against the
+  // file, so a report is never lost to another instance's report of that second.
+  std::set<std::string> changed_positions;
   // Whether the last read of the file succeeded; a library that could not be read is never written over.
   bool file_read = false;
   std::string read_problem;

@@ -1,6 +1,7 @@
 #include "server/build_router.h"
 
 #include "server/core_routes.h"
+#include "server/custom_css/custom_css_routes.h"
 #include "server/editor_api/open_source_route.h"
 #include "server/files/link_routes.h"
 #include "server/files/resource_routes.h"
@@ -8,28 +9,18 @@
 #include "server/linkpreview/link_preview_routes.h"
 #include "server/index/index_route.h"
 #include "server/library/library_routes.h"
+#include "server/position/position_routes.h"
 #include "server/reload/reload_route.h"
 #include "server/shell/shell_routes.h"
 #include "server/route_table.h"
+#include "server/settings/editor_font_routes.h"
+#include "server/settings/settings_routes.h"
 
 namespace quelto {
 
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"GET", "/_i18n.js"},
-    {"GET", "/_editor"},
-    {"POST", "/_editor"},
-    {"GET", "/_fonts"},
-    {"GET", "/_font_config"},
-    {"POST", "/_font_config"},
-    {"GET", "/_linebreak"},
-    {"POST", "/_linebreak"},
-    {"GET", "/_preview/html"},
-    {"GET", "/_custom_css"},
-    {"POST", "/_custom_css"},
-    {"POST", "/_custom_css/save"},
-    {"GET", "/_custom_css/template"},
     {"GET", "/_tabs"},
     {"POST", "/_tabs/activate"},
     {"POST", "/_tabs/open"},
@@ -37,18 +28,11 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"GET", "/app.css"},
     {"GET", "/welcome.js"},
     {"POST", "/_welcome/action"},
-    {"POST", "/_ui/settings"},
-    {"GET", "/_position"},
-    {"POST", "/_position"},
-    {"POST", "/_unbind"},
-    {"GET", "/_settings/status"},
-    {"POST", "/_settings/action"},
     {"POST", "/_feedback/submit"},
     {"POST", "/_feedback/list"},
     {"POST", "/_feedback/reply"},
     {"GET", "/_feedback/notifications"},
     {"POST", "/_feedback/ack"},
-    {"POST", "/api/lang"},
     {"POST", "/_export_html"},
     {"POST", "/_export_csv"},
     {"POST", "/_export_image"},
@@ -125,6 +109,10 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   bind_open_source_route(router, state, runtime);
   bind_link_preview_routes(router, state, runtime);
   router.bind("POST", "/_reload", reload_handler(state, runtime));
+  bind_settings_routes(router, state, runtime);
+  bind_editor_font_routes(router, state, runtime);
+  bind_custom_css_routes(router, runtime);
+  bind_position_routes(router, state, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   return router;

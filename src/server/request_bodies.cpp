@@ -73,6 +73,7 @@ constexpr RouteBody kRouteBodies[] = {
     {"/_linebreak", codec_of<LinebreakRequest>()},
     {"/_font_config", codec_of<FontConfigRequest>()},
     {"/_position", codec_of<PositionSetRequest>()},
+    {"/_custom_css/save", codec_of<nlohmann::json>()},  // any JSON; the handler takes `css`
 };
 
 }  // namespace

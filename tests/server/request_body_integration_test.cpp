@@ -110,8 +110,8 @@ TEST_F(RequestBodies, WhatDecodes) {
       {"/_edit/save", R"({"content":"x","path":null})", kDecoded, ""},
       {"/_edit/save", R"(["x"])", kDecoded, ""},
       {"/_edit/config", R"({"snippets":{"a":"1","a":"2"}})", kDecoded, ""},
-      {"/_settings/action", R"({"enabled":true,"action":"set_tabs"})", kDecoded, ""},
-      {"/_ui/settings", "{}", kDecoded, ""},
+      {"/_settings/action", R"({"enabled":true,"action":"set_tabs"})", kHandled, ""},
+      {"/_ui/settings", "{}", kHandled, ""},
   });
 }
 

@@ -1,6 +1,7 @@
 // The real main server on a loopback port: what every request meets before its handler.
 #include <gtest/gtest.h>
 
+#include "custom_css/template.h"
 #include "server/route_table.h"
 #include "support/test_server.h"
 
@@ -22,11 +23,11 @@ TEST_F(ServerGuards, HostMustNameThisServerExactly) {
     std::string host;
     unsigned status;
   };
-  const Case cases[] = {{"127.0.0.1:" + port, 501}, {"localhost:" + port, 501}, {"[::1]:" + port, 501},
+  const Case cases[] = {{"127.0.0.1:" + port, 200}, {"localhost:" + port, 200}, {"[::1]:" + port, 200},
                         {"127.0.0.1", 403},         {"evil.example:" + port, 403}, {"0177.0.0.1:" + port, 403},
                         {"LOCALHOST:" + port, 403}, {"127.0.0.1:1", 403},           {"", 403}};
   for (const auto& c : cases) {
-    HttpRequest request = server.authorised("GET", "/_fonts");
+    HttpRequest request = server.authorised("GET", "/_custom_css/template");
     request.host = c.host;
     HttpReply reply = server.send(request);
     EXPECT_EQ(reply.status, c.status) << c.host;
@@ -36,7 +37,7 @@ TEST_F(ServerGuards, HostMustNameThisServerExactly) {
   }
   // Only one Host may be judged: a second one, even a good one, is refused.
   for (const std::string second : {"127.0.0.1:" + port, "evil.example:" + port}) {
-    HttpRequest request = server.authorised("GET", "/_fonts");
+    HttpRequest request = server.authorised("GET", "/_custom_css/template");
     request.header("Host", second);
     HttpReply reply = server.send(request);
     EXPECT_EQ(reply.status, 400) << second;
@@ -54,20 +55,20 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
   };
   const std::string token = server.state().token;
   const std::string cookie = "quelto_token=" + token;
+  const std::string kTemplate(custom_css_template());  // what the probed route answers when let through
   const Case cases[] = {
-      {"GET", "/_fonts", {{"x-quelto-token", token}}, 501, R"({"ok":false,"error":"not implemented"})"},
-      {"GET", "/_fonts", {{"Cookie", "a=1; " + cookie}}, 501, R"({"ok":false,"error":"not implemented"})"},
-      {"GET", "/_fonts", {}, 403, "invalid token"},
-      {"GET", "/_fonts", {{"Cookie", "quelto_token=" + token + "x"}}, 403, "invalid token"},
-      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}}, 501,
-       R"({"ok":false,"error":"not implemented"})"},
-      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://evil.example"}}, 403, "forbidden origin"},
-      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "null"}}, 403, "forbidden origin"},
-      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://localhost:9@evil.example"}}, 403,
+      {"GET", "/_custom_css/template", {{"x-quelto-token", token}}, 200, kTemplate},
+      {"GET", "/_custom_css/template", {{"Cookie", "a=1; " + cookie}}, 200, kTemplate},
+      {"GET", "/_custom_css/template", {}, 403, "invalid token"},
+      {"GET", "/_custom_css/template", {{"Cookie", "quelto_token=" + token + "x"}}, 403, "invalid token"},
+      {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}}, 200, kTemplate},
+      {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "http://evil.example"}}, 403, "forbidden origin"},
+      {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "null"}}, 403, "forbidden origin"},
+      {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "http://localhost:9@evil.example"}}, 403,
        "forbidden origin"},
-      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://evil.example"}},
+      {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://evil.example"}},
        400, "duplicate origin header"},
-      {"GET", "/_fonts", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://localhost:9"}},
+      {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://localhost:9"}},
        400, "duplicate origin header"},
       {"GET", "/_static/highlight.min.css", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       {"GET", "/_editorjs/cm6.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
@@ -75,8 +76,8 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
       {"POST", "/_reload", {{"Cookie", cookie}}, 403, "invalid token"},
       {"POST", "/_reload", {{"x-quelto-token", token}}, 200, R"({"ok":true})"},
       {"POST", "/_reload", {{"x-quelto-token", token.substr(0, 63) + "X"}}, 403, "invalid token"},
-      {"POST", "/_fonts", {{"x-quelto-token", token}}, 405, ""},
-      {"POST", "/_fonts", {}, 403, "invalid token"},
+      {"POST", "/_custom_css/template", {{"x-quelto-token", token}}, 405, ""},
+      {"POST", "/_custom_css/template", {}, 403, "invalid token"},
       {"DELETE", "/_reload", {{"x-quelto-token", token}}, 405, ""},
   };
   for (const auto& c : cases) {
@@ -233,9 +234,9 @@ TEST_F(ServerGuards, FramingTable) {
 // Every answer, guard refusals and JSON included, tells the browser not to guess its type.
 TEST_F(ServerGuards, EveryAnswerCarriesNosniff) {
   HttpRequest no_token;
-  no_token.target = "/_fonts";
-  for (const auto& request : {server.authorised("GET", "/_tabs/resync"), server.authorised("GET", "/_fonts"),
-                              server.authorised("POST", "/_fonts"), no_token})
+  no_token.target = "/_custom_css/template";
+  for (const auto& request : {server.authorised("GET", "/_tabs/resync"), server.authorised("GET", "/_custom_css/template"),
+                              server.authorised("POST", "/_custom_css/template"), no_token})
     EXPECT_EQ(server.send(request).header("x-content-type-options"), "nosniff") << request.target;
 }
 

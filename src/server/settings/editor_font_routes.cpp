@@ -1,0 +1,143 @@
+#include "server/settings/editor_font_routes.h"
+
+#include <array>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "app_state/page_events.h"
+#include "config/config_file.h"
+#include "config/config_transaction.h"
+#include "fonts/installed_fonts.h"
+#include "i18n/i18n.h"
+#include "platform/search_path.h"
+#include "renderer/html_rewrites.h"
+#include "renderer/render_pipeline.h"
+#include "server/bodies/settings_bodies.h"
+#include "server/settings/settings_reply.h"
+#include "server/tab_lookup.h"
+#include "server/typed_handler.h"
+#include "text/read_text.h"
+
+namespace quelto {
+namespace {
+
+struct ExternalEditor {
+  std::string_view id;
+  std::string_view program;  // what it is called on the search path
+};
+constexpr std::array<ExternalEditor, 4> kProbedEditors = {
+    {{"subl", "subl"}, {"code", "code"}, {"notepad++", "notepad++"}, {"emeditor", "emeditor"}}};
+
+// Each editor is looked for once per process.
+bool editor_available(std::size_t index) {
+  static std::once_flag once;
+  static std::array<bool, kProbedEditors.size()> found{};
+  std::call_once(once, [] {
+    for (std::size_t i = 0; i < kProbedEditors.size(); ++i) {
+      found[i] = platform::find_on_search_path(kProbedEditors[i].program).has_value();
+    }
+  });
+  return found[index];
+}
+
+Response saved_or_failure(const std::expected<void, std::string>& saved) {
+  if (!saved) {
+    return json_answer(500, {{"error", tr("serverMsg.saveConfigFailed", {{"msg", saved.error()}})}, {"ok", false}});
+  }
+  return json_answer(200, {{"ok", true}});
+}
+
+Handler editor_get_handler() {
+  return [](Request&&, Reply reply) {
+    nlohmann::json available;
+    for (std::size_t i = 0; i < kProbedEditors.size(); ++i) {
+      available[std::string(kProbedEditors[i].id)] = editor_available(i);
+    }
+    available["notepad"] = true;
+    reply(json_answer(200, {{"available", available}, {"current", load_config().editor}}));
+  };
+}
+
+Handler editor_set_handler() {
+  return with_body<EditorSetRequest>([](Request&&, EditorSetRequest body, Reply reply) {
+    reply(saved_or_failure(update_config([&](AppConfig& config) { config.editor = body.editor; })));
+  });
+}
+
+Handler fonts_get_handler() {
+  return [](Request&&, Reply reply) { reply(json_answer(200, {{"fonts", installed_fonts()}})); };
+}
+
+Handler font_config_get_handler() {
+  return [](Request&&, Reply reply) {
+    const AppConfig config = load_config();
+    reply(json_answer(200, {{"md_code_font", config.md_code_font}, {"md_font", config.md_font}}));
+  };
+}
+
+// Pages take the fonts when they are next assembled; none is told now.
+Handler font_config_set_handler() {
+  return with_body<FontConfigRequest>([](Request&&, FontConfigRequest body, Reply reply) {
+    reply(saved_or_failure(update_config([&](AppConfig& config) {
+      if (body.md_font) config.md_font = *body.md_font;
+      if (body.md_code_font) config.md_code_font = *body.md_code_font;
+    })));
+  });
+}
+
+Handler linebreak_get_handler() {
+  return [](Request&&, Reply reply) {
+    reply(json_answer(200, {{"hard_soft_breaks", load_config().hard_soft_breaks}}));
+  };
+}
+
+Handler linebreak_set_handler(std::shared_ptr<AppState> state) {
+  return with_body<LinebreakRequest>([state = std::move(state)](Request&&, LinebreakRequest body, Reply reply) {
+    // Marking the mode as chosen keeps the start-up default from turning it back on.
+    auto saved = update_config([&](AppConfig& config) {
+      config.hard_soft_breaks = body.hard_soft_breaks;
+      config.hard_soft_breaks_set = body.hard_soft_breaks;
+    });
+    if (saved) rerender_all_tabs(*state);
+    reply(saved_or_failure(saved));
+  });
+}
+
+// No rendering here: the page gets what the tab holds, even before its first render.
+Handler preview_html_handler(std::shared_ptr<AppState> state) {
+  return [state = std::move(state)](Request&& request, Reply reply) {
+    const auto tab = tab_from_header(*state, request.headers);
+    const auto document = tab->md_file->copy();
+    const auto folder = document.has_parent_path() ? std::optional(document.parent_path()) : std::nullopt;
+    const std::string html = tab->html.copy();
+    reply(json_answer(200, {{"html", rewrite_img_srcs(html, folder)}}));
+  };
+}
+
+}  // namespace
+
+void rerender_all_tabs(const AppState& state) {
+  const TabList tabs = state.tabs.read([](const TabList& list) { return list; });
+  for (const auto& tab : tabs) {
+    const auto text = read_text_fallback(tab->md_file->copy());
+    if (!text) continue;
+    auto rendered = render_markdown_str(*text);
+    if (!rendered) continue;
+    tab->html.write([&](std::string& html) { html = std::move(*rendered); });
+    broadcast_event(*tab, "re-render");
+  }
+}
+
+void bind_editor_font_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime) {
+  // Configuration reads and writes, program probes and renders all block.
+  router.bind("GET", "/_editor", on_blocking_pool(runtime, editor_get_handler()));
+  router.bind("POST", "/_editor", on_blocking_pool(runtime, editor_set_handler()));
+  router.bind("GET", "/_fonts", on_blocking_pool(runtime, fonts_get_handler()));
+  router.bind("GET", "/_font_config", on_blocking_pool(runtime, font_config_get_handler()));
+  router.bind("POST", "/_font_config", on_blocking_pool(runtime, font_config_set_handler()));
+  router.bind("GET", "/_linebreak", on_blocking_pool(runtime, linebreak_get_handler()));
+  router.bind("POST", "/_linebreak", on_blocking_pool(runtime, linebreak_set_handler(state)));
+  router.bind("GET", "/_preview/html", preview_html_handler(state));
+}
+
+}  // namespace quelto
