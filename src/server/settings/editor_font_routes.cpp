@@ -1,15 +1,14 @@
 #include "server/settings/editor_font_routes.h"
 
 #include <array>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "app_state/page_events.h"
 #include "config/config_file.h"
 #include "config/config_transaction.h"
+#include "editor/editor_detection.h"
 #include "fonts/installed_fonts.h"
 #include "i18n/i18n.h"
-#include "platform/search_path.h"
 #include "renderer/html_rewrites.h"
 #include "renderer/render_pipeline.h"
 #include "server/bodies/settings_bodies.h"
@@ -21,24 +20,8 @@
 namespace quelto {
 namespace {
 
-struct ExternalEditor {
-  std::string_view id;
-  std::string_view program;  // what it is called on the search path
-};
-constexpr std::array<ExternalEditor, 4> kProbedEditors = {
-    {{"subl", "subl"}, {"code", "code"}, {"notepad++", "notepad++"}, {"emeditor", "emeditor"}}};
-
-// Each editor is looked for once per process.
-bool editor_available(std::size_t index) {
-  static std::once_flag once;
-  static std::array<bool, kProbedEditors.size()> found{};
-  std::call_once(once, [] {
-    for (std::size_t i = 0; i < kProbedEditors.size(); ++i) {
-      found[i] = platform::find_on_search_path(kProbedEditors[i].program).has_value();
-    }
-  });
-  return found[index];
-}
+// Probed in this order; "notepad" is always there.
+constexpr std::array<std::string_view, 4> kProbedEditors = {"subl", "code", "notepad++", "emeditor"};
 
 Response saved_or_failure(const std::expected<void, std::string>& saved) {
   if (!saved) {
@@ -50,9 +33,7 @@ Response saved_or_failure(const std::expected<void, std::string>& saved) {
 Handler editor_get_handler() {
   return [](Request&&, Reply reply) {
     nlohmann::json available;
-    for (std::size_t i = 0; i < kProbedEditors.size(); ++i) {
-      available[std::string(kProbedEditors[i].id)] = editor_available(i);
-    }
+    for (const auto id : kProbedEditors) available[std::string(id)] = editor_available(id);
     available["notepad"] = true;
     reply(json_answer(200, {{"available", available}, {"current", load_config().editor}}));
   };
