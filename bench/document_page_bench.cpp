@@ -1,5 +1,6 @@
 // The page of a tab whose document is already rendered (5 MB of HTML): page assembly alone, and GET /
-// over a loopback connection to the real server. Reports the time per request and the page's bytes.
+// over a loopback connection to the real server. Reports the time per request, the server's processor
+// time per request and the page's bytes.
 //
 //   build/bench/document_page_bench
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fmt/format.h>
 #include <memory>
@@ -68,6 +70,15 @@ void BM_AssemblePage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
 }
 
+double seconds_of(clockid_t clock) {
+  timespec now{};
+  ::clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double process_cpu_seconds() { return seconds_of(CLOCK_PROCESS_CPUTIME_ID); }
+double thread_cpu_seconds() { return seconds_of(CLOCK_THREAD_CPUTIME_ID); }
+
 // One GET on a fresh connection; the number of bytes of the whole answer.
 std::size_t get_page(std::uint16_t port, const std::string& request) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -102,7 +113,13 @@ void BM_GetDocumentPage(benchmark::State& state) {
       "GET /?tab={} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nx-quelto-token: {}\r\nConnection: close\r\n\r\n", tab->id, port,
       app->token);
   std::size_t bytes = 0;
+  const double process_before = process_cpu_seconds();
+  const double client_before = thread_cpu_seconds();
   for (auto _ : state) bytes = get_page(port, request);
+  // The server's processor time is the process's less this client thread's: a figure that other
+  // load on the machine does not stretch, as it does the wall time.
+  const double server_seconds = (process_cpu_seconds() - process_before) - (thread_cpu_seconds() - client_before);
+  state.counters["server_cpu_ms"] = server_seconds * 1e3 / static_cast<double>(state.iterations());
   state.counters["answer_bytes"] = static_cast<double>(bytes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }

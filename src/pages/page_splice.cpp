@@ -10,19 +10,8 @@ namespace quelto {
 namespace {
 
 constexpr std::string_view kWrapStart = "<!DOCTYPE html><html><head><meta charset=\"UTF-8\">";
-
-std::string wrap_fragment(std::string_view html, const PageInserts& inserts) {
-  std::string page;
-  page.reserve(html.size() + inserts.head_end.size() + inserts.body_start.size() + inserts.body_end.size() + 96);
-  page += kWrapStart;
-  page += inserts.head_end;
-  page += "</head><body>";
-  page += inserts.body_start;
-  page += html;
-  page += inserts.body_end;
-  page += "</body></html>";
-  return page;
-}
+constexpr std::string_view kWrapMiddle = "</head><body>";
+constexpr std::string_view kWrapEnd = "</body></html>";
 
 }  // namespace
 
@@ -34,38 +23,45 @@ PageShape page_shape(std::string_view html) {
   return shape;
 }
 
-std::string splice_page(std::string_view html, const PageShape& shape, const PageInserts& inserts) {
-  if (!shape.head_close && !shape.body_close) return wrap_fragment(html, inserts);
+std::vector<std::string_view> page_pieces(std::string_view html, const PageShape& shape, const PageInserts& inserts) {
+  if (!shape.head_close && !shape.body_close)
+    return {kWrapStart, inserts.head_end, kWrapMiddle, inserts.body_start, html, inserts.body_end, kWrapEnd};
 
   struct Insertion {
     std::optional<std::size_t> at;
-    const std::string* text;
+    std::string_view text;
   };
   // At one offset the body start comes first: it is placed after its start tag, the others before
   // their closing tags.
   std::array<Insertion, 3> insertions = {{
-      {shape.body_open_end, &inserts.body_start},
-      {shape.head_close, &inserts.head_end},
-      {shape.body_close, &inserts.body_end},
+      {shape.body_open_end, inserts.body_start},
+      {shape.head_close, inserts.head_end},
+      {shape.body_close, inserts.body_end},
   }};
   std::stable_sort(insertions.begin(), insertions.end(), [](const Insertion& a, const Insertion& b) {
     return a.at.value_or(0) < b.at.value_or(0);
   });
 
-  std::size_t size = html.size();
-  for (const Insertion& insertion : insertions) {
-    if (insertion.at) size += insertion.text->size();
-  }
-  std::string page;
-  page.reserve(size);
-  std::size_t copied = 0;
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 * insertions.size() + 1);
+  std::size_t placed = 0;
   for (const Insertion& insertion : insertions) {
     if (!insertion.at) continue;
-    page.append(html, copied, *insertion.at - copied);
-    page += *insertion.text;
-    copied = *insertion.at;
+    pieces.push_back(html.substr(placed, *insertion.at - placed));
+    pieces.push_back(insertion.text);
+    placed = *insertion.at;
   }
-  page.append(html, copied);
+  pieces.push_back(html.substr(placed));
+  return pieces;
+}
+
+std::string splice_page(std::string_view html, const PageShape& shape, const PageInserts& inserts) {
+  const std::vector<std::string_view> pieces = page_pieces(html, shape, inserts);
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string page;
+  page.reserve(size);
+  for (const std::string_view piece : pieces) page += piece;
   return page;
 }
 

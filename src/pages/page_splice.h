@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelto {
 
@@ -23,6 +24,10 @@ struct PageInserts {
   std::string body_start;  // right after the body start tag
   std::string body_end;    // right before the last "</body>"
 };
+
+// The page in order as views of `html`, `inserts` and constant text: what splice_page joins, for
+// senders that write the pieces where they stand.
+std::vector<std::string_view> page_pieces(std::string_view html, const PageShape& shape, const PageInserts& inserts);
 
 // The document with the insertions placed. Text for a place the document does not have is left
 // out, except that a document with neither "</head>" nor "</body>" is wrapped in a minimal page

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "renderer/html_rewrites.h"
 #include "renderer/html_text.h"
@@ -67,9 +68,13 @@ std::string image_route_source(const std::string& decoded, const std::optional<s
 }  // namespace
 
 std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder) {
-  std::string out;
-  out.reserve(html.size() + html.size() / 64);
-  std::size_t copied = 0;
+  struct Replacement {
+    SrcValue src;
+    std::string text;
+  };
+  // Found first and placed after, so that a large page is written once into a buffer of its size.
+  std::vector<Replacement> replacements;
+  std::size_t size = html.size();
   for (std::size_t tag = html.find("<img"); tag != std::string_view::npos;) {
     const SrcSearch search = find_src(html, tag);
     if (!search.value) {
@@ -77,17 +82,20 @@ std::string rewrite_img_srcs(std::string_view html, const std::optional<std::fil
       continue;
     }
     const SrcValue& src = *search.value;
-    out.append(html.substr(copied, src.begin - copied));
-    const std::string_view raw = html.substr(src.begin, src.end - src.begin);
-    const std::string decoded = percent_decode(unescape_html_text(raw));
-    if (stays_as_written(decoded)) {
-      out.append(raw);
-    } else {
-      out.append(image_route_source(decoded, document_folder));
+    const std::string decoded = percent_decode(unescape_html_text(html.substr(src.begin, src.end - src.begin)));
+    if (!stays_as_written(decoded)) {
+      replacements.push_back({src, image_route_source(decoded, document_folder)});
+      size = size - (src.end - src.begin) + replacements.back().text.size();
     }
-    out.push_back('"');
-    copied = src.end + 1;
-    tag = html.find("<img", copied);
+    tag = html.find("<img", src.end + 1);
+  }
+  std::string out;
+  out.reserve(size);
+  std::size_t copied = 0;
+  for (const Replacement& replacement : replacements) {
+    out.append(html.substr(copied, replacement.src.begin - copied));
+    out.append(replacement.text);
+    copied = replacement.src.end;
   }
   out.append(html.substr(copied));
   return out;

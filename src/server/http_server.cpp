@@ -24,6 +24,7 @@
 #include "server/document_files.h"
 #include "server/event_stream.h"
 #include "server/guards.h"
+#include "server/pieces_body.h"
 #include "server/query.h"
 #include "server/request_bodies.h"
 #include "server/request_body.h"
@@ -43,6 +44,7 @@ constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kIdleTimeout{120};
 constexpr std::chrono::seconds kBodyTimeout{120};
 constexpr std::chrono::seconds kDrainTimeout{1};
+constexpr std::chrono::seconds kWriteTimeout{60};
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 // After a failed accept (descriptors or memory run out) the loop waits before it tries again, longer
 // each time up to the last step, instead of spinning while nobody can be served.
@@ -127,16 +129,32 @@ awaitable<Response> run_handler(const Handler& handler, Request request) {
   co_return std::move(*slot->response);
 }
 
-awaitable<bool> write_response(beast::tcp_stream& stream, Response response, bool keep_alive, bool head) {
-  http::response<http::string_body> message{static_cast<http::status>(response.status), 11};
+template <class Body>
+awaitable<bool> write_message(beast::tcp_stream& stream, const Response& response, bool keep_alive,
+                              std::uint64_t length, typename Body::value_type body) {
+  http::response<Body> message{static_cast<http::status>(response.status), 11};
   for (const auto& field : response.headers.fields()) message.insert(field.name, field.value);
   message.set("x-content-type-options", "nosniff");
   message.keep_alive(keep_alive);
-  std::size_t length = response.body.size();
-  if (!head) message.body() = std::move(response.body);
+  message.body() = std::move(body);
   message.content_length(length);
+  // A reader that stops reading loses its connection instead of holding the answer for ever.
+  stream.expires_after(kWriteTimeout);
   auto [error, written] = co_await http::async_write(stream, message, kNoThrow);
+  stream.expires_never();
   co_return !error && keep_alive;
+}
+
+awaitable<bool> write_response(beast::tcp_stream& stream, Response response, bool keep_alive, bool head) {
+  if (response.body_pieces) {
+    const std::uint64_t length = PiecesBody::size(*response.body_pieces);
+    if (!head)
+      co_return co_await write_message<PiecesBody>(stream, response, keep_alive, length, std::move(*response.body_pieces));
+    co_return co_await write_message<http::string_body>(stream, response, keep_alive, length, {});
+  }
+  const std::uint64_t length = response.body.size();
+  std::string body = head ? std::string() : std::move(response.body);
+  co_return co_await write_message<http::string_body>(stream, response, keep_alive, length, std::move(body));
 }
 
 // After an answer given without reading the body: stop sending, let the peer's remaining bytes drain

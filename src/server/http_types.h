@@ -46,10 +46,17 @@ struct Request {
   std::any decoded_body;  // the route's request record, decoded before the handler runs
 };
 
+// A large body written piece by piece as it stands in memory, never joined into one string.
+struct BodyPieces {
+  std::shared_ptr<const void> owner;  // keeps the bytes the pieces view alive until they are sent
+  std::vector<std::string_view> pieces;
+};
+
 struct Response {
   unsigned status = 200;
   Headers headers;
   std::string body;
+  std::optional<BodyPieces> body_pieces;  // when set, the body instead of `body`
   // Set by the event stream route: the connection then streams this receiver's page events.
   std::shared_ptr<PageEventReceiver> event_stream;
 

@@ -215,5 +215,22 @@ TEST_F(IndexPage, TheEditPreviewAndAnUnknownTabAreServed) {
   EXPECT_NE(preview.body.find("<p>x</p>"), std::string::npos);
 }
 
+// The page goes out in pieces: a HEAD names the same length without sending them, and the connection
+// reads on cleanly after both.
+TEST_F(IndexPage, GetAndHeadOfThePageKeepTheConnectionsFraming) {
+  auto tab = document_tab(folders.profile() / "a.md");
+  testing::HttpConnection connection(server.port());
+  const HttpReply page = connection.send(server.authorised("GET", page_of(tab->id)));
+  ASSERT_EQ(page.status, 200u);
+  EXPECT_EQ(page.header("content-length"), std::to_string(page.body.size()));
+  EXPECT_TRUE(page.body.starts_with("<!DOCTYPE html>")) << page.body.substr(0, 200);
+  EXPECT_TRUE(page.body.ends_with("</html>\n"));
+
+  const HttpReply head = connection.start(server.authorised("HEAD", page_of(tab->id)));
+  EXPECT_EQ(head.status, 200u);
+  EXPECT_EQ(head.header("content-length"), std::to_string(page.body.size()));
+  EXPECT_EQ(connection.send(server.authorised("GET", page_of(tab->id) + "&probe=1")).body, "1");
+}
+
 }  // namespace
 }  // namespace quelto

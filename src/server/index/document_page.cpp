@@ -55,14 +55,14 @@ std::string fonts_block(const TabPageValues& v) {
 
 }  // namespace
 
-NoncedPage document_page(std::string_view html, const PageOptions& options, const TabPageValues& values) {
+DocumentPage document_page(std::string html, const PageOptions& options, const TabPageValues& values) {
   const PageShape shape = page_shape(html);
   PageInserts inserts = page_inserts(html, shape, options);
   inserts.head_end += tab_block(values);
   inserts.head_end += fonts_block(values);
   inserts.body_end += bottom_block(values);
   if (values.new_tab_dir) inserts.body_end += new_tab_block(*values.new_tab_dir);
-  return NoncedPage{splice_page(html, shape, inserts)};
+  return DocumentPage{std::move(html), shape, std::move(inserts)};
 }
 
 }  // namespace quelto

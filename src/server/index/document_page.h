@@ -41,7 +41,14 @@ struct TabPageValues {
   std::string md_code_font;
 };
 
-// `html` is the tab's rendered document with its image sources already rewritten.
-NoncedPage document_page(std::string_view html, const PageOptions& options, const TabPageValues& values);
+// A page kept in pieces: a large document is sent as it stands, with our text around it, never
+// joined into one string.
+struct DocumentPage {
+  std::string html;     // the tab's rendered document, image sources already rewritten
+  PageShape shape;      // of `html`
+  PageInserts inserts;  // our text; its scripts still carry nonce slots
+};
+
+DocumentPage document_page(std::string html, const PageOptions& options, const TabPageValues& values);
 
 }  // namespace quelto

@@ -76,8 +76,8 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
   const fs::path md_file = tab.md_file->copy();
   std::optional<fs::path> folder;
   if (md_file.has_parent_path()) folder = md_file.parent_path();
-  // Rewritten straight from the cache: a large page is copied once here and once into the page.
-  const std::string html = tab.html.read([&](const std::string& cached) { return rewrite_img_srcs(cached, folder); });
+  // Rewritten straight from the cache: the one copy of a large page; the answer sends it in pieces.
+  std::string html = tab.html.read([&](const std::string& cached) { return rewrite_img_srcs(cached, folder); });
 
   TabPageValues values{
       .token = state.token,
@@ -104,7 +104,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
                             .not_edit_preview = !request.edit_preview,
                             .ui_settings = settings.ui_settings_json,
                             .lazy = true};
-  return page_response(document_page(html, options, values), request.host);
+  return page_response(document_page(std::move(html), options, values), request.host);
 }
 
 void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {

@@ -5,10 +5,13 @@
 
 #include "pages/script_nonce.h"
 #include "server/http_types.h"
+#include "server/index/document_page.h"
 
 namespace quelto {
 
 // `host` is the request's Host header (already allowed), which the policy's script sources name.
 Response page_response(NoncedPage page, std::string_view host);
+// The same for a document page, whose body goes out in pieces.
+Response page_response(DocumentPage page, std::string_view host);
 
 }  // namespace quelto
