@@ -76,14 +76,15 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
   const int32_t root = InlineTree::root();
   if (o.ch == '$' || o.ch == '(' || o.ch == '[') {
     const bool display = o.ch == '[' || (o.ch == '$' && o.length == 2);
+    // Both nodes hold their marks alone now.
     InlineNode math;
     math.kind = NodeKind::Math;
-    math.span = display ? SpanType::DisplayMath : SpanType::InlineMath;
-    math.begin = o.mark_begin;
-    math.end = c.mark_end;
-    math.lead = static_cast<uint8_t>(o.mark_end - o.mark_begin);
-    math.tail = static_cast<uint8_t>(c.mark_end - c.mark_begin);
+    math.begin = tree[o.node].begin;
+    math.end = tree[c.node].end;
+    math.lead = static_cast<uint8_t>(tree[o.node].end - tree[o.node].begin);
+    math.tail = static_cast<uint8_t>(tree[c.node].end - tree[c.node].begin);
     const int32_t node = tree.add(math);
+    tree.part(node).span = display ? SpanType::DisplayMath : SpanType::InlineMath;
     tree.insert_after(root, c.node, node);
     for (int32_t n = o.node; n != node;) {
       const int32_t next = tree[n].next;

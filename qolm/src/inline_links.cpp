@@ -51,7 +51,7 @@ int32_t InlineParser::State::finish_bracket_span(SpanType type, int32_t detail, 
   if (first == kNoNode) {
     tree.insert_after(root, opener_node, span);
   } else {
-    tree.wrap(root, first, tree[root].last, span);
+    tree.wrap(root, first, tree.last_child(root), span);
   }
   tree.unlink(root, opener_node);
   return span;
@@ -127,7 +127,7 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
 
   const int32_t span = new_span(embed ? SpanType::WikiEmbed : SpanType::WikiLink, tree[outer_node].begin,
                                 static_cast<uint32_t>(pos + 2), detail);
-  tree.insert_after(root, tree[root].last, span);
+  tree.insert_after(root, tree.last_child(root), span);
   // Move the label (everything after the pipe) under the span, drop the rest.
   int32_t n = outer_node;
   while (n != span) {
@@ -152,7 +152,7 @@ void InlineParser::State::drop_delimiters_before(int32_t bottom, uint32_t limit)
   int32_t d = bottom == kNoNode ? first_delimiter() : delimiters[static_cast<size_t>(bottom)].next;
   while (d != kNoNode) {
     const int32_t next = delimiters[static_cast<size_t>(d)].next;
-    if (delimiters[static_cast<size_t>(d)].mark_begin < limit) remove_delimiter(d);
+    if (mark_begin(delimiters[static_cast<size_t>(d)]) < limit) remove_delimiter(d);
     d = next;
   }
 }

@@ -15,6 +15,8 @@ enum class NodeKind : uint8_t { Text, Entity, RawHtml, HardBreak, Code, Math, Sp
 
 inline constexpr int32_t kNoNode = -1;
 
+// A node of the tree. Text, entities, raw HTML and breaks (most of a hostile text's nodes) are this
+// record alone; Span, Code and Math nodes also own a SpanPart, which `part` points at.
 struct InlineNode {
   NodeKind kind = NodeKind::Text;
   // What is reported (the text of Text, Entity and RawHtml nodes, the contents of Code and Math)
@@ -22,39 +24,57 @@ struct InlineNode {
   // of code and math (at most 33 bytes: a 32-backtick run and a space).
   uint8_t lead = 0;
   uint8_t tail = 0;
-  SpanType span = SpanType::Emphasis;  // Span, Code and Math nodes
   // Outer range in the block text: the whole syntax of the node.
   uint32_t begin = 0;
   uint32_t end = 0;
-  int32_t detail = -1;  // index of the span's detail record
   int32_t prev = kNoNode;
   int32_t next = kNoNode;
-  int32_t first = kNoNode;
-  int32_t last = kNoNode;
+  int32_t part = kNoNode;
 
   uint32_t inner_begin() const { return begin + lead; }
   uint32_t inner_end() const { return end - tail; }
+  bool has_part() const { return kind == NodeKind::Span || kind == NodeKind::Code || kind == NodeKind::Math; }
+};
+
+// What only Span, Code and Math nodes have: their kind of span, detail record and children.
+struct SpanPart {
+  SpanType span = SpanType::Emphasis;
+  int32_t detail = -1;  // index of the span's detail record
+  int32_t first = kNoNode;
+  int32_t last = kNoNode;
 };
 
 class InlineTree {
  public:
   void reset() {
     nodes_.clear();
-    nodes_.emplace_back();  // the root
-    nodes_[0].kind = NodeKind::Span;
+    parts_.clear();
+    InlineNode root_node;
+    root_node.kind = NodeKind::Span;
+    add(root_node);
   }
 
   InlineNode& operator[](int32_t index) { return nodes_[static_cast<size_t>(index)]; }
   const InlineNode& operator[](int32_t index) const { return nodes_[static_cast<size_t>(index)]; }
   static constexpr int32_t root() { return 0; }
 
+  // Adds `node`, with a SpanPart of its own when its kind has one.
   int32_t add(const InlineNode& node) {
-    nodes_.push_back(node);
+    InlineNode& added = nodes_.emplace_back(node);
+    if (added.has_part()) {
+      parts_.emplace_back();
+      added.part = static_cast<int32_t>(parts_.size() - 1);
+    }
     return static_cast<int32_t>(nodes_.size() - 1);
   }
 
+  SpanPart& part(int32_t index) { return parts_[static_cast<size_t>((*this)[index].part)]; }
+  const SpanPart& part(int32_t index) const { return parts_[static_cast<size_t>((*this)[index].part)]; }
+  int32_t first_child(int32_t parent) const { return part(parent).first; }
+  int32_t last_child(int32_t parent) const { return part(parent).last; }
+
   void append_child(int32_t parent, int32_t child) {
-    InlineNode& p = (*this)[parent];
+    SpanPart& p = part(parent);
     InlineNode& c = (*this)[child];
     c.prev = p.last;
     c.next = kNoNode;
@@ -69,14 +89,14 @@ class InlineTree {
   void insert_after(int32_t parent, int32_t anchor, int32_t node) {
     InlineNode& n = (*this)[node];
     n.prev = anchor;
-    n.next = anchor == kNoNode ? (*this)[parent].first : (*this)[anchor].next;
+    n.next = anchor == kNoNode ? part(parent).first : (*this)[anchor].next;
     if (anchor == kNoNode) {
-      (*this)[parent].first = node;
+      part(parent).first = node;
     } else {
       (*this)[anchor].next = node;
     }
     if (n.next == kNoNode) {
-      (*this)[parent].last = node;
+      part(parent).last = node;
     } else {
       (*this)[n.next].prev = node;
     }
@@ -87,12 +107,12 @@ class InlineTree {
     if (n.prev != kNoNode) {
       (*this)[n.prev].next = n.next;
     } else {
-      (*this)[parent].first = n.next;
+      part(parent).first = n.next;
     }
     if (n.next != kNoNode) {
       (*this)[n.next].prev = n.prev;
     } else {
-      (*this)[parent].last = n.prev;
+      part(parent).last = n.prev;
     }
     n.prev = n.next = kNoNode;
   }
@@ -103,8 +123,8 @@ class InlineTree {
     InlineNode& s = (*this)[span];
     const int32_t before = (*this)[from].prev;
     const int32_t after = (*this)[to].next;
-    s.first = from;
-    s.last = to;
+    part(span).first = from;
+    part(span).last = to;
     (*this)[from].prev = kNoNode;
     (*this)[to].next = kNoNode;
     s.prev = before;
@@ -112,17 +132,18 @@ class InlineTree {
     if (before != kNoNode) {
       (*this)[before].next = span;
     } else {
-      (*this)[parent].first = span;
+      part(parent).first = span;
     }
     if (after != kNoNode) {
       (*this)[after].prev = span;
     } else {
-      (*this)[parent].last = span;
+      part(parent).last = span;
     }
   }
 
  private:
   ChunkedVector<InlineNode> nodes_;
+  ChunkedVector<SpanPart> parts_;
 };
 
 }  // namespace qolm

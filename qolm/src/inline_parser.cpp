@@ -6,7 +6,7 @@
 
 namespace qolm {
 
-const void* InlineParser::State::detail_of(const InlineNode& n) const {
+const void* InlineParser::State::detail_of(const SpanPart& n) const {
   if (n.detail < 0) return nullptr;
   switch (n.span) {
     case SpanType::Link:
@@ -51,12 +51,12 @@ void InlineParser::State::broken_text(uint32_t begin, uint32_t end) {
 
 void InlineParser::State::report() {
   std::vector<ReportFrame>& stack = report_stack;
-  stack.assign(1, {InlineTree::root(), tree[InlineTree::root()].first});
+  stack.assign(1, {InlineTree::root(), tree.first_child(InlineTree::root())});
   while (!stack.empty() && !emitter.aborted()) {
     const int32_t parent = stack.back().node;
     const int32_t n = stack.back().child;
     if (n == kNoNode) {
-      if (parent != InlineTree::root()) emitter.leave_span(tree[parent].span, detail_of(tree[parent]));
+      if (parent != InlineTree::root()) emitter.leave_span(tree.part(parent).span, detail_of(tree.part(parent)));
       stack.pop_back();
       continue;
     }
@@ -69,15 +69,17 @@ void InlineParser::State::report() {
       case NodeKind::RawHtml: emitter.verbatim(TextType::RawHtml, inner); break;
       case NodeKind::HardBreak: emitter.text(TextType::HardBreak, "\n"); break;
       case NodeKind::Code:
-      case NodeKind::Math:
-        emitter.enter_span(node.span, detail_of(node));
+      case NodeKind::Math: {
+        const SpanPart& part = tree.part(n);
+        emitter.enter_span(part.span, detail_of(part));
         spaced_text(node.kind == NodeKind::Code ? TextType::CodeText : TextType::MathText, node.inner_begin(),
                     node.inner_end());
-        emitter.leave_span(node.span, detail_of(node));
+        emitter.leave_span(part.span, detail_of(part));
         break;
+      }
       case NodeKind::Span:
-        emitter.enter_span(node.span, detail_of(node));
-        stack.push_back({n, node.first});
+        emitter.enter_span(tree.part(n).span, detail_of(tree.part(n)));
+        stack.push_back({n, tree.first_child(n)});
         break;
     }
   }
@@ -88,7 +90,8 @@ void InlineParser::State::run(const JoinedLines& joined) {
   scan();
   process_emphasis(kNoNode);
   if (bare_autolinks_on()) find_bare_autolinks();
-  if (flag(ParseFlag::Attributes)) attach_trailing_attributes();
+  // Attribute text opens with "{": a block without one skips the pass and its work lists.
+  if (flag(ParseFlag::Attributes) && s.find('{') != std::string_view::npos) attach_trailing_attributes();
   report();
 }
 

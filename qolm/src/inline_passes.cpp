@@ -22,11 +22,11 @@ void InlineParser::State::for_each_parent(Visit visit, bool skip_links) {
     const int32_t parent = pending.back();
     pending.pop_back();
     visit(parent);
-    for (int32_t n = tree[parent].first; n != kNoNode; n = tree[n].next) {
-      const InlineNode& node = tree[n];
-      if (node.kind != NodeKind::Span) continue;
-      const bool link = node.span == SpanType::Link || node.span == SpanType::Image ||
-                        node.span == SpanType::WikiLink || node.span == SpanType::WikiEmbed;
+    for (int32_t n = tree.first_child(parent); n != kNoNode; n = tree[n].next) {
+      if (tree[n].kind != NodeKind::Span) continue;
+      const SpanType span = tree.part(n).span;
+      const bool link = span == SpanType::Link || span == SpanType::Image || span == SpanType::WikiLink ||
+                        span == SpanType::WikiEmbed;
       if (!(skip_links && link)) pending.push_back(n);
     }
   }
@@ -36,7 +36,7 @@ void InlineParser::State::find_bare_autolinks() {
   const BareAutolinkKinds kinds{flag(ParseFlag::BareUrls), flag(ParseFlag::BareEmails), flag(ParseFlag::BareWww)};
   for_each_parent(
       [&](int32_t parent) {
-        for (int32_t n = tree[parent].first; n != kNoNode; n = tree[n].next) {
+        for (int32_t n = tree.first_child(parent); n != kNoNode; n = tree[n].next) {
           if (!is_plain_text(tree[n])) continue;
           while (tree[n].next != kNoNode && is_plain_text(tree[tree[n].next]) && tree[tree[n].next].begin == tree[n].end) {
             const int32_t merged = tree[n].next;
@@ -72,10 +72,10 @@ int32_t InlineParser::State::split_autolinks(int32_t parent, int32_t n, const Ba
   }
 }
 
-bool InlineParser::State::takes_trailing_attributes(const InlineNode& n) const {
-  if (n.kind == NodeKind::Code) return true;
-  if (n.kind != NodeKind::Span) return false;
-  switch (n.span) {
+bool InlineParser::State::takes_trailing_attributes(int32_t n) const {
+  if (tree[n].kind == NodeKind::Code) return true;
+  if (tree[n].kind != NodeKind::Span) return false;
+  switch (tree.part(n).span) {
     case SpanType::Emphasis: case SpanType::Strong: case SpanType::Underline: case SpanType::Strikethrough:
     case SpanType::Highlight: case SpanType::Link: case SpanType::Image:
       return true;
@@ -96,15 +96,15 @@ void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
   child_ends.clear();
   gaps_before.clear();
   uint32_t gaps = 0;
-  for (int32_t n = tree[parent].first; n != kNoNode; n = tree[n].next) {
+  for (int32_t n = tree.first_child(parent); n != kNoNode; n = tree[n].next) {
     if (!children.empty() && tree[n].begin != tree[children.back()].end) ++gaps;
     children.push_back(n);
     child_ends.push_back(tree[n].end);
     gaps_before.push_back(gaps);
   }
   for (size_t i = 0; i < children.size(); ++i) {
-    InlineNode& node = tree[children[i]];
-    if (!takes_trailing_attributes(node) || node.end >= s.size() || s[node.end] != '{') continue;
+    const InlineNode& node = tree[children[i]];
+    if (!takes_trailing_attributes(children[i]) || node.end >= s.size() || s[node.end] != '{') continue;
     const int32_t close = matching_brace(node.end);
     if (close < 0) continue;
     const auto end = static_cast<uint32_t>(close + 1);
@@ -117,12 +117,13 @@ void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
     InlineNode& covering = tree[children[last]];
     if (covering.end != end && !is_plain_text(covering)) continue;
     const AttrText attrs{s.data() + node.end + 1, static_cast<uint32_t>(close) - node.end - 1};
-    if (node.span == SpanType::Link || node.span == SpanType::Image) {
-      auto& link = details.get<LinkDetail>(node.detail);
+    SpanPart& part = tree.part(children[i]);
+    if (part.span == SpanType::Link || part.span == SpanType::Image) {
+      auto& link = details.get<LinkDetail>(part.detail);
       link.attrs = attrs.data;
       link.attrs_length = attrs.length;
     } else {
-      node.detail = add_detail(attrs);
+      part.detail = add_detail(attrs);
     }
     for (size_t k = i + 1; k < last; ++k) tree.unlink(parent, children[k]);
     if (covering.end > end) {

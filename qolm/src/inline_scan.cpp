@@ -57,11 +57,12 @@ int32_t InlineParser::State::add_leaf(NodeKind kind, uint32_t begin, uint32_t en
 int32_t InlineParser::State::new_span(SpanType type, uint32_t begin, uint32_t end, int32_t detail) {
   InlineNode node;
   node.kind = NodeKind::Span;
-  node.span = type;
   node.begin = begin;
   node.end = end;
-  node.detail = detail;
-  return tree.add(node);
+  const int32_t index = tree.add(node);
+  tree.part(index).span = type;
+  tree.part(index).detail = detail;
+  return index;
 }
 
 void InlineParser::State::collect_backtick_runs() {
@@ -222,8 +223,7 @@ std::optional<size_t> InlineParser::State::backslash(size_t pos, Flush flush) {
                                 static_cast<uint32_t>(pos + 1), static_cast<uint32_t>(pos + 2));
   if (flag(ParseFlag::Math) && (next == '(' || next == '[' || next == ')' || next == ']')) {
     const bool opens = next == '(' || next == '[';
-    push_delimiter({opens ? next : (next == ')' ? '(' : '['), opens, !opens, 1, node, 1, static_cast<uint32_t>(pos),
-                    static_cast<uint32_t>(pos + 2), kNoNode, kNoNode});
+    push_delimiter({opens ? next : (next == ')' ? '(' : '['), opens, !opens, 1, node, 1, kNoNode, kNoNode});
   }
   return pos + 2;
 }
@@ -250,7 +250,7 @@ size_t InlineParser::State::code_span(size_t pos) {
   }
   const int32_t node = add_leaf(NodeKind::Code, static_cast<uint32_t>(pos), static_cast<uint32_t>(close + length),
                                 static_cast<uint32_t>(inner_begin), static_cast<uint32_t>(inner_end));
-  tree[node].span = SpanType::CodeSpan;
+  tree.part(node).span = SpanType::CodeSpan;
   return close + length;
 }
 
@@ -280,8 +280,7 @@ size_t InlineParser::State::emphasis_run(size_t pos) {
   if (b.cls == 1 && a.cls == 2 && a.cjk) can_close = true;
   if (can_open || can_close) {
     const auto length = static_cast<uint32_t>(end - pos);
-    push_delimiter({c, can_open, can_close, static_cast<uint8_t>(length % 3), node, length,
-                    static_cast<uint32_t>(pos), static_cast<uint32_t>(end), kNoNode, kNoNode});
+    push_delimiter({c, can_open, can_close, static_cast<uint8_t>(length % 3), node, length, kNoNode, kNoNode});
   }
   return end;
 }
@@ -301,8 +300,8 @@ size_t InlineParser::State::limited_run(size_t pos, char c, size_t min, size_t m
   bool can_close = !word_after;
   if (length == 2 && c != '$' && word_before && word_after) can_open = can_close = true;
   if (can_open || can_close) {
-    push_delimiter({c, can_open, can_close, static_cast<uint8_t>(length % 3), node, static_cast<uint32_t>(length),
-                    static_cast<uint32_t>(pos), static_cast<uint32_t>(end), kNoNode, kNoNode});
+    push_delimiter(
+        {c, can_open, can_close, static_cast<uint8_t>(length % 3), node, static_cast<uint32_t>(length), kNoNode, kNoNode});
   }
   return end;
 }
@@ -327,14 +326,14 @@ void InlineParser::State::remove_delimiter(int32_t index) {
 }
 
 void InlineParser::State::open_bracket(size_t begin, size_t pos, BracketKind kind) {
-  brackets.push_back({kind, tree[InlineTree::root()].last, delimiter_top, static_cast<uint32_t>(begin),
+  brackets.push_back({kind, tree.last_child(InlineTree::root()), delimiter_top, static_cast<uint32_t>(begin),
                       static_cast<uint32_t>(pos)});
 }
 
 // The text before a bracket's own was flushed into nodes after its anchor; the first one reaching
 // past the bracket's beginning holds its text (and perhaps text on either side).
 int32_t InlineParser::State::bracket_node(const Bracket& bracket) {
-  int32_t n = bracket.anchor == kNoNode ? tree[InlineTree::root()].first : tree[bracket.anchor].next;
+  int32_t n = bracket.anchor == kNoNode ? tree.first_child(InlineTree::root()) : tree[bracket.anchor].next;
   while (tree[n].end <= bracket.begin) n = tree[n].next;
   if (tree[n].begin < bracket.begin) split_front(n, bracket.begin);
   return tree[n].end > bracket.pos + 1 ? split_front(n, bracket.pos + 1) : n;
@@ -352,7 +351,8 @@ int32_t InlineParser::State::split_front(int32_t n, uint32_t at) {
 }
 
 int32_t InlineParser::State::delimiter_node(const Delimiter& d) {
-  if (tree[d.node].begin < d.mark_begin) split_front(d.node, d.mark_begin);
+  const uint32_t mark = mark_begin(d);
+  if (tree[d.node].begin < mark) split_front(d.node, mark);
   return d.node;
 }
 

@@ -32,6 +32,8 @@ inline constexpr uint32_t kMaxWikiTarget = 100;
 
 
 // A delimiter run waiting for its partner: "*", "_", "~", "=", "$", or "(" / "[" for backslash math.
+// A text may hold one per few bytes, so its mark is not stored: the run (what pairing has left of
+// it) is the last `length` bytes of its node, whose end stays put until the run pairs.
 struct Delimiter {
   char ch;
   bool can_open;
@@ -39,8 +41,6 @@ struct Delimiter {
   uint8_t original_mod3;  // the run's length before any pairing, modulo 3 (the rule of three)
   int32_t node;
   uint32_t length;
-  uint32_t mark_begin;  // the raw mark in the block text
-  uint32_t mark_end;
   int32_t prev;
   int32_t next;
 };
@@ -190,6 +190,10 @@ struct InlineParser::State {
   // "~", "==" and "$": runs of `min`..`max` characters; longer or shorter runs are text.
   size_t limited_run(size_t pos, char c, size_t min, size_t max);
   void push_delimiter(Delimiter d);
+  // Where what is left of the run begins: a backslash math mark is two bytes long for a length of 1.
+  uint32_t mark_begin(const Delimiter& d) const {
+    return tree[d.node].end - d.length - (d.ch == '(' || d.ch == '[' ? 1 : 0);
+  }
   void remove_delimiter(int32_t index);
   // Pushes the bracket whose text is [begin, pos]; its text stays in the text being scanned.
   void open_bracket(size_t begin, size_t pos, BracketKind kind);
@@ -255,13 +259,13 @@ struct InlineParser::State {
 
   // Splits the autolinks out of text node `n`; returns the last node made of it.
   int32_t split_autolinks(int32_t parent, int32_t n, const BareAutolinkKinds& kinds);
-  bool takes_trailing_attributes(const InlineNode& n) const;
+  bool takes_trailing_attributes(int32_t n) const;
 
   void attach_trailing_attributes();
   void attach_trailing_attributes_in(int32_t parent);
 
   // Reporting (inline_parser.cpp)
-  const void* detail_of(const InlineNode& n) const;
+  const void* detail_of(const SpanPart& n) const;
 
   // Code and math text: each line end reported as one space.
   void spaced_text(TextType kind, uint32_t begin, uint32_t end);
