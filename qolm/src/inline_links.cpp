@@ -91,23 +91,30 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   flush_text_before(pos);
   const int32_t inner_node = bracket_node(inner);
   const int32_t outer_node = bracket_node(outer);
-  // The first pipe ends the target; one beyond the longest target cannot.
-  int32_t pipe = kNoNode;
-  for (int32_t n = tree[inner_node].next; n != kNoNode && tree[n].begin <= target_begin + kMaxWikiTarget;
-       n = tree[n].next) {
-    if (tree[n].kind == NodeKind::Text && tree[n].end - tree[n].begin == 1 && s[tree[n].begin] == '|') {
-      pipe = n;
+  // The first pipe in plain text ends the target (pipes in code, escapes or HTML do not); one beyond
+  // the longest target cannot. Pipes take no node of their own: a text of "[[a|" repeated would hold
+  // one for each.
+  const uint32_t pipe_limit = target_begin + kMaxWikiTarget;
+  int32_t pipe_node = kNoNode;
+  uint32_t pipe = 0;
+  for (int32_t n = tree[inner_node].next; n != kNoNode && tree[n].begin <= pipe_limit; n = tree[n].next) {
+    if (!is_plain_text(tree[n])) continue;
+    const uint32_t end = std::min(tree[n].end, pipe_limit + 1);
+    const size_t found = s.substr(0, end).find('|', tree[n].begin);
+    if (found != std::string_view::npos) {
+      pipe_node = n;
+      pipe = static_cast<uint32_t>(found);
       break;
     }
   }
-  const uint32_t target_end = pipe != kNoNode ? tree[pipe].begin : static_cast<uint32_t>(pos);
+  const uint32_t target_end = pipe_node != kNoNode ? pipe : static_cast<uint32_t>(pos);
   const std::string_view target = s.substr(target_begin, target_end - target_begin);
   if (target.empty() || target.size() > kMaxWikiTarget || target.find('\n') != std::string_view::npos)
     return std::nullopt;
 
   const bool embed = outer.kind == BracketKind::Image;
-  const uint32_t after_pipe = pipe != kNoNode ? tree[pipe].end : static_cast<uint32_t>(pos);
-  const bool labelled = !embed && pipe != kNoNode && after_pipe < pos;
+  const uint32_t after_pipe = pipe_node != kNoNode ? pipe + 1 : static_cast<uint32_t>(pos);
+  const bool labelled = !embed && pipe_node != kNoNode && after_pipe < pos;
   const TextAttribute target_attribute = attributes.build(target);
   const uint32_t source_offset = content->input_offset(target_begin);
   int32_t detail;
@@ -118,6 +125,8 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
     detail = add_detail(WikiLinkDetail{target_attribute, source_offset});
   }
 
+  // The label starts a node of its own, split off before pairing moves the text that holds the pipe.
+  if (labelled && tree[pipe_node].end > after_pipe) split_front(pipe_node, after_pipe);
   const int32_t root = InlineTree::root();
   // Marks of the target and marks crossing into the label are dropped.
   drop_delimiters_before(outer.delimiters, labelled ? after_pipe : static_cast<uint32_t>(pos));

@@ -146,7 +146,6 @@ void InlineParser::State::set_triggers() {
   triggers['='] = flag(ParseFlag::Highlight);
   triggers['$'] = flag(ParseFlag::Math);
   triggers[':'] = flag(ParseFlag::Components);
-  triggers['|'] = flag(ParseFlag::WikiLinks);
 }
 
 void InlineParser::State::scan() {
@@ -200,10 +199,6 @@ std::optional<size_t> InlineParser::State::handle(size_t pos) {
       return pos + length;
     }
     case ':': return component(pos, flush);
-    case '|':
-      flush();
-      add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(pos + 1));
-      return pos + 1;
     default: return std::nullopt;
   }
 }

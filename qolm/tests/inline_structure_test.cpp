@@ -62,6 +62,10 @@ TEST(InlineStructure, WikiLinks) {
       {"100-byte target", "[[" + target100 + "]]", "<WikiLink target='" + target100 + "'@2>" + target100 + "</WikiLink>"},
       {"101-byte target is text", "[[" + target100 + "a]]", "[[" + target100 + "a]]"},
       {"no line end in the target", "[[a\nb]]", "[[a{SoftBreak}b]]"},
+      {"a pipe in code or escaped ends no target", "[[a`|`b|c]] [[d\\|e]]",
+       "<WikiLink target='a`|`b'@2>c</WikiLink> <WikiLink target='d|e'@14>d\\|e</WikiLink>"},
+      {"the pipe shares its text with delimiter runs", "[[x*|y*]] [[a|*b*]]",
+       "<WikiLink target='x*'@2>y*</WikiLink> <WikiLink target='a'@12><Emphasis>b</Emphasis></WikiLink>"},
   });
   EXPECT_EQ(render_trace("[[Page]]", 0), "<Paragraph>[[Page]]</Paragraph>");
   EXPECT_EQ(render_trace("> [[P]]", kSystemFlags), "<Quote><Paragraph><WikiLink target='P'@4>P</WikiLink></Paragraph></Quote>");
