@@ -16,16 +16,14 @@ void BlockParser::close_beyond(uint32_t keep) {
 }
 
 void BlockParser::close_record(uint32_t opener) {
-  BlockRecord record;
-  record.type = out_.records[opener].type;
-  record.role = RecordRole::Close;
-  add_record(record);
+  out_.records[opener].end = static_cast<uint32_t>(out_.records.size());
 }
 
 uint32_t BlockParser::open_record(BlockType type) {
   BlockRecord record;
-  record.type = type;
-  record.role = RecordRole::Open;
+  record.set_type(type);
+  record.container = true;
+  record.end = 0;
   return add_record(record);
 }
 

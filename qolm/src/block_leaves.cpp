@@ -57,7 +57,7 @@ void BlockParser::start_table(uint32_t columns) {
     paragraph.removed = true;
   }
   BlockRecord table;
-  table.type = BlockType::Table;
+  table.set_type(BlockType::Table);
   table.number = columns;
   table.first_line = header_index;
   table.line_count = 1;

@@ -188,10 +188,10 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
     const char c = text_[ns.pos];
     if (!goes_to_leaf(shallow, c)) {
       if (opened_container && flag(ParseFlag::Alerts) && shallow && containers_.back().kind == ContainerKind::Quote &&
-          out_.records[containers_.back().record].type == BlockType::Quote) {
+          out_.records[containers_.back().record].type() == BlockType::Quote) {
         if (auto type = parse_alert_marker(text_, ns.pos, line_end_)) {
           BlockRecord& quote = out_.records[containers_.back().record];
-          quote.type = BlockType::Alert;
+          quote.set_type(BlockType::Alert);
           out_.texts_of(quote).name = *type;
           return;
         }
@@ -207,7 +207,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
             return;
           }
           record.setext = true;
-          record.type = BlockType::Heading;
+          record.set_type(BlockType::Heading);
           record.number = static_cast<uint32_t>(level);
           add_line({ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_), line_end_, 0});
           end_leaf();

@@ -27,8 +27,6 @@ struct SourceLine {
   uint32_t indent = 0;
 };
 
-enum class RecordRole : uint8_t { Open, Close, Leaf };
-
 // The texts of the few blocks that have any, kept beside the records: a component's name,
 // attribute text and title, a slot's or an alert's name, a fenced code block's info string.
 struct BlockTexts {
@@ -40,22 +38,33 @@ struct BlockTexts {
 
 inline constexpr uint32_t kNoTexts = UINT32_MAX;
 
+// A container's record opens it; its contents are the records up to `end`, where it closes. A text
+// of nothing but nested containers or short list items holds one record for each, so the record
+// packs its kind and flags into four bytes and shares its fields between containers and leaves.
 struct BlockRecord {
-  BlockType type = BlockType::Paragraph;
-  RecordRole role = RecordRole::Leaf;
-  bool removed = false;  // a paragraph that lost all its lines to reference definitions
-  // Lists and items.
-  bool loose = false;
-  char mark = 0;  // bullet or ordered delimiter; checkbox character of a task item
-  bool has_checkbox = false;
-  bool setext = false;  // heading whose last line is its underline
-  char fence = 0;       // fenced code: "`" or "~"
-  uint32_t number = 0;  // ordered list start; heading level; table column count
-  uint32_t checkbox_offset = 0;
+  BlockType type() const { return static_cast<BlockType>(kind); }
+  void set_type(BlockType type) { kind = static_cast<uint8_t>(type); }
+
+  uint8_t kind = static_cast<uint8_t>(BlockType::Paragraph);
+  bool container : 1 = false;
+  bool removed : 1 = false;  // a paragraph that lost all its lines to reference definitions
+  bool loose : 1 = false;    // lists
+  bool has_checkbox : 1 = false;
+  bool setext : 1 = false;  // heading whose last line is its underline
+  char mark = 0;            // bullet or ordered delimiter; checkbox character of a task item
+  char fence = 0;           // fenced code: "`" or "~"
+  uint32_t number = 0;      // ordered list start; heading level; table column count
   uint32_t texts = kNoTexts;  // index in BlockRecords::texts
-  // Leaf blocks: lines[first_line, first_line + line_count).
-  uint32_t first_line = 0;
-  uint32_t line_count = 0;
+  // Leaf blocks: lines[first_line, first_line + line_count). Items: the checkbox offset.
+  // Containers: the index of the first record after their contents.
+  union {
+    uint32_t first_line = 0;
+    uint32_t checkbox_offset;
+  };
+  union {
+    uint32_t line_count = 0;
+    uint32_t end;
+  };
 };
 
 struct BlockRecords {

@@ -156,7 +156,7 @@ class BlockParser {
   void start_leaf(Leaf leaf, BlockType type) {
     end_leaf();
     leaf_record_ = &out_.records.emplace_back();
-    leaf_record_->type = type;
+    leaf_record_->set_type(type);
     leaf_record_->first_line = static_cast<uint32_t>(out_.lines.size());
     leaf_ = leaf;
     math_ = MathBalance{};

@@ -21,6 +21,7 @@ using ContainerDetail = std::variant<std::monostate, BulletListDetail, OrderedLi
 
 struct OpenContainer {
   BlockType type;
+  uint32_t end;  // the index of the first record after its contents
   bool tight_item = false;  // a list item of a tight list: its paragraphs are not reported
   ContainerDetail detail;
 };
@@ -45,15 +46,18 @@ class BlockReporter {
   void report() {
     emitter_.enter_block(BlockType::Document, nullptr);
     for (size_t i = 0; i < blocks_.records.size(); ++i) {
+      close_ending_at(i);
       if (emitter_.aborted()) return;
       const BlockRecord& record = blocks_.records[i];
       if (record.removed) continue;
-      switch (record.role) {
-        case RecordRole::Open: open(record, static_cast<uint32_t>(i)); break;
-        case RecordRole::Close: close(); break;
-        case RecordRole::Leaf: leaf(record); break;
+      if (record.container) {
+        open(record, static_cast<uint32_t>(i));
+      } else {
+        leaf(record);
       }
     }
+    close_ending_at(blocks_.records.size());
+    if (emitter_.aborted()) return;
     emitter_.leave_block(BlockType::Document, nullptr);
   }
 
@@ -64,8 +68,9 @@ class BlockReporter {
 
   void open(const BlockRecord& record, uint32_t index) {
     OpenContainer& c = open_.emplace_back();
-    c.type = record.type;
-    switch (record.type) {
+    c.type = record.type();
+    c.end = record.end;
+    switch (record.type()) {
       case BlockType::BulletList:
         c.detail = BulletListDetail{record.loose ? 0 : 1, record.mark};
         break;
@@ -95,7 +100,7 @@ class BlockReporter {
       default:
         break;
     }
-    if (record.type == BlockType::BulletList || record.type == BlockType::OrderedList)
+    if (record.type() == BlockType::BulletList || record.type() == BlockType::OrderedList)
       list_openers_.push_back(index);
     emitter_.enter_block(c.type, detail_of(c));
   }
@@ -111,6 +116,11 @@ class BlockReporter {
 
   uint32_t list_opener_index() const { return list_openers_.back(); }
 
+  // Containers close innermost first; those closing together end at the same record.
+  void close_ending_at(size_t index) {
+    while (!open_.empty() && open_.back().end == index && !emitter_.aborted()) close();
+  }
+
   void close() {
     const OpenContainer& c = open_.back();
     emitter_.leave_block(c.type, detail_of(c));
@@ -122,7 +132,7 @@ class BlockReporter {
   }
 
   void leaf(const BlockRecord& record) {
-    switch (record.type) {
+    switch (record.type()) {
       case BlockType::Paragraph: {
         const bool hidden = !open_.empty() && open_.back().tight_item;
         if (!hidden) emitter_.enter_block(BlockType::Paragraph, nullptr);
@@ -142,8 +152,8 @@ class BlockReporter {
       case BlockType::YamlBlock: verbatim_block(record, nullptr, TextType::PlainText); break;
       case BlockType::Table: table(record); break;
       default:
-        emitter_.enter_block(record.type, nullptr);
-        emitter_.leave_block(record.type, nullptr);
+        emitter_.enter_block(record.type(), nullptr);
+        emitter_.leave_block(record.type(), nullptr);
         break;
     }
   }
@@ -158,7 +168,7 @@ class BlockReporter {
   // own to report, go out as one piece of text with their line ends: a verbatim line costs no
   // text call of its own.
   void verbatim_block(const BlockRecord& record, const void* detail, TextType kind) {
-    emitter_.enter_block(record.type, detail);
+    emitter_.enter_block(record.type(), detail);
     const uint32_t last = record.first_line + record.line_count;
     for (uint32_t i = record.first_line; i < last;) {
       const SourceLine& first = blocks_.lines[i];
@@ -174,7 +184,7 @@ class BlockReporter {
       emitter_.verbatim(kind, {text_.data() + first.begin, end + (line_feed ? 1 : 0) - first.begin});
       if (!line_feed) emitter_.text(kind, "\n");
     }
-    emitter_.leave_block(record.type, detail);
+    emitter_.leave_block(record.type(), detail);
   }
 
   // Whether a line ending at `end` is ended by a single "\n" (not "\r\n", not the end of the text).
