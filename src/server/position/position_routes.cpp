@@ -11,6 +11,7 @@
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
+#include "strings/utf8.h"
 
 namespace quelto {
 namespace {
