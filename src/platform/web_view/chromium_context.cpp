@@ -81,8 +81,8 @@ class ChromiumContext final : public WebContext {
   std::expected<void, std::string> set_access_cookie(std::uint16_t port, const std::string& token) override {
     Json cookie{{"name", "quelto_token"}, {"value", token},     {"url", cookie_url(port)},
                 {"path", "/"},            {"httpOnly", true},   {"sameSite", "Strict"}};
-    auto stored = wait("Storage.setCookies", {{"cookies", Json::array({cookie})}});
-    if (!stored) return std::unexpected(stored.error());
+    // A fresh profile may take seconds to open its cookie store: the first view is prepared meanwhile.
+    shared_->cookie = shared_->client->call_deferred("Storage.setCookies", {{"cookies", Json::array({cookie})}}, "");
     return {};
   }
 

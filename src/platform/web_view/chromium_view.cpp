@@ -85,6 +85,11 @@ std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std
        {"Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared->scheme)}}}},
       target.session_id, setup_timeout);
   if (!prepared) return std::unexpected(prepared.error());
+  if (shared->cookie.valid()) {
+    if (shared->cookie.wait_for(setup_timeout) != std::future_status::ready)
+      return std::unexpected(std::string("Storage.setCookies got no answer in time"));
+    if (const auto& stored = shared->cookie.get(); !stored) return std::unexpected("Storage.setCookies: " + stored.error());
+  }
   return std::make_unique<ChromiumView>(std::move(shared), std::move(target), std::move(options));
 }
 

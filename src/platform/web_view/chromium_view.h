@@ -19,6 +19,8 @@ struct ChromiumViewShared {
   std::function<void(std::string)> on_error;
   WindowFrame frame;
   ColorScheme scheme = ColorScheme::automatic;
+  // The access cookie's command, sent before any view exists; a view's first navigation waits for it.
+  std::shared_future<DevToolsClient::Answer> cookie;
   std::vector<ChromiumView*> views;
 };
 

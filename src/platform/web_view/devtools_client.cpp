@@ -39,6 +39,14 @@ void DevToolsClient::call(const std::string& method, Json params, const std::str
   send_command(method, std::move(params), session, {.on_answer = std::move(on_answer), .waiter = nullptr});
 }
 
+std::shared_future<DevToolsClient::Answer> DevToolsClient::call_deferred(const std::string& method, Json params,
+                                                                        const std::string& session) {
+  auto waiter = std::make_shared<std::promise<Answer>>();
+  std::shared_future<Answer> answer = waiter->get_future().share();
+  send_command(method, std::move(params), session, {.on_answer = {}, .waiter = std::move(waiter)});
+  return answer;
+}
+
 DevToolsClient::Answer DevToolsClient::call_and_wait(const std::string& method, Json params, const std::string& session,
                                                      std::chrono::milliseconds timeout) {
   auto waiter = std::make_shared<std::promise<Answer>>();

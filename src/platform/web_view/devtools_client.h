@@ -46,6 +46,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   Answer call_and_wait(const std::string& method, Json params, const std::string& session,
                        std::chrono::milliseconds timeout);
 
+  // Sends a command now; its answer is awaited later through the future, so other work overlaps it.
+  std::shared_future<Answer> call_deferred(const std::string& method, Json params, const std::string& session);
+
   // Sends the commands at once and waits for all their answers: the browser may finish them in any
   // order. The first error, if any.
   struct Command {

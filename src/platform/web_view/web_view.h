@@ -123,8 +123,8 @@ class WebContext {
   virtual std::expected<std::unique_ptr<WebView>, std::string> create_view(WebViewOptions options) = 0;
 
   // The access cookie "quelto_token" (HttpOnly, SameSite=Strict, Path=/) for http://127.0.0.1:port,
-  // set for every view of the context. Returns once the browser holds it, so views created after it
-  // send it with their first request.
+  // set for every view of the context. Views created after it wait until the browser holds it before
+  // their first request (and fail when it cannot be set), so the call itself does not wait.
   virtual std::expected<void, std::string> set_access_cookie(std::uint16_t port, const std::string& token) = 0;
 
   // The colour scheme of every view, present and future.
