@@ -81,7 +81,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
   });
 
   const xvfb = ['/usr/bin/Xvfb', '/usr/bin/xwd'].every((tool) => fs.existsSync(tool));
-  test('on an X screen: one window with the document and no browser chrome', { skip: !xvfb && 'Xvfb or xwd missing' },
+  test('on an X screen: one window with the document, no browser chrome, following the user\'s changes', { skip: !xvfb && 'Xvfb or xwd missing' },
     async () => {
       // Xvfb picks a free display itself and names it on the descriptor given.
       const server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
@@ -100,6 +100,13 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         // Hidden views are parked off screen; what the user sees is one browser window.
         const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', display], { encoding: 'utf8' })
           .split('\n').filter((line) => line.includes('"Chromium-browser"') && !line.includes('+-'));
+        // The user's change of the window reaches the program, which tells the page.
+        await run.page.evaluate(() => { window.__mdTitlebarSetFullscreen = (on) => { window.__toldFullscreen = on; }; });
+        const cdp = await run.page.context().newCDPSession(run.page);
+        const { windowId } = await cdp.send('Browser.getWindowForTarget');
+        await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'fullscreen' } });
+        await run.page.waitForFunction(() => window.__toldFullscreen === true, null, { timeout: START_DEADLINE });
+        await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
         fs.mkdirSync(artifactsDir, { recursive: true });
         const shot = captureScreen(display, path.join(artifactsDir, 'app-on-x-screen.png'));
         assert.equal(shot.width, 1280);

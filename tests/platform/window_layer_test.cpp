@@ -30,7 +30,8 @@ TEST(Window, MaximisedAndFullScreenFillTheirMonitorAndKeepTheNormalPlace) {
   window.set_state(WindowState::normal);
   EXPECT_EQ(window.client_rect(), (PixelRect{.x = 2000, .y = 100, .width = 960, .height = 720}));
   ASSERT_EQ(told.size(), 3u);
-  EXPECT_EQ(told[1], (WindowFrame{.client = monitors[1].rect, .state = WindowState::fullscreen}));
+  EXPECT_EQ(told[1], (WindowFrame{.client = monitors[1].rect, .state = WindowState::fullscreen, .scale = 2.0}))
+      << "the frame carries its monitor's scale";
 }
 
 TEST(ControlChannel, CommandsAndTheirMistakes) {

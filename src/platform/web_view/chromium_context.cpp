@@ -53,6 +53,7 @@ class ChromiumContext final : public WebContext {
     shared_->client = std::move(*client);
     shared_->post = options_.post;
     shared_->on_error = options_.on_error;
+    if (desktop_) shared_->on_frame_changed = options_.on_frame_changed;
     if (auto version = wait("Browser.getVersion", Json::object(), "", start_timeout); !version) return std::unexpected(version.error());
     if (auto discover = wait("Target.setDiscoverTargets", {{"discover", true}}); !discover) return std::unexpected(discover.error());
     shared_->client->listen("", [this](const std::string& method, const Json& params) { on_browser_event(method, params); });

@@ -8,6 +8,7 @@
 #include "platform/web_view/page_bridge.h"
 #include "platform/web_view/view_id.h"
 #include "platform/web_view/view_text.h"
+#include "platform/web_view/window_geometry.h"
 #include "platform/web_view/window_parking.h"
 #include "strings/percent.h"
 #include "util/base64.h"
@@ -73,17 +74,21 @@ std::optional<std::filesystem::path> dropped_file(std::string_view url) {
 std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std::shared_ptr<ChromiumViewShared> shared,
                                                                              PageTarget target, WebViewOptions options) {
   const Json document_requests{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}};
-  auto prepared = shared->client->call_all_and_wait(
-      {// Scripts for new documents run only where the Page domain is on; bindings report only where
-       // the Runtime domain is.
-       {"Page.enable", Json::object()},
-       {"Runtime.enable", Json::object()},
-       {"Runtime.addBinding", {{"name", ipc_binding_name}}},
-       {"Page.addScriptToEvaluateOnNewDocument", {{"source", ipc_bridge_script}}},
-       {"Fetch.enable", {{"patterns", Json::array({document_requests})}}},
-       {"Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(options.background)}}},
-       {"Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared->scheme)}}}},
-      target.session_id, setup_timeout);
+  std::vector<DevToolsClient::Command> setup{
+      // Scripts for new documents run only where the Page domain is on; bindings report only where
+      // the Runtime domain is.
+      {"Page.enable", Json::object()},
+      {"Runtime.enable", Json::object()},
+      {"Runtime.addBinding", {{"name", ipc_binding_name}}},
+      {"Page.addScriptToEvaluateOnNewDocument", {{"source", ipc_bridge_script}}},
+      {"Fetch.enable", {{"patterns", Json::array({document_requests})}}},
+      {"Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(options.background)}}},
+      {"Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared->scheme)}}}};
+  if (shared->on_frame_changed) {
+    setup.push_back({"Runtime.addBinding", {{"name", frame_binding_name}}});
+    setup.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", frame_watch_script}}});
+  }
+  auto prepared = shared->client->call_all_and_wait(setup, target.session_id, setup_timeout);
   if (!prepared) return std::unexpected(prepared.error());
   if (shared->cookie.valid()) {
     if (shared->cookie.wait_for(setup_timeout) != std::future_status::ready)
@@ -193,26 +198,29 @@ void ChromiumView::place_window() {
     park_window(*shared_->client, target_.window_id, shared_->on_error);
     return;
   }
-  Json bounds{{"windowState", window_state_text(frame.state)}};
-  if (frame.state == WindowState::normal) {
-    bounds["left"] = frame.client.x + bounds_.x;
-    bounds["top"] = frame.client.y + bounds_.y;
-    // A view without a size of its own fills the client area.
-    const bool fills = bounds_.width == 0 || bounds_.height == 0;
-    const auto width = fills ? frame.client.width : bounds_.width;
-    const auto height = fills ? frame.client.height : bounds_.height;
-    if (width > 0 && height > 0) {
-      bounds["width"] = width;
-      bounds["height"] = height;
-    }
-  }
-  set_window_bounds(*shared_->client, target_.window_id, std::move(bounds), shared_->on_error);
+  set_window_bounds(*shared_->client, target_.window_id, view_window_bounds(frame, bounds_), shared_->on_error);
   command("Page.bringToFront", Json::object());
+}
+
+// The user moved or resized the shown view's window: the shell learns the new frame. Its own
+// placements come back here too and change nothing.
+void ChromiumView::read_window_frame() {
+  std::weak_ptr<ChromiumViewShared> weak = shared_;
+  shared_->client->call("Browser.getWindowForTarget", {{"targetId", target_.target_id}}, "", [weak](auto answer) {
+    const auto shared = weak.lock();
+    if (!shared || !answer || !shared->on_frame_changed) return;
+    auto frame = frame_of_window_bounds(answer->value("bounds", Json::object()), shared->frame.scale);
+    if (!frame || *frame == shared->frame) return;
+    shared->frame = *frame;
+    shared->on_frame_changed(*frame);
+  });
 }
 
 void ChromiumView::on_event(const std::string& method, const Json& params) {
   if (method == "Runtime.bindingCalled") {
-    if (params.value("name", std::string()) != ipc_binding_name || !options_.on_message) return;
+    const auto name = params.value("name", std::string());
+    if (name == frame_binding_name && visible_) return read_window_frame();
+    if (name != ipc_binding_name || !options_.on_message) return;
     auto deliver = options_.on_message;  // the handler may close this view
     deliver(params.value("payload", std::string()));
   } else if (method == "Fetch.requestPaused") {

@@ -17,6 +17,8 @@ struct ChromiumViewShared {
   std::shared_ptr<DevToolsClient> client;
   PostToMain post;
   std::function<void(std::string)> on_error;
+  // On a desktop: the user's changes of the shown view's window, told to the shell.
+  std::function<void(WindowFrame)> on_frame_changed;
   WindowFrame frame;
   ColorScheme scheme = ColorScheme::automatic;
   // The access cookie's command, sent before any view exists; a view's first navigation waits for it.
@@ -64,6 +66,7 @@ class ChromiumView final : public WebView {
   void on_event(const std::string& method, const DevToolsClient::Json& params);
   void on_request_paused(const DevToolsClient::Json& params);
   void place_window();
+  void read_window_frame();
 
   std::uint64_t id_;
   std::shared_ptr<ChromiumViewShared> shared_;

@@ -15,4 +15,21 @@ inline constexpr std::string_view ipc_bridge_script = R"JS((() => {
   Object.defineProperty(window, "ipc", { value: ipc, enumerable: false, configurable: false, writable: false });
 })();)JS";
 
+// On a desktop the user moves and resizes the shown view's window. The page notices (a resize, or a
+// new place seen by a light look twice a second) and only says so; the native side then asks the
+// browser where the window is, so nothing the page says is taken as a figure.
+inline constexpr std::string_view frame_binding_name = "__queltoFrame";
+inline constexpr std::string_view frame_watch_script = R"JS((() => {
+  const binding = "__queltoFrame";
+  let last = "";
+  const look = () => {
+    const place = [screenX, screenY, outerWidth, outerHeight].join(",");
+    if (place === last || typeof globalThis[binding] !== "function") return;
+    last = place;
+    globalThis[binding]("");
+  };
+  addEventListener("resize", look);
+  setInterval(look, 500);
+})();)JS";
+
 }  // namespace quelto::platform

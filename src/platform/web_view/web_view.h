@@ -43,6 +43,7 @@ enum class WindowState { normal, maximized, minimized, fullscreen };
 struct WindowFrame {
   PixelRect client;  // the client area on screen
   WindowState state = WindowState::normal;
+  double scale = 1.0;  // physical pixels per device-independent pixel on the window's monitor
   friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
 };
 

@@ -59,7 +59,7 @@ class Window {
 
   // The client area as shown now: the whole monitor when maximized or full screen.
   PixelRect client_rect() const;
-  WindowFrame frame() const { return {.client = client_rect(), .state = state_}; }
+  WindowFrame frame() const { return {.client = client_rect(), .state = state_, .scale = current_monitor().scale}; }
   // The monitor the window is on: the one holding its centre, else the primary monitor.
   Monitor current_monitor() const;
   const std::vector<Monitor>& monitors() const { return monitors_; }

@@ -1,0 +1,128 @@
+// Start-up of the whole program against Chromium alone, one run of each side by side:
+//   node bench/app_start.mjs
+// For a 10 KB and a 10 MB document: time from process start to the first page request served and to
+// the page's "tab-parsed" report, for quelto (its real chromium web view, headless); and, for Chromium
+// alone loading the same page saved as a file (MD_HTML_OUTPUT), time from its start to the end of the
+// page's response and to its DOMContentLoaded. Goals: quelto adds less than 150 ms to Chromium's own
+// time for 10 KB; the 10 MB document shows its first screen in under 1.5 s. A side that does not get
+// there within a minute is shown as "> 60 s".
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
+const { chromium } = createRequire(path.join(root, 'ui', 'package.json'))('playwright-core');
+const binary = path.join(root, 'build', 'src', 'quelto');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-start-bench-'));
+
+function document(bytes) {
+  const block = '## Section\n\nA paragraph with **bold**, *emphasis*, `code` and a [link](https://example.com).\n\n' +
+    '- first item\n- second item\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n';
+  return ('# Benchmark document\n\n' + block.repeat(Math.ceil(bytes / block.length))).slice(0, bytes);
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function retry(step, what, timeout = 30000) {
+  const start = Date.now();
+  while (Date.now() - start < timeout) {
+    const value = await step().catch(() => null);
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  throw new Error('timed out: ' + what);
+}
+
+// A page that keeps its renderer busy never answers an evaluation: give up after the deadline.
+const DEADLINE = 60000;
+function withDeadline(promise) {
+  return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve(null), DEADLINE))]);
+}
+
+// Navigation timing of the first page whose address starts with `prefix`, in wall-clock milliseconds.
+async function pageTimes(debugPort, prefix) {
+  const browser = await retry(() => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`), 'debugging port');
+  const page = await retry(async () => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(prefix)),
+    'the page');
+  const times = await withDeadline(retry(() => page.evaluate(() => {
+    const [entry] = performance.getEntriesByType('navigation');
+    if (!entry || !entry.domContentLoadedEventEnd) return null;
+    return { response: performance.timeOrigin + entry.responseEnd, parsed: performance.timeOrigin + entry.domContentLoadedEventEnd };
+  }), 'navigation timing', DEADLINE).catch(() => null));
+  browser.close().catch(() => {});
+  return times ?? { response: NaN, parsed: NaN };
+}
+
+async function quelto(file) {
+  const home = fs.mkdtempSync(path.join(work, 'home-'));
+  const debugPort = await freePort();
+  const env = { ...process.env, APPDATA: path.join(home, 'r'), LOCALAPPDATA: path.join(home, 'l'), USERPROFILE: home,
+    QUELTO_DEBUG_PORT: String(debugPort), QUELTO_PLATFORM_MUTEX_DIR: path.join(home, 'm'), PORT: '0' };
+  delete env.DISPLAY;
+  const started = Date.now();
+  const child = spawn(binary, [file], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  child.stdout.on('data', (chunk) => { stdout += chunk; });
+  let parsedAt = 0;
+  let stderr = '';
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+    if (!parsedAt && stderr.includes('tab-parsed 到达 tab 1')) parsedAt = Date.now();
+  });
+  const origin = await retry(async () => /(http:\/\/127\.0\.0\.1:\d+)\/\?token=/.exec(stdout)?.[1], 'the banner');
+  const times = await pageTimes(debugPort, origin);
+  await retry(async () => parsedAt, '"tab-parsed"', DEADLINE).catch(() => {});
+  child.kill('SIGKILL');
+  return { served: times.response - started, parsed: parsedAt ? parsedAt - started : NaN };
+}
+
+async function chromiumAlone(pageFile) {
+  const profile = fs.mkdtempSync(path.join(work, 'chromium-'));
+  const debugPort = await freePort();
+  const started = Date.now();
+  const child = spawn('/usr/bin/chromium', ['--headless=new', `--remote-debugging-port=${debugPort}`,
+    `--user-data-dir=${profile}`, '--no-first-run', '--disable-gpu', ...(process.getuid() === 0 ? ['--no-sandbox'] : []),
+    'file://' + pageFile], { stdio: 'ignore' });
+  const times = await pageTimes(debugPort, 'file://');
+  child.kill('SIGKILL');
+  return { served: times.response - started, parsed: times.parsed - started };
+}
+
+async function savedPage(file) {
+  const output = file.replace(/\.md$/, '.html');
+  const home = fs.mkdtempSync(path.join(work, 'save-'));
+  const env = { ...process.env, APPDATA: home, LOCALAPPDATA: home, USERPROFILE: home, QUELTO_PLATFORM: 'fake',
+    QUELTO_PLATFORM_MUTEX_DIR: path.join(home, 'm'), MD_HTML_OUTPUT: output, PORT: '0' };
+  const child = spawn(binary, [file], { env, stdio: 'ignore' });
+  await retry(async () => fs.existsSync(output) && fs.statSync(output).size > 0, 'the saved page');
+  child.kill('SIGKILL');
+  return output;
+}
+
+const rows = [];
+for (const [name, bytes] of [['10 KB', 10 * 1024], ['10 MB', 10 * 1024 * 1024]]) {
+  const file = path.join(work, `doc-${bytes}.md`);
+  fs.writeFileSync(file, document(bytes));
+  const page = await savedPage(file);
+  const ours = await quelto(file);
+  const alone = await chromiumAlone(page);
+  rows.push({ name, ours, alone });
+}
+fs.rmSync(work, { recursive: true, force: true });
+
+const ms = (value) => (Number.isNaN(value) ? `> ${DEADLINE / 1000} s` : `${Math.round(value)} ms`).padStart(8);
+console.log('document   quelto served  quelto parsed   chromium served  chromium parsed   added (parsed)');
+for (const { name, ours, alone } of rows)
+  console.log(`${name.padEnd(9)} ${ms(ours.served)}      ${ms(ours.parsed)}       ${ms(alone.served)}         ${ms(alone.parsed)}        ${ms(ours.parsed - alone.parsed)}`);
+process.exit(0);
