@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "runtime/runtime.h"
 #include "runtime/runtime_core.h"
@@ -93,6 +94,10 @@ struct ReplySlot {
   }
   asio::steady_timer timer;
   std::optional<Response> response;
+  // The thread running the handler, while it runs. A reply given on it before the handler returns (most
+  // replies) is taken where it stands: the coroutine is that very call's caller, so neither a post back
+  // to the connection nor a wake-up of another thread is needed.
+  std::atomic<std::thread::id> handler_thread;
 };
 
 class ReplyOnce {
@@ -107,6 +112,10 @@ class ReplyOnce {
 
  private:
   void deliver(Response response) {
+    if (slot_->handler_thread.load() == std::this_thread::get_id()) {
+      slot_->response = std::move(response);
+      return;
+    }
     asio::post(slot_->timer.get_executor(), [slot = slot_, response = std::move(response)]() mutable {
       slot->response = std::move(response);
       slot->timer.cancel();
@@ -119,11 +128,13 @@ class ReplyOnce {
 awaitable<Response> run_handler(const Handler& handler, Request request) {
   auto slot = std::make_shared<ReplySlot>(co_await asio::this_coro::executor);
   auto once = std::make_shared<ReplyOnce>(slot);
+  slot->handler_thread = std::this_thread::get_id();
   try {
     handler(std::move(request), [once](Response response) { once->send(std::move(response)); });
   } catch (const std::exception& error) {
     once->send(Response::text(500, error.what()));
   }
+  slot->handler_thread = std::thread::id();
   once.reset();
   while (!slot->response) co_await slot->timer.async_wait(kNoThrow);
   co_return std::move(*slot->response);
