@@ -2,10 +2,34 @@
 
 #include <fmt/format.h>
 
+#include "config/config_file.h"
+#include "shell/welcome_window.h"
+
 namespace quelto {
 
+namespace {
+
+bool asked(const std::function<bool()>& predicate) { return predicate && predicate(); }
+
+WelcomeServices welcome_services() {
+  const EntryOperations& operations = entry_operations();
+  return {.association = [&operations] {
+            const bool bound = asked(operations.is_md_bound);
+            return AssociationView{.bound = bound, .ours = bound && asked(operations.association_is_current)};
+          },
+          .actions = {.set_default = operations.set_default_association,
+                      .unset_default = operations.unset_default_association},
+          .tabs_enabled = [] { return load_config().ui.tabs_enabled.value_or(false); }};
+}
+
+}  // namespace
+
 const EntryOperations& entry_operations() {
-  static const EntryOperations operations{};
+  static const EntryOperations operations{
+      .run_welcome_window = [](int mode) -> AppResult {
+        return run_welcome_window(mode == 1 ? WelcomeMode::settings : WelcomeMode::welcome, welcome_services());
+      },
+  };
   return operations;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/shell.h"
 #include "shell/document_switch.h"
 #include "shell/ipc_arguments.h"
+#include "shell/open_external.h"
 #include "shell/ipc_message_groups.h"
 #include "shell/run_steps.h"
 #include "shell/tab_lifecycle.h"
@@ -112,15 +113,6 @@ void open_document_new(const IpcContext& context, std::uint64_t sender, std::str
     return;
   }
   start_own_copy(*path, {{"QUELTO_NEW_FILE", std::to_string(auto_live_edit)}});
-}
-
-// Only addresses a browser or mail program should get leave the program.
-void open_external(std::string_view url) {
-  if (url.starts_with("http://") || url.starts_with("https://") || url.starts_with("mailto:")) {
-    (void)platform::shell_open(url);
-    return;
-  }
-  fmt::print(stderr, "[IPC] 外部链接仅允许 http/https/mailto，已忽略: {}\n", url);
 }
 
 }  // namespace

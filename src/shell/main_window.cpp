@@ -5,6 +5,7 @@
 #include "config/window_title.h"
 #include "platform/window/monitors.h"
 #include "app_state/tab_queries.h"
+#include "shell/browser_options.h"
 #include "shell/run_steps.h"
 #include "shell/tab_webview.h"
 #include "shell/webview_data_dir.h"
@@ -24,24 +25,14 @@ platform::PixelRect view_bounds(const platform::Window& window) {
 platform::WebContextOptions browser_options(const MainWindowRequest& request, const EventLoopContext& context) {
   const auto loop = request.loop;
   const std::uint64_t window = context.ipc_context.window->id();
-  platform::WebContextOptions options{
-      .user_data_dir = cached_webview_data_dir(),
-      .browser_arguments = tab_browser_arguments(),
-      .devtools_enabled = devtools_enabled(),
-      .post = [loop](std::function<void()> task) { loop->post(platform::window_events::Task{std::move(task)}); },
-  };
-  // The browser is the window the user sees: when it goes, the window is closed.
-  options.on_browser_exit = [loop, window](const std::string& reason) {
-    fmt::print(stderr, "[webview] 浏览器已退出: {}\n", reason);
-    loop->post(platform::window_events::CloseRequested{window});
-  };
-  options.on_close_requested = [loop, window] { loop->post(platform::window_events::CloseRequested{window}); };
+  platform::WebContextOptions options = window_browser_options(
+      [loop](std::function<void()> task) { loop->post(platform::window_events::Task{std::move(task)}); },
+      [loop, window] { loop->post(platform::window_events::CloseRequested{window}); });
   options.on_frame_changed = [loop, shared = context.ipc_context.window](const WindowFrame& frame) {
     shared->take_frame(frame);
     const platform::PixelRect client = shared->client_rect();
     loop->post(platform::window_events::Resized{shared->id(), client.width, client.height});
   };
-  options.on_error = [](const std::string& error) { fmt::print(stderr, "[webview] {}\n", error); };
   return options;
 }
 

@@ -4,12 +4,11 @@ import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { startApp, userFolders, waitFor } from './app_harness.mjs';
+import { freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
 import { captureScreen } from './xwd_png.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -20,15 +19,6 @@ const START_DEADLINE = 90000;
 
 const work = tempDir('quelto-app-chromium-');
 after(() => fs.rmSync(work, { recursive: true, force: true }));
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // The app's own page of its first tab, reached through the browser's debugging port.
 async function attach(app, debugPort) {

@@ -3,6 +3,7 @@
 // under headless Chromium.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
 
@@ -60,13 +61,8 @@ export function userFolders({ config } = {}) {
   return folders;
 }
 
-// Starts the program on the document; resolves once its window and first view exist.
-export async function startApp(documentPath, { folders, env = {}, platform = 'fake' } = {}) {
-  const binary = process.env.QUELTO_BINARY;
-  if (!binary) throw new Error('QUELTO_BINARY names no program');
-  const run = tempDir('quelto-app-run-');
-  const journalFile = path.join(run, 'journal.jsonl');
-  const controlFile = path.join(run, 'control');
+// The environment of a run in the user folders, in English; without a display unless `env` names one.
+export function programEnv(folders, env) {
   const childEnv = {
     ...process.env,
     APPDATA: folders.roaming,
@@ -74,20 +70,50 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
     USERPROFILE: folders.home,
     LANG: 'en_US.UTF-8',
     LC_ALL: 'en_US.UTF-8',
-    PORT: '0',
-    QUELTO_PLATFORM: platform,
-    QUELTO_PLATFORM_JOURNAL: journalFile,
-    QUELTO_PLATFORM_CONTROL: controlFile,
     QUELTO_PLATFORM_MUTEX_DIR: folders.mutexes,
     ...env
   };
   if (!('DISPLAY' in env)) delete childEnv.DISPLAY;
-  const started = Date.now();
-  const child = spawn(binary, [documentPath], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  return childEnv;
+}
+
+// Runs the program, collecting its output; `ended()` is its exit once it has ended, else null.
+export function spawnProgram(binary, args, env) {
+  const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = { stdout: '', stderr: '' };
   child.stdout.on('data', (chunk) => { output.stdout += chunk; });
   child.stderr.on('data', (chunk) => { output.stderr += chunk; });
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  let ended = null;
+  exited.then((result) => { ended = result; });
+  return { child, output, exited, ended: () => ended };
+}
+
+export function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts the program on the document; resolves once its window and first view exist.
+export async function startApp(documentPath, { folders, env = {}, platform = 'fake' } = {}) {
+  const binary = process.env.QUELTO_BINARY;
+  if (!binary) throw new Error('QUELTO_BINARY names no program');
+  const run = tempDir('quelto-app-run-');
+  const journalFile = path.join(run, 'journal.jsonl');
+  const controlFile = path.join(run, 'control');
+  const childEnv = programEnv(folders, {
+    PORT: '0',
+    QUELTO_PLATFORM: platform,
+    QUELTO_PLATFORM_JOURNAL: journalFile,
+    QUELTO_PLATFORM_CONTROL: controlFile,
+    ...env
+  });
+  const started = Date.now();
+  const { child, output, exited } = spawnProgram(binary, [documentPath], childEnv);
   let ended = null;
   exited.then((result) => { ended = result; });
 

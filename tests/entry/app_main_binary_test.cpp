@@ -170,9 +170,10 @@ TEST_F(AppMainBinaryTest, ADocumentIsHandedToTheRun) {
 }
 
 TEST_F(AppMainBinaryTest, AStartWithoutADocumentOpensTheWelcomeTabOrWindow) {
-  const BinaryRun welcome = run({});
-  EXPECT_EQ(welcome.err, "quelto: the welcome window is not available in this build yet\n");
-  EXPECT_EQ(welcome.exit_code, 1);
+  const BinaryRun welcome = run({}, closed_at_once(root_.path()));
+  EXPECT_EQ(welcome.exit_code, 0) << welcome.err;
+  EXPECT_NE(testing::read_file(journal()).find("/?bound=0\""), std::string::npos);
+  std::filesystem::remove(journal());
   testing::write_file(roaming() / "quelto" / "config.json", R"({"ui": {"tabs_enabled": true}})");
   const BinaryRun tabs = run({"--locate", "5"}, closed_at_once(root_.path()));
   EXPECT_EQ(tabs.exit_code, 0) << tabs.err;

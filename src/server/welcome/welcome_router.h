@@ -1,0 +1,22 @@
+#pragma once
+// The router of the welcome and settings window: its page, the page's assets and actions.
+#include <functional>
+#include <string>
+
+#include "runtime/runtime.h"
+#include "server/router.h"
+#include "server/welcome/welcome_action.h"
+#include "server/welcome/welcome_page.h"
+
+namespace quelto {
+
+struct WelcomeServices {
+  std::function<AssociationView()> association;  // asked for every page
+  AssociationActions actions;
+  std::function<bool()> tabs_enabled;
+};
+
+// Routes whose modules are not built yet stay unbound (501).
+Router build_welcome_router(const WelcomeServices& services, const std::string& token, Runtime& runtime);
+
+}  // namespace quelto

@@ -1,0 +1,138 @@
+#include "shell/own_window.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <variant>
+
+#include "platform/environment.h"
+#include "platform/web_view/web_view.h"
+#include "platform/window/control_channel.h"
+#include "platform/window/event_loop.h"
+#include "platform/window/monitors.h"
+#include "platform/window/window.h"
+#include "server/access_token.h"
+#include "server/http_server.h"
+#include "server/port_choice.h"
+#include "shell/browser_options.h"
+#include "shell/run_steps.h"
+#include "shell/window_frame.h"
+#include "util/local_port.h"
+
+namespace quelto {
+
+namespace {
+
+struct NoCustomEvent {};
+using OwnEventLoop = platform::EventLoop<NoCustomEvent>;
+
+// Two windows starting at once may both find the same port free; the one that loses the bind takes
+// the next free port instead of failing.
+constexpr int kBindAttempts = 16;
+
+platform::PixelRect centred_client(std::uint32_t width, std::uint32_t height) {
+  const platform::Monitor primary = platform::connected_monitors().front();
+  const auto physical = [&](std::uint32_t logical) {
+    return static_cast<std::uint32_t>(static_cast<double>(logical) * primary.scale + 0.5);
+  };
+  const auto offset = [](std::int64_t room) { return static_cast<std::int32_t>(std::max<std::int64_t>(room / 2, 0)); };
+  const std::uint32_t w = physical(width), h = physical(height);
+  return {.x = primary.rect.x + offset(static_cast<std::int64_t>(primary.rect.width) - w),
+          .y = primary.rect.y + offset(static_cast<std::int64_t>(primary.rect.height) - h),
+          .width = w,
+          .height = h};
+}
+
+// Under the fake platform the tests act as the user and the page through the control channel.
+void start_fake_control_channel(const std::shared_ptr<OwnEventLoop::Queue>& loop) {
+  if (platform::platform_kind() != platform::PlatformKind::fake) return;
+  const auto fifo = platform::env_value("QUELTO_PLATFORM_CONTROL");
+  if (!fifo || fifo->empty()) return;
+  auto started = platform::start_control_channel(
+      *fifo, [loop](std::string line) { loop->post(platform::window_events::Control{std::move(line)}); });
+  if (!started) fmt::print(stderr, "[control] {}\n", started.error());
+}
+
+void handle_control_line(const OwnWindowSpec& spec, const std::string& line) {
+  const auto command = platform::parse_control_command(line);
+  if (!command) return;
+  if (std::holds_alternative<platform::control::Close>(*command)) end_own_window_process();
+  if (const auto* message = std::get_if<platform::control::PageMessage>(&*command); message && spec.on_message)
+    spec.on_message(message->text);
+  if (const auto* drop = std::get_if<platform::control::Drop>(&*command); drop && spec.on_drop) spec.on_drop(drop->paths);
+}
+
+}  // namespace
+
+std::expected<OwnServer, std::string> start_own_server(
+    const std::function<Router(Runtime& runtime, const std::string& token)>& build, std::string_view log_tag) {
+  Runtime* runtime = nullptr;
+  try {
+    runtime = new Runtime();  // never torn down: the window ends the process
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string("cannot start the async runtime: ") + error.what());
+  }
+  OwnServer own{.runtime = runtime, .token = make_access_token()};
+  std::uint16_t after = 0;
+  std::string last_error;
+  for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
+    const auto free = find_free_port([after](std::uint16_t p) { return p > after && is_local_port_free(p); });
+    const std::uint16_t port = free.value_or(kFirstPort);
+    auto server = HttpServer::start(*runtime, ServerSetup{.router = build(*runtime, own.token), .token = own.token}, port);
+    if (server) {
+      own.port = (*server)->port();
+      (void)server->release();  // serves until the process ends
+      return own;
+    }
+    last_error = server.error();
+    if (!free) break;
+    after = port;
+  }
+  fmt::print(stderr, "[{}] 服务退出: {}\n", log_tag, last_error);
+  return std::unexpected(last_error);
+}
+
+std::expected<void, std::string> run_own_window(const OwnServer& server, const OwnWindowSpec& spec) {
+  OwnEventLoop loop;
+  auto window = std::make_shared<platform::Window>(platform::WindowSpec{.title = spec.title,
+                                                                        .icon = run_steps::load_app_icon(),
+                                                                        .client = centred_client(spec.width, spec.height),
+                                                                        .min_width = spec.min_width,
+                                                                        .min_height = spec.min_height},
+                                                   platform::connected_monitors());
+  window->set_visible(true);
+  const auto queue = loop.queue();
+  auto browser = platform::create_web_context(window_browser_options(
+      [queue](std::function<void()> task) { queue->post(platform::window_events::Task{std::move(task)}); },
+      [queue, id = window->id()] { queue->post(platform::window_events::CloseRequested{id}); }));
+  if (!browser) return std::unexpected(browser.error());
+  std::unique_ptr<platform::WebContext> web = std::move(*browser);
+  if (auto cookie = web->set_access_cookie(server.port, server.token); !cookie) return std::unexpected(cookie.error());
+  web->set_window_frame(window->frame());
+  apply_webview_color_scheme(*web, spec.theme);
+  auto view = web->create_view({.url = spec.page_url,
+                                .on_message = spec.on_message,
+                                .on_drop = [on_drop = spec.on_drop](std::vector<std::filesystem::path> paths) {
+                                  if (on_drop) on_drop(paths);
+                                }});
+  if (!view) return std::unexpected(view.error());
+  window->on_frame([&web = *web](const platform::WindowFrame& frame) { web.set_window_frame(frame); });
+  start_fake_control_channel(loop.queue());
+  loop.run([&spec](OwnEventLoop::Event event) {
+    if (std::holds_alternative<platform::window_events::CloseRequested>(event)) end_own_window_process();
+    if (const auto* control = std::get_if<platform::window_events::Control>(&event)) handle_control_line(spec, control->line);
+    return true;
+  });
+  return {};
+}
+
+void end_own_window_process() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
+}
+
+}  // namespace quelto
