@@ -3,6 +3,7 @@
 #include "embedded_assets.h"
 #include "server/page_helpers.h"
 #include "server/route_table.h"
+#include "server/settings/settings_routes.h"
 #include "server/shell/asset_response.h"
 #include "server/shell/shell_routes.h"
 #include "server/index/page_response.h"
@@ -34,6 +35,7 @@ Router build_welcome_router(const WelcomeServices& services, const std::string& 
   router.bind("GET", "/_static/logo.png", serve_logo_png());
   router.bind("GET", "/_app_icon", on_blocking_pool(runtime, serve_app_icon()));
   router.bind("POST", "/_welcome/action", on_blocking_pool(runtime, welcome_action_handler(services.actions)));
+  bind_settings_window_routes(router, runtime);
   return router;
 }
 

@@ -16,7 +16,7 @@ struct WelcomeServices {
   std::function<bool()> tabs_enabled;
 };
 
-// Routes whose modules are not built yet stay unbound (501).
+// The engine routes stay unbound (501) until their module is built.
 Router build_welcome_router(const WelcomeServices& services, const std::string& token, Runtime& runtime);
 
 }  // namespace quelto
