@@ -26,7 +26,8 @@ export function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-// Starts the server on a Markdown file; resolves to { port, token, tab, origin, command, sendEvent, stop }.
+// Starts the server on a Markdown file; resolves to { port, token, tab, origin, home, command, sendEvent,
+// stop }; `home` holds the per-user folders (config.json under roaming/quelto).
 // Each command line of the server is answered by one JSON line, in order.
 export async function startServer(markdownPath) {
   const executable = process.env.QUELTO_E2E_SERVER;
@@ -70,6 +71,7 @@ export async function startServer(markdownPath) {
     token,
     tab,
     origin: `http://127.0.0.1:${port}`,
+    home,
     command,
     sendEvent: (text, toTab = tab) => command(`event ${toTab} ${text}`),
     async stop() {

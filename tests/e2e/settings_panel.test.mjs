@@ -1,0 +1,114 @@
+// The settings panel in headless Chromium: it opens with every section, changes theme, font size,
+// line breaks and language; the page changes in place, config.json keeps the change, and a second
+// tab follows through "re-render" and the language event. Screenshots in light and dark land among
+// the artifacts, with the colour-scheme centre and the CSS variable card.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { artifactsDir, documentFixture, openTabPage } from './harness.mjs';
+
+const fixture = documentFixture('notes.md', '# Notes\n\nline one\nline two\n\n```js\nconst x = 1;\n```\n');
+
+const shot = (page, name) => page.screenshot({ path: path.join(artifactsDir, `settings-panel-${name}.png`) });
+
+function storedConfig() {
+  const file = path.join(fixture.server.home, 'roaming', 'quelto', 'config.json');
+  return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, 'utf8')) : {};
+}
+
+// Waits for config.json to satisfy `holds`, with a generous deadline.
+async function configHolds(holds) {
+  for (let waited = 0; waited < 10000; waited += 50) {
+    const config = storedConfig();
+    if (holds(config)) return config;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.fail('config.json never held the change: ' + JSON.stringify(storedConfig()));
+}
+
+async function openPage(tab) {
+  const { page, errors } = await openTabPage(fixture.browser.context, fixture.server, { theme: 'light', tab });
+  await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+  return { page, errors };
+}
+
+async function openSettings(page) {
+  await page.evaluate(() => window.__mdLoadSettingsJs().then(() => window.__mdOpenSettings()));
+  await page.waitForSelector('#__md_settings[data-ready="1"]');
+}
+
+describe('settings panel', () => {
+  test('changes apply in place, persist, and reach the other tab', async () => {
+    const { server } = fixture;
+    const { page, errors } = await openPage(server.tab);
+    const other = await openPage((await server.command(`tab ${fixture.documentPath}`)).tab);
+    await other.page.evaluate(() => { window.__sameDocument = true; });
+
+    await openSettings(page);
+    const sections = await page.$$eval('#__md_settings .__md_set_section_title', (nodes) => nodes.map((n) => n.textContent));
+    assert.deepEqual(sections, ['Appearance', 'Language', 'Typography', 'Edit', 'Features', 'System integration',
+      'Window icon', 'Keyboard shortcuts']);
+    await page.waitForTimeout(300);  // the dialog has settled
+    await shot(page, 'light');
+
+    // Theme: shown at once and reported to the window, which keeps it.
+    await page.selectOption('#__md_settings select[name="theme"]', 'dark');
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
+    assert.ok((await page.evaluate(() => window.__ipcMessages)).includes('theme:dark'));
+
+    // Font size: two steps of 10 %, shown at once, saved with the UI settings.
+    await page.click('#__md_settings [data-step="fs+"]');
+    await page.click('#__md_settings [data-step="fs+"]');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).fontSize), '19.2px');
+    await configHolds((config) => config.ui && config.ui.zoom_fs === 1.2);
+    await shot(page, 'dark');
+
+    // Line breaks: the other tab renders again in place (no reload) without the break.
+    assert.match(await other.page.innerHTML('p:nth-of-type(1)'), /<br/);
+    await page.uncheck('#__md_settings input[name="hard_soft_breaks"]');
+    await other.page.waitForFunction(() => !/<br/.test(document.querySelector('p').innerHTML));
+    assert.equal(await other.page.evaluate(() => window.__sameDocument), true);
+    const config = await configHolds((stored) => stored.hard_soft_breaks === false);
+    assert.equal(config.hard_soft_breaks_set, false);
+
+    // Language: every page reloads in French, and config.json names it.
+    await page.selectOption('#__md_settings select[name="language"]', 'fr');
+    await other.page.waitForFunction(() => window.__lang === 'fr');
+    await page.waitForFunction(() => window.__lang === 'fr');
+    assert.equal((await configHolds((stored) => stored.language === 'fr')).language, 'fr');
+
+    assert.deepEqual(errors, []);
+    assert.deepEqual(other.errors, []);
+    await other.page.close();
+    await page.close();
+  });
+
+  test('the colour-scheme centre and the CSS variable card', async () => {
+    const { page, errors } = await openPage(fixture.server.tab);
+    await page.evaluate(() => window.__mdLoadSettingsJs());
+
+    await page.evaluate(() => window.__mdOpenSchemeCenter());
+    await page.click('#__md_dialog_schemes [data-scheme="nord"]');
+    assert.equal(await page.getAttribute('html', 'data-color-scheme'), 'nord');
+    await configHolds((config) => config.ui && config.ui.color_scheme === 'nord');
+    await page.click('#__md_dialog_schemes .__md_scheme_add');
+    await page.waitForSelector('#__md_dialog_schemes .__md_scheme_editor input[type="color"]');
+    const custom = await page.getAttribute('html', 'data-color-scheme');
+    assert.match(custom, /^custom:/);
+    const schemes = await configHolds((config) => config.ui && JSON.parse(config.ui.custom_schemes || '[]').length === 1);
+    assert.equal(JSON.parse(schemes.ui.custom_schemes)[0].vars['--md-bg'], '#2e3440', 'copied from the scheme in use');
+    await shot(page, 'schemes');
+
+    await page.evaluate(() => window.__mdOpenCssVarsCard());
+    await page.waitForSelector('#__md_dialog_cssvars .__md_vars_row');
+    const names = await page.$$eval('#__md_dialog_cssvars .__md_vars_name', (nodes) => nodes.map((n) => n.textContent));
+    assert.equal(names.length, 18);
+    assert.equal(names[0], '--md-bg');
+    assert.ok(names.includes('--toc-active-bg'));
+    await shot(page, 'css-vars');
+
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
