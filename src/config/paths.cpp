@@ -56,6 +56,6 @@ std::filesystem::path visimer_engines_dir() { return local_data_dir() / "visimer
 std::filesystem::path mermaid_path() { return local_data_dir() / "mermaid.min.js"; }
 std::filesystem::path highlight_dir() { return local_data_dir() / "highlight"; }
 
-std::filesystem::path custom_icon_png_path() { return local_data_dir() / "app_icon.png"; }
+std::filesystem::path custom_icon_png_path() { return beside_config_file("app_icon.png"); }
 
 }  // namespace quelto

@@ -27,7 +27,7 @@ std::filesystem::path visimer_engines_dir();
 std::filesystem::path mermaid_path();
 std::filesystem::path highlight_dir();
 
-// The custom application icon the user chose; the file need not exist.
+// The custom application icon the user chose, beside config.json; the file need not exist.
 std::filesystem::path custom_icon_png_path();
 
 }  // namespace quelto

@@ -3,6 +3,11 @@
 #include <fmt/format.h>
 
 #include "config/config_file.h"
+#include "registry/association_state.h"
+#include "registry/context_menu.h"
+#include "registry/default_association.h"
+#include "registry/reg_probe.h"
+#include "registry/uninstall_cleanup.h"
 #include "shell/welcome_window.h"
 
 namespace quelto {
@@ -26,6 +31,17 @@ WelcomeServices welcome_services() {
 
 const EntryOperations& entry_operations() {
   static const EntryOperations operations{
+      .is_md_bound = is_md_bound,
+      .association_is_current = association_is_current,
+      .set_default_association = set_default_association,
+      .install_context_menu = install_context_menu,
+      .uninstall_context_menu = uninstall_context_menu,
+      .uninstall_full_cleanup = uninstall_full_cleanup,
+      .unset_default_association = unset_default_association,
+      .reg_probe = [] -> AppResult {
+        run_reg_probe();
+        return {};
+      },
       .run_welcome_window = [](int mode) -> AppResult {
         return run_welcome_window(mode == 1 ? WelcomeMode::settings : WelcomeMode::welcome, welcome_services());
       },

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "/r/quelto/markmap"},
         FolderCase{"VisimerHasNoFurtherComponent", std::nullopt, "/l", std::nullopt, visimer_engines_dir,
                    "/l/quelto/visimer"},
-        FolderCase{"CustomIcon", std::nullopt, "/l", std::nullopt, custom_icon_png_path, "/l/quelto/app_icon.png"}),
+        FolderCase{"CustomIconBesideConfig", "/r", "/l", std::nullopt, custom_icon_png_path, "/r/quelto/app_icon.png"}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST(Paths, ReadTheEnvironmentAtEveryCallAndCreateNothing) {

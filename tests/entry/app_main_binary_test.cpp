@@ -114,7 +114,6 @@ TEST_F(AppMainBinaryTest, UsageAndErrorTextsAndExitCodes) {
       {{"--diff", "a.md"}, "", "Usage: quelto --diff <fileA> <fileB>\n", 1, true},
       {{"--diff", "a.md", "missing.md"}, "", "Error: file 'missing.md' does not exist\n", 1, true},
       {{"--diff", "nope.md", "missing.md"}, "", "Error: file 'nope.md' does not exist\n", 1, true},
-      {{"--install"}, "", "quelto: --install is not available in this build yet\n", 1, false},
   };
   for (const ExpectedRun& expected : cases) {
     const std::string shown = expected.arguments.front();

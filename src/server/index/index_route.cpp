@@ -11,6 +11,7 @@
 #include "extensions/ext_state_file.h"
 #include "extensions/page_ext_list.h"
 #include "i18n/i18n.h"
+#include "registry/association_state.h"
 #include "renderer/html_rewrites.h"
 #include "server/index/document_page.h"
 #include "server/index/loading_page.h"
@@ -91,8 +92,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
       .auto_live_edit = tab.auto_live_edit,
       .ext_list_json = page_ext_list_json(scan_installed_exts(), load_ext_state(), current_lang_code()),
       .custom_css = read_custom_css().value_or(""),
-      // The .md association is the shell's; until it can be asked, the page offers to take it.
-      .is_default_handler = false,
+      .is_default_handler = is_md_bound(),
       .exe_path = exe_path(),
       .update = std::move(settings.update),
       .changelog_url = changelog_url(),
