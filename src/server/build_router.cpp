@@ -12,6 +12,7 @@
 #include "server/position/position_routes.h"
 #include "server/reload/reload_route.h"
 #include "server/shell/shell_routes.h"
+#include "server/tabs/tab_routes.h"
 #include "server/route_table.h"
 #include "server/settings/editor_font_routes.h"
 #include "server/settings/settings_routes.h"
@@ -21,10 +22,6 @@ namespace quelto {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"GET", "/_tabs"},
-    {"POST", "/_tabs/activate"},
-    {"POST", "/_tabs/open"},
-    {"POST", "/_locate"},
     {"GET", "/app.css"},
     {"GET", "/welcome.js"},
     {"POST", "/_welcome/action"},
@@ -115,6 +112,8 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   bind_position_routes(router, state, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
+  // Until documents are claimed across processes, every document is this process's to open.
+  bind_tab_routes(router, state, [](const std::filesystem::path&) { return true; });
   return router;
 }
 
