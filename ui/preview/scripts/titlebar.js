@@ -70,6 +70,8 @@
   // ---- tab strip ----
   function render(answer) {
     lastTabs = answer;
+    // The switch has completed once the native side names the wanted tab as active itself.
+    if (answer && answer.active !== null && String(answer.active) === String(window.__mdPreactiveWant)) window.__mdPreactiveWant = null;
     if (window.__mdRenderTabStrip) window.__mdRenderTabStrip(answer);
     markPreactive(window.__mdPreactiveWant);
     if (window.__mdRemoveBootCover) window.__mdRemoveBootCover();
@@ -92,9 +94,16 @@
     }, 50);
   }
 
+  // While a switch to this page is under way the strip already shows the incoming tab as the active
+  // one; cleared, it shows again what the last /_tabs answer said.
   function markPreactive(id) {
+    var wanted = id !== null && id !== undefined;
+    var listed = {};
+    ((lastTabs && lastTabs.tabs) || []).forEach(function (tab) { listed[String(tab.id)] = !!tab.active; });
     Array.prototype.forEach.call(strip.querySelectorAll('.__md_tab'), function (el) {
-      el.classList.toggle('__md_tab_preactive', id !== null && id !== undefined && el.getAttribute('data-id') === String(id));
+      var tabId = el.getAttribute('data-id');
+      el.classList.toggle('__md_tab_preactive', wanted && tabId === String(id));
+      el.classList.toggle('__md_tab_active', wanted ? tabId === String(id) : !!listed[tabId]);
     });
   }
   window.__mdStripPreactive = function (id) {

@@ -1,0 +1,84 @@
+// Tabs in the real program under headless chromium: documents open in tabs, a switch completes on the
+// incoming page's first-frame report, the strip marks the right tab, and closing the active tab shows
+// its neighbour.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { tempDir } from './harness.mjs';
+import { startApp, userFolders, waitFor } from './app_harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { chromium } = createRequire(path.join(here, '..', '..', 'ui', 'package.json'))('playwright-core');
+
+// A browser start on a busy two-core machine can take many seconds; only a hang should fail.
+const DEADLINE = 90000;
+
+const work = tempDir('quelto-app-tabs-');
+after(() => fs.rmSync(work, { recursive: true, force: true }));
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+test('three documents in tabs: switches finish painted, the strip follows, closing shows the neighbour', async () => {
+  const documents = ['one', 'two', 'three'].map((name) => {
+    const file = path.join(work, `${name}.md`);
+    fs.writeFileSync(file, `# Heading ${name}\n\nBody of ${name}.\n`);
+    return file;
+  });
+  const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
+  const debugPort = await freePort();
+  const app = await startApp(documents[0], { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort) } });
+  const logged = (text) => waitFor(() => app.output.stderr.includes(text), { what: text, timeout: DEADLINE });
+  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
+    { what: 'the debugging port', timeout: DEADLINE });
+  const pageOfTab = (id) => waitFor(() => browser.contexts().flatMap((c) => c.pages())
+    .find((p) => new URL(p.url()).searchParams.get('tab') === String(id)), { what: `the page of tab ${id}`, timeout: DEADLINE });
+  const tabs = async () => (await app.fetch('/_tabs')).json();
+  try {
+    // One at a time, as a user opens them: a page that reports ready asks to be shown.
+    for (const [index, file] of documents.slice(1).entries()) {
+      const opened = await app.fetch('/_tabs/open', {
+        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ path: file })
+      });
+      assert.deepEqual(await opened.json(), { ok: true, opened: true });
+      await logged(`交接完成（painted）→ tab ${index + 2}`);
+      await logged(`TabReady 到达 tab ${index + 2}`);
+    }
+    assert.ok(!app.output.stderr.includes('首帧确认超时'), 'no switch waited for the watchdog');
+    const listed = await tabs();
+    assert.deepEqual(listed.tabs.map((tab) => tab.title), ['one', 'two', 'three']);
+    assert.equal(listed.active, 3);
+
+    const third = await pageOfTab(3);
+    await third.waitForFunction(() => document.querySelector('#__md_tabstrip .__md_tab_active')?.getAttribute('data-id') === '3',
+      null, { timeout: DEADLINE });
+    assert.equal(await third.textContent('h1'), 'Heading three');
+
+    // The user closes the active (last) tab from its strip: the tab before it takes over.
+    await third.evaluate(() => window.ipc.postMessage('tab-close:3'));
+    await logged('交接完成（painted）→ 销毁被关 tab 3');
+    const after = await tabs();
+    assert.deepEqual(after.tabs.map((tab) => tab.id), [1, 2]);
+    assert.equal(after.active, 2);
+    const second = await pageOfTab(2);
+    await second.waitForFunction(() => document.querySelector('#__md_tabstrip .__md_tab_active')?.getAttribute('data-id') === '2',
+      null, { timeout: DEADLINE });
+  } catch (error) {
+    error.message += `\n--- quelto stderr ---\n${app.output.stderr.slice(-6000)}`;
+    throw error;
+  } finally {
+    await browser.close().catch(() => {});
+    await app.stop();
+    folders.remove();
+  }
+});
