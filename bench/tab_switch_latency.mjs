@@ -1,0 +1,86 @@
+// Tab switch latency of the real program under headless chromium: two open documents of about 1 MB,
+// switched 50 times through the page's "tab-activate:" message. Each switch is measured from the
+// program's log line for the message's event to its "painted" completion line, both stamped by the
+// program itself, so the bench's own polling does not count. Prints the median and p95.
+//   QUELTO_BINARY=build/src/quelto node bench/tab_switch_latency.mjs [switches=50]
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { chromium } = createRequire(path.join(here, '..', 'ui', 'package.json'))('playwright-core');
+const switches = Number(process.argv[2] || 50);
+const DEADLINE = 120000;
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// About 1 MB of ordinary prose with headings, lists, code and a table now and then.
+function megabyteDocument(name) {
+  const section = (i) => `## ${name} section ${i}\n\nSome *emphasis*, a [link](https://example.org/${i}) and \`code\`. `
+    + 'Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore.\n\n'
+    + `- item one of ${i}\n- item two of ${i}\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n\`\`\`js\nconst x = ${i};\n\`\`\`\n\n`;
+  let text = `# ${name}\n\n`;
+  for (let i = 0; text.length < 1024 * 1024; i++) text += section(i);
+  return text;
+}
+
+// "[HH:MM:SS.mmm]" as milliseconds of the day.
+function stampOf(line) {
+  const m = /^\[(\d\d):(\d\d):(\d\d)\.(\d{3})\]/.exec(line);
+  return m ? ((Number(m[1]) * 60 + Number(m[2])) * 60 + Number(m[3])) * 1000 + Number(m[4]) : null;
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-switch-bench-'));
+const files = ['first', 'second'].map((name) => {
+  const file = path.join(work, `${name}.md`);
+  fs.writeFileSync(file, megabyteDocument(name));
+  return file;
+});
+const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
+const debugPort = await freePort();
+const app = await startApp(files[0], { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort) } });
+const lines = () => app.output.stderr.split('\n');
+const logged = (text) => waitFor(() => lines().find((line) => line.includes(text)), { what: text, timeout: DEADLINE });
+let browser;
+try {
+  browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
+    { what: 'the debugging port', timeout: DEADLINE });
+  await app.fetch('/_tabs/open', { method: 'POST', headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ path: files[1] }) });
+  await logged('交接完成（painted）→ tab 2');
+  await logged('TabReady 到达 tab 2');
+  const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
+    { what: 'a tab page', timeout: DEADLINE });
+  const samples = [];
+  for (let i = 0; i < switches; i++) {
+    const target = i % 2 === 0 ? 1 : 2;
+    const seen = lines().length;
+    await page.evaluate((id) => window.ipc.postMessage(`tab-activate:${id}`), target);
+    const done = await waitFor(() => lines().slice(seen - 1).find((line) => line.includes(`交接完成（`) && line.endsWith(`→ tab ${target}`)),
+      { what: `switch ${i}`, timeout: DEADLINE });
+    if (!done.includes('（painted）')) throw new Error(`switch ${i} did not finish painted: ${done}`);
+    const start = lines().slice(seen - 1).find((line) => line.includes(`ActivateTab tab ${target}`));
+    samples.push(stampOf(done) - stampOf(start));
+  }
+  samples.sort((a, b) => a - b);
+  const at = (q) => samples[Math.min(samples.length - 1, Math.ceil(q * samples.length) - 1)];
+  console.log(`tab switch, message to painted, ${samples.length} switches between two ~1 MB documents:`);
+  console.log(`  median ${at(0.5)} ms, p95 ${at(0.95)} ms, min ${samples[0]} ms, max ${samples.at(-1)} ms`);
+  console.log('  goal: median under 50 ms, p95 under 120 ms');
+} finally {
+  if (browser) await browser.close().catch(() => {});
+  await app.stop();
+  folders.remove();
+  fs.rmSync(work, { recursive: true, force: true });
+}
