@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/config_file.h"
+#include "migration/packaged_migration.h"
 #include "registry/association_state.h"
 #include "registry/context_menu.h"
 #include "registry/default_association.h"
@@ -31,6 +32,7 @@ WelcomeServices welcome_services() {
 
 const EntryOperations& entry_operations() {
   static const EntryOperations operations{
+      .migrate_packaged_data = migrate_packaged_data,
       .is_md_bound = is_md_bound,
       .association_is_current = association_is_current,
       .set_default_association = set_default_association,
