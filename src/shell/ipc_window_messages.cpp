@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "shell/ipc_dispatch.h"
 #include "shell/ipc_message_groups.h"
+#include "shell/pdf_export.h"
 #include "shell/run_steps.h"
 #include "shell/window_frame.h"
 
@@ -55,7 +56,7 @@ bool dispatch_window_message(const IpcContext& context, std::string_view message
   } else if (run_titlebar_command(context, message)) {
     // done
   } else if (message == "export-pdf" || message.starts_with("export-pdf:")) {
-    run_steps::export_pdf(context);
+    export_pdf(context);
   } else if (message == "close-window" || message == "exit" || message == "titlebar:close") {
     exit_with_window(context);
   } else {

@@ -53,7 +53,6 @@ void bring_holder_forward(const std::string&, const fs::path&) {}
 void record_close_version_in_background(const fs::path&) {}
 
 bool pick_app_icon(std::string_view) { return false; }
-void export_pdf(const IpcContext&) {}
 // Nothing is offered before the update check lands, so every installer path is refused.
 bool is_verified_offered_installer(const fs::path&) { return false; }
 

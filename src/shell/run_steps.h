@@ -60,7 +60,6 @@ void record_close_version_in_background(const std::filesystem::path& document);
 
 // "pick-app-icon" and "reset-app-icon": true when the icon module handled the message.
 bool pick_app_icon(std::string_view message);
-void export_pdf(const IpcContext& context);
 // The canonical path is the installer the update check offered, with its digest verified again.
 bool is_verified_offered_installer(const std::filesystem::path& installer);
 

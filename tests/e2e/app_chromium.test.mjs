@@ -73,22 +73,17 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
   const xvfb = ['/usr/bin/Xvfb', '/usr/bin/xwd'].every((tool) => fs.existsSync(tool));
   test('on an X screen: one window with the document, no browser chrome, following the user\'s changes', { skip: !xvfb && 'Xvfb or xwd missing' },
     async () => {
-      // Xvfb picks a free display itself and names it on the descriptor given.
-      const server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
-        { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-      let named = '';
-      server.stdio[3].on('data', (chunk) => { named += chunk; });
+      const screen = await startXScreen();
       let run;
       try {
-        const display = ':' + await waitFor(() => /^\d+\n/.exec(named)?.[0].trim(), { what: 'the X server' });
         run = await runOn('screen.md', '# Heading on the screen\n\nBody text.\n',
-          { DISPLAY: display, QUELTO_FAKE_MONITORS: '1280x800+0+0' });
+          { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' });
         await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
         assert.equal(await run.page.textContent('h1'), 'Heading on the screen');
         const chrome = await run.page.evaluate(() => window.outerHeight - window.innerHeight);
         assert.ok(chrome < 8, `browser chrome of ${chrome} px above the page`);
         // Hidden views are parked off screen; what the user sees is one browser window.
-        const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', display], { encoding: 'utf8' })
+        const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
           .split('\n').filter((line) => line.includes('"Chromium-browser"') && !line.includes('+-'));
         // The user's change of the window reaches the program, which tells the page.
         await run.page.evaluate(() => { window.__mdTitlebarSetFullscreen = (on) => { window.__toldFullscreen = on; }; });
@@ -98,13 +93,63 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         await run.page.waitForFunction(() => window.__toldFullscreen === true, null, { timeout: START_DEADLINE });
         await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
         fs.mkdirSync(artifactsDir, { recursive: true });
-        const shot = captureScreen(display, path.join(artifactsDir, 'app-on-x-screen.png'));
+        const shot = captureScreen(screen.display, path.join(artifactsDir, 'app-on-x-screen.png'));
         assert.equal(shot.width, 1280);
         assert.ok(shot.distinctColours > 4, 'the screen shows more than a blank window');
         assert.equal(shown.length, 1, shown.join('\n'));
       } finally {
         if (run) await run.end();
-        server.kill();
+        screen.stop();
+      }
+    });
+
+  const pdfTools = xvfb && ['/usr/bin/pdftotext', '/usr/bin/pdftohtml'].every((tool) => fs.existsSync(tool));
+  test('"export-pdf" writes the shown document to the file chosen in the save dialog, with its outline', { skip: !pdfTools && 'Xvfb or poppler-utils missing' },
+    async () => {
+      // The save dialog is zenity on a desktop: a stand-in answers with the target and keeps its arguments.
+      const bin = path.join(work, 'bin');
+      const target = path.join(work, 'chosen.pdf');
+      fs.mkdirSync(bin, { recursive: true });
+      fs.writeFileSync(path.join(bin, 'zenity'),
+        `#!/bin/sh\nprintf '%s\\n' "$@" > '${path.join(work, 'zenity-arguments')}'\necho '${target}'\n`, { mode: 0o755 });
+      const screen = await startXScreen();
+      let run;
+      try {
+        run = await runOn('report.md', '# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n',
+          { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${bin}:${process.env.PATH}` });
+        await run.page.waitForSelector('h2', { timeout: START_DEADLINE });
+        await run.page.evaluate(() => {
+          window.__mdExportPdfDone = (ok, path, error) => { window.__pdfOutcome = { ok, path, error }; };
+          window.ipc.postMessage('export-pdf:#ffffff');
+        });
+        const outcome = await run.page.waitForFunction(() => window.__pdfOutcome, null, { timeout: START_DEADLINE });
+        assert.deepEqual(await outcome.jsonValue(), { ok: true, path: target, error: '' });
+        const asked = fs.readFileSync(path.join(work, 'zenity-arguments'), 'utf8').split('\n');
+        assert.ok(asked.includes('--save') && asked.includes(`--filename=${path.join(work, 'report.pdf')}`), asked.join(' '));
+        const text = execFileSync('pdftotext', [target, '-'], { encoding: 'utf8' });
+        assert.match(text, /Outline Heading[\s\S]*Second Part/);
+        const outline = execFileSync('pdftohtml', ['-xml', '-stdout', '-i', target], { encoding: 'utf8' });
+        assert.match(outline, /<outline>[\s\S]*Outline Heading[\s\S]*Second Part[\s\S]*<\/outline>/);
+        // The outline came from the first stage: nothing fell back.
+        assert.ok(!/降级/.test(run.app.output.stderr), run.app.output.stderr);
+      } finally {
+        if (run) await run.end();
+        screen.stop();
       }
     });
 });
+
+// An X server of its own: Xvfb picks a free display itself and names it on the descriptor given.
+async function startXScreen() {
+  const server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  let named = '';
+  server.stdio[3].on('data', (chunk) => { named += chunk; });
+  try {
+    const display = ':' + await waitFor(() => /^\d+\n/.exec(named)?.[0].trim(), { what: 'the X server' });
+    return { display, stop: () => server.kill() };
+  } catch (error) {
+    server.kill();
+    throw error;
+  }
+}
