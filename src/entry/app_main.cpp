@@ -5,6 +5,7 @@
 
 #include "config/config_file.h"
 #include "entry/command_line.h"
+#include "entry/desktop_handover.h"
 #include "entry/entry_operations.h"
 #include "entry/exit_code.h"
 #include "entry/run_app_seam.h"
@@ -12,7 +13,6 @@
 #include "entry/startup_preparation.h"
 #include "i18n/i18n.h"
 #include "platform/environment.h"
-#include "server/settings/desktop_integration.h"
 #include "webview_runtime/runtime_check.h"
 
 namespace quelto {
@@ -40,16 +40,6 @@ int start_without_document() {
   }
   if (!operations.run_welcome_window) return exit_code_of(not_built_yet("the welcome window"));
   return exit_code_of(operations.run_welcome_window(0));
-}
-
-// The settings routes reach the shell's desktop operations through the server, which sits below it.
-void hand_desktop_operations_to_server() {
-  const EntryOperations& operations = entry_operations();
-  set_desktop_integration({.install_context_menu = operations.install_context_menu,
-                           .uninstall_context_menu = operations.uninstall_context_menu,
-                           .set_default_association = operations.set_default_association,
-                           .unset_default_association = operations.unset_default_association,
-                           .is_md_bound = operations.is_md_bound});
 }
 
 }  // namespace

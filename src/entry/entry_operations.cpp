@@ -36,6 +36,8 @@ const EntryOperations& entry_operations() {
       .is_md_bound = is_md_bound,
       .association_is_current = association_is_current,
       .set_default_association = set_default_association,
+      .read_open_command = read_open_command,
+      .association_is_ours = association_is_ours,
       .install_context_menu = install_context_menu,
       .uninstall_context_menu = uninstall_context_menu,
       .uninstall_full_cleanup = uninstall_full_cleanup,

@@ -4,6 +4,8 @@
 // `not_built_yet`. Each part, once built, fills its entries in entry_operations.cpp.
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "entry/app_result.h"
@@ -18,6 +20,10 @@ struct EntryOperations {
   std::function<bool()> is_md_bound;
   std::function<bool()> association_is_current;
   std::function<AppResult()> set_default_association;
+  // What the settings status shows of the association: the program its open command names, and
+  // whether that is this very executable.
+  std::function<std::optional<std::string>()> read_open_command;
+  std::function<bool()> association_is_ours;
   // A start without a document: the saved session (kind session), or a blank start.
   std::function<StartTarget()> load_session;
 
