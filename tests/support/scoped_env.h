@@ -25,10 +25,12 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// A fresh empty folder under the system's temporary folder, removed with everything in it.
+// A fresh empty folder under the system's temporary folder (or the given one), removed with
+// everything in it.
 class TempDir {
  public:
   TempDir();
+  explicit TempDir(const std::filesystem::path& parent);
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();

@@ -1,6 +1,7 @@
 #include "server/files/find_file_by_name.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/scoped_env.h"
 
@@ -9,6 +10,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::write_file;
+
+// Where thousands of folders come and go quickly: a memory file system when the machine has one
+// (a disk that discards freed blocks takes seconds to remove them), else the temporary folder.
+fs::path scratch_parent() {
+  std::error_code error;
+  if (fs::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
 
 TEST(FindFileByName, NearestFirstDownToFourLevelsBelowEachRoot) {
   testing::TempDir dir;
@@ -27,7 +36,7 @@ TEST(FindFileByName, NearestFirstDownToFourLevelsBelowEachRoot) {
 }
 
 TEST(FindFileByName, TheFolderBudgetEndsTheWholeSearch) {
-  testing::TempDir dir;
+  testing::TempDir dir(scratch_parent());
   const fs::path start = dir.path() / "doc";
   for (int i = 0; i < 3000; ++i) fs::create_directories(start / std::to_string(i));
   write_file(dir.path() / "wanted.png", "");
