@@ -72,6 +72,67 @@ describe('document links', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('the files view sorts by name or time and its row menu favourites, reveals and copies', async () => {
+    const dir = path.join(folder(), 'menu');
+    const times = { x: 5000, y: 4000, 'a.md': 3000, 'b.md': 1000, 'c.md': 2000 };
+    fs.mkdirSync(dir);
+    for (const name of Object.keys(times)) {
+      if (name.endsWith('.md')) fs.writeFileSync(path.join(dir, name), '');
+      else fs.mkdirSync(path.join(dir, name));
+    }
+    for (const [name, seconds] of Object.entries(times)) fs.utimesSync(path.join(dir, name), seconds, seconds);
+    const { page, errors, messages } = await openNotes();
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.click('.__md_lib_tab[data-view="files"]');
+    await page.click('.__md_files_row[data-dir] >> text=menu');
+    await page.waitForSelector('.__md_files_row >> text=a.md');
+    const names = () => page.locator('.__md_files_row .__md_files_name').allTextContents();
+    const choose = async (label) => {
+      await page.click(`.__md_files_bar button[title="${en['toc.filesSort']}"]`);
+      await page.click(`#__md_menu .__md_menu_item >> text="${label}"`);
+    };
+    const orders = [
+      [en['toc.filesSortTime'], ['y', 'x', 'b.md', 'c.md', 'a.md']],
+      [en['toc.filesSortDesc'], ['x', 'y', 'a.md', 'c.md', 'b.md']],
+      [en['toc.filesSortName'], ['y', 'x', 'c.md', 'b.md', 'a.md']],
+      [en['toc.filesSortAsc'], ['x', 'y', 'a.md', 'b.md', 'c.md']]
+    ];
+    assert.deepEqual(await names(), orders[3][1]);
+    for (const [label, order] of orders) {
+      await choose(label);
+      assert.deepEqual(await names(), order, label);
+    }
+
+    const menuFor = async (name) => {
+      await page.click(`.__md_files_row >> text="${name}"`, { button: 'right' });
+      return page.locator('#__md_menu .__md_menu_label').allTextContents();
+    };
+    const favorites = () => page.evaluate(() => fetch('/_library').then((r) => r.json())
+      .then((library) => library.favorites.map((entry) => [entry.path, entry.kind])));
+    assert.deepEqual(await menuFor('x'), [en['sidebarMenu.enterDir'], en['sidebarMenu.favoriteDir'],
+      en['fileMenu.reveal'], en['sidebarMenu.copyPath']]);
+    await page.click(`#__md_menu >> text="${en['sidebarMenu.favoriteDir']}"`);
+    assert.deepEqual(await menuFor('a.md'), [en['sidebarMenu.favorite'], en['fileMenu.reveal'],
+      en['fileMenu.copyFile'], en['sidebarMenu.copyPath']]);
+    await page.click(`#__md_menu >> text="${en['sidebarMenu.favorite']}"`);
+    // The favourites view and the row menu read the same refreshed library.
+    await page.click('.__md_lib_tab[data-view="favorites"]');
+    await page.waitForFunction(() => document.querySelectorAll('.__md_lib_favorites .__md_lib_row').length === 2);
+    assert.deepEqual((await favorites()).sort(), [[path.join(dir, 'a.md'), 'file'], [path.join(dir, 'x'), 'dir']]);
+    await page.click('.__md_lib_tab[data-view="files"]');
+    assert.equal((await menuFor('a.md'))[0], en['sidebarMenu.unfavorite']);
+    await page.click(`#__md_menu >> text="${en['fileMenu.copyFile']}"`);
+    await menuFor('x');
+    await page.click(`#__md_menu >> text="${en['fileMenu.reveal']}"`);
+    await menuFor('b.md');
+    await page.click(`#__md_menu >> text="${en['sidebarMenu.copyPath']}"`);
+    await page.waitForSelector(`text=${en['toast.pathCopied']}`);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), path.join(dir, 'b.md'));
+    assert.deepEqual(await messages(), ['copyfile:' + path.join(dir, 'a.md'), 'reveal:' + path.join(dir, 'x')]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('hovering a local link shows its card', async () => {
     const { page, errors } = await openNotes();
     const other = await cardFor(page, 'a[href="other.md"]');

@@ -24,9 +24,10 @@
     }
     return fetch(path, init).then(function (response) { return response.json(); });
   }
-  function openDocument(path) {
-    if (window.ipc) window.ipc.postMessage('open:' + path);
+  function postMessage(text) {
+    if (window.ipc) window.ipc.postMessage(text);
   }
+  function openDocument(path) { postMessage('open:' + path); }
   function pad(number) { return (number < 10 ? '0' : '') + number; }
   function localDay(date) { return date.getFullYear() + '-' + pad(date.getMonth() + 1) + '-' + pad(date.getDate()); }
   function dayLabel(day) {
@@ -204,6 +205,89 @@
     return form;
   }
 
+  // ---- the files view's order (folders always first) and row menu ----
+  var SORT_KEY = 'quelto-files-sort';
+  var sorting = (function () {
+    var chosen = {};
+    try { chosen = JSON.parse(localStorage.getItem(SORT_KEY) || '{}') || {}; } catch (e) { chosen = {}; }
+    return { by: chosen.by === 'time' ? 'time' : 'name', descending: chosen.descending === true };
+  })();
+
+  function setSorting(change) {
+    Object.keys(change).forEach(function (key) { sorting[key] = change[key]; });
+    try { localStorage.setItem(SORT_KEY, JSON.stringify(sorting)); } catch (e) { /* storage unavailable */ }
+    draw();
+  }
+
+  // The listing comes sorted by name; a time order keeps that order among equal times.
+  function sortedEntries(entries) {
+    function ordered(group) {
+      var copy = group.slice();
+      if (sorting.by === 'time') copy.sort(function (a, b) { return (a.mtime || 0) - (b.mtime || 0); });
+      return sorting.descending ? copy.reverse() : copy;
+    }
+    return ordered(entries.filter(function (entry) { return entry.is_dir; }))
+      .concat(ordered(entries.filter(function (entry) { return !entry.is_dir; })));
+  }
+
+  function sortMenu(anchor) {
+    var box = anchor.getBoundingClientRect();
+    window.__mdUi.menu([
+      { key: 'toc.filesSortName', checked: sorting.by === 'name', run: function () { setSorting({ by: 'name' }); } },
+      { key: 'toc.filesSortTime', checked: sorting.by === 'time', run: function () { setSorting({ by: 'time' }); } },
+      '-',
+      { key: 'toc.filesSortAsc', checked: !sorting.descending, run: function () { setSorting({ descending: false }); } },
+      { key: 'toc.filesSortDesc', checked: sorting.descending, run: function () { setSorting({ descending: true }); } }
+    ], box.left, box.bottom + 2);
+  }
+
+  function isFavorite(entry, kind) {
+    return ((last && last.favorites) || []).some(function (favorite) {
+      return favorite.kind === kind && favorite.path === entry.path;
+    });
+  }
+
+  function say(text, kind) {
+    if (window.__mdUi) window.__mdUi.toast(text, kind);
+  }
+  function sayFailure(failure) { say(t('common.operationFailed', { msg: failure.message }), 'error'); }
+
+  function toggleFavorite(entry, kind) {
+    post('/_favorite', { path: entry.path, kind: kind }).then(function (reply) {
+      if (!reply.ok) throw new Error(reply.error || t('common.unknownError'));
+      say(t(kind === 'dir' ? (reply.is_favorite ? 'toast.dirFavorited' : 'toast.dirUnfavorited')
+        : (reply.is_favorite ? 'toast.favorited' : 'toast.unfavorited')));
+      window.__mdLibraryRefresh();
+    }).catch(sayFailure);
+  }
+
+  function copyPath(entry) {
+    var copied = navigator.clipboard && navigator.clipboard.writeText
+      ? navigator.clipboard.writeText(entry.path) : Promise.reject(new Error('no clipboard'));
+    copied.then(function () { say(t(entry.is_dir ? 'toast.dirPathCopied' : 'toast.pathCopied')); }, sayFailure);
+  }
+
+  function rowMenuItems(entry) {
+    var kind = entry.is_dir ? 'dir' : 'file';
+    var favorite = isFavorite(entry, kind);
+    var items = [];
+    if (entry.is_dir) items.push({ key: 'sidebarMenu.enterDir', run: function () { showFolder(entry.path); } }, '-');
+    items.push({
+      key: entry.is_dir ? (favorite ? 'sidebarMenu.unfavoriteDir' : 'sidebarMenu.favoriteDir')
+        : (favorite ? 'sidebarMenu.unfavorite' : 'sidebarMenu.favorite'),
+      run: function () { toggleFavorite(entry, kind); }
+    }, '-');
+    if (window.ipc) {
+      items.push({ key: 'fileMenu.reveal', run: function () { postMessage('reveal:' + entry.path); } });
+      if (!entry.is_dir) items.push({ key: 'fileMenu.copyFile', run: function () {
+        postMessage('copyfile:' + entry.path);
+        say(t('toast.fileCopied'));
+      } });
+    }
+    items.push({ key: 'sidebarMenu.copyPath', run: function () { copyPath(entry); } });
+    return items;
+  }
+
   function filesView() {
     var view = el('div', '__md_files');
     var listing = files.listing;
@@ -213,6 +297,7 @@
     bar.appendChild(where);
     if (listing && listing.parent) bar.appendChild(barButton('\u2191', t('toc.filesUp'), function () { showFolder(listing.parent); }));
     bar.appendChild(barButton('\u2302', t('toc.drivesTitle'), showDrives));
+    if (files.dir && window.__mdUi) bar.appendChild(barButton('\u21c5', t('toc.filesSort'), function (event) { sortMenu(event.currentTarget); }));
     if (files.dir) {
       bar.appendChild(barButton('+', t('toc.newFileTip'), function () { files.creating = 'file'; files.error = ''; draw(); }));
       bar.appendChild(barButton('\u229e', t('toc.newDirTip'), function () { files.creating = 'dir'; files.error = ''; draw(); }));
@@ -222,7 +307,8 @@
     if (files.error) view.appendChild(el('div', '__md_files_error', files.error));
     if (!listing) return view;
     if (!listing.entries.length) view.appendChild(el('div', '__md_lib_empty', t('toc.filesEmpty')));
-    listing.entries.forEach(function (entry) {
+    // Drives (no folder shown) keep their letter order.
+    (files.dir ? sortedEntries(listing.entries) : listing.entries).forEach(function (entry) {
       var item = el('div', '__md_files_row' + (entry.path === listing.current_path ? ' __md_files_current' : ''));
       if (entry.is_dir) item.setAttribute('data-dir', '');
       item.title = entry.path;
@@ -230,6 +316,10 @@
       item.addEventListener('click', function () {
         if (entry.is_dir) showFolder(entry.path);
         else openDocument(entry.path);
+      });
+      if (files.dir && window.__mdUi) item.addEventListener('contextmenu', function (event) {
+        event.preventDefault();
+        window.__mdUi.menu(rowMenuItems(entry), event.clientX, event.clientY);
       });
       view.appendChild(item);
     });
