@@ -111,4 +111,30 @@ describe('settings panel', () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('the default shortcut preset puts every listed binding back', async () => {
+    const { page, errors } = await openPage(fixture.server.tab);
+    await page.evaluate(() => {
+      localStorage.setItem('quelto-shortcuts', JSON.stringify({ reload: 'Ctrl+Shift+R', liveEdit: 'Alt+L', other: 'Alt+O' }));
+      return window.__mdUiPersist({ shortcut_reload: 'Ctrl+Shift+R', shortcut_live_edit: 'Alt+L' });
+    });
+    await openSettings(page);
+    const keys = (action) => page.textContent(`#__md_settings [data-action="${action}"]`);
+    assert.equal(await keys('liveEdit'), 'Alt+L');
+    const preset = '#__md_settings [data-preset="default"]';
+    assert.equal(await page.getAttribute(preset, 'aria-pressed'), 'false');
+
+    await page.click(preset);
+    await page.waitForFunction((node) => document.querySelector(node).getAttribute('aria-pressed') === 'true', preset);
+    assert.equal(await keys('liveEdit'), 'F2');
+    const config = await configHolds((stored) => stored.ui && stored.ui.shortcut_preset === 'default');
+    // Cleared bindings: absent, or null for the ones config.json always writes.
+    assert.equal(config.ui.shortcut_reload ?? null, null);
+    assert.equal(config.ui.shortcut_live_edit ?? null, null);
+    assert.deepEqual(await page.evaluate(() => [localStorage.getItem('quelto-shortcut-preset'),
+      JSON.parse(localStorage.getItem('quelto-shortcuts')), window.__mdUi.binding('reload')]),
+    ['default', { other: 'Alt+O' }, '']);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 });

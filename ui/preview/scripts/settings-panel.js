@@ -31,6 +31,8 @@
     ['clearFormat', 'shortcut_clear_format', 'liveEdit.menu.clearFormat'],
     ['highlight', 'shortcut_highlight', 'editMode.shortcutHighlight']
   ];
+  // Shortcut presets: name, label and the bindings it sets; an action it leaves out gets its default keys.
+  var PRESETS = [['default', 'settingsPanel.scPresetDefault', {}]];
 
   // ---- talking to the server and the window ----
   function answerOf(response) {
@@ -403,12 +405,53 @@
       document.addEventListener('keydown', record, true);
     });
     show();
+    node.__mdShow = show;
     return node;
   }
 
+  // Sets every listed action to the preset's keys and remembers the preset as the one last applied.
+  function applyPreset(preset) {
+    var map = shortcutMap();
+    var patch = { shortcut_preset: preset[0] };
+    SHORTCUTS.forEach(function (spec) {
+      var keys = preset[2][spec[0]];
+      if (keys === undefined) delete map[spec[0]];
+      else map[spec[0]] = keys;
+      patch[spec[1]] = keys === undefined ? null : keys;
+    });
+    store('quelto-shortcuts', JSON.stringify(map));
+    store('quelto-shortcut-preset', preset[0]);
+    return persist(patch).then(function (saved) {
+      if (!saved) ui.toast(t('settingsPanel.scSaveFailed', { msg: '' }), 'error');
+    });
+  }
+
+  function presetChooser(refresh) {
+    var buttons = PRESETS.map(function (preset) {
+      var node = actionButton(preset[1], function () {
+        applyPreset(preset).then(refresh);
+      });
+      node.setAttribute('data-preset', preset[0]);
+      return node;
+    });
+    function mark() {
+      var current = stored('quelto-shortcut-preset');
+      buttons.forEach(function (node) {
+        node.setAttribute('aria-pressed', node.getAttribute('data-preset') === current ? 'true' : 'false');
+      });
+    }
+    mark();
+    return { node: group(buttons), mark: mark };
+  }
+
   function shortcuts() {
-    var rows = [label(el('div', '__md_set_hint'), 'settingsPanel.shortcutsNote')];
-    SHORTCUTS.forEach(function (spec) { rows.push(row(spec[2], shortcutButton(spec))); });
+    var buttons = SHORTCUTS.map(shortcutButton);
+    var presets = presetChooser(function () {
+      buttons.forEach(function (node) { node.__mdShow(); });
+      presets.mark();
+    });
+    var rows = [label(el('div', '__md_set_hint'), 'settingsPanel.shortcutsNote'), row('settingsPanel.scPreset', presets.node)];
+    SHORTCUTS.forEach(function (spec, at) { rows.push(row(spec[2], buttons[at])); });
     return section('settingsPanel.shortcuts', rows);
   }
 
