@@ -5,6 +5,7 @@
 
 #include "embedded_assets.h"
 #include "pages/script_nonce.h"
+#include "pages/script_text.h"
 #include "services/service_urls.h"
 #include "strings/replace.h"
 #include "update/app_version.h"
@@ -29,8 +30,9 @@ std::string format_block(PageScript script) {
   switch (script) {
     case PageScript::lazy_stub:  // names the version its on-demand loads ask for
       return page_script_block(replaced_all(page_script(script), "{{VERSION}}", kAppVersion));
-    case PageScript::outline:  // fetches its link slots from the service's base address
-      return page_script_block(replaced_all(page_script(script), "{{AD_LINK_BASE}}", link_slot_base()));
+    case PageScript::outline:  // fetches its link slots from the service's base address, a string literal there
+      return page_script_block(
+          replaced_all(page_script(script), "{{AD_LINK_BASE}}", js_string_escape(link_slot_base())));
     default:
       return page_script_block(page_script(script));
   }

@@ -1,10 +1,32 @@
 // Links between documents in headless Chromium against the real server: the hover card of local
-// links, following document and wiki links, and the sidebar's files view creating a document.
-import { describe, test } from 'node:test';
+// links, following document and wiki links, the sidebar's files view and its link slots.
+import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { artifactsDir, documentFixture, openTabPage } from './harness.mjs';
+
+// The maker's link service, stood in on loopback: three good slots among entries the page skips.
+const SLOTS = [
+  { text: 'Gardens', url: 'https://example.org/gardens' },
+  { text: 'Script', url: 'javascript:alert(1)' },
+  { text: '  ', url: 'https://example.org/blank' },
+  { url: 'https://example.org/untitled' },
+  'junk',
+  { text: '<b>Tools</b>', url: 'http://example.org/tools?a=1&b=2' },
+  { text: 'Third', url: 'HTTPS://example.org/third' },
+  { text: 'Fourth', url: 'https://example.org/fourth' }
+];
+const linkRequests = [];
+const linkService = http.createServer((request, response) => {
+  linkRequests.push({ url: request.url, headers: request.headers });
+  response.writeHead(200, { 'access-control-allow-origin': '*', 'content-type': 'application/json' });
+  response.end(JSON.stringify(SLOTS));
+});
+await new Promise((resolve) => linkService.listen(0, '127.0.0.1', resolve));
+process.env.QUELTO_LINK_SLOT_URL = `http://127.0.0.1:${linkService.address().port}/slots/`;
+after(() => new Promise((resolve) => linkService.close(resolve)));
 
 const fixture = documentFixture('notes.md', `# Notes
 
@@ -133,6 +155,18 @@ describe('document links', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('the sidebar shows the link service\'s slots and opens them outside', async () => {
+    const { page, errors, messages } = await openNotes();
+    await page.waitForSelector('.__md_link_slot');
+    assert.deepEqual(await page.locator('.__md_link_slot').allTextContents(), ['Gardens', '<b>Tools</b>', 'Third']);
+    await page.click('.__md_link_slot >> text=Gardens');
+    assert.deepEqual(await messages(), ['external:https://example.org/gardens']);
+    assert.equal(linkRequests[0].url, '/slots/link');
+    for (const header of ['x-quelto-token', 'x-quelto-tab', 'cookie']) assert.equal(linkRequests[0].headers[header], undefined);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('hovering a local link shows its card', async () => {
     const { page, errors } = await openNotes();
     const other = await cardFor(page, 'a[href="other.md"]');
@@ -146,7 +180,7 @@ describe('document links', { concurrency: 1 }, () => {
     assert.equal(await lost.getAttribute('data-kind'), 'missing');
     assert.equal(await lost.locator('.__md_hc_missing').textContent(), en['hoverPreview.notFound']);
 
-    const web = await cardFor(page, 'a[href^="http:"]');
+    const web = await cardFor(page, 'a[href="http://127.0.0.1:9/start?x=1"]');
     assert.equal(await web.getAttribute('data-kind'), 'web');
     assert.equal(await web.locator('.__md_hc_title').textContent(), '127.0.0.1:9');
     assert.equal(await web.locator('.__md_hc_path').textContent(), 'http://127.0.0.1:9/start?x=1');

@@ -1,7 +1,8 @@
 // The sidebar's views: the files around the document (folders and Markdown documents, drives, new
 // documents and folders), recent documents grouped by local day, and favourite files and folders.
 // The library views follow /_library and refresh on "library-changed" through
-// window.__mdLibraryRefresh; the files view follows /_files while it is shown.
+// window.__mdLibraryRefresh; the files view follows /_files while it is shown. Below them, the link
+// slots of the maker's link service when one is configured.
 (function () {
   'use strict';
   if (window.__mdExportStatic) return;
@@ -357,6 +358,41 @@
     body.textContent = '';
     if (shown === 'files') body.appendChild(filesView());
     else if (last) body.appendChild(shown === 'history' ? historyView(last) : favoritesView(last));
+  }
+
+  // ---- link slots: a few web links from the maker's link service, when one is configured ----
+  var LINK_BASE = '{{AD_LINK_BASE}}';
+  var MAX_LINK_SLOTS = 3;
+  var WEB_ADDRESS = /^https?:\/\//i;
+
+  function showLinkSlots(list) {
+    var slots = (Array.isArray(list) ? list : []).filter(function (slot) {
+      return slot && typeof slot.text === 'string' && slot.text.trim() && typeof slot.url === 'string' &&
+        WEB_ADDRESS.test(slot.url);
+    }).slice(0, MAX_LINK_SLOTS);
+    if (!slots.length) return;
+    var box = el('div', '__md_link_slots');
+    slots.forEach(function (slot) {
+      var link = el('a', '__md_link_slot', slot.text.trim());
+      link.href = slot.url;
+      link.title = slot.url;
+      link.target = '_blank';
+      link.rel = 'noopener noreferrer';
+      link.addEventListener('click', function (event) {
+        if (!window.ipc) return;  // a page outside the application opens it itself
+        event.preventDefault();
+        postMessage('external:' + slot.url);
+      });
+      box.appendChild(link);
+    });
+    panel.appendChild(box);
+  }
+
+  // A failed fetch or an answer of another shape shows no slots.
+  if (WEB_ADDRESS.test(LINK_BASE)) {
+    fetch(LINK_BASE.replace(/\/+$/, '') + '/link', { credentials: 'omit', cache: 'no-store', referrerPolicy: 'no-referrer' })
+      .then(function (response) { return response.ok ? response.json() : []; })
+      .then(showLinkSlots, function () { /* no slots */ });
   }
 
   var pending = null;
