@@ -1,6 +1,8 @@
 // Build helper: turns the files under ui/ into one C++ source holding a table sorted by path,
 // so the program carries its pages, scripts and language tables without reading them from disk.
-// Usage: embed_assets OUTPUT.cpp ROOT FILE...
+// Usage: embed_assets OUTPUT.cpp ROOT FILE... [--root=ROOT FILE...]
+// Each file is named by its path below the root given last before it: files built from ui/ into the
+// build tree take their place beside the ones written by hand.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -47,14 +50,19 @@ void write_literal(std::ostream& out, const std::string& bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: embed_assets OUTPUT.cpp ROOT FILE...\n";
+    std::cerr << "usage: embed_assets OUTPUT.cpp ROOT FILE... [--root=ROOT FILE...]\n";
     return 2;
   }
   try {
-    const std::filesystem::path root = argv[2];
+    std::filesystem::path root = argv[2];
     std::vector<Asset> assets;
     for (int i = 3; i < argc; ++i) {
-      const std::filesystem::path file = argv[i];
+      const std::string_view argument = argv[i];
+      if (argument.starts_with("--root=")) {
+        root = argument.substr(7);
+        continue;
+      }
+      const std::filesystem::path file = argument;
       assets.push_back({std::filesystem::relative(file, root).generic_string(), read_file(file)});
     }
     std::sort(assets.begin(), assets.end(), [](const Asset& a, const Asset& b) { return a.path < b.path; });

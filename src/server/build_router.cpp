@@ -3,6 +3,7 @@
 #include "server/core_routes.h"
 #include "server/custom_css/custom_css_routes.h"
 #include "server/editor_api/open_source_route.h"
+#include "server/editorjs/editor_bundle.h"
 #include "server/files/link_routes.h"
 #include "server/files/resource_routes.h"
 #include "server/filetree/filetree_routes.h"
@@ -67,7 +68,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"GET", "/_editorjs/status"},
     {"POST", "/_editorjs/download"},
     {"GET", "/_editorjs/editor.js"},
-    {"GET", "/_editorjs/cm6.js"},
     {"GET", "/_edit/content"},
     {"POST", "/_edit/save"},
     {"POST", "/_edit/render"},
@@ -99,6 +99,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   Router router(main_routes());
   router.bind("GET", "/", index_handler(state, runtime));
   bind_shell_routes(router, state, runtime);
+  router.bind("GET", "/_editorjs/cm6.js", serve_cm6_bundle());
   bind_library_routes(router, state, runtime);
   bind_resource_routes(router, state, runtime);
   bind_link_routes(router, state, runtime);

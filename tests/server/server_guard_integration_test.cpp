@@ -71,7 +71,7 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
       {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://localhost:9"}},
        400, "duplicate origin header"},
       {"GET", "/_static/highlight.min.css", {}, 501, R"({"ok":false,"error":"not implemented"})"},
-      {"GET", "/_editorjs/cm6.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
+      {"GET", "/_editorjs/editor.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       {"POST", "/_reload", {}, 403, "invalid token"},
       {"POST", "/_reload", {{"Cookie", cookie}}, 403, "invalid token"},
       {"POST", "/_reload", {{"x-quelto-token", token}}, 200, R"({"ok":true})"},

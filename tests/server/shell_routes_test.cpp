@@ -89,6 +89,7 @@ TEST_F(ShellRoutes, IconsAreServedAsFilesThatNeverRun) {
   }
 }
 
+// Public scripts: no token needed, revalidated on every load.
 TEST_F(ShellRoutes, OnDemandScriptsAreTheEmbeddedTexts) {
   const struct {
     const char* target;
@@ -100,13 +101,17 @@ TEST_F(ShellRoutes, OnDemandScriptsAreTheEmbeddedTexts) {
       {"/_editjs/mindmap.js", std::string(page_script(PageScript::mindmap))},
       {"/_editjs/mermaid.js", std::string(page_script(PageScript::mermaid_loader))},
       {"/_editjs/katex.js", std::string(page_script(PageScript::katex_loader))},
+      {"/_editorjs/cm6.js", std::string(find_embedded_asset("editor/cm6.min.js").value_or("missing"))},
   };
   for (const auto& c : cases) {
     HttpReply reply = server.send({.target = c.target});
     EXPECT_EQ(reply.status, 200u) << c.target;
     EXPECT_EQ(reply.header("content-type"), "application/javascript; charset=utf-8");
+    EXPECT_EQ(reply.header("cache-control"), "public, max-age=0");
     EXPECT_EQ(reply.body, c.body) << c.target;
   }
+  // The editor library is built from its packages into one script that sets one global.
+  EXPECT_NE(find_embedded_asset("editor/cm6.min.js").value_or("").find("window.__cm6="), std::string_view::npos);
 }
 
 TEST(ComparisonWindow, DiffContentAnswersEverySideInJson) {
