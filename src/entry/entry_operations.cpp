@@ -9,6 +9,7 @@
 #include "registry/default_association.h"
 #include "registry/reg_probe.h"
 #include "registry/uninstall_cleanup.h"
+#include "shell/diff_window.h"
 #include "shell/welcome_window.h"
 
 namespace quelto {
@@ -49,6 +50,7 @@ const EntryOperations& entry_operations() {
       .run_welcome_window = [](int mode) -> AppResult {
         return run_welcome_window(mode == 1 ? WelcomeMode::settings : WelcomeMode::welcome, welcome_services());
       },
+      .run_comparison_window = run_diff_window,
   };
   return operations;
 }

@@ -1,12 +1,12 @@
 // The windows that are not a document, run as the real program with its chromium web view
-// (headless): the settings window.
+// (headless): the settings window and the comparison window.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { tempDir } from './harness.mjs';
+import { artifactsDir, tempDir } from './harness.mjs';
 import { freePort, programEnv, spawnProgram, userFolders, waitFor } from './app_harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -63,6 +63,50 @@ describe('windows of their own', { concurrency: 1 }, () => {
         const answer = await page.evaluate(() => fetch('/_welcome/action?action=frobnicate', { method: 'POST' })
           .then((response) => response.json()));
         assert.deepEqual(answer, { ok: false, error: 'Unknown action: frobnicate' });
+        await page.keyboard.press('Escape');
+        assert.deepEqual(await run.exited, { code: 0, signal: null });
+      } finally {
+        await run.end();
+      }
+    });
+
+  test('--diff shows both files in the merge view with the change marked, inline too; a lost file is reported',
+    async () => {
+      // The same awkward name in two folders: shown twice, told apart by the tooltips.
+      const name = 'notes <&>.md';
+      const left = path.join(work, 'before', name);
+      const right = path.join(work, 'after', name);
+      const common = '# Notes\n\n' + Array.from({ length: 12 }, (_, i) => `Line ${i + 1}.`).join('\n');
+      fs.mkdirSync(path.dirname(left), { recursive: true });
+      fs.mkdirSync(path.dirname(right), { recursive: true });
+      fs.writeFileSync(left, `${common}\nThe old ending.\n`);
+      fs.writeFileSync(right, `${common}\nThe new ending.\n`);
+      const run = await runWindow(['--diff', left, right]);
+      try {
+        const { page } = run;
+        await page.waitForSelector('.cm-mergeView .cm-changedLine', { timeout: START_DEADLINE });
+        assert.equal(await page.title(), `${name} \u2194 ${name} \u00b7 File Compare`);
+        assert.deepEqual(await page.$$eval('.bar .name', (names) => names.map((n) => [n.textContent, n.title])),
+          [[name, left], [name, right]]);
+        const changed = await page.$$eval('.cm-mergeView .cm-editor', (editors) => editors.map((editor) =>
+          [...editor.querySelectorAll('.cm-changedLine')].map((line) => line.textContent)));
+        assert.deepEqual(changed, [['The old ending.'], ['The new ending.']]);
+        // The unchanged stretch in between is folded away.
+        assert.ok(await page.locator('.cm-collapsedLines').count() > 0, 'unchanged lines are collapsed');
+        fs.mkdirSync(artifactsDir, { recursive: true });
+        await page.screenshot({ path: path.join(artifactsDir, 'diff-window.png') });
+
+        await page.click('#mode-inline');
+        await page.waitForSelector('.cm-deletedChunk', { timeout: START_DEADLINE });
+        assert.equal(await page.locator('.cm-mergeView').count(), 0);
+        assert.match(await page.textContent('.cm-deletedChunk'), /The old ending\./);
+        assert.match(await page.textContent('.cm-content'), /The new ending\./);
+
+        // Switching reads both files again: one that went away is reported in the page.
+        fs.rmSync(left);
+        await page.click('#mode-side');
+        await page.waitForSelector('#error:not([hidden])', { timeout: START_DEADLINE });
+        assert.match(await page.textContent('#error'), /^Failed to read file: \S/);
         await page.keyboard.press('Escape');
         assert.deepEqual(await run.exited, { code: 0, signal: null });
       } finally {

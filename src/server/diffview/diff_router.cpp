@@ -1,0 +1,24 @@
+#include "server/diffview/diff_router.h"
+
+#include "embedded_assets.h"
+#include "server/diffview/diff_page.h"
+#include "server/editorjs/editor_bundle.h"
+#include "server/route_table.h"
+
+namespace quelto {
+
+Router build_diff_router(const ComparisonFiles& files, Runtime& runtime) {
+  Router router(diff_routes());
+  router.bind("GET", "/", diff_page_handler(files));
+  router.bind("GET", "/_diff/content", diff_content_handler(files, runtime));
+  router.bind("GET", "/diff.js", [](Request&&, Reply reply) {
+    Response response = Response::text(200, std::string(find_embedded_asset("diff/diff.js").value_or("")));
+    response.headers.set("content-type", "application/javascript; charset=utf-8");
+    response.headers.add("cache-control", "no-store");
+    reply(std::move(response));
+  });
+  router.bind("GET", "/_editorjs/cm6.js", serve_cm6_bundle());
+  return router;
+}
+
+}  // namespace quelto
