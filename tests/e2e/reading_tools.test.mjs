@@ -574,3 +574,35 @@ describe('reading tools', { concurrency: 1 }, () => {
     }
   });
 });
+
+// Past 512 KiB the body comes in chunks whose layout the browser skips off screen; the tools
+// decorate a chunk only as it nears the viewport, so opening a large document never walks it whole.
+const LARGE_SECTION = (n) => `## Part ${n}\n\n| Key | Value |\n| --- | --- |\n| part | ${n} |\n\n${'Filler text for the chunked page. '.repeat(12)}\n\n`;
+const large = documentFixture('large.md', Array.from({ length: 1500 }, (_, n) => LARGE_SECTION(n)).join(''));
+
+describe('a large document', () => {
+  test('is decorated chunk by chunk as each comes into view', async () => {
+    const { page, errors } = await openTabPage(large.browser.context, large.server);
+    try {
+      await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+      const chunks = await page.locator('.md-chunk').count();
+      assert.ok(chunks > 3, `the body is chunked: ${chunks}`);
+      const decoration = (which) => page.evaluate((index) => {
+        const chunk = document.querySelectorAll('.md-chunk')[index < 0 ? document.querySelectorAll('.md-chunk').length - 1 : index];
+        return { folds: chunk.querySelectorAll('h2 > .__md_fold').length, widths: chunk.querySelectorAll('th[data-min-width]').length };
+      }, which);
+      await page.waitForFunction(() => document.querySelector('.md-chunk h2 > .__md_fold'));
+      const first = await decoration(0);
+      assert.ok(first.folds > 0 && first.widths > 0, `the first screen is decorated: ${JSON.stringify(first)}`);
+      assert.deepEqual(await decoration(-1), { folds: 0, widths: 0 }, 'the last chunk waits until it is near');
+
+      await page.locator('.md-chunk').last().locator('h2').last().scrollIntoViewIfNeeded();
+      await page.waitForFunction(() => [...document.querySelectorAll('.md-chunk')].at(-1).querySelector('h2 > .__md_fold'));
+      const last = await decoration(-1);
+      assert.ok(last.folds > 0 && last.widths > 0, `the last chunk is decorated once in view: ${JSON.stringify(last)}`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+});

@@ -320,6 +320,49 @@
     return { text: text, nodes: nodes };
   }
 
+  // ---- decorations of the document (fold marks, table widths and the like) ----
+  // A small page is decorated whole once parsed. A large one comes in chunks whose layout the
+  // browser skips while they are off screen: each chunk is decorated only as it nears the viewport,
+  // so loading never walks (or lays out) the whole document. A refreshed body starts over; every
+  // decorator leaves alone what it has already decorated.
+  var decorators = [];
+  var decorated = [];
+  var chunkWatch = null;
+
+  function decorateRoot(root) {
+    decorated.push(root);
+    decorators.forEach(function (decorator) { decorator(root); });
+  }
+
+  function decorateDocument() {
+    if (chunkWatch) chunkWatch.disconnect();
+    decorated = [];
+    var chunks = document.getElementsByClassName('md-chunk');
+    if (!chunks.length || typeof IntersectionObserver !== 'function') {
+      chunkWatch = null;
+      decorateRoot(document);
+      return;
+    }
+    chunkWatch = new IntersectionObserver(function (entries, watch) {
+      entries.forEach(function (entry) {
+        if (!entry.isIntersecting) return;
+        watch.unobserve(entry.target);
+        decorateRoot(entry.target);
+      });
+    }, { rootMargin: '100% 0px' });
+    for (var i = 0; i < chunks.length; i++) chunkWatch.observe(chunks[i]);
+  }
+
+  // decorator(root) decorates what lies inside root (the document or one chunk).
+  function decorate(decorator) {
+    decorators.push(decorator);
+    decorated.forEach(function (root) { decorator(root); });
+  }
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', decorateDocument);
+  else decorateDocument();
+  window.addEventListener('md-content-updated', decorateDocument);
+
   // ---- files ----
   var CREATE_ERRORS = { 400: 'newFile.invalid', 404: 'newFile.dirMissing', 409: 'newFile.exists' };
 
@@ -349,7 +392,7 @@
   window.__mdUi = {
     t: t, el: el, label: label, attr: attr, button: button, chrome: chrome, editing: editing, pushLayer: pushLayer,
     toast: toast, menu: openMenu, dialog: dialog, viewer: viewer, binding: binding, matches: matches,
-    documentText: documentText, createMarkdownFile: createMarkdownFile
+    documentText: documentText, createMarkdownFile: createMarkdownFile, decorate: decorate
   };
 
   // ======== the reading view's own tools ========

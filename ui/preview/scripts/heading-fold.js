@@ -34,9 +34,8 @@
     });
   }
 
-  function decorate() {
-    var headings = document.querySelectorAll('h1, h2, h3');
-    Array.prototype.forEach.call(headings, function (heading) {
+  function decorate(root) {
+    Array.prototype.forEach.call(root.querySelectorAll('h1, h2, h3'), function (heading) {
       if (heading.closest('[id^="__md_"]') || heading.querySelector(':scope > .__md_fold')) return;
       var mark = document.createElement('button');
       mark.type = 'button';
@@ -57,7 +56,5 @@
     setFolded(heading, !heading.classList.contains('__md_folded'));
   });
 
-  window.addEventListener('md-content-updated', decorate);
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', decorate);
-  else decorate();
+  if (window.__mdUi) window.__mdUi.decorate(decorate);
 })();

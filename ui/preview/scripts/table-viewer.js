@@ -63,10 +63,10 @@
   }
 
   function openTable(table) {
+    var minimums = window.__mdTableMinWidths ? window.__mdTableMinWidths(table) : [];  // before the copy takes them
     var copy = table.cloneNode(true);
     copy.removeAttribute('id');
     copy.classList.add('__md_viewer_table');
-    var minimums = window.__mdTableMinWidths ? window.__mdTableMinWidths(table) : [];
     makeResizable(copy, minimums);
     var tools = [ui.label(ui.el('span', '__md_viewer_hint'), 'tableView.hint')];
     if (!window.__mdExportStatic) {

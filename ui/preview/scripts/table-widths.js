@@ -6,43 +6,57 @@
   var LEAST = 48;   // pixels
   var MOST = 240;   // a long header may still wrap beyond this
 
-  function headerWidth(cell) {
-    var probe = document.createElement('span');
-    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:nowrap;font:inherit;font-weight:inherit';
-    probe.textContent = cell.textContent.trim();
-    cell.appendChild(probe);
-    var width = probe.getBoundingClientRect().width;
-    cell.removeChild(probe);
-    var style = getComputedStyle(cell);
-    return width + parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+  function headerCells(table) {
+    var head = table.tHead ? table.tHead.rows[0] : table.rows[0];
+    return head ? Array.prototype.slice.call(head.cells) : [];
   }
 
-  function setMinimums(table) {
-    var head = table.tHead ? table.tHead.rows[0] : table.rows[0];
-    if (!head) return;
-    Array.prototype.forEach.call(head.cells, function (cell) {
-      var least = Math.round(Math.min(MOST, Math.max(LEAST, headerWidth(cell))));
+  // Header texts are measured on a canvas in the cell's font: nothing is added to the page, so
+  // decorating a table never lays the document out.
+  var textCanvas = null;
+  var canvasFont = '';
+  function textWidth(text, style) {
+    textCanvas = textCanvas || document.createElement('canvas').getContext('2d');
+    var font = [style.fontStyle, style.fontWeight, style.fontSize, style.fontFamily].join(' ');
+    if (font !== canvasFont) textCanvas.font = canvasFont = font;
+    return textCanvas.measureText(text).width;
+  }
+
+  function setMinimums(cells) {
+    var widths = cells.map(function (cell) {
+      var style = getComputedStyle(cell);
+      return textWidth(cell.textContent.trim(), style) + parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+    });
+    cells.forEach(function (cell, i) {
+      var least = Math.round(Math.min(MOST, Math.max(LEAST, widths[i])));
       cell.setAttribute('data-min-width', String(least));
       cell.style.minWidth = least + 'px';
     });
   }
 
-  // Minimum width of each column of the table, in pixels (what the viewer's resizing keeps).
+  function unmeasured(tables) {
+    var cells = [];
+    tables.forEach(function (table) {
+      if (table.closest && table.closest('[id^="__md_"]')) return;
+      headerCells(table).forEach(function (cell) {
+        if (!cell.hasAttribute('data-min-width')) cells.push(cell);
+      });
+    });
+    return cells;
+  }
+
+  // Minimum width of each column of the table, in pixels (what the viewer's resizing keeps); a table
+  // not decorated yet is measured now.
   window.__mdTableMinWidths = function (table) {
-    var head = table.tHead ? table.tHead.rows[0] : table.rows[0];
-    if (!head) return [];
-    return Array.prototype.map.call(head.cells, function (cell) {
+    var cells = unmeasured([table]);
+    if (cells.length) setMinimums(cells);
+    return headerCells(table).map(function (cell) {
       return Number(cell.getAttribute('data-min-width')) || LEAST;
     });
   };
 
-  function decorate() {
-    Array.prototype.forEach.call(document.querySelectorAll('table'), function (table) {
-      if (!(table.closest && table.closest('[id^="__md_"]'))) setMinimums(table);
-    });
-  }
-
-  window.addEventListener('md-content-updated', decorate);
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', decorate);
-  else decorate();
+  if (window.__mdUi) window.__mdUi.decorate(function (root) {
+    var cells = unmeasured(Array.prototype.slice.call(root.querySelectorAll('table')));
+    if (cells.length) setMinimums(cells);
+  });
 })();
