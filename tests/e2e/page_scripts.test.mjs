@@ -1,10 +1,12 @@
 // The page scripts as text: the registry of window globals (ui/preview/page-globals.json) says
 // exactly what each script defines and reads, every global read has an owner, and every message key
-// a script names literally stands in all nine language tables.
+// a script names literally stands in all nine language tables. The translation script, which needs
+// no page, runs here too.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
 
 const ui = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
@@ -58,5 +60,36 @@ describe('page scripts', () => {
         }
       }
     }
+  });
+
+  test('the translation script looks keys up, fills placeholders literally and marks elements', () => {
+    const window = { __i18n: { greet: 'Hi {name}, {name}! {n} of {count}', price: 'Costs {sum}', 'a.b': 'dotted' } };
+    vm.runInNewContext(scripts.i18n, { window });
+    const cases = [
+      [['missing'], 'missing'],
+      [['constructor'], 'constructor'],
+      [['greet', { name: 'Ann', count: 3 }], 'Hi Ann, Ann! {n} of 3'],
+      [['price', { sum: '$& and $1' }], 'Costs $& and $1'],
+      [['greet', { name: '{count}', count: 2 }], 'Hi {count}, {count}! {n} of 2'],
+      [['{x.y} {xzy} {(}', { 'x.y': 'dot', '(': 'paren' }], 'dot {xzy} paren']
+    ];
+    for (const [args, text] of cases) assert.equal(window.__t(...args), text, JSON.stringify(args));
+    delete window.__i18n;
+    assert.equal(window.__t('a.b', { a: 1 }), 'a.b', 'without a table the key is the text');
+    window.__i18n = { 'a.b': 'dotted' };
+
+    const element = (attributes) => ({
+      attributes, textContent: '',
+      getAttribute(name) { return name in this.attributes ? this.attributes[name] : null; },
+      setAttribute(name, value) { this.attributes[name] = value; }
+    });
+    const text = element({ 'data-i18n': 'a.b' });
+    const attribute = element({ 'data-i18n-attr': 'title:a.b' });
+    const threeParts = element({ 'data-i18n-attr': 'title:a:b' });
+    const all = [text, attribute, threeParts];
+    window.__applyI18n({ querySelectorAll: (selector) => all.filter((e) => e.getAttribute(selector.slice(1, -1)) !== null) });
+    assert.equal(text.textContent, 'dotted');
+    assert.equal(attribute.attributes.title, 'dotted');
+    assert.equal(threeParts.attributes.title, undefined);
   });
 });

@@ -3,31 +3,29 @@
 (function () {
   'use strict';
 
-  // The text of the key (else the key itself) with every {name} replaced by values[name].
+  function escapedForPattern(text) { return text.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&'); }
+
+  // The text of the key (else the key itself) with every "{name}" of the values replaced by its value.
+  // Names are taken literally and values are not searched again, so "$&" or "{other}" in a value stays.
   window.__t = function (key, values) {
     var table = window.__i18n || {};
     var text = Object.prototype.hasOwnProperty.call(table, key) ? String(table[key]) : String(key);
-    if (!values) return text;
-    return text.replace(/\{([A-Za-z0-9_]+)\}/g, function (whole, name) {
-      return Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole;
-    });
+    var names = values ? Object.keys(values) : [];
+    if (!names.length) return text;
+    var placeholder = new RegExp('\\{(' + names.map(escapedForPattern).join('|') + ')\\}', 'g');
+    return text.replace(placeholder, function (whole, name) { return String(values[name]); });
   };
 
-  // Fills data-i18n="key" (text) and data-i18n-attr="attribute:key" under root (the document by default).
+  // Under root (the document by default): data-i18n="key" sets the text, data-i18n-attr="attribute:key"
+  // the attribute; a value that is not exactly two parts around one colon is left alone.
   window.__applyI18n = function (root) {
     root = root || document;
-    var withSelf = function (selector) {
-      var found = Array.prototype.slice.call(root.querySelectorAll(selector));
-      if (root.matches && root.matches(selector)) found.unshift(root);
-      return found;
-    };
-    withSelf('[data-i18n]').forEach(function (el) {
+    Array.prototype.forEach.call(root.querySelectorAll('[data-i18n]'), function (el) {
       el.textContent = window.__t(el.getAttribute('data-i18n'));
     });
-    withSelf('[data-i18n-attr]').forEach(function (el) {
-      var spec = el.getAttribute('data-i18n-attr');
-      var colon = spec.indexOf(':');
-      if (colon > 0) el.setAttribute(spec.slice(0, colon), window.__t(spec.slice(colon + 1)));
+    Array.prototype.forEach.call(root.querySelectorAll('[data-i18n-attr]'), function (el) {
+      var parts = el.getAttribute('data-i18n-attr').split(':');
+      if (parts.length === 2) el.setAttribute(parts[0], window.__t(parts[1]));
     });
   };
 })();
