@@ -3,11 +3,16 @@
 #include <fmt/format.h>
 
 #include "platform/shell.h"
+#include "strings/ascii.h"
 
 namespace quelto {
 
+bool is_external_address(std::string_view url) {
+  return ascii_istarts_with(url, "http://") || ascii_istarts_with(url, "https://") || ascii_istarts_with(url, "mailto:");
+}
+
 void open_external(std::string_view url) {
-  if (url.starts_with("http://") || url.starts_with("https://") || url.starts_with("mailto:")) {
+  if (is_external_address(url)) {
     (void)platform::shell_open(url);
     return;
   }
