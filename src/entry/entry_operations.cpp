@@ -16,14 +16,9 @@ namespace quelto {
 
 namespace {
 
-bool asked(const std::function<bool()>& predicate) { return predicate && predicate(); }
-
 WelcomeServices welcome_services() {
   const EntryOperations& operations = entry_operations();
-  return {.association = [&operations] {
-            const bool bound = asked(operations.is_md_bound);
-            return AssociationView{.bound = bound, .ours = bound && asked(operations.association_is_current)};
-          },
+  return {.association = current_association_view,
           .actions = {.set_default = operations.set_default_association,
                       .unset_default = operations.unset_default_association},
           .tabs_enabled = [] { return load_config().ui.tabs_enabled.value_or(false); }};

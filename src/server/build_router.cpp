@@ -1,5 +1,6 @@
 #include "server/build_router.h"
 
+#include "registry/default_association.h"
 #include "server/core_routes.h"
 #include "server/custom_css/custom_css_routes.h"
 #include "server/editor_api/open_source_route.h"
@@ -14,6 +15,7 @@
 #include "server/reload/reload_route.h"
 #include "server/shell/shell_routes.h"
 #include "server/tabs/tab_routes.h"
+#include "server/welcome/welcome_router.h"
 #include "server/route_table.h"
 #include "server/settings/editor_font_routes.h"
 #include "server/settings/settings_routes.h"
@@ -23,9 +25,6 @@ namespace quelto {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"GET", "/app.css"},
-    {"GET", "/welcome.js"},
-    {"POST", "/_welcome/action"},
     {"POST", "/_feedback/submit"},
     {"POST", "/_feedback/list"},
     {"POST", "/_feedback/reply"},
@@ -100,6 +99,8 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   router.bind("GET", "/", index_handler(state, runtime));
   bind_shell_routes(router, state, runtime);
   router.bind("GET", "/_editorjs/cm6.js", serve_cm6_bundle());
+  bind_welcome_page_routes(router, {.set_default = set_default_association, .unset_default = unset_default_association},
+                           runtime);
   bind_library_routes(router, state, runtime);
   bind_resource_routes(router, state, runtime);
   bind_link_routes(router, state, runtime);

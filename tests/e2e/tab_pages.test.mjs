@@ -140,4 +140,20 @@ describe('tab pages', { concurrency: 1 }, () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('the welcome dialog over the tab shows the welcome page; Escape inside it closes only the dialog', async () => {
+    const { server, browser } = fixture;
+    const { page, errors } = await openTabPage(browser.context, server);
+    await page.waitForSelector('h1');
+    await page.evaluate(() => window.__mdOpenWelcomeDialog());
+    const dialog = page.frameLocator('#__md_welcome_frame');
+    await dialog.locator('#assoc-card').waitFor();
+    assert.match(await dialog.locator('#assoc-card .badge').textContent(), /\S/);
+    await dialog.locator('#mode-card').click({ position: { x: 2, y: 2 } });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !window.__mdWelcomeDialogOpen());
+    assert.equal(await page.textContent('h1'), 'Arrived');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 });

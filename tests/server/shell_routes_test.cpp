@@ -47,17 +47,35 @@ TEST_F(ShellRoutes, WelcomeDialogFallsBackToTheActiveTab) {
     EXPECT_EQ(reply.header("cache-control"), "no-store");
     EXPECT_TRUE(reply.header("content-security-policy").has_value());
     EXPECT_NE(reply.body.find("window.__MD_TAB=2;"), std::string::npos) << target;
+    // The welcome page itself: the association card and the open mode.
+    EXPECT_NE(reply.body.find("id=\"assoc-card\""), std::string::npos);
+    EXPECT_NE(reply.body.find("window.__mdWelcomeTabsEnabled=false;"), std::string::npos);
     EXPECT_NE(reply.body.find("window.__mdWelcomeDialog=true;(function(){var t='\\u003c/script>';"),
               std::string::npos);
-    // The style carries both theme blocks of the main stylesheet and makes the page fill its frame.
+    // The style carries the page's utility classes and both theme blocks of the main stylesheet, and
+    // makes the page fill its frame.
     const std::size_t style = reply.body.find("<style>");
     EXPECT_LT(style, reply.body.find("</head>"));
     const std::string_view head = std::string_view(reply.body).substr(style, reply.body.find("</head>") - style);
-    for (std::string_view part : {"/* @md-vars-begin */", "[data-theme=\"dark\"]", "body > div.h-screen {",
-                                  "border-radius: 10px;", "background: transparent;"}) {
+    for (std::string_view part : {".hidden{display:none!important}", "/* @md-vars-begin */", "[data-theme=\"dark\"]",
+                                  "body > div.h-screen {", "border-radius: 10px;", "background: transparent;"}) {
       EXPECT_NE(head.find(part), std::string_view::npos) << part;
     }
   }
+}
+
+// The dialog's own style sheet, script and association actions come from the main server too.
+TEST_F(ShellRoutes, TheWelcomeDialogsAssetsAndActionsAreServed) {
+  for (const auto& [target, asset] :
+       {std::pair{"/app.css", "welcome/app.css"}, std::pair{"/welcome.js", "welcome/welcome.js"}}) {
+    HttpReply reply = server.send({.target = target});
+    EXPECT_EQ(reply.status, 200u) << target;
+    EXPECT_EQ(reply.body, find_embedded_asset(asset).value_or("missing")) << target;
+  }
+  HttpReply action = server.send(server.authorised("POST", "/_welcome/action?action=frobnicate"));
+  const auto answer = nlohmann::json::parse(action.body);
+  EXPECT_EQ(answer["ok"], false);
+  EXPECT_NE(answer["error"].get<std::string>().find("frobnicate"), std::string::npos) << action.body;
 }
 
 TEST_F(ShellRoutes, IconsAreServedAsFilesThatNeverRun) {

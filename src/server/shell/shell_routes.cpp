@@ -17,23 +17,14 @@
 #include "server/shell/script_bundles.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
+#include "server/welcome/welcome_page.h"
 #include "text/read_text.h"
-#include "update/app_version.h"
 
 namespace quelto {
 
 namespace {
 
 std::string_view asset(std::string_view path) { return find_embedded_asset(path).value_or(""); }
-
-// The dialog page itself belongs to the welcome window; until it exists the frame shows the
-// product and version, with the boot script so that its actions are accepted.
-std::string welcome_dialog_page(std::string_view token, std::uint64_t tab_id) {
-  return fmt::format(
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>quelto</title>\n</head>\n<body>{}"
-      "<div class=\"h-screen\"><h1>quelto</h1><p>{}</p></div>\n</body>\n</html>",
-      tab_boot_script(token, tab_id), kAppVersion);
-}
 
 std::string welcome_theme_script(std::string_view theme) {
   return fmt::format(
@@ -44,8 +35,11 @@ std::string welcome_theme_script(std::string_view theme) {
       script_open_tag(), js_string_escape(theme));
 }
 
+// The page's utility classes come first: the main server has no /_static/style.css, which the
+// page links for the welcome window, and without them the page's hidden overlays would cover it.
 std::string welcome_dialog_style() {
-  return fmt::format("<style>{}{}{}</style>", welcome_theme_vars_css("/* @md-vars-begin", "/* @md-vars-end"),
+  return fmt::format("<style>{}{}{}{}</style>", style_element_text(asset("welcome/style.css")),
+                     welcome_theme_vars_css("/* @md-vars-begin", "/* @md-vars-end"),
                      welcome_theme_vars_css("/* @md-vars-dark-begin", "/* @md-vars-dark-end"),
                      asset("preview/style/welcome-dialog.css"));
 }
@@ -64,7 +58,7 @@ Handler title_handler(std::shared_ptr<AppState> state) {
 Handler welcome_dialog_handler(std::shared_ptr<AppState> state) {
   return [state = std::move(state)](Request&& request, Reply reply) {
     const auto tab = tab_from_query(*state, request.query);
-    std::string page = welcome_dialog_page(state->token, tab->id);
+    std::string page = render_welcome_dialog(state->token, tab->id);
     if (const std::size_t head = page.find("<head>"); head != std::string::npos) {
       page.insert(head + 6, welcome_theme_script(read_page_settings().theme));
     }

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "config/config_file.h"
 #include "embedded_assets.h"
 #include "i18n/i18n.h"
 #include "pages/script_nonce.h"
 #include "pages/script_text.h"
+#include "registry/association_state.h"
 #include "renderer/html_text.h"
 #include "server/page_helpers.h"
 #include "strings/replace.h"
@@ -58,6 +60,16 @@ std::string build_welcome_html(const AssociationView& association, const std::st
   page = replaced_all(page, "{{VERSION_LINE}}", fmt::format("<p class=\"muted\"> v{}</p>", kAppVersion));
   page = replaced_all(page, "<html lang=\"en\">", fmt::format("<html lang=\"{}\">", html_text_escape(current_lang_code())));
   return insert_before_tag(page, "</head>", boot_scripts(token, tab_id, tabs_enabled), false).value_or(page);
+}
+
+AssociationView current_association_view() {
+  const bool bound = is_md_bound();
+  const bool ours = bound && association_is_ours();
+  return {.bound = bound, .ours = ours, .other_program = bound && !ours ? read_open_command().value_or("") : ""};
+}
+
+std::string render_welcome_dialog(const std::string& token, std::uint64_t tab_id) {
+  return build_welcome_html(current_association_view(), token, tab_id, load_config().ui.tabs_enabled.value_or(false));
 }
 
 }  // namespace quelto

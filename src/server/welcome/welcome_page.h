@@ -18,4 +18,11 @@ struct AssociationView {
 std::string build_welcome_html(const AssociationView& association, const std::string& token, std::uint64_t tab_id,
                                bool tabs_enabled);
 
+// How `.md` stands now, read from the registry.
+AssociationView current_association_view();
+
+// The page of the welcome dialog inside the main window: the association as it stands and the open
+// mode from the configuration, with the main server's token and the tab.
+std::string render_welcome_dialog(const std::string& token, std::uint64_t tab_id);
+
 }  // namespace quelto

@@ -27,16 +27,20 @@ Router build_welcome_router(const WelcomeServices& services, const std::string& 
                 const std::string page = build_welcome_html(services.association(), token, 0, services.tabs_enabled());
                 reply(page_response(NoncedPage{page}, request.headers.first("host").value_or("")));
               }));
+  bind_welcome_page_routes(router, services.actions, runtime);
+  router.bind("GET", "/_static/style.css", embedded("text/css; charset=utf-8", "welcome/style.css"));
+  router.bind("GET", "/_static/logo.png", serve_logo_png());
+  router.bind("GET", "/_app_icon", on_blocking_pool(runtime, serve_app_icon()));
+  bind_settings_window_routes(router, runtime);
+  return router;
+}
+
+void bind_welcome_page_routes(Router& router, const AssociationActions& actions, Runtime& runtime) {
   router.bind("GET", "/app.css", embedded("text/css; charset=utf-8", "welcome/app.css"));
   router.bind("GET", "/welcome.js", [](Request&&, Reply reply) {
     reply(js_response(std::string(find_embedded_asset("welcome/welcome.js").value_or(""))));
   });
-  router.bind("GET", "/_static/style.css", embedded("text/css; charset=utf-8", "welcome/style.css"));
-  router.bind("GET", "/_static/logo.png", serve_logo_png());
-  router.bind("GET", "/_app_icon", on_blocking_pool(runtime, serve_app_icon()));
-  router.bind("POST", "/_welcome/action", on_blocking_pool(runtime, welcome_action_handler(services.actions)));
-  bind_settings_window_routes(router, runtime);
-  return router;
+  router.bind("POST", "/_welcome/action", on_blocking_pool(runtime, welcome_action_handler(actions)));
 }
 
 }  // namespace quelto

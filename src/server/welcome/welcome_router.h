@@ -19,4 +19,8 @@ struct WelcomeServices {
 // The engine routes stay unbound (501) until their module is built.
 Router build_welcome_router(const WelcomeServices& services, const std::string& token, Runtime& runtime);
 
+// The page's style sheet, its script and its association actions, which the main router also
+// carries for the welcome dialog.
+void bind_welcome_page_routes(Router& router, const AssociationActions& actions, Runtime& runtime);
+
 }  // namespace quelto

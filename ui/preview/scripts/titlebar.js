@@ -221,6 +221,10 @@
   document.addEventListener('keydown', function (event) {
     if (event.key === 'Escape' && window.__mdWelcomeDialogOpen()) window.__mdCloseWelcomeDialog();
   });
+  // Escape inside the dialog's own page asks this page to close it.
+  window.addEventListener('message', function (event) {
+    if (event.origin === location.origin && event.data === 'quelto-welcome-close') window.__mdCloseWelcomeDialog();
+  });
 
   // ---- title refresh ----
   function refreshTitle() {
