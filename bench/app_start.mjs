@@ -1,11 +1,12 @@
 // Start-up of the whole program against Chromium alone, one run of each side by side:
 //   node bench/app_start.mjs
-// For a 10 KB and a 10 MB document: time from process start to the first page request served and to
-// the page's "tab-parsed" report, for quelto (its real chromium web view, headless); and, for Chromium
-// alone loading the same page saved as a file (MD_HTML_OUTPUT), time from its start to the end of the
-// page's response and to its DOMContentLoaded. Goals: quelto adds less than 150 ms to Chromium's own
-// time for 10 KB; the 10 MB document shows its first screen in under 1.5 s. A side that does not get
-// there within a minute is shown as "> 60 s".
+// For a 10 KB and a 10 MB document: time from process start to the first page request served, to the
+// page's first screen (its largest contentful paint) and to the page's "tab-parsed" report, for quelto
+// (its real chromium web view, headless); and, for Chromium alone loading the same page saved as a
+// file (MD_HTML_OUTPUT), time from its start to the end of the page's response, its first screen and
+// its DOMContentLoaded. Goals: quelto adds less than 150 ms to Chromium's own time for 10 KB; the
+// 10 MB document shows its first screen in under 1.5 s. A side that does not get there within a
+// minute is shown as "> 60 s".
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -50,18 +51,29 @@ function withDeadline(promise) {
   return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve(null), DEADLINE))]);
 }
 
-// Navigation timing of the first page whose address starts with `prefix`, in wall-clock milliseconds.
+// Navigation timing of the first page whose address starts with `prefix`, in wall-clock milliseconds:
+// the end of its response, its first screen (the largest contentful paint seen by the time it was
+// parsed) and its DOMContentLoaded.
 async function pageTimes(debugPort, prefix) {
   const browser = await retry(() => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`), 'debugging port');
   const page = await retry(async () => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(prefix)),
     'the page');
-  const times = await withDeadline(retry(() => page.evaluate(() => {
+  const times = await withDeadline(retry(() => page.evaluate(async () => {
     const [entry] = performance.getEntriesByType('navigation');
     if (!entry || !entry.domContentLoadedEventEnd) return null;
-    return { response: performance.timeOrigin + entry.responseEnd, parsed: performance.timeOrigin + entry.domContentLoadedEventEnd };
+    const painted = await new Promise((resolve) => {
+      new PerformanceObserver((list) => resolve(list.getEntries().at(-1).startTime))
+        .observe({ type: 'largest-contentful-paint', buffered: true });
+      setTimeout(() => resolve(null), 1000);
+    });
+    return {
+      response: performance.timeOrigin + entry.responseEnd,
+      screen: painted === null ? null : performance.timeOrigin + painted,
+      parsed: performance.timeOrigin + entry.domContentLoadedEventEnd
+    };
   }), 'navigation timing', DEADLINE).catch(() => null));
   browser.close().catch(() => {});
-  return times ?? { response: NaN, parsed: NaN };
+  return { response: NaN, parsed: NaN, ...times, screen: times?.screen ?? NaN };
 }
 
 async function quelto(file) {
@@ -84,7 +96,7 @@ async function quelto(file) {
   const times = await pageTimes(debugPort, origin);
   await retry(async () => parsedAt, '"tab-parsed"', DEADLINE).catch(() => {});
   child.kill('SIGKILL');
-  return { served: times.response - started, parsed: parsedAt ? parsedAt - started : NaN };
+  return { served: times.response - started, screen: times.screen - started, parsed: parsedAt ? parsedAt - started : NaN };
 }
 
 async function chromiumAlone(pageFile) {
@@ -96,7 +108,7 @@ async function chromiumAlone(pageFile) {
     'file://' + pageFile], { stdio: 'ignore' });
   const times = await pageTimes(debugPort, 'file://');
   child.kill('SIGKILL');
-  return { served: times.response - started, parsed: times.parsed - started };
+  return { served: times.response - started, screen: times.screen - started, parsed: times.parsed - started };
 }
 
 async function savedPage(file) {
@@ -122,7 +134,10 @@ for (const [name, bytes] of [['10 KB', 10 * 1024], ['10 MB', 10 * 1024 * 1024]])
 fs.rmSync(work, { recursive: true, force: true });
 
 const ms = (value) => (Number.isNaN(value) ? `> ${DEADLINE / 1000} s` : `${Math.round(value)} ms`).padStart(8);
-console.log('document   quelto served  quelto parsed   chromium served  chromium parsed   added (parsed)');
-for (const { name, ours, alone } of rows)
-  console.log(`${name.padEnd(9)} ${ms(ours.served)}      ${ms(ours.parsed)}       ${ms(alone.served)}         ${ms(alone.parsed)}        ${ms(ours.parsed - alone.parsed)}`);
+console.log('                    served   first screen    parsed');
+for (const { name, ours, alone } of rows) {
+  for (const [side, times] of [['quelto', ours], ['chromium', alone]])
+    console.log(`${name.padEnd(6)} ${side.padEnd(9)} ${ms(times.served)}    ${ms(times.screen)}  ${ms(times.parsed)}`);
+  console.log(`${name.padEnd(6)} added     ${ms(ours.served - alone.served)}    ${ms(ours.screen - alone.screen)}  ${ms(ours.parsed - alone.parsed)}`);
+}
 process.exit(0);
