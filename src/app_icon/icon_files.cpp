@@ -86,14 +86,19 @@ void remove_shell_icons(const std::optional<fs::path>& keep) {
   }
 }
 
-std::expected<fs::path, std::string> write_shell_icon(std::string_view ico_bytes) {
+std::expected<fs::path, std::string> add_shell_icon(std::string_view ico_bytes) {
   static TempFileCounter counter;
   const fs::path target = icon_folder() / fmt::format("{}{}{}", kShellIconPrefix, unix_millis_now(), kShellIconSuffix);
   if (auto written = write_file_atomically(target, ico_bytes, counter); !written) {
     return std::unexpected("write shell ico: " + written.error());
   }
-  remove_shell_icons(target);
   return target;
+}
+
+std::expected<fs::path, std::string> write_shell_icon(std::string_view ico_bytes) {
+  auto written = add_shell_icon(ico_bytes);
+  if (written) remove_shell_icons(*written);
+  return written;
 }
 
 void remove_custom_app_icon() {

@@ -4,6 +4,7 @@
 
 #include "config/config_file.h"
 #include "migration/packaged_migration.h"
+#include "migration/shell_icon_startup.h"
 #include "registry/association_state.h"
 #include "registry/context_menu.h"
 #include "registry/default_association.h"
@@ -29,6 +30,7 @@ WelcomeServices welcome_services() {
 const EntryOperations& entry_operations() {
   static const EntryOperations operations{
       .migrate_packaged_data = migrate_packaged_data,
+      .ensure_shell_icon_and_sync = ensure_shell_icon_and_sync,
       .is_md_bound = is_md_bound,
       .association_is_current = association_is_current,
       .set_default_association = set_default_association,

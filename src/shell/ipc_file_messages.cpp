@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "shell/app_icon_messages.h"
 #include "shell/document_switch.h"
 #include "shell/ipc_arguments.h"
 #include "shell/open_external.h"
@@ -133,8 +134,8 @@ bool dispatch_file_message(const IpcContext& context, std::uint64_t sender, std:
       switch_tab_file(context, path, NavigationMode::normal);
   } else if (message == "nav-back" || message == "nav-forward") {
     navigate_history(context, sender, message == "nav-back");
-  } else if ((message == "pick-app-icon" || message == "reset-app-icon") && run_steps::pick_app_icon(message)) {
-    // the icon module took it
+  } else if (pick_app_icon(message, *context.window, *context.active_webview)) {
+    // an icon message, handled whatever came of it
   } else if (message == "pick-md-file") {
     pick_markdown_file(context, sender);
   } else if (const auto text = message_argument(message, "open:")) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app_icon/custom_icon.h"
 #include "config/window_title.h"
 #include "platform/window/monitors.h"
 #include "app_state/tab_queries.h"
@@ -54,7 +55,7 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
   const InitialPlacement placement = initial_placement(config, platform::connected_monitors());
   context.ipc_context.window = std::make_shared<platform::Window>(
       platform::WindowSpec{.title = window_title(active->md_file->copy(), config.ui.title_format),
-                           .icon = run_steps::load_app_icon(),
+                           .icon = load_app_icon(),
                            .client = placement.client,
                            .maximized = placement.maximized},
       platform::connected_monitors());

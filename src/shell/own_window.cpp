@@ -17,8 +17,9 @@
 #include "server/access_token.h"
 #include "server/http_server.h"
 #include "server/port_choice.h"
+#include "app_icon/custom_icon.h"
+#include "shell/app_icon_messages.h"
 #include "shell/browser_options.h"
-#include "shell/run_steps.h"
 #include "shell/window_frame.h"
 #include "util/local_port.h"
 
@@ -56,12 +57,23 @@ void start_fake_control_channel(const std::shared_ptr<OwnEventLoop::Queue>& loop
   if (!started) fmt::print(stderr, "[control] {}\n", started.error());
 }
 
-void handle_control_line(const OwnWindowSpec& spec, const std::string& line) {
+// The window and the view that a page message may act on.
+struct OwnWindowParts {
+  platform::Window& window;
+  ActiveWebView active;
+};
+
+void deliver_message(const OwnWindowSpec& spec, OwnWindowParts& parts, const std::string& message) {
+  if (spec.app_icon_messages && pick_app_icon(message, parts.window, parts.active)) return;
+  if (spec.on_message) spec.on_message(message);
+}
+
+void handle_control_line(const OwnWindowSpec& spec, OwnWindowParts& parts, const std::string& line) {
   const auto command = platform::parse_control_command(line);
   if (!command) return;
   if (std::holds_alternative<platform::control::Close>(*command)) end_own_window_process();
-  if (const auto* message = std::get_if<platform::control::PageMessage>(&*command); message && spec.on_message)
-    spec.on_message(message->text);
+  if (const auto* message = std::get_if<platform::control::PageMessage>(&*command))
+    deliver_message(spec, parts, message->text);
   if (const auto* drop = std::get_if<platform::control::Drop>(&*command); drop && spec.on_drop) spec.on_drop(drop->paths);
 }
 
@@ -98,7 +110,7 @@ std::expected<OwnServer, std::string> start_own_server(
 std::expected<void, std::string> run_own_window(const OwnServer& server, const OwnWindowSpec& spec) {
   OwnEventLoop loop;
   auto window = std::make_shared<platform::Window>(platform::WindowSpec{.title = spec.title,
-                                                                        .icon = run_steps::load_app_icon(),
+                                                                        .icon = load_app_icon(),
                                                                         .client = centred_client(spec.width, spec.height),
                                                                         .min_width = spec.min_width,
                                                                         .min_height = spec.min_height},
@@ -113,17 +125,22 @@ std::expected<void, std::string> run_own_window(const OwnServer& server, const O
   if (auto cookie = web->set_access_cookie(server.port, server.token); !cookie) return std::unexpected(cookie.error());
   web->set_window_frame(window->frame());
   apply_webview_color_scheme(*web, spec.theme);
+  OwnWindowParts parts{.window = *window, .active = {.web_context = web.get()}};
   auto view = web->create_view({.url = spec.page_url,
-                                .on_message = spec.on_message,
+                                .on_message = [&spec, &parts](const std::string& message) {
+                                  deliver_message(spec, parts, message);
+                                },
                                 .on_drop = [on_drop = spec.on_drop](std::vector<std::filesystem::path> paths) {
                                   if (on_drop) on_drop(paths);
                                 }});
   if (!view) return std::unexpected(view.error());
+  parts.active.view = view->get();
   window->on_frame([&web = *web](const platform::WindowFrame& frame) { web.set_window_frame(frame); });
   start_fake_control_channel(loop.queue());
-  loop.run([&spec](OwnEventLoop::Event event) {
+  loop.run([&spec, &parts](OwnEventLoop::Event event) {
     if (std::holds_alternative<platform::window_events::CloseRequested>(event)) end_own_window_process();
-    if (const auto* control = std::get_if<platform::window_events::Control>(&event)) handle_control_line(spec, control->line);
+    if (const auto* control = std::get_if<platform::window_events::Control>(&event))
+      handle_control_line(spec, parts, control->line);
     return true;
   });
   return {};

@@ -31,6 +31,9 @@ struct OwnWindowSpec {
   std::uint32_t min_width = 0, min_height = 0;  // logical pixels
   std::string page_url;
   std::string theme;  // the configuration's theme, for the page's colour scheme
+  // The page may change the application icon ("pick-app-icon", "reset-app-icon"); the window
+  // handles those itself and hands every other message to on_message.
+  bool app_icon_messages = false;
   std::function<void(const std::string& message)> on_message;
   std::function<void(const std::vector<std::filesystem::path>& paths)> on_drop;
 };

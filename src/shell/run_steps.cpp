@@ -52,11 +52,9 @@ bool claim_document(const fs::path&) { return true; }
 void bring_holder_forward(const std::string&, const fs::path&) {}
 void record_close_version_in_background(const fs::path&) {}
 
-bool pick_app_icon(std::string_view) { return false; }
 // Nothing is offered before the update check lands, so every installer path is refused.
 bool is_verified_offered_installer(const fs::path&) { return false; }
 
-fs::path load_app_icon() { return {}; }
 void apply_frame_theme(platform::Window&, const std::string&) {}
 std::optional<fs::path> file_url_to_path(const std::string&) { return std::nullopt; }
 

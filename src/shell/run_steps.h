@@ -58,14 +58,11 @@ void record_close_version_in_background(const std::filesystem::path& document);
 
 // --- Page messages handled by other modules ---
 
-// "pick-app-icon" and "reset-app-icon": true when the icon module handled the message.
-bool pick_app_icon(std::string_view message);
 // The canonical path is the installer the update check offered, with its digest verified again.
 bool is_verified_offered_installer(const std::filesystem::path& installer);
 
 // --- Window frame, theme, icon, dialogs ---
 
-std::filesystem::path load_app_icon();
 void apply_frame_theme(platform::Window& window, const std::string& theme);
 std::optional<std::filesystem::path> file_url_to_path(const std::string& url);
 

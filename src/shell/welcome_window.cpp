@@ -20,7 +20,6 @@ std::string welcome_page_url(std::uint16_t port, bool bound, WelcomeMode mode) {
 
 WelcomeMessageOutcome classify_welcome_message(std::string_view message) {
   using Kind = WelcomeMessageOutcome::Kind;
-  if (message == "pick-app-icon" || message == "reset-app-icon") return {Kind::icon, std::string(message)};
   if (message.starts_with("open:")) return {Kind::open_document, std::string(message.substr(5))};
   if (message.starts_with("external:")) return {Kind::external, std::string(message.substr(9))};
   return {Kind::exit, {}};
@@ -38,9 +37,6 @@ namespace {
 void handle_welcome_ipc(const std::string& message) {
   const WelcomeMessageOutcome outcome = classify_welcome_message(message);
   switch (outcome.kind) {
-    case WelcomeMessageOutcome::Kind::icon:
-      (void)run_steps::pick_app_icon(outcome.argument);
-      return;
     case WelcomeMessageOutcome::Kind::external:
       open_external(outcome.argument);
       return;
@@ -78,6 +74,7 @@ std::expected<void, std::string> run_welcome_window(WelcomeMode mode, const Welc
                                   .min_height = 600,
                                   .page_url = welcome_page_url(server->port, bound, mode),
                                   .theme = config.theme,
+                                  .app_icon_messages = true,
                                   .on_message = handle_welcome_ipc,
                                   .on_drop = handle_welcome_drop});
 }

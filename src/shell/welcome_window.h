@@ -18,9 +18,9 @@ std::expected<void, std::string> run_welcome_window(WelcomeMode mode, const Welc
 // The page URL of the window's server.
 std::string welcome_page_url(std::uint16_t port, bool bound, WelcomeMode mode);
 
-// What a page message asks of the welcome window.
+// What a page message asks of the welcome window (the window itself takes the icon messages).
 struct WelcomeMessageOutcome {
-  enum class Kind { icon, open_document, external, exit } kind = Kind::exit;
+  enum class Kind { open_document, external, exit } kind = Kind::exit;
   std::string argument;  // the path of "open:", the address of "external:"
 };
 WelcomeMessageOutcome classify_welcome_message(std::string_view message);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app_icon/png_codec.h"
 #include "config/config_file.h"
 #include "platform/registry.h"
 #include "support/run_binary.h"
@@ -209,6 +210,47 @@ TEST_F(AssociationBinaryTest, FullUninstallCleansOnlyThisProgramsOpenWithEntries
   ASSERT_TRUE(platform::set_text(kUser, list, "b", exe_name));
   ASSERT_EQ(run({"--uninstall-full"}).exit_code, 0);
   EXPECT_FALSE(platform::open_key(kUser, list));
+}
+
+// The icon messages of the settings window, as its page sends them: a picked picture becomes the
+// file type's, the context entry's and the desktop file's icon, and reset brings the built-in back.
+TEST_F(AssociationBinaryTest, AChosenIconReachesTheDesktopAndResetTakesItBack) {
+  ASSERT_EQ(run({"--bind"}).exit_code, 0);
+  ASSERT_EQ(run({"--install"}).exit_code, 0);
+  const fs::path picture = root_.path() / "picture.png";
+  testing::write_file(picture, encode_png({2, 1, {255, 0, 0, 255, 0, 0, 255, 128}}).value());
+  testing::write_file(root_.path() / "moving.gif", "GIF89a");
+  const fs::path journal = root_.path() / "journal.jsonl";
+  const auto settings_window = [&](const std::string& message, const fs::path& chosen) {
+    fs::remove(journal);
+    testing::write_file(root_.path() / "control", "message 1 " + message + "\nclose\n");
+    const BinaryRun shown = run({"--settings"}, {{"QUELTO_CHROMIUM", "/bin/true"},
+                                                 {"QUELTO_PLATFORM_CONTROL", (root_.path() / "control").string()},
+                                                 {"QUELTO_PLATFORM_JOURNAL", journal.string()},
+                                                 {"QUELTO_FAKE_DIALOG_PICK_ICON", chosen.string()}});
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
+    return testing::read_file(journal);
+  };
+  const fs::path custom = root_.path() / "roaming" / "quelto" / "app_icon.png";
+
+  const std::string picked = settings_window("pick-app-icon", picture);
+  EXPECT_NE(picked.find("__mdAppIconUpdated(true)"), std::string::npos) << picked;
+  EXPECT_NE(picked.find(R"("icon":")" + custom.string()), std::string::npos) << picked;
+  const std::string shell_icon = user_value(kProgId + "\\DefaultIcon");
+  EXPECT_TRUE(shell_icon.starts_with((root_.path() / "roaming" / "quelto" / "shell_icon_").string())) << shell_icon;
+  EXPECT_EQ(user_value(kVerb, "Icon"), shell_icon);
+  EXPECT_NE(testing::read_file(desktop_file()).find("\nIcon=" + custom.string() + "\n"), std::string::npos);
+
+  const std::string refused = settings_window("pick-app-icon", root_.path() / "moving.gif");
+  EXPECT_NE(refused.find(R"(__mdAppIconUpdated(false,\"unsupported format\"))"), std::string::npos) << refused;
+  EXPECT_EQ(user_value(kProgId + "\\DefaultIcon"), shell_icon);
+
+  const std::string reset = settings_window("reset-app-icon", {});
+  EXPECT_NE(reset.find("__mdAppIconUpdated(true)"), std::string::npos) << reset;
+  EXPECT_FALSE(fs::exists(custom));
+  EXPECT_EQ(user_value(kProgId + "\\DefaultIcon"), exe() + ",0");
+  EXPECT_EQ(user_value(kVerb, "Icon"), exe() + ",0");
+  EXPECT_NE(testing::read_file(desktop_file()).find("\nIcon=quelto\n"), std::string::npos);
 }
 
 }  // namespace

@@ -64,8 +64,6 @@ TEST_F(WelcomePageTest, ActionsAnswerInTheBody) {
 TEST(WelcomeWindowTest, PageMessagesAndUrl) {
   using Kind = WelcomeMessageOutcome::Kind;
   const std::pair<std::string, WelcomeMessageOutcome> cases[] = {
-      {"pick-app-icon", {Kind::icon, "pick-app-icon"}},
-      {"reset-app-icon", {Kind::icon, "reset-app-icon"}},
       {"open:/tmp/a b.md", {Kind::open_document, "/tmp/a b.md"}},
       {"external:https://example.org/x", {Kind::external, "https://example.org/x"}},
       {"exit", {Kind::exit, ""}},
