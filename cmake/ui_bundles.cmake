@@ -3,6 +3,10 @@
 # bundle is rebuilt only when its entry or the lock file changes, so a configured tree builds offline.
 set(QUELTO_BUILT_UI_DIR ${CMAKE_BINARY_DIR}/ui-built)
 set(QUELTO_ESBUILD ${PROJECT_SOURCE_DIR}/ui/node_modules/.bin/esbuild)
+if(NOT EXISTS ${QUELTO_ESBUILD})
+  message(FATAL_ERROR "esbuild is missing from ui/node_modules: run scripts/setup.sh, which installs the "
+                      "pinned npm packages, then configure again")
+endif()
 
 # Adds the build rules in the calling directory; OUT_VAR gets the built files, below QUELTO_BUILT_UI_DIR.
 function(quelto_ui_bundles out_var)
