@@ -19,7 +19,8 @@ namespace {
 
 using Json = DevToolsClient::Json;
 
-constexpr auto setup_timeout = std::chrono::seconds(10);
+// A page of a browser on a loaded machine may take many seconds to answer its first commands.
+constexpr auto setup_timeout = std::chrono::seconds(30);
 
 Json color_json(Rgba color) {
   return Json{{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a / 255.0}};
