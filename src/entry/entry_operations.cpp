@@ -11,6 +11,8 @@
 #include "registry/reg_probe.h"
 #include "registry/uninstall_cleanup.h"
 #include "shell/diff_window.h"
+#include "shell/tab_smoke.h"
+#include "shell/tab_smoke_events.h"
 #include "shell/welcome_window.h"
 
 namespace quelto {
@@ -43,6 +45,9 @@ const EntryOperations& entry_operations() {
       .reg_probe = [] -> AppResult {
         run_reg_probe();
         return {};
+      },
+      .tab_smoke = [](const std::vector<std::string>& arguments) -> AppResult {
+        return run_tab_smoke(smoke::smoke_view_count(arguments), smoke::smoke_auto_flag(arguments));
       },
       .run_welcome_window = [](int mode) -> AppResult {
         return run_welcome_window(mode == 1 ? WelcomeMode::settings : WelcomeMode::welcome, welcome_services());

@@ -34,19 +34,6 @@ using OwnEventLoop = platform::EventLoop<NoCustomEvent>;
 // the next free port instead of failing.
 constexpr int kBindAttempts = 16;
 
-platform::PixelRect centred_client(std::uint32_t width, std::uint32_t height) {
-  const platform::Monitor primary = platform::connected_monitors().front();
-  const auto physical = [&](std::uint32_t logical) {
-    return static_cast<std::uint32_t>(static_cast<double>(logical) * primary.scale + 0.5);
-  };
-  const auto offset = [](std::int64_t room) { return static_cast<std::int32_t>(std::max<std::int64_t>(room / 2, 0)); };
-  const std::uint32_t w = physical(width), h = physical(height);
-  return {.x = primary.rect.x + offset(static_cast<std::int64_t>(primary.rect.width) - w),
-          .y = primary.rect.y + offset(static_cast<std::int64_t>(primary.rect.height) - h),
-          .width = w,
-          .height = h};
-}
-
 // Under the fake platform the tests act as the user and the page through the control channel.
 void start_fake_control_channel(const std::shared_ptr<OwnEventLoop::Queue>& loop) {
   if (platform::platform_kind() != platform::PlatformKind::fake) return;
@@ -78,6 +65,19 @@ void handle_control_line(const OwnWindowSpec& spec, OwnWindowParts& parts, const
 }
 
 }  // namespace
+
+platform::PixelRect centred_client(std::uint32_t width, std::uint32_t height) {
+  const platform::Monitor primary = platform::connected_monitors().front();
+  const auto physical = [&](std::uint32_t logical) {
+    return static_cast<std::uint32_t>(static_cast<double>(logical) * primary.scale + 0.5);
+  };
+  const auto offset = [](std::int64_t room) { return static_cast<std::int32_t>(std::max<std::int64_t>(room / 2, 0)); };
+  const std::uint32_t w = physical(width), h = physical(height);
+  return {.x = primary.rect.x + offset(static_cast<std::int64_t>(primary.rect.width) - w),
+          .y = primary.rect.y + offset(static_cast<std::int64_t>(primary.rect.height) - h),
+          .width = w,
+          .height = h};
+}
 
 std::expected<OwnServer, std::string> start_own_server(
     const std::function<Router(Runtime& runtime, const std::string& token)>& build, std::string_view log_tag) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/web_view/web_view.h"
 #include "runtime/runtime.h"
 #include "server/router.h"
 
@@ -37,6 +38,9 @@ struct OwnWindowSpec {
   std::function<void(const std::string& message)> on_message;
   std::function<void(const std::vector<std::filesystem::path>& paths)> on_drop;
 };
+
+// A client area of the given logical size, centred on the primary monitor (physical pixels).
+platform::PixelRect centred_client(std::uint32_t width, std::uint32_t height);
 
 // Shows the window and runs its event loop on this thread; returns only with an error.
 std::expected<void, std::string> run_own_window(const OwnServer& server, const OwnWindowSpec& spec);
