@@ -10,7 +10,9 @@
 #include "registry/default_association.h"
 #include "registry/reg_probe.h"
 #include "registry/uninstall_cleanup.h"
+#include "session/session_file.h"
 #include "shell/diff_window.h"
+#include "shell/startup_failure.h"
 #include "shell/tab_smoke.h"
 #include "shell/tab_smoke_events.h"
 #include "shell/welcome_window.h"
@@ -27,6 +29,12 @@ WelcomeServices welcome_services() {
           .tabs_enabled = [] { return load_config().ui.tabs_enabled.value_or(false); }};
 }
 
+StartTarget saved_session_or_blank() {
+  auto session = load_session(session_path());
+  if (!session) return {};
+  return {.kind = StartTarget::Kind::session, .document = {}, .session = std::move(*session)};
+}
+
 }  // namespace
 
 const EntryOperations& entry_operations() {
@@ -38,6 +46,7 @@ const EntryOperations& entry_operations() {
       .set_default_association = set_default_association,
       .read_open_command = read_open_command,
       .association_is_ours = association_is_ours,
+      .load_session = saved_session_or_blank,
       .install_context_menu = install_context_menu,
       .uninstall_context_menu = uninstall_context_menu,
       .uninstall_full_cleanup = uninstall_full_cleanup,
@@ -53,6 +62,7 @@ const EntryOperations& entry_operations() {
         return run_welcome_window(mode == 1 ? WelcomeMode::settings : WelcomeMode::welcome, welcome_services());
       },
       .run_comparison_window = run_diff_window,
+      .show_startup_failure = show_startup_failure,
   };
   return operations;
 }

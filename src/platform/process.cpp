@@ -64,6 +64,20 @@ std::expected<std::string, std::string> path_argument(const std::filesystem::pat
   return text;
 }
 
+std::vector<std::string> own_arguments() {
+  std::vector<std::string> arguments;
+  const auto text = read_whole_file("/proc/self/cmdline");
+  if (!text) return arguments;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\0');
+    arguments.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return arguments;
+}
+
 std::expected<void, std::string> start_own_instance(std::span<const std::string> arguments,
                                                     const EnvironmentAdditions& environment) {
   std::vector<std::string> argv{own_exe_path().string()};

@@ -54,6 +54,9 @@ bool pid_alive(pid_t pid);
 // file must exist), so that it can never be read as an option.
 std::expected<std::string, std::string> path_argument(const std::filesystem::path& path);
 
+// The arguments this process was started with, the program name first.
+std::vector<std::string> own_arguments();
+
 // Starts another copy of this executable, detached, with the given arguments after the program name.
 // A path among them must come from path_argument, so that the copy never takes it for an option.
 std::expected<void, std::string> start_own_instance(std::span<const std::string> arguments,

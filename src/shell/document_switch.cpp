@@ -20,6 +20,10 @@
 #include "tab_render/html_output.h"
 #include "tab_render/tab_render.h"
 #include "watcher/doc_watchers.h"
+#include "instance/instance_record.h"
+#include "platform/window/window_front.h"
+#include "session/session_file.h"
+#include "tab_colors/tab_colors.h"
 
 namespace quelto {
 
@@ -62,10 +66,10 @@ void switch_tab_file(const IpcContext& context, const fs::path& path, Navigation
 
   update_history(*tab, old_path, mode);
   tab->md_file->write([&](fs::path& md_file) { md_file = new_path; });
-  tab->color = run_steps::tab_color_for_path(new_path);
+  tab->color = tab_color_for_path(new_path);
   tab->live.write([](auto& live) { live.reset(); });
   const bool folder = is_folder(new_path);
-  if (!folder) run_steps::write_instance_record(state, *context.window);
+  if (!folder) write_instance_record(state, platform::window_handle(*context.window), live_dir());
   tab->html_output.write([&](auto& output) {
     output = html_output_target(platform::env_value("MD_HTML_OUTPUT"), platform::env_value("MD_HTML"), new_path);
   });
@@ -75,7 +79,7 @@ void switch_tab_file(const IpcContext& context, const fs::path& path, Navigation
     broadcast_to_all_tabs(state, "library-changed");
   }
   if (context.watcher) context.watcher->switch_document_watch(state, *tab, old_path, new_path, config_dir());
-  run_steps::save_session(state);
+  save_session(state, session_path());
   if (context.runtime != nullptr)
     context.runtime->spawn_blocking([tab] { on_document_changed(*tab, "doc-switch"); });
 }

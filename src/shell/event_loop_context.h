@@ -2,6 +2,7 @@
 // The state the main window's event handler keeps between events. Built by the application run,
 // moved into the event loop and touched only on the main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +38,9 @@ struct EventLoopContext {
   std::uint64_t probe_counter = 0;
   bool last_maximized = false;
   bool last_fullscreen = false;
+  bool closing = false;  // the window is closing once the editing pages have flushed
+  // Runs work on the main thread later (from another thread).
+  std::function<void(std::function<void()>)> post_task;
 
   // The view of a tab, or none.
   platform::WebView* view_of(std::uint64_t tab_id) const;

@@ -5,13 +5,15 @@
 #include "app_state/tab_queries.h"
 #include "shell/ipc_message_groups.h"
 #include "shell/run_steps.h"
+#include "session/session_file.h"
+#include "shell/exit_app.h"
 
 namespace quelto {
 
 void exit_with_window(const IpcContext& context) {
   const std::filesystem::path document = current_tab(*context.state)->md_file->copy();
-  run_steps::clear_session(context.state->tabs_enabled);
-  run_steps::exit_app(*context.window, document);
+  clear_session(context.state->tabs_enabled, session_path());
+  exit_app(*context.window, document);
 }
 
 void handle_ipc_message(const IpcContext& context, std::uint64_t sender, const std::string& message) {

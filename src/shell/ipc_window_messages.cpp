@@ -12,6 +12,8 @@
 #include "shell/pdf_export.h"
 #include "shell/run_steps.h"
 #include "shell/window_frame.h"
+#include "session/session_file.h"
+#include "shell/exit_app.h"
 
 namespace quelto {
 
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 // Starts the offered installer and ends the program; anything but the verified download is refused.
 void launch_installer(const IpcContext& context, std::string_view text) {
   const fs::path document = current_tab(*context.state)->md_file->copy();
-  run_steps::clear_session(context.state->tabs_enabled);
+  clear_session(context.state->tabs_enabled, session_path());
   std::error_code error;
   const fs::path installer = fs::canonical(fs::path(std::string(text)), error);
   if (error) {
@@ -39,7 +41,7 @@ void launch_installer(const IpcContext& context, std::string_view text) {
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  run_steps::exit_app(*context.window, document);
+  exit_app(*context.window, document);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 #include "platform/dialogs.h"
 #include "platform/web_view/fake_web_view.h"
@@ -17,6 +18,8 @@
 #include "shell/tab_handover.h"
 #include "shell/tab_lifecycle.h"
 #include "shell/tab_log.h"
+#include "session/session_file.h"
+#include "tab_colors/tab_colors.h"
 
 namespace quelto {
 
@@ -66,7 +69,24 @@ void on_resized(EventLoopContext& context, std::uint32_t width, std::uint32_t he
     tab_view.view->set_bounds({.x = 0, .y = 0, .width = width, .height = height});
 }
 
-void on_close_requested(EventLoopContext& context) { exit_with_window(context.ipc_context); }
+// Pages with unsaved edits get a moment to save them before the process ends.
+void on_close_requested(EventLoopContext& context) {
+  if (context.closing) return;
+  const TabList tabs = context.ipc_context.state->tabs.read([](const TabList& list) { return list; });
+  bool flushing = false;
+  for (const auto& tab : tabs) {
+    platform::WebView* view = context.view_of(tab->id);
+    if (!tab->editing || view == nullptr) continue;
+    evaluate_in(view, "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()");
+    flushing = true;
+  }
+  if (!flushing || !context.post_task) exit_with_window(context.ipc_context);
+  context.closing = true;
+  std::thread([post = context.post_task, ipc = context.ipc_context] {
+    std::this_thread::sleep_for(milliseconds(150));
+    post([ipc] { exit_with_window(ipc); });
+  }).detach();
+}
 
 void on_open_urls(EventLoopContext& context, const std::vector<std::string>& urls) {
   for (const std::string& url : urls)
@@ -110,7 +130,7 @@ void move_tab(EventLoopContext& context, const ev::MoveTab& move) {
     return found == tabs.end() ? 0 : static_cast<std::size_t>(found - tabs.begin());
   });
   broadcast_to_all_tabs(state, "tabs-changed");
-  run_steps::save_session(state);
+  save_session(state, session_path());
 }
 
 void close_tabs(EventLoopContext& context, const ev::CloseTabs& close) {
@@ -209,14 +229,14 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
         } else if constexpr (std::is_same_v<E, ev::SetTabLocked>) {
           if (!is_main_window(context, e.window)) return;
           if (change_tab(context, e.tab, [&](TabState& tab) { tab.locked = e.flag; }))
-            run_steps::save_session(*context.ipc_context.state);
+            save_session(*context.ipc_context.state, session_path());
         } else if constexpr (std::is_same_v<E, ev::SetTabColor>) {
           if (!is_main_window(context, e.window)) return;
           if (change_tab(context, e.tab, [&](TabState& tab) {
                 tab.color = e.color;
-                run_steps::store_tab_color(tab, e.color);
+                store_tab_color(tab.md_file->copy(), e.color, tab_colors_path());
               }))
-            run_steps::save_session(*context.ipc_context.state);
+            save_session(*context.ipc_context.state, session_path());
         } else if constexpr (std::is_same_v<E, ev::MoveTab>) {
           if (is_main_window(context, e.window)) move_tab(context, e);
         } else if constexpr (std::is_same_v<E, ev::CloseTabs>) {

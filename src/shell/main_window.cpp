@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include "app_icon/custom_icon.h"
+#include "config/paths.h"
 #include "config/window_title.h"
+#include "instance/instance_record.h"
+#include "platform/window/window_front.h"
 #include "platform/window/monitors.h"
 #include "app_state/tab_queries.h"
 #include "shell/browser_options.h"
@@ -59,7 +62,7 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
                            .client = placement.client,
                            .maximized = placement.maximized},
       platform::connected_monitors());
-  run_steps::write_instance_record(state, *context.ipc_context.window);
+  write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
   context.ipc_context.window->set_visible(true);
   run_steps::apply_frame_theme(*context.ipc_context.window, config.theme);
 

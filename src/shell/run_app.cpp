@@ -10,11 +10,14 @@
 #include "config/paths.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
+#include "instance/instance_record.h"
+#include "instance/startup_handoff.h"
 #include "library/library_store.h"
 #include "platform/environment.h"
 #include "platform/web_view/browser_arguments.h"
 #include "webview_runtime/runtime_check.h"
 #include "platform/window/control_channel.h"
+#include "platform/window/window_front.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
 #include "server/decimal.h"
@@ -26,9 +29,12 @@
 #include "shell/main_event_handler.h"
 #include "shell/main_window.h"
 #include "shell/run_steps.h"
+#include "shell/session_restore.h"
 #include "tab_render/html_output.h"
 #include "tab_render/tab_render.h"
 #include "watcher/file_watcher.h"
+#include "session/session_file.h"
+#include "tab_colors/tab_colors.h"
 
 namespace quelto {
 
@@ -69,7 +75,7 @@ std::shared_ptr<TabState> add_document_tab(AppState& state, const fs::path& docu
                                                 .html = "<p>" + tr_plain("cli.loading") + "</p>",
                                                 .html_output = html_output,
                                                 .auto_live_edit = new_file_line(),
-                                                .color = run_steps::tab_color_for_path(document)});
+                                                .color = tab_color_for_path(document)});
   state.active_index = state.tabs.write([&](TabList& tabs) {
     tabs.push_back(tab);
     return tabs.size() - 1;
@@ -87,16 +93,17 @@ struct FirstTabs {
 };
 
 // The tabs the run starts with, the active one rendered before any page can ask for it.
-FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, StartTarget::Kind start, const fs::path& document,
-                           const std::optional<fs::path>& html_output) {
+FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, DocWatchers* watcher, const StartTarget& target,
+                           const fs::path& document, const std::optional<fs::path>& html_output) {
   AppState& shared = *state;
+  const StartTarget::Kind start = target.kind;
   if (start == StartTarget::Kind::session) {
-    if (run_steps::restore_session_tabs(state) == 0) {
+    if (restore_session_tabs(shared, watcher, target.session) == 0) {
       add_blank_tab(shared);
       return {.welcome = true};
     }
     rerender_active_tab(shared);
-    run_steps::save_session(shared);
+    save_session(shared, session_path());
     return {};
   }
   if (start == StartTarget::Kind::blank) {
@@ -110,7 +117,7 @@ FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, StartTarget::
     rerender_active_tab(shared);
     return {};
   }
-  run_steps::restore_session_tabs(state);
+  if (const auto session = load_session(session_path())) restore_session_tabs(shared, watcher, *session);
   if (auto restored = tab_by_path(shared, document)) {
     shared.active_index = shared.tabs.read([&](const TabList& tabs) {
       return static_cast<std::size_t>(std::ranges::find(tabs, restored) - tabs.begin());
@@ -119,8 +126,21 @@ FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, StartTarget::
     add_document_tab(shared, document, html_output);
   }
   rerender_active_tab(shared);
-  run_steps::save_session(shared);
+  save_session(shared, session_path());
   return {};
+}
+
+// Another instance asked for this window: it comes back from the task bar and to the front.
+void listen_for_front_requests_of(const std::shared_ptr<MainEventLoop::Queue>& loop,
+                                  const std::shared_ptr<platform::Window>& window) {
+  auto listening = platform::listen_for_front_requests(platform::window_handle(*window), [loop, window] {
+    loop->post(platform::window_events::Task{[window] {
+      if (window->minimized()) window->set_state(platform::WindowState::normal);
+      window->set_visible(true);
+      fmt::print(stderr, "[instance] 窗口已被另一实例唤到前台\n");
+    }});
+  });
+  if (!listening) fmt::print(stderr, "[instance] {}\n", listening.error());
 }
 
 std::string first_page_url(const std::string& base_url, StartTarget::Kind start, const AppState& state, bool welcome) {
@@ -148,10 +168,11 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   fs::path document;
   if (with_document) {
     const auto handoff =
-        run_steps::handoff_for_document(request.target.document, request.new_window, request.locate_line);
+        handoff_for_document({.live_folder = live_dir()}, request.target.document, request.new_window,
+                             request.locate_line);
     if (handoff.ends_start) return {};
     document = handoff.path;
-  } else if (run_steps::handoff_without_document()) {
+  } else if (handoff_without_document({.live_folder = live_dir()})) {
     return {};
   }
 
@@ -182,7 +203,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   const std::shared_ptr<FileWatcher> shared_watcher(std::move(*file_watcher));
   const std::shared_ptr<DocWatchers> watchers(shared_watcher, &shared_watcher->watchers());
 
-  const FirstTabs first_tabs = build_first_tabs(state, start, document, html_output);
+  const FirstTabs first_tabs = build_first_tabs(state, watchers.get(), request.target, document, html_output);
 
   auto server = HttpServer::start(*runtime, ServerSetup{.router = build_router(state, *runtime),
                                                         .token = state->token,
@@ -191,7 +212,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   if (!server) return std::unexpected(server.error());
   state->server_port = (*server)->port();
   (void)server->release();  // serves until the process ends
-  run_steps::write_initial_instance_record(*state);
+  create_instance_record(*state, live_dir());
   run_steps::spawn_update_check(*runtime);
   static std::once_flag revocation_check;
   std::call_once(revocation_check, run_steps::start_plugin_revocation_check);
@@ -219,6 +240,10 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   if (request.locate_line && with_document)
     cold_locate_thread(std::make_shared<UserEventProxy>(loop.queue()), *request.locate_line);
   start_control_channel_of_fake(loop.queue());
+  listen_for_front_requests_of(loop.queue(), context.ipc_context.window);
+  context.post_task = [queue = loop.queue()](std::function<void()> task) {
+    queue->post(platform::window_events::Task{std::move(task)});
+  };
 
   context.last_maximized = context.ipc_context.window->maximized();
   context.last_fullscreen = context.ipc_context.window->fullscreen();

@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "records/session_snapshot.h"
+
 namespace quelto {
 
 struct StartTarget {
   enum class Kind { document, session, blank };
   Kind kind = Kind::blank;
-  std::string document;  // kind document: the first argument, as given
+  std::string document;     // kind document: the first argument, as given
+  SessionSnapshot session;  // kind session: the tabs to restore
 };
 
 struct RunRequest {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "app_state/page_events.h"
@@ -25,6 +24,12 @@
 #include "tab_render/html_output.h"
 #include "tab_render/tab_render.h"
 #include "watcher/doc_watchers.h"
+#include "instance/document_claim.h"
+#include "instance/instance_record.h"
+#include "instance/startup_handoff.h"
+#include "platform/window/window_front.h"
+#include "session/session_file.h"
+#include "tab_colors/tab_colors.h"
 
 namespace quelto {
 
@@ -134,7 +139,7 @@ std::shared_ptr<TabState> new_document_tab(AppState& state, DocWatchers* watcher
                                        .html_output = html_output_target(platform::env_value("MD_HTML_OUTPUT"),
                                                                          platform::env_value("MD_HTML"), path),
                                        .auto_live_edit = auto_live_edit,
-                                       .color = restored ? std::uint8_t{0} : run_steps::tab_color_for_path(path)});
+                                       .color = restored ? std::uint8_t{0} : tab_color_for_path(path)});
   if (!restored) spawn_initial_render(tab);
   if (!folder && watcher != nullptr) (void)watcher->watch_document(path);
   return tab;
@@ -158,9 +163,9 @@ bool open_new_tab(EventLoopContext& context, const std::shared_ptr<TabState>& ta
   context.tab_views.push_back({.view = std::move(*view), .tab_id = tab->id, .is_child = true});
   context.awaiting_ready.insert(tab->id);
   broadcast_to_all_tabs(state, "tabs-changed");
-  run_steps::write_instance_record(state, *context.ipc_context.window);
+  write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
   tab_ready_fallback_thread(tab, context.ipc_context.state, context.ipc_context.window->id());
-  run_steps::save_session(state);
+  save_session(state, session_path());
   return true;
 }
 
@@ -189,14 +194,14 @@ void open_path(EventLoopContext& context, const fs::path& requested, std::uint32
     switch_to_tab(context, shown->id);
     return;
   }
-  if (is_folder(path) || run_steps::claim_document(path)) {
+  if (is_folder(path) || claim_document(path)) {
     const auto tab = new_document_tab(state, context.ipc_context.watcher.get(), path, auto_live_edit, false);
     if (!open_new_tab(context, tab, false)) return;
     tab_log("新开 tab {}（共 {}，垫底握手等首帧 ack）: {}", tab->id, context.tab_views.size(), path.string());
     switch_to_tab(context, tab->id);
     return;
   }
-  run_steps::bring_holder_forward(lowercase_path_text(path), path);
+  bring_holder_forward(live_dir(), path);
 }
 
 bool open_in_tab(const IpcContext& context, std::uint64_t calling_tab, const fs::path& path,
@@ -232,8 +237,8 @@ void activate_tab(EventLoopContext& context, std::uint64_t tab, bool show) {
     if (other.tab_id != tab) other.view->evaluate("window.__mdSseSuspend&&window.__mdSseSuspend()");
   show_tab_title(context);
   broadcast_to_all_tabs(state, "tabs-changed");
-  run_steps::write_instance_record(state, *context.ipc_context.window);
-  run_steps::save_session(state);
+  write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
+  save_session(state, session_path());
 }
 
 void close_tab(EventLoopContext& context, std::uint64_t tab) {
@@ -281,10 +286,10 @@ void close_tab(EventLoopContext& context, std::uint64_t tab) {
   const fs::path document = closing->md_file->copy();
   if (!document.empty() && !is_folder(document)) run_steps::record_close_version_in_background(document);
   release_folder_watch(context.ipc_context.watcher.get(), state, document);
-  run_steps::save_session(state);
+  save_session(state, session_path());
   context.awaiting_ready.erase(tab);
   broadcast_to_all_tabs(state, "tabs-changed");
-  run_steps::write_instance_record(state, *context.ipc_context.window);
+  write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
 
   if (was_active) {
     if (!begin_tab_handover(context, neighbour, tab, tab)) {
@@ -311,12 +316,6 @@ std::vector<std::uint64_t> collect_close_ids(const AppState& state, CloseMode mo
 bool tab_is_locked(const AppState& state, std::uint64_t tab) {
   const auto found = tab_by_id(state, tab);
   return found && found->locked;
-}
-
-std::string lowercase_path_text(const fs::path& path) {
-  std::string text = path.string();
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 void release_folder_watch(DocWatchers* watcher, const AppState& state, const fs::path& document) {

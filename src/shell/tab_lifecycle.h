@@ -50,9 +50,6 @@ std::vector<std::uint64_t> collect_close_ids(const AppState& state, CloseMode mo
 
 bool tab_is_locked(const AppState& state, std::uint64_t tab);
 
-// The key documents are compared by with other instances' records.
-std::string lowercase_path_text(const std::filesystem::path& path);
-
 // The document's folder stops being watched unless another open document lies in it or it is the
 // configuration folder.
 void release_folder_watch(DocWatchers* watcher, const AppState& state, const std::filesystem::path& document);

@@ -98,13 +98,11 @@ export function freePort() {
   });
 }
 
-// Starts the program on the document; resolves once its window and first view exist.
-export async function startApp(documentPath, { folders, env = {}, platform = 'fake' } = {}) {
-  const binary = process.env.QUELTO_BINARY;
-  if (!binary) throw new Error('QUELTO_BINARY names no program');
-  const run = tempDir('quelto-app-run-');
-  const journalFile = path.join(run, 'journal.jsonl');
-  const controlFile = path.join(run, 'control');
+// One run's files under the platform layer: its environment, journal and control channel.
+function platformRun(folders, { env = {}, platform = 'fake' } = {}) {
+  const folder = tempDir('quelto-app-run-');
+  const journalFile = path.join(folder, 'journal.jsonl');
+  const controlFile = path.join(folder, 'control');
   const childEnv = programEnv(folders, {
     PORT: '0',
     QUELTO_PLATFORM: platform,
@@ -112,15 +110,37 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
     QUELTO_PLATFORM_CONTROL: controlFile,
     ...env
   });
-  const started = Date.now();
-  const { child, output, exited } = spawnProgram(binary, [documentPath], childEnv);
-  let ended = null;
-  exited.then((result) => { ended = result; });
-
   const journal = () => {
     if (!fs.existsSync(journalFile)) return [];
     return fs.readFileSync(journalFile, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
   };
+  return { childEnv, controlFile, journal, remove: () => fs.rmSync(folder, { recursive: true, force: true }) };
+}
+
+// Runs the program with the arguments under the fake platform until it ends by itself (a start that
+// hands its request to a running instance): its exit, both output streams and its journal.
+export async function runToExit(args, { folders, env = {} } = {}) {
+  const run = platformRun(folders, { env });
+  const { child, output, exited } = spawnProgram(process.env.QUELTO_BINARY, args, run.childEnv);
+  // 'close' comes after both output streams have ended, so no late output is lost.
+  await new Promise((resolve) => child.once('close', resolve));
+  const { code, signal } = await exited;
+  const journal = run.journal();
+  run.remove();
+  return { code, signal, ...output, journal };
+}
+
+// Starts the program on the document; resolves once its window and first view exist.
+export async function startApp(documentPath, { folders, env = {}, platform = 'fake' } = {}) {
+  const binary = process.env.QUELTO_BINARY;
+  if (!binary) throw new Error('QUELTO_BINARY names no program');
+  const run = platformRun(folders, { env, platform });
+  const { controlFile, journal } = run;
+  const started = Date.now();
+  const { child, output, exited } = spawnProgram(binary, [documentPath], run.childEnv);
+  let ended = null;
+  exited.then((result) => { ended = result; });
+
   const address = await waitFor(() => {
     if (ended) throw new Error(`quelto ended (${JSON.stringify(ended)}): ${output.stderr}`);
     return BANNER_ADDRESS.exec(output.stdout);
@@ -148,7 +168,7 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
     async stop() {
       if (!ended) child.kill('SIGKILL');
       await exited;
-      fs.rmSync(run, { recursive: true, force: true });
+      run.remove();
     }
   };
 }

@@ -1,0 +1,32 @@
+#pragma once
+// The first step of a start: a running instance may take the request instead, and this process then
+// ends without a window.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace quelto {
+
+struct HandoffSetup {
+  std::filesystem::path live_folder;  // where the instance records are
+};
+
+// A start without a document: true when a running instance with tabs and a window was brought to the
+// front (the start ends).
+bool handoff_without_document(const HandoffSetup& setup);
+
+struct DocumentHandoff {
+  bool ends_start = false;     // a running instance took the document, or shows it
+  std::filesystem::path path;  // the canonical document path from here on
+};
+DocumentHandoff handoff_for_document(const HandoffSetup& setup, const std::filesystem::path& path, bool new_window,
+                                     std::optional<std::uint32_t> locate);
+
+// Brings forward the window of the instance that shows the document; false when none does.
+bool focus_instance_window(const std::filesystem::path& live_folder, const std::filesystem::path& path);
+
+// A document another process holds: brings forward the first instance whose record lists it, else
+// the one that shows it.
+void bring_holder_forward(const std::filesystem::path& live_folder, const std::filesystem::path& path);
+
+}  // namespace quelto

@@ -1,0 +1,29 @@
+#include "shell/exit_app.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "config/config_transaction.h"
+#include "config/paths.h"
+#include "instance/instance_record.h"
+#include "library/library_store.h"
+#include "shell/main_window.h"
+#include "shell/window_placement.h"
+
+namespace quelto {
+
+void exit_app(const platform::Window& window, const std::filesystem::path&) {
+  if (auto saved = update_config([&](AppConfig& config) { store_window_placement(placement_of(window), config); });
+      !saved)
+    fmt::print(stderr, "quelto: cannot save the window placement: {}\n", saved.error());
+  (void)flush_session_opens();  // a library that cannot be written keeps the file as it was
+  flush_positions_if_dirty();
+  cleanup_live_sessions(live_dir(), ::getpid());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
+}
+
+}  // namespace quelto

@@ -1,0 +1,82 @@
+// Several processes of the program: a document already open is handed to its instance, and the
+// records through which instances find each other outlive no process that crashed.
+import { describe, test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { tempDir } from './harness.mjs';
+import { runToExit, startApp, userFolders, waitFor } from './app_harness.mjs';
+
+const work = tempDir('quelto-instances-doc-');
+after(() => fs.rmSync(work, { recursive: true, force: true }));
+
+function documentFile(name) {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, '# Instances\n');
+  return file;
+}
+
+const liveFolder = (folders) => path.join(folders.local, 'quelto', 'live');
+const recordFile = (folders, port) => path.join(liveFolder(folders), `${port}.json`);
+const readRecord = (folders, port) => JSON.parse(fs.readFileSync(recordFile(folders, port), 'utf8'));
+const modeOf = (file) => fs.statSync(file).mode & 0o777;
+
+describe('single instance', { concurrency: 1 }, () => {
+  test('a second start of an open document brings its window forward and ends with 0', async () => {
+    const folders = userFolders();
+    const document = documentFile('shared.md');
+    const first = await startApp(document, { folders });
+    try {
+      const record = await waitFor(() => fs.existsSync(recordFile(folders, first.port)) && readRecord(folders, first.port),
+        { what: 'the instance record' });
+      assert.ok(record.hwnd > 0);
+      assert.equal(record.md_file, fs.realpathSync(document));
+      assert.equal(modeOf(liveFolder(folders)), 0o700);
+      assert.equal(modeOf(recordFile(folders, first.port)), 0o600);
+
+      const second = await runToExit([document], { folders });
+      assert.equal(second.code, 0, second.stderr);
+      assert.ok(!second.journal.some((e) => e.service === 'window' && e.call === 'create'), 'no second window');
+      assert.ok(second.journal.some((e) => e.service === 'window' && e.call === 'bring_to_front' && e.handle === record.hwnd));
+      await waitFor(() => first.output.stderr.includes('[instance] 窗口已被另一实例唤到前台'), { what: 'the activation' });
+      for (const text of [first.output.stderr, second.stderr, second.stdout])
+        assert.ok(!text.includes(record.token), 'the token is never logged');
+
+      first.control('close');
+      assert.deepEqual(await first.exited, { code: 0, signal: null });
+      assert.deepEqual(fs.readdirSync(liveFolder(folders)), [], 'the exit removes the record');
+    } finally {
+      await first.stop();
+      folders.remove();
+    }
+  });
+
+  test('a crashed instance loses its record at the next start; a slow live one keeps it', async () => {
+    const folders = userFolders();
+    // A live process whose port takes connections and never answers.
+    const silent = net.createServer(() => {});
+    await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+    const silentRecord = recordFile(folders, silent.address().port);
+    const crashed = await startApp(documentFile('crashed.md'), { folders });
+    let next = null;
+    try {
+      await waitFor(() => fs.existsSync(recordFile(folders, crashed.port)), { what: 'the record' });
+      crashed.child.kill('SIGKILL');
+      await crashed.exited;
+      assert.ok(fs.existsSync(recordFile(folders, crashed.port)), 'kill -9 leaves the record');
+      fs.writeFileSync(silentRecord, JSON.stringify({ pid: process.pid, port: silent.address().port,
+        token: 'a'.repeat(64), md_file: '/elsewhere.md' }), { mode: 0o600 });
+
+      next = await startApp(documentFile('next.md'), { folders });
+      assert.ok(!fs.existsSync(recordFile(folders, crashed.port)), 'the dead instance\'s record is gone');
+      assert.ok(fs.existsSync(silentRecord), 'a live instance that did not answer in time keeps its record');
+      assert.ok(fs.existsSync(recordFile(folders, next.port)));
+    } finally {
+      await crashed.stop();
+      if (next) await next.stop();
+      silent.close();
+      folders.remove();
+    }
+  });
+});
