@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <mutex>
 #include <system_error>
 
@@ -21,9 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 9> kColorNames = {"grey", "blue",   "red",  "yellow", "green",
-                                                         "pink", "purple", "cyan", "orange"};
-
 std::mutex& store_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -35,18 +31,6 @@ TempFileCounter& store_temp_counter() {
 }
 
 }  // namespace
-
-std::optional<std::uint8_t> tab_color_index(std::string_view name) {
-  if (name.empty() || ascii_iequals(name, "none") || ascii_iequals(name, "default")) return std::uint8_t{0};
-  for (std::size_t i = 0; i < kColorNames.size(); ++i)
-    if (ascii_iequals(name, kColorNames[i])) return static_cast<std::uint8_t>(i + 1);
-  return std::nullopt;
-}
-
-std::optional<std::string_view> tab_color_name(std::uint8_t color) {
-  if (color < 1 || color > kColorNames.size()) return std::nullopt;
-  return kColorNames[color - 1];
-}
 
 fs::path tab_colors_path() { return config_file_path().parent_path() / "tab-colors.json"; }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app_state/tab_color_names.h"
 #include "json/json.h"
 
 namespace quelto {
@@ -21,12 +22,6 @@ constexpr auto describe(json::Tag<TabColorStore>) {
   return json::record<TabColorStore>("TabColorStore", json::defaulted("version", &TabColorStore::version),
                                      json::defaulted("colors", &TabColorStore::colors));
 }
-
-// 0 for no colour (the empty text, "none", "default"), 1..9 for a colour name; ASCII case ignored;
-// none for any other text.
-std::optional<std::uint8_t> tab_color_index(std::string_view name);
-// The name of 1..9; none otherwise.
-std::optional<std::string_view> tab_color_name(std::uint8_t color);
 
 std::filesystem::path tab_colors_path();
 // The lower-cased canonical path text of an existing file; none for anything else.
