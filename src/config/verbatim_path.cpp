@@ -86,4 +86,10 @@ std::filesystem::path simplify_verbatim_path(const std::filesystem::path& path) 
   return is_plain_unc_path(candidate) ? std::filesystem::path(candidate) : stripped;
 }
 
+std::filesystem::path resolved_path(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  return error ? path : simplify_verbatim_path(canonical);
+}
+
 }  // namespace quelto

@@ -15,4 +15,8 @@ std::filesystem::path strip_verbatim_prefix(const std::filesystem::path& path);
 // same name checks and a 260 UTF-16 code unit limit on the plain form.
 std::filesystem::path simplify_verbatim_path(const std::filesystem::path& path);
 
+// The canonical path in its plain form (simplify_verbatim_path); the path unchanged when it cannot be
+// resolved.
+std::filesystem::path resolved_path(const std::filesystem::path& path);
+
 }  // namespace quelto

@@ -13,7 +13,7 @@ namespace quelto {
 
 namespace {
 
-bool is_success(unsigned status) { return status >= 200 && status <= 299; }
+bool is_success(long status) { return status >= 200 && status <= 299; }
 
 std::vector<std::string> tab_files(const nlohmann::json& answer) {
   std::vector<std::string> files;

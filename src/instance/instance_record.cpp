@@ -15,6 +15,7 @@
 #include "strings/utf8.h"
 #include "util/atomic_write.h"
 #include "util/file_read.h"
+#include "util/path_kind.h"
 
 namespace quelto {
 
@@ -25,11 +26,6 @@ namespace fs = std::filesystem;
 TempFileCounter& record_temp_counter() {
   static TempFileCounter counter;
   return counter;
-}
-
-bool names_folder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
 }
 
 std::string lossy_path_text(const fs::path& path) { return utf8_lossy(path.string()); }
@@ -103,7 +99,7 @@ fs::path instance_record_path(const fs::path& folder, std::uint16_t port) {
 void create_instance_record(const AppState& state, const fs::path& live_folder) {
   const std::uint16_t port = state.server_port.load();
   const fs::path document = current_tab(state)->md_file->read([](const fs::path& path) { return path; });
-  if (document.empty() || names_folder(document) || port == 0) return;
+  if (document.empty() || is_folder(document) || port == 0) return;
   if (!ensure_live_folder(live_folder)) return;
   const nlohmann::json record = {{"pid", static_cast<std::uint32_t>(::getpid())},
                                  {"port", port},
@@ -117,7 +113,7 @@ void write_instance_record(const AppState& state, std::uint64_t window_handle, c
   const std::uint16_t port = state.server_port.load();
   if (port == 0) return;
   fs::path md_file = current_tab(state)->md_file->read([](const fs::path& path) { return path; });
-  if (names_folder(md_file)) return;
+  if (is_folder(md_file)) return;
   const std::vector<fs::path> paths = tab_paths(state);
   if (md_file.empty()) {
     const auto first = std::ranges::find_if(paths, [](const fs::path& path) { return !path.empty(); });
@@ -126,7 +122,7 @@ void write_instance_record(const AppState& state, std::uint64_t window_handle, c
   }
   nlohmann::json files = nlohmann::json::array();
   for (const auto& path : paths)
-    if (!path.empty() && !names_folder(path)) files.push_back(lossy_path_text(path));
+    if (!path.empty() && !is_folder(path)) files.push_back(lossy_path_text(path));
 
   const fs::path target = instance_record_path(live_folder, port);
   auto record = read_record(target);

@@ -1,12 +1,11 @@
 #pragma once
-// A blocking HTTP/1.1 client for one request to another instance on 127.0.0.1, with a deadline for
-// the whole exchange. Used before the async runtime exists, on the main thread.
+// One blocking HTTP request to another instance on 127.0.0.1, with a deadline for the whole exchange.
+// Used before the async runtime exists, on the main thread, and from route handlers.
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace quelto {
 
@@ -18,20 +17,17 @@ struct LoopbackRequest {
 };
 
 struct LoopbackReply {
-  unsigned status = 0;
+  long status = 0;
   std::string body;
 };
 
 enum class LoopbackFailure {
   refused,    // nothing listens on the port: the instance is gone
   timed_out,  // something listens but did not answer in time: it may be busy, never treat it as gone
-  broken,     // the connection failed otherwise, or the answer is not HTTP
+  broken,     // the request could not be made, or the exchange failed otherwise
 };
 
 std::expected<LoopbackReply, LoopbackFailure> loopback_request(std::uint16_t port, const LoopbackRequest& request,
                                                                std::chrono::milliseconds timeout);
-
-// A header value must not carry line breaks or other control characters.
-bool is_valid_header_value(std::string_view value);
 
 }  // namespace quelto

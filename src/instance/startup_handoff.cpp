@@ -11,6 +11,7 @@
 #include "instance/instance_probe.h"
 #include "instance/instance_record.h"
 #include "platform/window/window_front.h"
+#include "util/path_kind.h"
 
 namespace quelto {
 
@@ -21,12 +22,6 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kBlankStartTimeout{400};
 constexpr milliseconds kDocumentTimeout{800};
-
-fs::path resolved_document(const fs::path& path) {
-  std::error_code error;
-  const fs::path canonical = fs::canonical(path, error);
-  return error ? path : simplify_verbatim_path(canonical);
-}
 
 bool holds(const InstanceEntry& entry, const std::string& key) {
   if (entry.probed_files) return std::ranges::find(*entry.probed_files, key) != entry.probed_files->end();
@@ -90,10 +85,9 @@ bool handoff_without_document(const HandoffSetup& setup) {
 
 DocumentHandoff handoff_for_document(const HandoffSetup& setup, const fs::path& path, bool new_window,
                                      std::optional<std::uint32_t> locate) {
-  const fs::path resolved = resolved_document(path);
+  const fs::path resolved = resolved_path(path);
   const std::string key = lowercase_path_text(resolved);
-  std::error_code error;
-  if (!fs::is_directory(resolved, error)) {
+  if (!is_folder(resolved)) {
     const std::vector<InstanceEntry> instances = probed_instances(setup.live_folder);
     for (const InstanceEntry& entry : instances) {
       if (!holds(entry, key)) continue;

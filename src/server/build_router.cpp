@@ -94,7 +94,7 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
 
 std::span<const std::pair<std::string_view, std::string_view>> unbound_routes() { return kUnboundRoutes; }
 
-Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
+Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, ClaimDocument claim) {
   Router router(main_routes());
   router.bind("GET", "/", index_handler(state, runtime));
   bind_shell_routes(router, state, runtime);
@@ -114,8 +114,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime) {
   bind_position_routes(router, state, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
-  // Until documents are claimed across processes, every document is this process's to open.
-  bind_tab_routes(router, state, [](const std::filesystem::path&) { return true; });
+  bind_tab_routes(router, state, std::move(claim));
   return router;
 }
 

@@ -12,17 +12,13 @@
 #include "tab_colors/tab_colors.h"
 #include "util/atomic_write.h"
 #include "util/file_read.h"
+#include "util/path_kind.h"
 
 namespace quelto {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool names_file(const fs::path& path) {
-  std::error_code error;
-  return !path.empty() && fs::is_regular_file(path, error);
-}
 
 TempFileCounter& session_temp_counter() {
   static TempFileCounter counter;
@@ -49,7 +45,7 @@ std::optional<SessionSnapshot> load_session(const fs::path& file) {
   if (session.tabs.empty()) return std::nullopt;
   std::optional<fs::path> active_path;
   if (session.active < session.tabs.size()) active_path = session.tabs[session.active].path;
-  std::erase_if(session.tabs, [](const SessionTab& tab) { return !names_file(tab.path); });
+  std::erase_if(session.tabs, [](const SessionTab& tab) { return !is_file(tab.path); });
   if (session.tabs.empty()) return std::nullopt;
   const auto same_active = active_path ? std::ranges::find(session.tabs, *active_path, &SessionTab::path)
                                        : session.tabs.end();
@@ -67,7 +63,7 @@ SessionSnapshot session_snapshot_of(const AppState& state) {
   for (std::size_t i = 0; i < tabs.size(); ++i) {
     const TabState& tab = *tabs[i];
     const fs::path path = tab.md_file->read([](const fs::path& p) { return p; });
-    if (!names_file(path)) continue;
+    if (!is_file(path)) continue;
     if (!is_valid_utf8(path.string())) {
       fmt::print(stderr, "[session] 跳过非 UTF-8 路径的标签: {}\n", utf8_lossy(path.string()));
       continue;

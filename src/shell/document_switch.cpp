@@ -11,30 +11,26 @@
 #include "config/paths.h"
 #include "config/verbatim_path.h"
 #include "config/window_title.h"
+#include "instance/instance_record.h"
 #include "library/library_store.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/shell.h"
-#include "shell/drop_target.h"
-#include "shell/run_steps.h"
-#include "tab_render/html_output.h"
-#include "tab_render/tab_render.h"
-#include "watcher/doc_watchers.h"
-#include "instance/instance_record.h"
 #include "platform/window/window_front.h"
 #include "session/session_file.h"
+#include "shell/drop_target.h"
+#include "shell/run_steps.h"
 #include "tab_colors/tab_colors.h"
+#include "tab_render/html_output.h"
+#include "tab_render/tab_render.h"
+#include "util/path_kind.h"
+#include "watcher/doc_watchers.h"
 
 namespace quelto {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool is_folder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
 
 // The old document goes on the list the move leaves; a repeat of its last entry is not added twice.
 void push_unless_last(std::vector<fs::path>& list, const fs::path& path) {
@@ -59,8 +55,7 @@ void switch_tab_file(const IpcContext& context, const fs::path& path, Navigation
     fmt::print(stderr, "[switch] 目标文件不存在: {}\n", path.string());
     return;
   }
-  const fs::path canonical = fs::canonical(path, error);
-  const fs::path new_path = error ? path : simplify_verbatim_path(canonical);
+  const fs::path new_path = resolved_path(path);
   const fs::path old_path = tab->md_file->copy();
   if (new_path == old_path) return;
 

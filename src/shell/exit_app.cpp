@@ -10,14 +10,16 @@
 #include "instance/instance_record.h"
 #include "library/library_store.h"
 #include "shell/main_window.h"
+#include "shell/run_steps.h"
 #include "shell/window_placement.h"
 
 namespace quelto {
 
-void exit_app(const platform::Window& window, const std::filesystem::path&) {
+void exit_app(const platform::Window& window, const std::filesystem::path& document) {
   if (auto saved = update_config([&](AppConfig& config) { store_window_placement(placement_of(window), config); });
       !saved)
     fmt::print(stderr, "quelto: cannot save the window placement: {}\n", saved.error());
+  if (!document.empty()) run_steps::record_close_version(document);
   (void)flush_session_opens();  // a library that cannot be written keeps the file as it was
   flush_positions_if_dirty();
   cleanup_live_sessions(live_dir(), ::getpid());

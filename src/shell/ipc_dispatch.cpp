@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "app_state/tab_queries.h"
-#include "shell/ipc_message_groups.h"
-#include "shell/run_steps.h"
 #include "session/session_file.h"
 #include "shell/exit_app.h"
+#include "shell/ipc_message_groups.h"
+#include "shell/run_steps.h"
 
 namespace quelto {
 

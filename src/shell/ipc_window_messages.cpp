@@ -7,13 +7,13 @@
 
 #include "app_state/tab_queries.h"
 #include "platform/process.h"
+#include "session/session_file.h"
+#include "shell/exit_app.h"
 #include "shell/ipc_dispatch.h"
 #include "shell/ipc_message_groups.h"
 #include "shell/pdf_export.h"
 #include "shell/run_steps.h"
 #include "shell/window_frame.h"
-#include "session/session_file.h"
-#include "shell/exit_app.h"
 
 namespace quelto {
 

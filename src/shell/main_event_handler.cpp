@@ -6,11 +6,12 @@
 #include <cctype>
 #include <thread>
 
+#include "app_state/page_events.h"
+#include "app_state/tab_queries.h"
 #include "platform/dialogs.h"
 #include "platform/web_view/fake_web_view.h"
 #include "platform/window/control_channel.h"
-#include "app_state/page_events.h"
-#include "app_state/tab_queries.h"
+#include "session/session_file.h"
 #include "shell/delayed_events.h"
 #include "shell/document_switch.h"
 #include "shell/ipc_dispatch.h"
@@ -18,7 +19,6 @@
 #include "shell/tab_handover.h"
 #include "shell/tab_lifecycle.h"
 #include "shell/tab_log.h"
-#include "session/session_file.h"
 #include "tab_colors/tab_colors.h"
 
 namespace quelto {

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include "app_icon/custom_icon.h"
+#include "app_state/tab_queries.h"
 #include "config/paths.h"
 #include "config/window_title.h"
 #include "instance/instance_record.h"
-#include "platform/window/window_front.h"
 #include "platform/window/monitors.h"
-#include "app_state/tab_queries.h"
+#include "platform/window/window_front.h"
 #include "shell/browser_options.h"
 #include "shell/run_steps.h"
 #include "shell/tab_webview.h"

@@ -6,16 +6,17 @@
 #include <mutex>
 #include <system_error>
 
+#include "app_state/tab_queries.h"
 #include "config/config_file.h"
 #include "config/paths.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
+#include "instance/document_claim.h"
 #include "instance/instance_record.h"
 #include "instance/startup_handoff.h"
 #include "library/library_store.h"
 #include "platform/environment.h"
 #include "platform/web_view/browser_arguments.h"
-#include "webview_runtime/runtime_check.h"
 #include "platform/window/control_channel.h"
 #include "platform/window/window_front.h"
 #include "server/access_token.h"
@@ -23,18 +24,19 @@
 #include "server/decimal.h"
 #include "server/http_server.h"
 #include "server/port_choice.h"
-#include "app_state/tab_queries.h"
+#include "session/session_file.h"
 #include "shell/banner.h"
 #include "shell/delayed_events.h"
 #include "shell/main_event_handler.h"
 #include "shell/main_window.h"
 #include "shell/run_steps.h"
 #include "shell/session_restore.h"
+#include "tab_colors/tab_colors.h"
 #include "tab_render/html_output.h"
 #include "tab_render/tab_render.h"
+#include "util/path_kind.h"
 #include "watcher/file_watcher.h"
-#include "session/session_file.h"
-#include "tab_colors/tab_colors.h"
+#include "webview_runtime/runtime_check.h"
 
 namespace quelto {
 
@@ -42,11 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::env_value;
-
-bool is_folder(const fs::path& path) {
-  std::error_code error;
-  return !path.empty() && fs::is_directory(path, error);
-}
 
 class UserEventProxy final : public EventLoopProxy {
  public:
@@ -205,7 +202,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
 
   const FirstTabs first_tabs = build_first_tabs(state, watchers.get(), request.target, document, html_output);
 
-  auto server = HttpServer::start(*runtime, ServerSetup{.router = build_router(state, *runtime),
+  auto server = HttpServer::start(*runtime, ServerSetup{.router = build_router(state, *runtime, claim_document),
                                                         .token = state->token,
                                                         .tab_state = state},
                                   port);

@@ -11,6 +11,7 @@ void start_plugin_revocation_check() {}
 void cleanup_update_folder() {}
 
 void record_close_version_in_background(const fs::path&) {}
+void record_close_version(const fs::path&) {}
 
 // Nothing is offered before the update check lands, so every installer path is refused.
 bool is_verified_offered_installer(const fs::path&) { return false; }

@@ -28,6 +28,8 @@ void cleanup_update_folder();
 
 // Records the closed document's last version on a thread of its own.
 void record_close_version_in_background(const std::filesystem::path& document);
+// Records the current document's last version before the process ends.
+void record_close_version(const std::filesystem::path& document);
 
 // --- Page messages handled by other modules ---
 

@@ -5,29 +5,14 @@
 #include <optional>
 #include <system_error>
 
+#include "config/verbatim_path.h"
 #include "instance/document_claim.h"
 #include "shell/tab_lifecycle.h"
 #include "strings/utf8.h"
 #include "tab_colors/tab_colors.h"
+#include "util/path_kind.h"
 
 namespace quelto {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-bool is_folder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
-
-fs::path canonical_or_same(const fs::path& path) {
-  std::error_code error;
-  fs::path canonical = fs::canonical(path, error);
-  return error ? path : canonical;
-}
-
-}  // namespace
 
 std::size_t restore_session_tabs(AppState& state, DocWatchers* watcher, const SessionSnapshot& session) {
   const std::size_t first = state.tabs.read([](const TabList& tabs) { return tabs.size(); });
@@ -39,7 +24,7 @@ std::size_t restore_session_tabs(AppState& state, DocWatchers* watcher, const Se
       fmt::print(stderr, "[session] 恢复跳过（已由其他实例持有）: {}\n", utf8_lossy(saved.path.string()));
       continue;
     }
-    const auto tab = new_document_tab(state, watcher, canonical_or_same(saved.path), 0, true);
+    const auto tab = new_document_tab(state, watcher, resolved_path(saved.path), 0, true);
     tab->locked = saved.locked;
     tab->color = tab_color_index(saved.color.value_or("")).value_or(0);
     if (i == session.active) active = restored;

@@ -12,8 +12,13 @@
 #include "config/window_title.h"
 #include "debug_log/debug_log.h"
 #include "i18n/i18n.h"
+#include "instance/document_claim.h"
+#include "instance/instance_record.h"
+#include "instance/startup_handoff.h"
 #include "library/library_store.h"
 #include "platform/environment.h"
+#include "platform/window/window_front.h"
+#include "session/session_file.h"
 #include "shell/delayed_events.h"
 #include "shell/document_switch.h"
 #include "shell/run_steps.h"
@@ -21,15 +26,11 @@
 #include "shell/tab_log.h"
 #include "shell/tab_webview.h"
 #include "shell/title_format_cache.h"
+#include "tab_colors/tab_colors.h"
 #include "tab_render/html_output.h"
 #include "tab_render/tab_render.h"
+#include "util/path_kind.h"
 #include "watcher/doc_watchers.h"
-#include "instance/document_claim.h"
-#include "instance/instance_record.h"
-#include "instance/startup_handoff.h"
-#include "platform/window/window_front.h"
-#include "session/session_file.h"
-#include "tab_colors/tab_colors.h"
 
 namespace quelto {
 
@@ -38,11 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kOpenFailedDetailLimit = 160;
-
-bool is_folder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
 
 std::shared_ptr<TabState> append_tab(AppState& state, TabSeed seed) {
   auto tab = std::make_shared<TabState>(state.take_tab_id(), std::move(seed));
@@ -112,12 +108,6 @@ void roll_back_tab(EventLoopContext& context, const TabState& tab, const std::st
   broadcast_to_all_tabs(state, "tabs-changed");
 }
 
-fs::path plain_canonical(const fs::path& path) {
-  std::error_code error;
-  const fs::path canonical = fs::canonical(path, error);
-  return error ? path : simplify_verbatim_path(canonical);
-}
-
 void show_tab_title(EventLoopContext& context) {
   const fs::path document = current_tab(*context.ipc_context.state)->md_file->copy();
   context.ipc_context.window->set_title(window_title(document, cached_title_format()));
@@ -183,7 +173,7 @@ bool ensure_tab_view(EventLoopContext& context, std::uint64_t tab) {
 void open_path(EventLoopContext& context, const fs::path& requested, std::uint32_t auto_live_edit) {
   AppState& state = *context.ipc_context.state;
   if (!state.tabs_enabled) return;
-  const fs::path path = plain_canonical(requested);
+  const fs::path path = resolved_path(requested);
   std::error_code error;
   if (!fs::exists(path, error)) {
     tab_log("目标文件不存在: {}", path.string());

@@ -13,6 +13,7 @@
 #include "strings/unicode_case.h"
 #include "strings/utf8.h"
 #include "util/atomic_write.h"
+#include "util/path_kind.h"
 
 namespace quelto {
 
@@ -35,11 +36,8 @@ TempFileCounter& store_temp_counter() {
 fs::path tab_colors_path() { return config_file_path().parent_path() / "tab-colors.json"; }
 
 std::optional<std::string> tab_color_key(const fs::path& path) {
-  std::error_code error;
-  if (path.empty() || !fs::is_regular_file(path, error)) return std::nullopt;
-  fs::path canonical = fs::canonical(path, error);
-  canonical = error ? path : simplify_verbatim_path(canonical);
-  return unicode_lower(utf8_lossy(canonical.string()));
+  if (path.empty() || !is_file(path)) return std::nullopt;
+  return unicode_lower(utf8_lossy(resolved_path(path).string()));
 }
 
 TabColorStore load_tab_colors(const fs::path& store) { return read_state_file<TabColorStore>(store).record; }

@@ -1,0 +1,18 @@
+#pragma once
+// What a path names on disk, for callers that only branch on it: an error reading it counts as no.
+#include <filesystem>
+#include <system_error>
+
+namespace quelto {
+
+inline bool is_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+inline bool is_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace quelto
