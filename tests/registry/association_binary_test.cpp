@@ -116,7 +116,7 @@ TEST_F(AssociationBinaryTest, BindOverAnUnknownClassForgetsItAndUnbindClearsTheD
 }
 
 TEST_F(AssociationBinaryTest, RestrictedProcessWritesNothing) {
-  const std::string refusal = "[registry] 拒绝写入：进程完整性级别 RID=0x1000\nquelto: quelto 正以受限权限（低完整性级别 / "
+  const std::string refusal = "[registry] 拒绝写入：进程完整性级别 RID=0x1000\nError: quelto 正以受限权限（低完整性级别 / "
                               "沙箱）运行，无法写入注册表。请关闭它，直接从文件资源管理器启动 quelto 后再绑定。\n";
   for (const std::string mode : {"--install", "--uninstall", "--uninstall-full", "--unbind"}) {
     const BinaryRun refused = run({mode}, {{"QUELTO_FAKE_INTEGRITY_RID", "0x1000"}});
