@@ -130,14 +130,15 @@ export async function runToExit(args, { folders, env = {} } = {}) {
   return { code, signal, ...output, journal };
 }
 
-// Starts the program on the document; resolves once its window and first view exist.
+// Starts the program on the document (null: a start without one); resolves once its window and first
+// view exist.
 export async function startApp(documentPath, { folders, env = {}, platform = 'fake' } = {}) {
   const binary = process.env.QUELTO_BINARY;
   if (!binary) throw new Error('QUELTO_BINARY names no program');
   const run = platformRun(folders, { env, platform });
   const { controlFile, journal } = run;
   const started = Date.now();
-  const { child, output, exited } = spawnProgram(binary, [documentPath], run.childEnv);
+  const { child, output, exited } = spawnProgram(binary, documentPath === null ? [] : [documentPath], run.childEnv);
   let ended = null;
   exited.then((result) => { ended = result; });
 

@@ -80,3 +80,38 @@ describe('single instance', { concurrency: 1 }, () => {
     }
   });
 });
+
+describe('tabs across processes and runs', { concurrency: 1 }, () => {
+  const tabsOn = { ui: { tabs_enabled: true } };
+  const tabFiles = async (app) => {
+    const answer = await (await app.fetch('/_tabs')).json();
+    return { files: answer.tabs.map((tab) => tab.file), active: answer.tabs.find((tab) => tab.active)?.file };
+  };
+
+  test('another document opens in the running window, and its tabs come back at the next start', async () => {
+    const folders = userFolders({ config: tabsOn });
+    const [one, two] = [documentFile('one.md'), documentFile('two.md')].map((file) => fs.realpathSync(file));
+    const first = await startApp(one, { folders });
+    let restored = null;
+    try {
+      await waitFor(() => fs.existsSync(recordFile(folders, first.port)), { what: 'the instance record' });
+      const second = await runToExit([two], { folders });
+      assert.equal(second.code, 0, second.stderr);
+      assert.ok(!second.journal.some((e) => e.service === 'window' && e.call === 'create'), 'no second window');
+      await waitFor(async () => (await tabFiles(first)).files.length === 2, { what: 'the handed document\'s tab' });
+      // The new page reports its first frame; the switch to it completes.
+      first.control('message 2 tab-painted:1');
+      await waitFor(async () => (await tabFiles(first)).active === two, { what: 'the handed document as the active tab' });
+      assert.deepEqual((await tabFiles(first)).files, [one, two]);
+
+      first.control('close');
+      assert.deepEqual(await first.exited, { code: 0, signal: null });
+      restored = await startApp(null, { folders });
+      assert.deepEqual(await tabFiles(restored), { files: [one, two], active: two });
+    } finally {
+      await first.stop();
+      if (restored) await restored.stop();
+      folders.remove();
+    }
+  });
+});
