@@ -131,7 +131,6 @@ for (const [name, bytes] of [['10 KB', 10 * 1024], ['10 MB', 10 * 1024 * 1024]])
   const alone = await chromiumAlone(page);
   rows.push({ name, ours, alone });
 }
-fs.rmSync(work, { recursive: true, force: true });
 
 const ms = (value) => (Number.isNaN(value) ? `> ${DEADLINE / 1000} s` : `${Math.round(value)} ms`).padStart(8);
 console.log('                    served   first screen    parsed');
@@ -139,5 +138,13 @@ for (const { name, ours, alone } of rows) {
   for (const [side, times] of [['quelto', ours], ['chromium', alone]])
     console.log(`${name.padEnd(6)} ${side.padEnd(9)} ${ms(times.served)}    ${ms(times.screen)}  ${ms(times.parsed)}`);
   console.log(`${name.padEnd(6)} added     ${ms(ours.served - alone.served)}    ${ms(ours.screen - alone.screen)}  ${ms(ours.parsed - alone.parsed)}`);
+}
+// The browsers of the killed programs end a moment later and may still write their profiles.
+for (let attempt = 0; attempt < 50 && fs.existsSync(work); attempt++) {
+  try {
+    fs.rmSync(work, { recursive: true, force: true });
+  } catch {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 }
 process.exit(0);
