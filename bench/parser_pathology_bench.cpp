@@ -184,10 +184,22 @@ std::size_t peak_heap_of_parse(const std::string& text) {
 }
 
 // For bench/parser_pathology_instructions.py: "--list" prints the input names; "--parse NAME N" makes
-// that input of N repetitions and parses it once.
+// that input of N repetitions and parses it once. "--heap [NAME...]" prints only the peak heap of the
+// large parse of the named inputs (all without names): no timing, so it takes seconds.
 std::optional<int> run_single_mode(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--list") {
     for (const Pathology& p : pathologies()) std::printf("%s\n", p.name);
+    return 0;
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--heap") {
+    const std::vector<std::string_view> names(argv + 2, argv + argc);
+    for (const Pathology& p : pathologies()) {
+      if (!names.empty() && std::ranges::find(names, std::string_view(p.name)) == names.end()) continue;
+      const std::string large = p.make(kSmall * 10);
+      const std::size_t peak = peak_heap_of_parse(large);
+      std::printf("%-26s %10zu %10zu %7.1fx\n", p.name, large.size(), peak,
+                  static_cast<double>(peak) / static_cast<double>(large.size()));
+    }
     return 0;
   }
   if (argc != 4 || std::string_view(argv[1]) != "--parse") return std::nullopt;

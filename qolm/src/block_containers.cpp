@@ -11,7 +11,7 @@ void BlockParser::close_beyond(uint32_t keep) {
     containers_.pop_back();
     close_record(c.record);
     if (c.kind == ContainerKind::Item) close_record(c.list_record);
-    if (c.kind == ContainerKind::Component) --open_components_;
+    if (c.kind == ContainerKind::Component) component_fences_.pop_back();
   }
 }
 
@@ -30,10 +30,12 @@ uint32_t BlockParser::open_record(BlockType type) {
 void BlockParser::push(Container c) {
   end_leaf();
   const auto index = static_cast<uint32_t>(containers_.size());
-  c.min_fence = index > 0 ? containers_.back().min_fence : UINT32_MAX;
   c.item_indent_through = (index > 0 ? containers_.back().item_indent_through : 0) +
                           (c.kind == ContainerKind::Item ? c.contents_indent : 0);
-  if (c.kind == ContainerKind::Component) c.min_fence = std::min(c.min_fence, c.component_fence);
+  if (c.kind == ContainerKind::Component) {
+    component_fences_.push_back(
+        component_fences_.empty() ? c.component_fence : std::min(component_fences_.back(), c.component_fence));
+  }
   // Components and slots take their contents indentation from lines indented that far and let
   // every other line pass (all lines when they have none); list items let blank lines pass.
   const bool component = c.kind == ContainerKind::Component || c.kind == ContainerKind::Slot;

@@ -97,7 +97,7 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
     end_leaf();
   }
 
-  if (!blank && open_components_ > 0 && component_line(matched, ns)) return;
+  if (!blank && !component_fences_.empty() && component_line(matched, ns)) return;
 
   if (blank) {
     if (leaf_ == Leaf::IndentedCode && all_matched) {
@@ -148,7 +148,7 @@ bool BlockParser::component_line(uint32_t matched, Cursor ns) {
     // Every open component can be closed, also one inside a container this line does not continue
     // ("- ::note" closed by "::" at the margin). The search is paid for by the containers it
     // closes; a line that closes none is known at once.
-    if (containers_.empty() || containers_.back().min_fence > colons) return false;
+    if (component_fences_.empty() || component_fences_.back() > colons) return false;
     for (auto k = static_cast<uint32_t>(containers_.size()); k-- > 0;) {
       if (containers_[k].kind == ContainerKind::Component && containers_[k].component_fence <= colons) {
         close_containers(k);
@@ -221,7 +221,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
           return;
         }
       }
-      if (const int k = opened_container || open_components_ == 0 ? -1 : innermost_component(matched);
+      if (const int k = opened_container || component_fences_.empty() ? -1 : innermost_component(matched);
           k >= 0 && containers_[k].properties_state == 0) {
         containers_[k].properties_state = kPropertiesDecided;
         if (shallow && is_yaml_dash_line(text_, ns.pos, line_end_) && yaml_closes_after()) {
@@ -273,7 +273,6 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
           texts.attrs = opening->attrs;
           texts.title = opening->title;
           push(component);
-          ++open_components_;
           return;
         }
       }

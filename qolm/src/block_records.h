@@ -36,8 +36,6 @@ struct BlockTexts {
   Span info;
 };
 
-inline constexpr uint32_t kNoTexts = UINT32_MAX;
-
 // A container's record opens it; its contents are the records up to `end`, where it closes. A text
 // of nothing but nested containers or short list items holds one record for each, so the record
 // packs its kind and flags into four bytes and shares its fields between containers and leaves.
@@ -53,8 +51,13 @@ struct BlockRecord {
   bool setext : 1 = false;  // heading whose last line is its underline
   char mark = 0;            // bullet or ordered delimiter; checkbox character of a task item
   char fence = 0;           // fenced code: "`" or "~"
-  uint32_t number = 0;      // ordered list start; heading level; table column count
-  uint32_t texts = kNoTexts;  // index in BlockRecords::texts
+  // The kinds with a number (ordered lists: the start; headings: the level; tables: the column
+  // count) have no texts, and those with texts (components, slots, alerts, code blocks) no number:
+  // they keep their index in BlockRecords::texts plus one there, 0 while they have none.
+  union {
+    uint32_t number = 0;
+    uint32_t texts_slot;
+  };
   // Leaf blocks: lines[first_line, first_line + line_count). Items: the checkbox offset.
   // Containers: the index of the first record after their contents.
   union {
@@ -67,20 +70,22 @@ struct BlockRecord {
   };
 };
 
+static_assert(sizeof(BlockRecord) == 16, "a deep nest holds one record per container");
+
 struct BlockRecords {
   ChunkedVector<BlockRecord> records;
   ChunkedVector<SourceLine> lines;
   std::vector<BlockTexts> texts;
 
   BlockTexts& texts_of(BlockRecord& record) {
-    if (record.texts == kNoTexts) {
-      record.texts = static_cast<uint32_t>(texts.size());
+    if (record.texts_slot == 0) {
       texts.emplace_back();
+      record.texts_slot = static_cast<uint32_t>(texts.size());
     }
-    return texts[record.texts];
+    return texts[record.texts_slot - 1];
   }
   BlockTexts texts_of(const BlockRecord& record) const {
-    return record.texts == kNoTexts ? BlockTexts{} : texts[record.texts];
+    return record.texts_slot == 0 ? BlockTexts{} : texts[record.texts_slot - 1];
   }
 };
 

@@ -21,21 +21,23 @@ namespace qolm {
 
 enum class ContainerKind : uint8_t { Quote, Item, Component, Slot };
 
+// One entry per open container, so a deep nest keeps it small: what only components need of the
+// containers around them lives on a stack of its own.
 struct Container {
   ContainerKind kind;
   char mark = 0;
-  bool ordered = false;
-  bool ended = false;            // items: an empty item met a blank line; only a sibling may follow
+  bool ordered : 1 = false;
+  bool ended : 1 = false;        // items: an empty item met a blank line; only a sibling may follow
   uint8_t properties_state = 0;  // components: bit 0 open, bit 1 decided
   uint32_t contents_indent = 0;
-  uint32_t record = 0;       // its Open record
-  uint32_t list_record = 0;  // items: the Open record of their list
-  // The smallest component fence from the outermost container to this one.
-  uint32_t min_fence = UINT32_MAX;
+  uint32_t record = 0;  // its Open record
+  union {
+    uint32_t list_record = 0;  // items: the Open record of their list
+    uint32_t component_fence;  // components
+  };
   // The contents indentation of the list items from the outermost container to this one: a blank
   // line steps over a run of items at once and gives up that much of its indentation.
   uint32_t item_indent_through = 0;
-  uint32_t component_fence = 0;
 };
 
 constexpr uint8_t kPropertiesOpen = 1;
@@ -109,7 +111,7 @@ class BlockParser {
   // Containers, breaks, underlines and YAML blocks are tried only where the first byte or the
   // state allows one: most lines begin with a byte that starts none and go to the leaf blocks.
   bool goes_to_leaf(bool shallow, char c) const {
-    return shallow && front_matter_decided_ && open_components_ == 0 && !may_precede_leaf(c);
+    return shallow && front_matter_decided_ && component_fences_.empty() && !may_precede_leaf(c);
   }
 
   // Nested list marks on one line ("- - - - a") ask again from every mark; a rest that failed for a
@@ -220,7 +222,8 @@ class BlockParser {
   int html_kind_ = 0;
   int yaml_component_ = -1;
   bool front_matter_decided_ = false;
-  uint32_t open_components_ = 0;
+  // For each open component, outermost first: the smallest fence from the outermost one to it.
+  std::vector<uint32_t> component_fences_;
   uint32_t blank_depth_ = 0;
   bool blank_in_item_ = false;
   bool line_sibling_ = false;

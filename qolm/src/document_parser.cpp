@@ -1,9 +1,9 @@
 #include "document_parser.h"
 
 #include <deque>
-#include <variant>
 
 #include "block_parser.h"
+#include "chunked_vector.h"
 #include "code_info.h"
 #include "inline_parser.h"
 #include "line_join.h"
@@ -15,28 +15,14 @@ namespace qolm {
 
 namespace {
 
-// The small details of lists and items live in the stack entry; the larger, rarer ones of components,
-// slots and alerts on stacks of their own, so that a deep nest of lists stays small.
-using ContainerDetail = std::variant<std::monostate, BulletListDetail, OrderedListDetail, ListItemDetail>;
-
-struct OpenContainer {
-  BlockType type;
-  uint32_t end;  // the index of the first record after its contents
-  bool tight_item = false;  // a list item of a tight list: its paragraphs are not reported
-  ContainerDetail detail;
+// The details of lists and items are built again from their records when they open and when they
+// close, so that an open container costs the reporter only its record's index and a deep nest of
+// lists stays small; the larger, rarer details of components, slots and alerts live on stacks.
+struct ListDetails {
+  BulletListDetail bullet;
+  OrderedListDetail ordered;
+  ListItemDetail item;
 };
-
-const void* detail_pointer(const ContainerDetail& detail) {
-  return std::visit(
-      [](const auto& d) -> const void* {
-        if constexpr (std::is_same_v<std::decay_t<decltype(d)>, std::monostate>) {
-          return nullptr;
-        } else {
-          return &d;
-        }
-      },
-      detail);
-}
 
 class BlockReporter {
  public:
@@ -67,23 +53,8 @@ class BlockReporter {
   }
 
   void open(const BlockRecord& record, uint32_t index) {
-    OpenContainer& c = open_.emplace_back();
-    c.type = record.type();
-    c.end = record.end;
+    open_.push_back(index);
     switch (record.type()) {
-      case BlockType::BulletList:
-        c.detail = BulletListDetail{record.loose ? 0 : 1, record.mark};
-        break;
-      case BlockType::OrderedList:
-        c.detail = OrderedListDetail{record.number, record.loose ? 0 : 1, record.mark};
-        break;
-      case BlockType::ListItem: {
-        c.detail = ListItemDetail{record.has_checkbox ? 1 : 0, record.has_checkbox ? record.mark : '\0',
-                                  record.checkbox_offset};
-        const BlockRecord& list = blocks_.records[list_opener_index()];
-        c.tight_item = !list.loose;
-        break;
-      }
       case BlockType::Component: {
         const BlockTexts texts = blocks_.texts_of(record);
         component_details_.push_back(ComponentDetail{attribute(texts.name),
@@ -97,44 +68,64 @@ class BlockReporter {
       case BlockType::Alert:
         names_.push_back(attribute(blocks_.texts_of(record).name));
         break;
+      case BlockType::BulletList:
+      case BlockType::OrderedList:
+        list_openers_.push_back(index);
+        break;
       default:
         break;
     }
-    if (record.type() == BlockType::BulletList || record.type() == BlockType::OrderedList)
-      list_openers_.push_back(index);
-    emitter_.enter_block(c.type, detail_of(c));
+    emitter_.enter_block(record.type(), detail_of(record));
   }
 
-  const void* detail_of(const OpenContainer& c) const {
-    switch (c.type) {
+  // Valid until the next call: the emitter reads a detail only while it reports the block.
+  const void* detail_of(const BlockRecord& record) {
+    switch (record.type()) {
+      case BlockType::BulletList:
+        list_details_.bullet = BulletListDetail{record.loose ? 0 : 1, record.mark};
+        return &list_details_.bullet;
+      case BlockType::OrderedList:
+        list_details_.ordered = OrderedListDetail{record.number, record.loose ? 0 : 1, record.mark};
+        return &list_details_.ordered;
+      case BlockType::ListItem:
+        list_details_.item = ListItemDetail{record.has_checkbox ? 1 : 0, record.has_checkbox ? record.mark : '\0',
+                                            record.checkbox_offset};
+        return &list_details_.item;
       case BlockType::Component: return &component_details_.back();
       case BlockType::Slot:
       case BlockType::Alert: return &names_.back();
-      default: return detail_pointer(c.detail);
+      default: return nullptr;
     }
   }
 
-  uint32_t list_opener_index() const { return list_openers_.back(); }
+  const BlockRecord& innermost() const { return blocks_.records[open_.back()]; }
 
   // Containers close innermost first; those closing together end at the same record.
   void close_ending_at(size_t index) {
-    while (!open_.empty() && open_.back().end == index && !emitter_.aborted()) close();
+    while (!open_.empty() && innermost().end == index && !emitter_.aborted()) close();
   }
 
   void close() {
-    const OpenContainer& c = open_.back();
-    emitter_.leave_block(c.type, detail_of(c));
-    if (c.type == BlockType::Component) component_details_.pop_back();
-    if (c.type == BlockType::Slot || c.type == BlockType::Alert) names_.pop_back();
-    if (c.type == BlockType::BulletList || c.type == BlockType::OrderedList) list_openers_.pop_back();
+    const BlockRecord& record = innermost();
+    emitter_.leave_block(record.type(), detail_of(record));
+    const BlockType type = record.type();
+    if (type == BlockType::Component) component_details_.pop_back();
+    if (type == BlockType::Slot || type == BlockType::Alert) names_.pop_back();
+    if (type == BlockType::BulletList || type == BlockType::OrderedList) list_openers_.pop_back();
     open_.pop_back();
     if (open_.empty()) attributes_.clear();
+  }
+
+  // A paragraph right inside an item of a tight list is not reported as a block; the innermost
+  // open list is that item's.
+  bool in_tight_item() const {
+    return !open_.empty() && innermost().type() == BlockType::ListItem && !blocks_.records[list_openers_.back()].loose;
   }
 
   void leaf(const BlockRecord& record) {
     switch (record.type()) {
       case BlockType::Paragraph: {
-        const bool hidden = !open_.empty() && open_.back().tight_item;
+        const bool hidden = in_tight_item();
         if (!hidden) emitter_.enter_block(BlockType::Paragraph, nullptr);
         inline_content(record.first_line, record.line_count);
         if (!hidden) emitter_.leave_block(BlockType::Paragraph, nullptr);
@@ -254,10 +245,11 @@ class BlockReporter {
   InlineParser inlines_;
   AttributeStore attributes_;
   AttributeStore code_attributes_;  // of the code block being reported
-  std::deque<OpenContainer> open_;
+  ChunkedVector<uint32_t> open_;  // the record indices of the open containers, innermost last
   std::deque<ComponentDetail> component_details_;  // of the open components, innermost last
   std::deque<TextAttribute> names_;                // of the open slots and alerts, innermost last
-  std::vector<uint32_t> list_openers_;
+  ChunkedVector<uint32_t> list_openers_;
+  ListDetails list_details_;
   JoinedLines joined_;
   std::vector<Span> cells_;  // of the row being reported
 };

@@ -1,6 +1,7 @@
 // A key for each position of a stack, answering "the first position at or after `from` whose key is
-// at most `limit`" in logarithmic time (a minimum tree over the positions). The container walk uses
-// it to step over every container that a line passes unchanged at once.
+// at most `limit`" in logarithmic time. The container walk uses it to step over every container that
+// a line passes unchanged at once. The keys are kept in blocks of a few positions with a minimum tree
+// over the blocks' least keys, so that a deep stack costs little more than its keys.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "chunked_vector.h"
 
 namespace qolm {
 
@@ -17,46 +20,63 @@ class FirstAtMost {
 
   // Sets the key of `position`, growing the positions as needed; new positions hold kNever.
   void set(size_t position, uint32_t key) {
-    if (position >= leaves_) grow(position + 1);
-    size_t node = position + leaves_;
-    mins_[node] = key;
+    while (keys_.size() <= position) keys_.push_back(kNever);
+    keys_[position] = key;
+    const size_t block = position / kBlock;
+    if (block >= blocks_) grow(block + 1);
+    const size_t first = block * kBlock;
+    const size_t last = std::min(first + kBlock, keys_.size());
+    uint32_t least = kNever;
+    for (size_t i = first; i < last; ++i) least = std::min(least, keys_[i]);
+    size_t node = block + blocks_;
+    mins_[node] = least;
     for (node /= 2; node > 0; node /= 2) mins_[node] = std::min(mins_[2 * node], mins_[2 * node + 1]);
   }
 
   // The first position at or after `from` whose key is at most `limit`, or `end` when there is none
   // before it.
   size_t find(size_t from, uint32_t limit, size_t end) const {
-    if (from >= end || from >= leaves_) return end;
-    size_t node = from + leaves_;
-    if (mins_[node] > limit) {
-      // Climb until a right neighbour holds a key at most `limit`, then descend to its first one.
-      while (true) {
-        if (node == 1) return end;
-        if (node % 2 == 0 && mins_[node + 1] <= limit) {
-          ++node;
-          break;
-        }
-        node /= 2;
-      }
-      while (node < leaves_) node = mins_[2 * node] <= limit ? 2 * node : 2 * node + 1;
+    end = std::min(end, keys_.size());  // positions never set hold kNever
+    if (from >= end) return end;
+    const size_t block_end = std::min((from / kBlock + 1) * kBlock, end);
+    for (size_t i = from; i < block_end; ++i) {
+      if (keys_[i] <= limit) return i;
     }
-    const size_t position = node - leaves_;
-    return position < end ? position : end;
+    if (block_end == end) return end;
+    // Climb from the block of `from` until a right neighbour holds a key at most `limit`, then
+    // descend to its first block and look through that block's keys.
+    size_t node = from / kBlock + blocks_;
+    while (true) {
+      if (node == 1) return end;
+      if (node % 2 == 0 && mins_[node + 1] <= limit) {
+        ++node;
+        break;
+      }
+      node /= 2;
+    }
+    while (node < blocks_) node = mins_[2 * node] <= limit ? 2 * node : 2 * node + 1;
+    for (size_t i = (node - blocks_) * kBlock; i < end; ++i) {
+      if (keys_[i] <= limit) return i;
+    }
+    return end;
   }
 
  private:
-  void grow(size_t positions) {
-    size_t leaves = leaves_ == 0 ? 16 : leaves_;
-    while (leaves < positions) leaves *= 2;
+  static constexpr size_t kBlock = 16;
+
+  void grow(size_t blocks) {
+    size_t leaves = blocks_ == 0 ? 16 : blocks_;
+    while (leaves < blocks) leaves *= 2;
     std::vector<uint32_t> mins(2 * leaves, kNever);
-    for (size_t i = 0; i < leaves_; ++i) mins[leaves + i] = mins_[leaves_ + i];
+    for (size_t i = 0; i < blocks_; ++i) mins[leaves + i] = mins_[blocks_ + i];
     for (size_t node = leaves - 1; node > 0; --node) mins[node] = std::min(mins[2 * node], mins[2 * node + 1]);
     mins_ = std::move(mins);
-    leaves_ = leaves;
+    blocks_ = leaves;
   }
 
-  std::vector<uint32_t> mins_;  // node 1 is the root; the leaves start at index leaves_
-  size_t leaves_ = 0;
+  ChunkedVector<uint32_t> keys_;
+  std::vector<uint32_t> mins_;  // over the blocks' least keys: node 1 is the root, leaves from blocks_
+  size_t blocks_ = 0;
 };
 
 }  // namespace qolm

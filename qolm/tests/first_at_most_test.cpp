@@ -34,6 +34,9 @@ TEST(FirstAtMost, FindsWhatAScanFinds) {
   }
   search.set(5, 0);  // a key lowered in place
   EXPECT_EQ(search.find(4, 0, 70), 5u);
+  search.set(5, FirstAtMost::kNever);  // and raised again: its block's least key goes with it
+  keys[5] = FirstAtMost::kNever;
+  EXPECT_EQ(search.find(4, 0, 70), scan(keys, 4, 0, 70));
 }
 
 }  // namespace
