@@ -17,16 +17,25 @@ inline constexpr std::string_view ipc_bridge_script = R"JS((() => {
 
 // On a desktop the user moves and resizes the shown view's window. The page notices (a resize, or a
 // new place seen by a light look twice a second) and only says so; the native side then asks the
-// browser where the window is, so nothing the page says is taken as a figure.
+// browser where the window is, so nothing the page says is taken as a figure. The browser's record of
+// the window (its state above all) can lag what the page already sees, so the page says so again at
+// each look for two seconds after a change; a look that finds nothing new changes nothing natively.
 inline constexpr std::string_view frame_binding_name = "__queltoFrame";
 inline constexpr std::string_view frame_watch_script = R"JS((() => {
   const binding = "__queltoFrame";
   let last = "";
+  let looksLeft = 0;
   const look = () => {
     const place = [screenX, screenY, outerWidth, outerHeight].join(",");
-    if (place === last || typeof globalThis[binding] !== "function") return;
-    last = place;
-    globalThis[binding]("");
+    if (place !== last) {
+      last = place;
+      looksLeft = 4;
+    } else if (looksLeft > 0) {
+      looksLeft -= 1;
+    } else {
+      return;
+    }
+    if (typeof globalThis[binding] === "function") globalThis[binding]("");
   };
   addEventListener("resize", look);
   setInterval(look, 500);
