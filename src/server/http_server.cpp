@@ -294,6 +294,10 @@ awaitable<void> HttpServer::Core::serve(tcp::socket socket) {
   beast::flat_buffer buffer;
   bool body_left_unread = false;
   while (co_await serve_one(stream, buffer, body_left_unread)) {
+    // Queue behind the other connections before reading the next request: when the request is
+    // already there the read completes at once, and busy keep-alive clients would otherwise keep
+    // the I/O threads to themselves while connections that wait on the poller starve.
+    co_await asio::post(stream.get_executor(), asio::use_awaitable);
   }
   if (body_left_unread) {
     co_await close_gracefully(stream);
