@@ -8,11 +8,11 @@
 #include "entry/desktop_handover.h"
 #include "entry/entry_operations.h"
 #include "entry/exit_code.h"
-#include "entry/run_app_seam.h"
 #include "entry/special_modes.h"
 #include "entry/startup_preparation.h"
 #include "i18n/i18n.h"
 #include "platform/environment.h"
+#include "shell/run_app.h"
 #include "webview_runtime/runtime_check.h"
 
 namespace quelto {
@@ -26,9 +26,9 @@ int open_document(const CommandLine& line) {
     std::fwrite(message.data(), 1, message.size(), stderr);
     return 1;
   }
-  return exit_code_of(call_run_app({.target = {StartTarget::Kind::document, path},
-                                    .new_window = line.new_window,
-                                    .locate_line = line.locate_line}));
+  return exit_code_of(run_app({.target = {StartTarget::Kind::document, path},
+                               .new_window = line.new_window,
+                               .locate_line = line.locate_line}));
 }
 
 int start_without_document() {
@@ -36,7 +36,7 @@ int start_without_document() {
   const EntryOperations& operations = entry_operations();
   if (load_config().ui.tabs_enabled.value_or(false)) {
     const StartTarget target = operations.load_session ? operations.load_session() : StartTarget{};
-    return exit_code_of(call_run_app({.target = target}));
+    return exit_code_of(run_app({.target = target}));
   }
   if (!operations.run_welcome_window) return exit_code_of(not_built_yet("the welcome window"));
   return exit_code_of(operations.run_welcome_window(0));
