@@ -85,12 +85,15 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         // Hidden views are parked off screen; what the user sees is one browser window.
         const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
           .split('\n').filter((line) => line.includes('"Chromium-browser"') && !line.includes('+-'));
-        // The user's change of the window reaches the program, which tells the page.
-        await run.page.evaluate(() => { window.__mdTitlebarSetFullscreen = (on) => { window.__toldFullscreen = on; }; });
+        // The user's change of the window reaches the program, which tells the page's title bar (once
+        // its script has run: the heading shows before the page's scripts do).
+        await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
+          { timeout: START_DEADLINE });
         const cdp = await run.page.context().newCDPSession(run.page);
         const { windowId } = await cdp.send('Browser.getWindowForTarget');
         await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'fullscreen' } });
-        await run.page.waitForFunction(() => window.__toldFullscreen === true, null, { timeout: START_DEADLINE });
+        await run.page.waitForFunction(() => document.documentElement.classList.contains('__md_fullscreen'), null,
+          { timeout: START_DEADLINE });
         await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
         fs.mkdirSync(artifactsDir, { recursive: true });
         const shot = captureScreen(screen.display, path.join(artifactsDir, 'app-on-x-screen.png'));

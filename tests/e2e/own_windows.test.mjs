@@ -44,6 +44,11 @@ async function runWindow(args) {
   };
 }
 
+// A key that ends the window: the browser may be gone before the press is acknowledged.
+const pressToClose = (page, key) => page.keyboard.press(key).catch((error) => {
+  if (!/closed/i.test(String(error))) throw error;
+});
+
 describe('windows of their own', { concurrency: 1 }, () => {
   test('--settings opens the welcome page with the settings dialog; Escape closes the dialog, then the window',
     async () => {
@@ -63,7 +68,7 @@ describe('windows of their own', { concurrency: 1 }, () => {
         const answer = await page.evaluate(() => fetch('/_welcome/action?action=frobnicate', { method: 'POST' })
           .then((response) => response.json()));
         assert.deepEqual(answer, { ok: false, error: 'Unknown action: frobnicate' });
-        await page.keyboard.press('Escape');
+        await pressToClose(page, 'Escape');
         assert.deepEqual(await run.exited, { code: 0, signal: null });
       } finally {
         await run.end();
@@ -107,7 +112,7 @@ describe('windows of their own', { concurrency: 1 }, () => {
         await page.click('#mode-side');
         await page.waitForSelector('#error:not([hidden])', { timeout: START_DEADLINE });
         assert.match(await page.textContent('#error'), /^Failed to read file: \S/);
-        await page.keyboard.press('Escape');
+        await pressToClose(page, 'Escape');
         assert.deepEqual(await run.exited, { code: 0, signal: null });
       } finally {
         await run.end();
