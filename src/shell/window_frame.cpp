@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "app_state/page_events.h"
 #include "config/config_file.h"
 #include "config/config_transaction.h"
@@ -31,7 +34,36 @@ void toggle_fullscreen(platform::Window& window, FrameState& memory) {
   }
 }
 
+// A drag that starts on a maximised window first restores it under the pointer; without a pointer
+// position nothing moves at all.
+void begin_title_drag(platform::Window& window) {
+  if (window.maximized()) {
+    const auto cursor = window.cursor_position();
+    if (!cursor) return;
+    const platform::PixelRect maximized = window.client_rect();
+    const platform::PixelRect normal = window.normal_rect();
+    window.set_state(platform::WindowState::normal);
+    const platform::PixelPoint origin = drag_restore_origin(*cursor, maximized, normal.width);
+    window.move_to(origin.x, origin.y);
+  }
+  window.begin_move();
+}
+
+std::int32_t saturated(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
+
+platform::PixelPoint drag_restore_origin(platform::PixelPoint cursor, platform::PixelRect maximized,
+                                         std::uint32_t restored_width) {
+  double ratio = 0.5;
+  if (maximized.width > 0)
+    ratio = std::clamp(static_cast<double>(static_cast<std::int64_t>(cursor.x) - maximized.x) / maximized.width, 0.0, 1.0);
+  const auto left_of_cursor = static_cast<std::int64_t>(restored_width * ratio);
+  return {.x = saturated(cursor.x - left_of_cursor), .y = saturated(static_cast<std::int64_t>(cursor.y) - 16)};
+}
 
 const char* const kThemeResyncScript = R"JS((function(){try{
 var stored=null;try{stored=localStorage.getItem('quelto-theme');}catch(e){}
@@ -70,8 +102,10 @@ bool run_titlebar_command(const IpcContext& context, std::string_view message) {
     context.state->always_on_top = topmost;
     evaluate_in_active(context, fmt::format("window.__mdTitlebarSetAlwaysOnTop&&window.__mdTitlebarSetAlwaysOnTop({})",
                                             bool_text(topmost)));
-  } else if (message == "titlebar:drag" || message == "titlebar:resize:north") {
-    // The desktop's window manager moves and sizes the browser's window itself: nothing to start here.
+  } else if (message == "titlebar:drag") {
+    begin_title_drag(window);
+  } else if (message == "titlebar:resize:north") {
+    if (!window.maximized() && !window.fullscreen()) window.begin_resize_north();
   } else {
     return false;
   }

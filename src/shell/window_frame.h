@@ -1,6 +1,7 @@
 #pragma once
 // The native side of the page-drawn title bar: its commands, the window states told to the page, and
 // the colour theme of the configuration, the pages and the web views. Main thread.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ bool system_prefers_dark();
 // dark for "dark", light for "light", automatic for anything else (the system decides).
 platform::ColorScheme color_scheme_for(std::string_view theme);
 void apply_webview_color_scheme(platform::WebContext& web, std::string_view theme);
+
+// Where a maximised window dragged by its title bar goes once restored: the pointer keeps its place
+// across the width (as a share of the maximised width, 0.5 when that is empty) and sits 16 pixels
+// below the top edge.
+platform::PixelPoint drag_restore_origin(platform::PixelPoint cursor, platform::PixelRect maximized,
+                                         std::uint32_t restored_width);
 
 // "titlebar:min", "titlebar:max", "titlebar:fullscreen", "titlebar:pin", "titlebar:drag" and
 // "titlebar:resize:north"; false for any other message.

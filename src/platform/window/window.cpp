@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 
 #include "platform/environment.h"
 #include "platform/fake_journal.h"
+#include "platform/fake_script.h"
 #include "platform/web_view/view_text.h"
 
 namespace quelto::platform {
@@ -102,6 +104,23 @@ Monitor Window::current_monitor() const {
   }
   return monitors_.front();
 }
+
+std::optional<PixelPoint> Window::cursor_position() const {
+  if (platform_kind() != PlatformKind::fake) return std::nullopt;
+  const auto text = scripted_text("window.cursor");
+  if (!text) return std::nullopt;
+  PixelPoint point;
+  const char* const end = text->data() + text->size();
+  const auto [comma, x_error] = std::from_chars(text->data(), end, point.x);
+  if (x_error != std::errc() || comma == end || *comma != ',') return std::nullopt;
+  const auto [last, y_error] = std::from_chars(comma + 1, end, point.y);
+  if (y_error != std::errc() || last != end) return std::nullopt;
+  return point;
+}
+
+void Window::begin_move() { changed("begin_move", false); }
+
+void Window::begin_resize_north() { changed("begin_resize_north", false); }
 
 PixelRect Window::client_rect() const {
   if (state_ == WindowState::maximized || state_ == WindowState::fullscreen) return current_monitor().rect;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@
 #include "platform/window/monitors.h"
 
 namespace quelto::platform {
+
+struct PixelPoint {
+  std::int32_t x = 0, y = 0;
+  friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
 
 struct WindowSpec {
   std::string title;
@@ -56,6 +62,15 @@ class Window {
   void move_to(std::int32_t x, std::int32_t y);
   // Takes a frame the user made on the desktop (moved, resized, maximised by the window manager).
   void take_frame(const WindowFrame& frame);
+
+  // Where the mouse pointer is on the desktop; none when the layer cannot tell (the fake answers the
+  // scripted "window.cursor" as "X,Y"; the browser's window tells no one where the pointer is).
+  std::optional<PixelPoint> cursor_position() const;
+  // Hands the window to the mouse for a move, or for a resize along its top edge, as a press on the
+  // caption or on the top border would. Only the fake can: the browser's own window frame and the
+  // window manager do it themselves, and neither is reachable from here.
+  void begin_move();
+  void begin_resize_north();
 
   // The client area as shown now: the whole monitor when maximized or full screen.
   PixelRect client_rect() const;
