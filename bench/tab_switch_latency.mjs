@@ -1,8 +1,12 @@
 // Tab switch latency of the real program under headless chromium: two open documents of about 1 MB,
 // switched 50 times through the page's "tab-activate:" message. Each switch is measured from the
-// program's log line for the message's event to its "painted" completion line, both stamped by the
-// program itself, so the bench's own polling does not count. Prints the median and p95.
-//   QUELTO_BINARY=build/src/quelto node bench/tab_switch_latency.mjs [switches=50]
+// program's log line for the message's event to the line for the incoming page's painted report
+// (the outgoing view is hidden right then), and to the "painted" completion line, which follows the
+// session and instance-record writes. All three lines are stamped by the program itself, so the
+// bench's own polling does not count. Prints the median and p95 of both, with the machine's load.
+// The first switches warm up and are not counted: each page's first activation runs one-time work
+// (the rest of a 1 MB body arriving, the reload a suspended page owes for an event it missed).
+//   QUELTO_BINARY=build/src/quelto node bench/tab_switch_latency.mjs [switches=50] [warm-up=6]
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -14,6 +18,7 @@ import { startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { chromium } = createRequire(path.join(here, '..', 'ui', 'package.json'))('playwright-core');
 const switches = Number(process.argv[2] || 50);
+const warmUp = Number(process.argv[3] ?? 6);
 const DEADLINE = 120000;
 
 function freePort() {
@@ -62,22 +67,33 @@ try {
   await logged('TabReady 到达 tab 2');
   const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
     { what: 'a tab page', timeout: DEADLINE });
-  const samples = [];
-  for (let i = 0; i < switches; i++) {
+  const painted = [];
+  const completed = [];
+  const loadBefore = os.loadavg()[0];
+  for (let i = 0; i < warmUp + switches; i++) {
     const target = i % 2 === 0 ? 1 : 2;
     const seen = lines().length;
     await page.evaluate((id) => window.ipc.postMessage(`tab-activate:${id}`), target);
     const done = await waitFor(() => lines().slice(seen - 1).find((line) => line.includes(`交接完成（`) && line.endsWith(`→ tab ${target}`)),
       { what: `switch ${i}`, timeout: DEADLINE });
     if (!done.includes('（painted）')) throw new Error(`switch ${i} did not finish painted: ${done}`);
-    const start = lines().slice(seen - 1).find((line) => line.includes(`ActivateTab tab ${target}`));
-    samples.push(stampOf(done) - stampOf(start));
+    if (i < warmUp) continue;
+    const since = lines().slice(seen - 1);
+    const start = stampOf(since.find((line) => line.includes(`ActivateTab tab ${target}`)));
+    painted.push(stampOf(since.find((line) => line.includes(`首帧确认到达 tab ${target} #`))) - start);
+    completed.push(stampOf(done) - start);
   }
-  samples.sort((a, b) => a - b);
-  const at = (q) => samples[Math.min(samples.length - 1, Math.ceil(q * samples.length) - 1)];
-  console.log(`tab switch, message to painted, ${samples.length} switches between two ~1 MB documents:`);
-  console.log(`  median ${at(0.5)} ms, p95 ${at(0.95)} ms, min ${samples[0]} ms, max ${samples.at(-1)} ms`);
-  console.log('  goal: median under 50 ms, p95 under 120 ms');
+  const summary = (samples) => {
+    samples.sort((a, b) => a - b);
+    const at = (q) => samples[Math.min(samples.length - 1, Math.ceil(q * samples.length) - 1)];
+    return `median ${at(0.5)} ms, p95 ${at(0.95)} ms, min ${samples[0]} ms, max ${samples.at(-1)} ms`;
+  };
+  console.log(`tab switch, ${painted.length} switches between two ~1 MB documents (after ${warmUp} to warm up),`);
+  console.log(`load average ${loadBefore.toFixed(1)} before, ${os.loadavg()[0].toFixed(1)} after, on ${os.cpus().length} cores:`);
+  console.log(`  message to painted:   ${summary(painted)}`);
+  console.log(`  message to completed: ${summary(completed)}`);
+  console.log('  goal: median under 50 ms, p95 under 120 ms; the page\'s probe alone waits 120 ms for a quiet DOM');
+  console.log('  and then two frames, about 150 ms in all');
 } finally {
   if (browser) await browser.close().catch(() => {});
   await app.stop();

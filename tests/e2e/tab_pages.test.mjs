@@ -1,6 +1,6 @@
 // The two other pages of a tab: the loading page while the document renders, which turns into the
-// document by itself, and the new-tab page of a placeholder tab; and a document without a body end,
-// which follows its tab's events from the head.
+// document by itself, and the new-tab page of a placeholder tab; a document without a body end,
+// which follows its tab's events from the head; and the tab strip every page shares.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -137,6 +137,41 @@ describe('tab pages', { concurrency: 1 }, () => {
     await page.evaluate(() => window.scrollTo(0, 600));
     const report = await eventually(recorded, (entry) => !entry.flush && entry.y === 600);
     assert.notEqual(report.path, previous);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('the strip is redrawn only for a changed list and shows the incoming tab while a switch is under way', async () => {
+    const { server, browser } = fixture;
+    const { page, errors } = await openFollowingPage(browser.context, server, server.tab);
+    await page.evaluate(() => {
+      window.__stripChanges = 0;
+      new MutationObserver((records) => { window.__stripChanges += records.length; }).observe(
+        document.getElementById('__md_tabstrip'), { childList: true, subtree: true, attributes: true, characterData: true });
+      window.__stripDraws = 0;
+      const draw = window.__mdRenderTabStrip;
+      window.__mdRenderTabStrip = (answer, want) => { draw(answer, want); window.__stripDraws++; };
+    });
+    // The strip's changes from one "tabs-changed" refresh.
+    const refresh = async () => {
+      const draws = await page.evaluate(() => { window.__stripChanges = 0; return window.__stripDraws; });
+      await server.sendEvent('tabs-changed');
+      await page.waitForFunction((before) => window.__stripDraws > before, draws);
+      return page.evaluate(() => window.__stripChanges);
+    };
+    const active = () => page.evaluate(() => Array.from(document.querySelectorAll('#__md_tabstrip .__md_tab_active'), (el) => el.dataset.id));
+
+    // A page waiting for a quiet DOM before it reports its first frame must not be kept waiting.
+    await refresh();
+    assert.equal(await refresh(), 0, 'an unchanged list leaves the strip alone');
+    const { tab: incoming } = await server.command('tab');
+    assert.ok(await refresh() > 0, 'a new tab is drawn');
+    await page.evaluate((id) => window.__mdStripPreactive(id), incoming);
+    assert.deepEqual(await active(), [String(incoming)]);
+    assert.equal(await refresh(), 0, 'a refresh during the switch keeps the incoming tab shown');
+    assert.deepEqual(await active(), [String(incoming)]);
+    await page.evaluate(() => window.__mdStripPreactive(null));
+    assert.notDeepEqual(await active(), [String(incoming)]);
     assert.deepEqual(errors, []);
     await page.close();
   });

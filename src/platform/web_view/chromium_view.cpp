@@ -127,7 +127,10 @@ void ChromiumView::command(const std::string& method, Json params) {
 
 void ChromiumView::navigate(const std::string& url) { command("Page.navigate", {{"url", url}}); }
 
+// A hidden view's window is parked already: hiding it again, or sizing it while hidden, would only
+// queue more window commands ahead of the switch the browser is busy with. Its bounds apply once shown.
 void ChromiumView::set_visible(bool visible) {
+  if (visible == visible_ && !visible) return;
   visible_ = visible;
   place_window();
 }
@@ -141,8 +144,9 @@ bool ChromiumView::show_below(WebView& upper) {
 }
 
 void ChromiumView::set_bounds(PixelRect bounds) {
+  const bool moved = bounds != bounds_;
   bounds_ = bounds;
-  place_window();
+  if (visible_ && moved) place_window();
 }
 
 void ChromiumView::focus() {

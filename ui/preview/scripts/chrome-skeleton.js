@@ -97,11 +97,26 @@
   };
 
   // Draws the tab strip from a /_tabs answer; the title-bar script and the loading page share it.
-  window.__mdRenderTabStrip = function (answer) {
+  // `want`, when given, is the tab shown as active instead (a switch to it is under way). An answer
+  // that changes nothing leaves the strip untouched: a page waiting for its first quiet frame would
+  // otherwise start waiting again.
+  var drawnKey = null;
+  window.__mdRenderTabStrip = function (answer, want) {
     var tabs = (answer && answer.tabs) || [];
+    var activeId = function (tab) { return want !== null && want !== undefined ? String(tab.id) === String(want) : !!tab.active; };
+    var key = JSON.stringify(tabs.map(function (tab) {
+      return [tab.id, tab.title, tab.file, !!tab.newtab, !!tab.locked, !!tab.editing, tab.color || null];
+    }));
+    var drawn = strip.querySelectorAll('.__md_tab');
+    if (key === drawnKey && drawn.length === tabs.length) {
+      Array.prototype.forEach.call(drawn, function (el, index) {
+        el.classList.toggle('__md_tab_active', activeId(tabs[index]));
+      });
+      return;
+    }
     var fragment = document.createDocumentFragment();
     tabs.forEach(function (tab) {
-      var el = element('div', null, '__md_tab' + (tab.active ? ' __md_tab_active' : ''));
+      var el = element('div', null, '__md_tab' + (activeId(tab) ? ' __md_tab_active' : ''));
       el.setAttribute('data-id', String(tab.id));
       el.title = tab.file || tab.title || '';
       if (tab.locked) el.setAttribute('data-locked', '1');
@@ -130,6 +145,7 @@
     fragment.appendChild(add);
     strip.textContent = '';
     strip.appendChild(fragment);
+    drawnKey = key;
   };
   window.__mdTabColors = TAB_COLORS;
 

@@ -72,7 +72,7 @@
     lastTabs = answer;
     // The switch has completed once the native side names the wanted tab as active itself.
     if (answer && answer.active !== null && String(answer.active) === String(window.__mdPreactiveWant)) window.__mdPreactiveWant = null;
-    if (window.__mdRenderTabStrip) window.__mdRenderTabStrip(answer);
+    if (window.__mdRenderTabStrip) window.__mdRenderTabStrip(answer, window.__mdPreactiveWant);
     markPreactive(window.__mdPreactiveWant);
     if (window.__mdRemoveBootCover) window.__mdRemoveBootCover();
   }
