@@ -6,7 +6,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -224,11 +223,11 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   Core(RuntimeCore& runtime_core, ServerSetup server_setup)
       : runtime(runtime_core),
         setup(std::move(server_setup)),
-        acceptor(asio::make_strand(runtime_core.io)),
+        acceptor(runtime_core.next_loop()),
         accept_pause(acceptor.get_executor()) {}
 
   awaitable<void> accept_loop();
-  // Waits on the acceptor's strand; a closing connection or the server's end cuts the wait short.
+  // Waits on the acceptor's loop; a closing connection or the server's end cuts the wait short.
   awaitable<void> pause_accepting(std::chrono::milliseconds how_long);
   void connection_closed();
   void stop();
@@ -272,7 +271,8 @@ awaitable<void> HttpServer::Core::accept_loop() {
       co_await pause_accepting(kFullHouseRecheck);
       continue;
     }
-    auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(runtime.io), kNoThrow);
+    // Each loop has one thread, so a connection's steps never run at once without a strand.
+    auto [error, socket] = co_await acceptor.async_accept(runtime.next_loop(), kNoThrow);
     if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (error) {
       co_await pause_accepting(backoff);
