@@ -26,21 +26,25 @@ platform::PixelRect view_bounds(const platform::Window& window) {
   return {.x = 0, .y = 0, .width = client.width, .height = client.height};
 }
 
-platform::WebContextOptions browser_options(const MainWindowRequest& request, const EventLoopContext& context) {
-  const auto loop = request.loop;
-  const std::uint64_t window = context.ipc_context.window->id();
+}  // namespace
+
+MainBrowserStart start_main_browser(const std::shared_ptr<MainEventLoop::Queue>& loop) {
+  MainBrowserStart start;
   platform::WebContextOptions options = window_browser_options(
       [loop](std::function<void()> task) { loop->post(platform::window_events::Task{std::move(task)}); },
-      [loop, window] { loop->post(platform::window_events::CloseRequested{window}); });
-  options.on_frame_changed = [loop, shared = context.ipc_context.window](const WindowFrame& frame) {
-    shared->take_frame(frame);
-    const platform::PixelRect client = shared->client_rect();
-    loop->post(platform::window_events::Resized{shared->id(), client.width, client.height});
+      [loop, slot = start.slot] {
+        if (slot->window) loop->post(platform::window_events::CloseRequested{slot->window->id()});
+      });
+  options.on_frame_changed = [loop, slot = start.slot](const WindowFrame& frame) {
+    if (!slot->window) return;
+    platform::Window& window = *slot->window;
+    window.take_frame(frame);
+    const platform::PixelRect client = window.client_rect();
+    loop->post(platform::window_events::Resized{window.id(), client.width, client.height});
   };
-  return options;
+  start.context = platform::start_web_context(std::move(options));
+  return start;
 }
-
-}  // namespace
 
 WindowPlacementSnapshot placement_of(const platform::Window& window) {
   const platform::Monitor monitor = window.current_monitor();
@@ -63,10 +67,11 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
                            .maximized = placement.maximized},
       platform::connected_monitors());
   write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
+  request.browser->slot->window = context.ipc_context.window;
   context.ipc_context.window->set_visible(true);
   run_steps::apply_frame_theme(*context.ipc_context.window, config.theme);
 
-  auto browser = platform::create_web_context(browser_options(request, context));
+  auto browser = request.browser->context.get();
   if (!browser) return std::unexpected(browser.error());
   context.view_environment = std::move(*browser);
   platform::WebContext& web = *context.view_environment;

@@ -175,6 +175,10 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
 
   // Local start.
   if (!check_webview2_runtime()) return {};
+  // The browser comes up while the rest of the start runs (the first render above all); it shows
+  // and loads nothing before the window asks it for the first view.
+  MainEventLoop loop;
+  MainBrowserStart browser = start_main_browser(loop.queue());
   const AppConfig config = load_config();
   run_steps::init_support_library();
   set_language(resolve_language(config.language));
@@ -221,7 +225,6 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   std::fflush(stdout);
 
   // The window and the event loop.
-  MainEventLoop loop;
   {
     std::lock_guard lock(state->event_proxy_mutex);
     state->event_proxy = std::make_shared<UserEventProxy>(loop.queue());
@@ -230,7 +233,8 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   if (auto created = create_main_window({.config = &config,
                                          .base_url = base_url,
                                          .page_url = first_page_url(base_url, start, *state, first_tabs.welcome),
-                                         .loop = loop.queue()},
+                                         .loop = loop.queue(),
+                                         .browser = &browser},
                                         context);
       !created)
     return std::unexpected(created.error());

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -58,22 +60,16 @@ class ChromiumContext final : public WebContext {
     if (auto discover = wait("Target.setDiscoverTargets", {{"discover", true}}); !discover) return std::unexpected(discover.error());
     shared_->client->listen("", [this](const std::string& method, const Json& params) { on_browser_event(method, params); });
     if (desktop_) return open_anchor();
-    return {};
+    return prepare_spare_page();
   }
 
   std::expected<std::unique_ptr<WebView>, std::string> create_view(WebViewOptions options) override {
-    auto target = desktop_ ? open_popup() : create_target();
-    if (!target) return std::unexpected(target.error());
-    auto attached = wait("Target.attachToTarget", {{"targetId", *target}, {"flatten", true}});
-    if (!attached) return std::unexpected(attached.error());
-    auto window = wait("Browser.getWindowForTarget", {{"targetId", *target}});
-    if (!window) return std::unexpected(window.error());
-    PageTarget page{.target_id = *target,
-                    .session_id = attached->value("sessionId", std::string()),
-                    .window_id = window->value("windowId", 0LL)};
-    auto view = ChromiumView::open(shared_, page, std::move(options));
+    auto page = spare_page_ ? std::expected<PageTarget, std::string>(*std::exchange(spare_page_, std::nullopt))
+                            : new_page(desktop_ ? open_popup() : create_target());
+    if (!page) return std::unexpected(page.error());
+    auto view = ChromiumView::open(shared_, *page, std::move(options));
     if (!view) {
-      shared_->client->call("Target.closeTarget", {{"targetId", page.target_id}}, "");
+      shared_->client->call("Target.closeTarget", {{"targetId", page->target_id}}, "");
       return std::unexpected(view.error());
     }
     return std::unique_ptr<WebView>(std::move(*view));
@@ -103,12 +99,21 @@ class ChromiumContext final : public WebContext {
     return shared_->client->call_and_wait(method, std::move(params), session, timeout);
   }
 
-  std::expected<void, std::string> open_anchor() {
+  // The page the browser opened with its own window at start; empty when there is none (yet).
+  std::expected<std::string, std::string> initial_page() {
     auto targets = wait("Target.getTargets", Json::object());
     if (!targets) return std::unexpected(targets.error());
+    std::string page;
     for (const auto& info : targets->value("targetInfos", Json::array())) {
-      if (info.value("type", std::string()) == "page") anchor_target_ = info.value("targetId", std::string());
+      if (info.value("type", std::string()) == "page") page = info.value("targetId", std::string());
     }
+    return page;
+  }
+
+  std::expected<void, std::string> open_anchor() {
+    auto initial = initial_page();
+    if (!initial) return std::unexpected(initial.error());
+    anchor_target_ = *initial;
     if (anchor_target_.empty()) return std::unexpected(std::string("the browser opened no window"));
     auto attached = wait("Target.attachToTarget", {{"targetId", anchor_target_}, {"flatten", true}});
     if (!attached) return std::unexpected(attached.error());
@@ -137,6 +142,32 @@ class ChromiumContext final : public WebContext {
     return event->value("targetInfo", Json::object()).value("targetId", std::string());
   }
 
+  // A page target attached through its own session, in a window of its own.
+  std::expected<PageTarget, std::string> new_page(std::expected<std::string, std::string> target) {
+    if (!target) return std::unexpected(target.error());
+    auto attached = wait("Target.attachToTarget", {{"targetId", *target}, {"flatten", true}});
+    if (!attached) return std::unexpected(attached.error());
+    auto window = wait("Browser.getWindowForTarget", {{"targetId", *target}});
+    if (!window) return std::unexpected(window.error());
+    return PageTarget{.target_id = *target,
+                      .session_id = attached->value("sessionId", std::string()),
+                      .window_id = window->value("windowId", 0LL)};
+  }
+
+  // Without a desktop the browser opens a tab of its own at start: the first view takes it, and its
+  // page gets ready meanwhile (the first commands of a page wait until its renderer runs), so the
+  // view's own set-up finds it running.
+  std::expected<void, std::string> prepare_spare_page() {
+    auto initial = initial_page();
+    if (!initial) return std::unexpected(initial.error());
+    if (initial->empty()) return {};
+    auto page = new_page(std::move(*initial));
+    if (!page) return std::unexpected(page.error());
+    for (const char* domain : {"Page.enable", "Runtime.enable"}) shared_->client->call(domain, Json::object(), page->session_id);
+    spare_page_ = std::move(*page);
+    return {};
+  }
+
   std::expected<std::string, std::string> create_target() {
     auto created = wait("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}});
     if (!created) return std::unexpected(created.error());
@@ -159,6 +190,7 @@ class ChromiumContext final : public WebContext {
   bool desktop_;
   std::shared_ptr<ChromiumViewShared> shared_;
   std::string anchor_target_;
+  std::optional<PageTarget> spare_page_;  // without a desktop: the start's own tab, until a view takes it
   std::string anchor_session_;
 };
 

@@ -5,9 +5,14 @@
 
 namespace quelto::platform {
 
-std::expected<std::unique_ptr<WebContext>, std::string> create_web_context(WebContextOptions options) {
+WebContextResult create_web_context(WebContextOptions options) {
   if (platform_kind() == PlatformKind::fake) return create_fake_web_context(std::move(options));
   return create_chromium_context(std::move(options));
+}
+
+PendingWebContext start_web_context(WebContextOptions options) {
+  const auto launch = platform_kind() == PlatformKind::fake ? std::launch::deferred : std::launch::async;
+  return std::async(launch, [options = std::move(options)]() mutable { return create_web_context(std::move(options)); });
 }
 
 }  // namespace quelto::platform

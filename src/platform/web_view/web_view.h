@@ -11,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,6 +145,13 @@ class WebContext {
 
 // The real browser, or the fake one under QUELTO_PLATFORM=fake. Fails when the browser cannot be
 // started or does not answer.
-std::expected<std::unique_ptr<WebContext>, std::string> create_web_context(WebContextOptions options);
+using WebContextResult = std::expected<std::unique_ptr<WebContext>, std::string>;
+WebContextResult create_web_context(WebContextOptions options);
+
+// The same, begun now on a thread of its own: a browser takes a second or more to come up, and the
+// caller's own work overlaps it; `get` on the main thread hands the context over. Until then its
+// callbacks are only queued through `post`. The fake starts at `get`, keeping its journal's order.
+using PendingWebContext = std::future<WebContextResult>;
+PendingWebContext start_web_context(WebContextOptions options);
 
 }  // namespace quelto::platform
