@@ -272,11 +272,15 @@ describe('tabs of the program driven through the control channel', { concurrency
       [`copyfile:${file}`, { journal: called('shell', 'clipboard_files') }],
       ['pick-md-file', { journal: called('dialog', 'open_file') }],
       ['pick-app-icon', { journal: called('dialog', 'pick_icon') }],
+      ['reset-app-icon', { journal: called('window', 'set_icon') }],
       ['external:https://example.org/x', { journal: called('shell', 'open', (e) => e.target === 'https://example.org/x') }],
       ['external:file:///etc/passwd', log(/外部链接仅允许 http\/https\/mailto，已忽略: file:\/\/\/etc\/passwd\n/)],
       ['title-format-refresh', { journal: called('window', 'set_title') }],
       ['theme-bar:dark', { config: (c) => c.theme === 'dark' }],
       ['theme:light', { config: (c) => c.theme === 'light', journal: called('web_view', 'web_context.set_color_scheme') }],
+      ['theme:system', { config: (c) => (c.theme ?? '') === '', journal: (entries) =>
+        called('web_view', 'web_context.set_color_scheme', (e) => e.scheme === 'automatic')(entries)
+        && evaluated("localStorage.getItem('quelto-theme')")(entries) }],
       ['update-install:/nowhere/setup.exe', log(/\[update\] 安装包不存在: \/nowhere\/setup\.exe\n/)],
       ['export-pdf:#ffffff', { journal: called('dialog', 'save_file') }],
       ['titlebar:max', { journal: windowIs((e) => e.state === 'maximized') }],
