@@ -71,10 +71,10 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
   remove_between(opener_index, closer_index);
   Delimiter& o = delimiters[static_cast<size_t>(opener_index)];
   Delimiter& c = delimiters[static_cast<size_t>(closer_index)];
-  delimiter_node(o);
-  delimiter_node(c);
   const int32_t root = InlineTree::root();
   if (o.ch == '$' || o.ch == '(' || o.ch == '[') {
+    delimiter_node(o);
+    delimiter_node(c);
     const bool display = o.ch == '[' || (o.ch == '$' && o.length == 2);
     // Both nodes hold their marks alone now.
     InlineNode math;
@@ -84,7 +84,7 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     math.lead = static_cast<uint8_t>(tree[o.node].end - tree[o.node].begin);
     math.tail = static_cast<uint8_t>(tree[c.node].end - tree[c.node].begin);
     const int32_t node = tree.add(math);
-    tree.part(node).span = display ? SpanType::DisplayMath : SpanType::InlineMath;
+    tree.part(node).set_type(display ? SpanType::DisplayMath : SpanType::InlineMath);
     tree.insert_after(root, c.node, node);
     for (int32_t n = o.node; n != node;) {
       const int32_t next = tree[n].next;
@@ -97,23 +97,36 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     return next;
   }
   uint32_t use = o.ch == '*' || o.ch == '_' ? (o.length >= 2 && c.length >= 2 ? 2 : 1) : o.length;
+  // The opener's run ends its node, so what it gives up is cut off the end and the text before it
+  // stays in that node. So does the text before a closer's run when the run is used up: that node
+  // goes inside the spans. Only a closer's run that is partly left has its text split off: no node
+  // is made or dropped for most pairs.
   InlineNode& open_text = tree[o.node];
-  InlineNode& close_text = tree[c.node];
   open_text.end -= use;
-  close_text.begin += use;
   o.length -= use;
+  const uint32_t begin = open_text.end;
+  const bool closer_keeps_text = c.length == use && tree[c.node].begin < mark_begin(c);
+  uint32_t end;
+  int32_t last_inside;
+  if (closer_keeps_text) {
+    end = tree[c.node].end;
+    tree[c.node].end -= use;
+    last_inside = c.node;
+  } else {
+    delimiter_node(c);
+    tree[c.node].begin += use;
+    end = tree[c.node].begin;
+    last_inside = tree[c.node].prev;
+  }
   c.length -= use;
   int32_t span = kNoNode;
-  const uint32_t begin = open_text.end;
-  const uint32_t end = close_text.begin;
   auto make = [&](SpanType type) {
     const int32_t outer = new_span(type, begin, end);
     if (span == kNoNode) {
-      const int32_t first = tree[o.node].next;
-      if (first == c.node) {
+      if (last_inside == o.node) {
         tree.insert_after(root, o.node, outer);
       } else {
-        tree.wrap(root, first, tree[c.node].prev, outer);
+        tree.wrap(root, tree[o.node].next, last_inside, outer);
       }
     } else {
       tree.wrap(root, span, span, outer);
@@ -130,12 +143,12 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     make(use == 2 ? SpanType::Strong : SpanType::Emphasis);
   }
   if (o.length == 0) {
-    tree.unlink(root, o.node);
+    if (tree[o.node].begin == tree[o.node].end) tree.unlink(root, o.node);
     remove_delimiter(opener_index);
   }
   if (delimiters[static_cast<size_t>(closer_index)].length == 0) {
     const int32_t next = delimiters[static_cast<size_t>(closer_index)].next;
-    tree.unlink(root, delimiters[static_cast<size_t>(closer_index)].node);
+    if (!closer_keeps_text) tree.unlink(root, delimiters[static_cast<size_t>(closer_index)].node);
     remove_delimiter(closer_index);
     return next;
   }

@@ -7,14 +7,15 @@ namespace qolm {
 // A "]" that closes nothing is text, left in the text being scanned.
 std::optional<size_t> InlineParser::State::close_bracket(size_t pos) {
   // Component brackets that were skipped over (their "]" sat inside a code span) failed.
-  while (!brackets.empty() && brackets.back().kind == BracketKind::Component && brackets.back().close < pos) {
+  while (!brackets.empty() && brackets.back().kind == BracketKind::Component &&
+         component_brackets[brackets.back().component].close < pos) {
     pop_bracket();
   }
   if (brackets.empty()) return std::nullopt;
   const size_t top = brackets.size() - 1;
   const Bracket opener = brackets[top];
   if (opener.kind == BracketKind::Component) {
-    if (opener.close != pos) return std::nullopt;
+    if (component_brackets[opener.component].close != pos) return std::nullopt;
     return close_component(pos);
   }
   if (opener.kind == BracketKind::Link && top < link_barrier) {
@@ -29,7 +30,8 @@ std::optional<size_t> InlineParser::State::close_bracket(size_t pos) {
     const int32_t brace_close = matching_brace(pos + 1);
     if (brace_close >= 0) {
       const AttrText attrs{s.data() + pos + 2, static_cast<uint32_t>(brace_close - static_cast<int32_t>(pos) - 2)};
-      finish_bracket_span(SpanType::AttrSpan, add_detail(attrs), pos, static_cast<uint32_t>(brace_close + 1));
+      finish_bracket_span(SpanType::AttrSpan, DetailSource::Stored, details.add(attrs), pos,
+                          static_cast<uint32_t>(brace_close + 1));
       return static_cast<size_t>(brace_close) + 1;
     }
   }
@@ -39,34 +41,31 @@ std::optional<size_t> InlineParser::State::close_bracket(size_t pos) {
 
 // Wraps everything after the top bracket's text up to the "]" at `close` into a span ending at
 // `end`; the bracket's text and the bracket go away.
-int32_t InlineParser::State::finish_bracket_span(SpanType type, int32_t detail, size_t close, uint32_t end) {
+int32_t InlineParser::State::finish_bracket_span(SpanType type, DetailSource source, uint32_t detail, size_t close,
+                                                 uint32_t end) {
   flush_text_before(close);
   const Bracket opener = brackets.back();
-  const int32_t opener_node = bracket_node(opener);
+  const int32_t before = cut_bracket_text(opener);
   pop_bracket();
   process_emphasis(opener.delimiters);
-  const int32_t span = new_span(type, tree[opener_node].begin, end, detail);
-  const int32_t first = tree[opener_node].next;
+  const int32_t span = new_span(type, bracket_begin(opener), end, source, detail);
   const int32_t root = InlineTree::root();
+  const int32_t first = before == kNoNode ? tree.first_child(root) : tree[before].next;
   if (first == kNoNode) {
-    tree.insert_after(root, opener_node, span);
+    tree.insert_after(root, before, span);
   } else {
     tree.wrap(root, first, tree.last_child(root), span);
   }
-  tree.unlink(root, opener_node);
   return span;
 }
 
 size_t InlineParser::State::close_component(size_t pos) {
-  const Bracket opener = brackets.back();
   size_t end = pos + 1;
-  int32_t brace_close = -1;
   if (end < s.size() && s[end] == '{') {
-    brace_close = matching_brace_on_line(end);
+    const int32_t brace_close = matching_brace_on_line(end);
     if (brace_close >= 0) end = static_cast<size_t>(brace_close) + 1;
   }
-  const int32_t detail = component_detail(opener.begin + 1, opener.pos, pos + 1, brace_close);
-  finish_bracket_span(SpanType::InlineComponent, detail, pos, static_cast<uint32_t>(end));
+  finish_bracket_span(SpanType::InlineComponent, DetailSource::Component, 0, pos, static_cast<uint32_t>(end));
   return end;
 }
 
@@ -117,12 +116,12 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   const bool labelled = !embed && pipe_node != kNoNode && after_pipe < pos;
   const TextAttribute target_attribute = attributes.build(target);
   const uint32_t source_offset = content->input_offset(target_begin);
-  int32_t detail;
+  uint32_t detail;
   if (embed) {
     const TextAttribute size = attributes.build(s.substr(after_pipe, pos - after_pipe));
-    detail = add_detail(WikiEmbedDetail{target_attribute, size, source_offset});
+    detail = details.add(WikiEmbedDetail{target_attribute, size, source_offset});
   } else {
-    detail = add_detail(WikiLinkDetail{target_attribute, source_offset});
+    detail = details.add(WikiLinkDetail{target_attribute, source_offset});
   }
 
   // The label starts a node of its own, split off before pairing moves the text that holds the pipe.
@@ -135,7 +134,7 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   process_emphasis(outer.delimiters);
 
   const int32_t span = new_span(embed ? SpanType::WikiEmbed : SpanType::WikiLink, tree[outer_node].begin,
-                                static_cast<uint32_t>(pos + 2), detail);
+                                static_cast<uint32_t>(pos + 2), DetailSource::Stored, detail);
   tree.insert_after(root, tree.last_child(root), span);
   // Move the label (everything after the pipe) under the span, drop the rest.
   int32_t n = outer_node;
@@ -173,18 +172,27 @@ int32_t InlineParser::State::first_delimiter() const {
   return d;
 }
 
+// The destination and title are read again when the link is reported (link_detail): only where
+// they come from is kept.
 std::optional<size_t> InlineParser::State::link(size_t pos) {
   const Bracket opener = brackets.back();
-  std::optional<LinkTarget> target;
-  if (pos + 1 < s.size() && s[pos + 1] == '(') target = inline_link(pos + 2);
-  if (!target) target = reference_link(opener, pos);
-  if (!target) return std::nullopt;
+  DetailSource source = DetailSource::InlineLink;
+  auto detail = static_cast<uint32_t>(pos + 2);
+  std::optional<size_t> end;
+  if (pos + 1 < s.size() && s[pos + 1] == '(') {
+    if (const auto target = inline_link(pos + 2)) end = target->end;
+  }
+  if (!end) {
+    const auto use = reference_link(opener, pos);
+    if (!use) return std::nullopt;
+    source = DetailSource::Reference;
+    detail = use->definition;
+    end = use->end;
+  }
   const bool image = opener.kind == BracketKind::Image;
-  const LinkDetail detail{attributes.build(target->destination), attributes.build(target->title), nullptr, 0, 0};
-  finish_bracket_span(image ? SpanType::Image : SpanType::Link, add_detail(detail), pos,
-                      static_cast<uint32_t>(target->end));
+  finish_bracket_span(image ? SpanType::Image : SpanType::Link, source, detail, pos, static_cast<uint32_t>(*end));
   if (!image) deactivate_links();
-  return target->end;
+  return end;
 }
 
 size_t InlineParser::State::skip_link_space(size_t p) const {
@@ -193,7 +201,7 @@ size_t InlineParser::State::skip_link_space(size_t p) const {
 }
 
 // After "(" at `p - 1`: destination, optional title, ")".
-std::optional<InlineParser::State::LinkTarget> InlineParser::State::inline_link(size_t p) {
+std::optional<InlineParser::State::LinkTarget> InlineParser::State::inline_link(size_t p) const {
   LinkTarget t{};
   p = skip_link_space(p);
   if (p < s.size() && s[p] != ')') {
@@ -211,7 +219,8 @@ std::optional<InlineParser::State::LinkTarget> InlineParser::State::inline_link(
   return t;
 }
 
-std::optional<InlineParser::State::LinkTarget> InlineParser::State::reference_link(const Bracket& opener, size_t pos) {
+std::optional<InlineParser::State::ReferenceUse> InlineParser::State::reference_link(const Bracket& opener,
+                                                                                     size_t pos) {
   if (references.empty()) return std::nullopt;
   const size_t text_begin = opener.pos + 1;
   std::string_view label = s.substr(text_begin, pos - text_begin);
@@ -226,9 +235,9 @@ std::optional<InlineParser::State::LinkTarget> InlineParser::State::reference_li
     }
   }
   if (!is_valid_label(label)) return std::nullopt;
-  const ReferenceDefinition* definition = references.lookup(label, emitter);
+  const std::optional<uint32_t> definition = references.lookup(label, emitter);
   if (!definition) return std::nullopt;
-  return LinkTarget{definition->destination, definition->title, end};
+  return ReferenceUse{*definition, end};
 }
 
 }  // namespace qolm

@@ -36,13 +36,32 @@ struct InlineNode {
   bool has_part() const { return kind == NodeKind::Span || kind == NodeKind::Code || kind == NodeKind::Math; }
 };
 
-// What only Span, Code and Math nodes have: their kind of span, detail record and children.
+// Where the detail record of a span comes from when it is reported. Links, images and components
+// read theirs from the block text again then, rather than keeping a record from resolution: a text
+// full of them costs no record each.
+enum class DetailSource : uint8_t {
+  None,
+  Stored,     // `detail` indexes the SpanDetails list of the span's kind
+  InlineLink, // links and images: `detail` is where the "(...)" after the "]" begins its contents
+  Reference,  // links and images: `detail` indexes the reference definitions
+  Component,  // inline components: name and attribute text are read from the span's own text
+};
+
+// What only Span, Code and Math nodes have: their kind of span, detail and children.
 struct SpanPart {
-  SpanType span = SpanType::Emphasis;
-  int32_t detail = -1;  // index of the span's detail record
+  SpanType type() const { return static_cast<SpanType>(kind); }
+  void set_type(SpanType type) { kind = static_cast<uint8_t>(type); }
+
+  uint8_t kind = static_cast<uint8_t>(SpanType::Emphasis);
+  DetailSource source = DetailSource::None;
+  // Attribute text in braces right after the span's end belongs to it (it ends at the matching "}").
+  bool trailing_attributes = false;
+  uint32_t detail = 0;
   int32_t first = kNoNode;
   int32_t last = kNoNode;
 };
+
+static_assert(sizeof(SpanPart) == 16, "a text of many spans holds one part each");
 
 class InlineTree {
  public:

@@ -24,7 +24,7 @@ void InlineParser::State::for_each_parent(Visit visit, bool skip_links) {
     visit(parent);
     for (int32_t n = tree.first_child(parent); n != kNoNode; n = tree[n].next) {
       if (tree[n].kind != NodeKind::Span) continue;
-      const SpanType span = tree.part(n).span;
+      const SpanType span = tree.part(n).type();
       const bool link = span == SpanType::Link || span == SpanType::Image || span == SpanType::WikiLink ||
                         span == SpanType::WikiEmbed;
       if (!(skip_links && link)) pending.push_back(n);
@@ -75,7 +75,7 @@ int32_t InlineParser::State::split_autolinks(int32_t parent, int32_t n, const Ba
 bool InlineParser::State::takes_trailing_attributes(int32_t n) const {
   if (tree[n].kind == NodeKind::Code) return true;
   if (tree[n].kind != NodeKind::Span) return false;
-  switch (tree.part(n).span) {
+  switch (tree.part(n).type()) {
     case SpanType::Emphasis: case SpanType::Strong: case SpanType::Underline: case SpanType::Strikethrough:
     case SpanType::Highlight: case SpanType::Link: case SpanType::Image:
       return true;
@@ -90,47 +90,43 @@ void InlineParser::State::attach_trailing_attributes() {
 
 // The children of `parent` are laid out as an array first: the child that reaches the end of an
 // attribute text is found by bisection and a gap before it by counting gaps, so that many
-// candidates whose braces close far away cost no walks over the children between.
+// candidates whose braces close far away cost no walks over the children between. The children
+// before the first candidate are never looked at and stay out of it.
 void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
+  int32_t first = tree.first_child(parent);
+  while (first != kNoNode && !may_take_trailing_attributes(first)) first = tree[first].next;
+  if (first == kNoNode) return;
+  size_t count = 0;
+  for (int32_t n = first; n != kNoNode; n = tree[n].next) ++count;
   children.clear();
-  child_ends.clear();
-  gaps_before.clear();
+  children.reserve(count);
   uint32_t gaps = 0;
-  for (int32_t n = tree.first_child(parent); n != kNoNode; n = tree[n].next) {
-    if (!children.empty() && tree[n].begin != tree[children.back()].end) ++gaps;
-    children.push_back(n);
-    child_ends.push_back(tree[n].end);
-    gaps_before.push_back(gaps);
+  for (int32_t n = first; n != kNoNode; n = tree[n].next) {
+    if (!children.empty() && tree[n].begin != tree[children.back().node].end) ++gaps;
+    children.push_back({n, gaps});
   }
   for (size_t i = 0; i < children.size(); ++i) {
-    const InlineNode& node = tree[children[i]];
-    if (!takes_trailing_attributes(children[i]) || node.end >= s.size() || s[node.end] != '{') continue;
+    const InlineNode& node = tree[children[i].node];
+    if (!may_take_trailing_attributes(children[i].node)) continue;
     const int32_t close = matching_brace(node.end);
     if (close < 0) continue;
     const auto end = static_cast<uint32_t>(close + 1);
     // The children after the node must cover the text up to `end` without a gap, the last one
     // ending there or being text that goes on beyond it.
     const auto last = static_cast<size_t>(
-        std::lower_bound(child_ends.begin() + static_cast<std::ptrdiff_t>(i) + 1, child_ends.end(), end) -
-        child_ends.begin());
-    if (last == children.size() || gaps_before[last] != gaps_before[i]) continue;
-    InlineNode& covering = tree[children[last]];
+        std::ranges::lower_bound(children.begin() + static_cast<std::ptrdiff_t>(i) + 1, children.end(), end, {},
+                                 [&](const Child& child) { return tree[child.node].end; }) -
+        children.begin());
+    if (last == children.size() || children[last].gaps_before != children[i].gaps_before) continue;
+    InlineNode& covering = tree[children[last].node];
     if (covering.end != end && !is_plain_text(covering)) continue;
-    const AttrText attrs{s.data() + node.end + 1, static_cast<uint32_t>(close) - node.end - 1};
-    SpanPart& part = tree.part(children[i]);
-    if (part.span == SpanType::Link || part.span == SpanType::Image) {
-      auto& link = details.get<LinkDetail>(part.detail);
-      link.attrs = attrs.data;
-      link.attrs_length = attrs.length;
-    } else {
-      part.detail = add_detail(attrs);
-    }
-    for (size_t k = i + 1; k < last; ++k) tree.unlink(parent, children[k]);
+    tree.part(children[i].node).trailing_attributes = true;
+    for (size_t k = i + 1; k < last; ++k) tree.unlink(parent, children[k].node);
     if (covering.end > end) {
       covering.begin = end;
       i = last - 1;  // the rest of that text is looked at next
     } else {
-      tree.unlink(parent, children[last]);
+      tree.unlink(parent, children[last].node);
       i = last;
     }
   }

@@ -54,14 +54,16 @@ int32_t InlineParser::State::add_leaf(NodeKind kind, uint32_t begin, uint32_t en
   return index;
 }
 
-int32_t InlineParser::State::new_span(SpanType type, uint32_t begin, uint32_t end, int32_t detail) {
+int32_t InlineParser::State::new_span(SpanType type, uint32_t begin, uint32_t end, DetailSource source, uint32_t detail) {
   InlineNode node;
   node.kind = NodeKind::Span;
   node.begin = begin;
   node.end = end;
   const int32_t index = tree.add(node);
-  tree.part(index).span = type;
-  tree.part(index).detail = detail;
+  SpanPart& part = tree.part(index);
+  part.set_type(type);
+  part.source = source;
+  part.detail = detail;
   return index;
 }
 
@@ -97,15 +99,16 @@ size_t InlineParser::State::closing_backticks(uint32_t length, size_t from) {
 // unmatched; with `per_line`, pairs do not cross line ends.
 void PairMatches::build(std::string_view s, char open, char close, bool per_line) {
   pairs_.clear();
-  pending_.clear();
+  // Openers that close nothing are held only while the pairs are found.
+  std::vector<uint32_t> pending;
   for (size_t p = 0; p < s.size(); ++p) {
     if (per_line && s[p] == '\n') {
-      pending_.clear();
+      pending.clear();
     } else if (s[p] == open) {
-      pending_.push_back(static_cast<uint32_t>(p));
-    } else if (s[p] == close && !pending_.empty()) {
-      pairs_.emplace_back(pending_.back(), static_cast<uint32_t>(p));
-      pending_.pop_back();
+      pending.push_back(static_cast<uint32_t>(p));
+    } else if (s[p] == close && !pending.empty()) {
+      pairs_.emplace_back(pending.back(), static_cast<uint32_t>(p));
+      pending.pop_back();
     }
   }
   std::sort(pairs_.begin(), pairs_.end());
@@ -184,10 +187,10 @@ std::optional<size_t> InlineParser::State::handle(size_t pos) {
     case '$': return limited_run(pos, '$', 1, 2);
     case '[':
       // The "[" of "![" or ":name[" opened its bracket already.
-      if (brackets.empty() || brackets.back().pos != pos) open_bracket(pos, pos, BracketKind::Link);
+      if (brackets.empty() || brackets.back().pos != pos) open_bracket(pos, BracketKind::Link);
       return std::nullopt;
     case '!':
-      if (pos + 1 < s.size() && s[pos + 1] == '[') open_bracket(pos, pos + 1, BracketKind::Image);
+      if (pos + 1 < s.size() && s[pos + 1] == '[') open_bracket(pos + 1, BracketKind::Image);
       return std::nullopt;
     case ']': return close_bracket(pos);
     case '<': return angle(pos, flush);
@@ -245,7 +248,7 @@ size_t InlineParser::State::code_span(size_t pos) {
   }
   const int32_t node = add_leaf(NodeKind::Code, static_cast<uint32_t>(pos), static_cast<uint32_t>(close + length),
                                 static_cast<uint32_t>(inner_begin), static_cast<uint32_t>(inner_end));
-  tree.part(node).span = SpanType::CodeSpan;
+  tree.part(node).set_type(SpanType::CodeSpan);
   return close + length;
 }
 
@@ -259,8 +262,7 @@ Neighbour InlineParser::State::after(size_t pos) const {
   return classify(decode_utf8(s, pos).code_point);
 }
 
-// A delimiter run shares its node with the text before it (delimiter_node() splits that text off
-// once the run pairs): runs that never pair cost one node, not two.
+// A delimiter run shares its node with the text before it: runs cost no node of their own.
 size_t InlineParser::State::emphasis_run(size_t pos) {
   const char c = s[pos];
   size_t end = pos;
@@ -320,18 +322,41 @@ void InlineParser::State::remove_delimiter(int32_t index) {
   }
 }
 
-void InlineParser::State::open_bracket(size_t begin, size_t pos, BracketKind kind) {
-  brackets.push_back({kind, tree.last_child(InlineTree::root()), delimiter_top, static_cast<uint32_t>(begin),
-                      static_cast<uint32_t>(pos)});
+void InlineParser::State::open_bracket(size_t pos, BracketKind kind) {
+  brackets.push_back({kind, 0, tree.last_child(InlineTree::root()), delimiter_top, static_cast<uint32_t>(pos)});
 }
 
 // The text before a bracket's own was flushed into nodes after its anchor; the first one reaching
 // past the bracket's beginning holds its text (and perhaps text on either side).
 int32_t InlineParser::State::bracket_node(const Bracket& bracket) {
+  const uint32_t begin = bracket_begin(bracket);
   int32_t n = bracket.anchor == kNoNode ? tree.first_child(InlineTree::root()) : tree[bracket.anchor].next;
-  while (tree[n].end <= bracket.begin) n = tree[n].next;
-  if (tree[n].begin < bracket.begin) split_front(n, bracket.begin);
+  while (tree[n].end <= begin) n = tree[n].next;
+  if (tree[n].begin < begin) split_front(n, begin);
   return tree[n].end > bracket.pos + 1 ? split_front(n, bracket.pos + 1) : n;
+}
+
+// Only text on both sides of the bracket's text makes a node: otherwise the node holding it shrinks.
+int32_t InlineParser::State::cut_bracket_text(const Bracket& bracket) {
+  const uint32_t begin = bracket_begin(bracket);
+  const uint32_t end = bracket.pos + 1;
+  const int32_t root = InlineTree::root();
+  int32_t n = bracket.anchor == kNoNode ? tree.first_child(root) : tree[bracket.anchor].next;
+  while (tree[n].end <= begin) n = tree[n].next;
+  if (tree[n].begin < begin) {
+    if (tree[n].end == end) {
+      tree[n].end = begin;
+      return n;
+    }
+    split_front(n, begin);
+  }
+  const int32_t before = tree[n].prev;
+  if (tree[n].end == end) {
+    tree.unlink(root, n);
+  } else {
+    tree[n].begin = end;
+  }
+  return before;
 }
 
 // The front part goes to the new node, so that `n` keeps the delimiter run that may end it.
@@ -373,8 +398,7 @@ std::optional<size_t> InlineParser::State::angle(size_t pos, Flush flush) {
 // A Link span with auto_link set around the plain text of `link`.
 int32_t InlineParser::State::add_autolink(uint32_t begin, uint32_t end, const AutolinkMatch& link, const std::string& destination) {
   const TextAttribute dest = attributes.build(destination, true);
-  const int32_t span = new_span(SpanType::Link, begin, end,
-                                add_detail(LinkDetail{dest, AttributeStore::empty(), nullptr, 0, 1}));
+  const int32_t span = new_span_with(SpanType::Link, begin, end, LinkDetail{dest, AttributeStore::empty(), nullptr, 0, 1});
   InlineNode text;
   text.begin = static_cast<uint32_t>(link.begin);
   text.end = static_cast<uint32_t>(link.end);
@@ -396,9 +420,9 @@ std::optional<size_t> InlineParser::State::component(size_t pos, Flush flush) {
   if (name_end < s.size() && s[name_end] == '[' && bracketed_components < kMaxBracketedComponents) {
     const int32_t close = matching_bracket_on_line(name_end);
     if (close >= 0) {
-      ++bracketed_components;
-      open_bracket(pos, name_end, BracketKind::Component);
-      brackets.back().close = static_cast<uint32_t>(close);
+      component_brackets[bracketed_components] = {static_cast<uint32_t>(pos), static_cast<uint32_t>(close)};
+      open_bracket(name_end, BracketKind::Component);
+      brackets.back().component = static_cast<uint8_t>(bracketed_components++);
       return std::nullopt;
     }
   }
@@ -407,18 +431,9 @@ std::optional<size_t> InlineParser::State::component(size_t pos, Flush flush) {
   flush();
   const size_t end = attrs_close >= 0 ? static_cast<size_t>(attrs_close) + 1 : name_end;
   const int32_t span = new_span(SpanType::InlineComponent, static_cast<uint32_t>(pos), static_cast<uint32_t>(end),
-                                component_detail(pos + 1, name_end, name_end, attrs_close));
+                                DetailSource::Component);
   tree.append_child(InlineTree::root(), span);
   return end;
-}
-
-int32_t InlineParser::State::component_detail(size_t name_begin, size_t name_end, size_t brace, int32_t brace_close) {
-  InlineComponentDetail detail{attributes.build(s.substr(name_begin, name_end - name_begin)), nullptr, 0};
-  if (brace_close >= 0) {
-    detail.attrs = s.data() + brace + 1;
-    detail.attrs_length = static_cast<uint32_t>(static_cast<size_t>(brace_close) - brace - 1);
-  }
-  return add_detail(detail);
 }
 
 }  // namespace qolm

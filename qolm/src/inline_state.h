@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "autolinks.h"
@@ -48,15 +49,21 @@ struct Delimiter {
 enum class BracketKind : uint8_t { Link, Image, Component };
 
 // An opening bracket waiting for its "]". Its text ("[", "![" or ":name[") stays in the text it was
-// scanned with, and is split out into a node of its own only when the bracket makes a span: the
-// brackets that never do (most of a text full of them) cost no node.
+// scanned with, and is cut out of its node only when the bracket makes a span: the brackets that
+// never do (most of a text full of them) cost no node, and only this small record while open.
 struct Bracket {
   BracketKind kind;
+  uint8_t component;   // components: their index in InlineParser::State::component_brackets
   int32_t anchor;      // the last node before the bracket's text, or kNoNode
   int32_t delimiters;  // top of the delimiter stack when pushed
-  uint32_t begin;      // of the bracket's text: its "[", "!" or ":"
-  uint32_t pos;        // of the "["; a component's name lies between the two
-  uint32_t close = 0;  // components: the matching "]"
+  uint32_t pos;        // of the "["
+};
+
+// What only the few bracketed components of a block need: where their text begins (the ":", the
+// name lies between it and the "[") and their matching "]".
+struct ComponentBracket {
+  uint32_t begin;
+  uint32_t close;
 };
 
 // The matching `close` byte of each `open` byte of a block (pairs nest), found in one pass; with
@@ -70,34 +77,29 @@ class PairMatches {
 
  private:
   std::vector<std::pair<uint32_t, uint32_t>> pairs_;  // opener and closer, by opener
-  std::vector<uint32_t> pending_;
 };
 
-// The detail records of a block's spans, one list per kind of record: a span's kind says which
-// list its index points into, and each record takes only its own size.
+// The detail records kept from resolution (autolinks, wiki links and embeds, attribute spans), one
+// list per kind of record: a span's kind says which list its index points into, and each record
+// takes only its own size.
 class SpanDetails {
  public:
   template <typename Detail>
-  int32_t add(const Detail& detail) {
+  uint32_t add(const Detail& detail) {
     std::deque<Detail>& list = std::get<std::deque<Detail>>(lists_);
     list.push_back(detail);
-    return static_cast<int32_t>(list.size() - 1);
+    return static_cast<uint32_t>(list.size() - 1);
   }
   template <typename Detail>
-  Detail& get(int32_t index) {
-    return std::get<std::deque<Detail>>(lists_)[static_cast<size_t>(index)];
-  }
-  template <typename Detail>
-  const Detail& get(int32_t index) const {
-    return std::get<std::deque<Detail>>(lists_)[static_cast<size_t>(index)];
+  const Detail& get(uint32_t index) const {
+    return std::get<std::deque<Detail>>(lists_)[index];
   }
   void clear() {
     std::apply([](auto&... list) { (list.clear(), ...); }, lists_);
   }
 
  private:
-  std::tuple<std::deque<AttrText>, std::deque<LinkDetail>, std::deque<WikiLinkDetail>, std::deque<WikiEmbedDetail>,
-             std::deque<InlineComponentDetail>>
+  std::tuple<std::deque<AttrText>, std::deque<LinkDetail>, std::deque<WikiLinkDetail>, std::deque<WikiEmbedDetail>>
       lists_;
 };
 
@@ -137,6 +139,7 @@ struct InlineParser::State {
   PairMatches bracket_match;
   bool brackets_matched = false;
   uint32_t bracketed_components = 0;
+  std::array<ComponentBracket, kMaxBracketedComponents> component_brackets{};
   // Work lists of the passes over the tree, kept from block to block.
   std::vector<int32_t> pending_parents;
   struct ReportFrame {
@@ -144,10 +147,18 @@ struct InlineParser::State {
     int32_t child;  // the next child to report
   };
   std::vector<ReportFrame> report_stack;
-  // The children of one parent while trailing attributes are attached: node, end, gaps before.
-  std::vector<int32_t> children;
-  std::vector<uint32_t> child_ends;
-  std::vector<uint32_t> gaps_before;
+  // The detail records of the open spans that build theirs while reporting, innermost last (each
+  // stays in place until its span is left), and the storage of their attributes, made free
+  // whenever none is open.
+  std::deque<std::variant<LinkDetail, InlineComponentDetail, AttrText>> built_details;
+  AttributeStore built_attributes;
+  // The children of one parent while trailing attributes are attached, from the first that may
+  // take them on: each node and the number of gaps before it.
+  struct Child {
+    int32_t node;
+    uint32_t gaps_before;
+  };
+  std::vector<Child> children;
 
   bool flag(uint32_t f) const { return (flags & f) != 0; }
 
@@ -155,10 +166,12 @@ struct InlineParser::State {
   void reset(const JoinedLines& joined);
   int32_t add_leaf(NodeKind kind, uint32_t begin, uint32_t end);
   int32_t add_leaf(NodeKind kind, uint32_t begin, uint32_t end, uint32_t inner_begin, uint32_t inner_end);
-  int32_t new_span(SpanType type, uint32_t begin, uint32_t end, int32_t detail = -1);
+  int32_t new_span(SpanType type, uint32_t begin, uint32_t end, DetailSource source = DetailSource::None,
+                   uint32_t detail = 0);
+  // A span whose detail record is stored now.
   template <typename Detail>
-  int32_t add_detail(const Detail& detail) {
-    return details.add(detail);
+  int32_t new_span_with(SpanType type, uint32_t begin, uint32_t end, const Detail& detail) {
+    return new_span(type, begin, end, DetailSource::Stored, details.add(detail));
   }
   void collect_backtick_runs();
 
@@ -195,10 +208,21 @@ struct InlineParser::State {
     return tree[d.node].end - d.length - (d.ch == '(' || d.ch == '[' ? 1 : 0);
   }
   void remove_delimiter(int32_t index);
-  // Pushes the bracket whose text is [begin, pos]; its text stays in the text being scanned.
-  void open_bracket(size_t begin, size_t pos, BracketKind kind);
+  // Pushes the bracket whose "[" is at `pos`; its text stays in the text being scanned.
+  void open_bracket(size_t pos, BracketKind kind);
+  // Where the bracket's text begins: its "[", "!" or ":".
+  uint32_t bracket_begin(const Bracket& bracket) const {
+    switch (bracket.kind) {
+      case BracketKind::Link: return bracket.pos;
+      case BracketKind::Image: return bracket.pos - 1;
+      case BracketKind::Component: return component_brackets[bracket.component].begin;
+    }
+    return bracket.pos;
+  }
   // The node of a bracket's text, split out of the text node it was scanned into.
   int32_t bracket_node(const Bracket& bracket);
+  // Cuts the bracket's text out of the nodes; returns the last node before where it was, or kNoNode.
+  int32_t cut_bracket_text(const Bracket& bracket);
   // Splits the text before `at` (within plain text node `n`, a root child) off into a new node
   // placed before `n`, and returns that node.
   int32_t split_front(int32_t n, uint32_t at);
@@ -211,14 +235,13 @@ struct InlineParser::State {
   int32_t add_autolink(uint32_t begin, uint32_t end, const AutolinkMatch& link, const std::string& destination);
   template <typename Flush>
   std::optional<size_t> component(size_t pos, Flush flush);
-  int32_t component_detail(size_t name_begin, size_t name_end, size_t brace, int32_t brace_close);
 
   // Brackets and links (inline_links.cpp)
   std::optional<size_t> close_bracket(size_t pos);
 
   // Wraps everything after the top bracket's text up to the "]" at `close` into a span ending at
   // `end`; the bracket's text and the bracket go away.
-  int32_t finish_bracket_span(SpanType type, int32_t detail, size_t close, uint32_t end);
+  int32_t finish_bracket_span(SpanType type, DetailSource source, uint32_t detail, size_t close, uint32_t end);
   size_t close_component(size_t pos);
   void deactivate_links();
   void pop_bracket();
@@ -232,12 +255,16 @@ struct InlineParser::State {
     std::string_view title;
     size_t end;
   };
+  struct ReferenceUse {
+    uint32_t definition;  // its index in the reference table
+    size_t end;
+  };
   std::optional<size_t> link(size_t pos);
   size_t skip_link_space(size_t p) const;
 
   // After "(" at `p - 1`: destination, optional title, ")".
-  std::optional<LinkTarget> inline_link(size_t p);
-  std::optional<LinkTarget> reference_link(const Bracket& opener, size_t pos);
+  std::optional<LinkTarget> inline_link(size_t p) const;
+  std::optional<ReferenceUse> reference_link(const Bracket& opener, size_t pos);
 
   // Delimiter runs (inline_delimiters.cpp)
   static size_t bottom_class(const Delimiter& closer);
@@ -260,12 +287,24 @@ struct InlineParser::State {
   // Splits the autolinks out of text node `n`; returns the last node made of it.
   int32_t split_autolinks(int32_t parent, int32_t n, const BareAutolinkKinds& kinds);
   bool takes_trailing_attributes(int32_t n) const;
+  // Whether attribute text in braces may follow `n`: it takes them and a "{" comes right after it.
+  bool may_take_trailing_attributes(int32_t n) const {
+    return takes_trailing_attributes(n) && tree[n].end < s.size() && s[tree[n].end] == '{';
+  }
 
   void attach_trailing_attributes();
   void attach_trailing_attributes_in(int32_t parent);
 
   // Reporting (inline_parser.cpp)
-  const void* detail_of(const SpanPart& n) const;
+  // The detail record of span node `n`, built now on top of built_details when it is not stored.
+  const void* build_detail(int32_t n);
+  // The record build_detail gave for `n`, as long as `n` is open.
+  const void* detail_of(int32_t n) const;
+  // Once `n` is left.
+  void drop_detail(int32_t n);
+  LinkDetail link_detail(const SpanPart& part);
+  InlineComponentDetail component_detail(const InlineNode& node);
+  AttrText trailing_attribute_text(const InlineNode& node);
 
   // Code and math text: each line end reported as one space.
   void spaced_text(TextType kind, uint32_t begin, uint32_t end);

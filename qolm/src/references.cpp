@@ -188,19 +188,19 @@ void ReferenceTable::add(ReferenceDefinition definition) {
   if (inserted) definitions_.push_back(std::move(definition));
 }
 
-const ReferenceDefinition* ReferenceTable::lookup(std::string_view label, const Emitter& emitter) {
-  if (budget_ == 0 || definitions_.empty()) return nullptr;
+std::optional<uint32_t> ReferenceTable::lookup(std::string_view label, const Emitter& emitter) {
+  if (budget_ == 0 || definitions_.empty()) return std::nullopt;
   const auto it = by_label_.find(fold_label(label));
-  if (it == by_label_.end()) return nullptr;
+  if (it == by_label_.end()) return std::nullopt;
   const ReferenceDefinition& definition = definitions_[it->second];
   const uint64_t cost = definition.label.size() + definition.title.size() + definition.destination.size();
   if (cost >= budget_) {
     emitter.log("Too many link reference definition instantiations.");
     budget_ = 0;
-    return nullptr;
+    return std::nullopt;
   }
   budget_ -= cost;
-  return &definition;
+  return static_cast<uint32_t>(it->second);
 }
 
 }  // namespace qolm

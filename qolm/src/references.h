@@ -52,9 +52,10 @@ class ReferenceTable {
   // The first definition of a label wins; later ones are never found.
   void add(ReferenceDefinition definition);
   bool empty() const { return definitions_.empty(); }
-  // The definition for a reference link's label, charged against the budget; null when unknown or
-  // when the budget is spent (logged once through `emitter`).
-  const ReferenceDefinition* lookup(std::string_view label, const Emitter& emitter);
+  // The index of the definition for a reference link's label, charged against the budget; nothing
+  // when unknown or when the budget is spent (logged once through `emitter`).
+  std::optional<uint32_t> lookup(std::string_view label, const Emitter& emitter);
+  const ReferenceDefinition& definition(uint32_t index) const { return definitions_[index]; }
 
  private:
   std::vector<ReferenceDefinition> definitions_;

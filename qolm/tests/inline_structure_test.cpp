@@ -123,6 +123,11 @@ TEST(InlineStructure, TrailingAttributes) {
       {"unclosed brace", "*a*{x", "<Emphasis>a</Emphasis>{x"},
       {"braces closing inside a later span", "*a*{x **y}** z", "<Emphasis>a</Emphasis>{x <Strong>y}</Strong> z"},
       {"one after another", "*a*{x}*b*{y}", "<Emphasis attrs='x'>a</Emphasis><Emphasis attrs='y'>b</Emphasis>"},
+      {"on an image inside a link", "[![i](s 't'){a} *e*{b}](u){c}",
+       "<Link dest='u' attrs='c'><Image dest='s' title='t' attrs='a'>i</Image> <Emphasis attrs='b'>e</Emphasis></Link>"},
+      {"on reference links and autolinks", "[r]{a} [x][r]{b} <http://h.i>{c}\n\n[r]: /d 't'",
+       "<Link dest='/d' title='t' attrs='a'>r</Link> <Link dest='/d' title='t' attrs='b'>x</Link> "
+       "<Link dest='http://h.i' attrs='c' auto>http://h.i</Link>"},
   });
   EXPECT_EQ(render_trace("*a*{x}", 0), "<Paragraph><Emphasis>a</Emphasis>{x}</Paragraph>");
 }
@@ -142,6 +147,10 @@ TEST(InlineStructure, InlineComponents) {
        " and :plain text"},
       {"not after a letter", "a:b[c]", "a:b[c]"},
       {"brackets must close on the line", ":a[b\nc]", ":a[b{SoftBreak}c]"},
+      {"braces after the brackets must close", ":a[b]{c :d-e[f]{g}",
+       "<InlineComponent name=a attrs=->b</InlineComponent>{c <InlineComponent name=d-e attrs='g'>f</InlineComponent>"},
+      {"inside a link", "[:a[b]{c} :d{e}](u)",
+       "<Link dest='u'><InlineComponent name=a attrs='c'>b</InlineComponent> <InlineComponent name=d attrs='e'></InlineComponent></Link>"},
       {"braces must close on the line", ":a{x}\n:b{y\n} :c{z}",
        "<InlineComponent name=a attrs='x'></InlineComponent>{SoftBreak}:b{y{SoftBreak}} "
        "<InlineComponent name=c attrs='z'></InlineComponent>"},
