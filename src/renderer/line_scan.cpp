@@ -8,7 +8,8 @@
 namespace quelto {
 
 std::optional<std::string_view> SourceLines::next() {
-  assert(start_ <= text_.size() && (start_ == 0 || text_[start_ - 1] == '\n'));
+  // Between lines: at the start, after a line feed, or at the end of a text whose last line has none.
+  assert(start_ <= text_.size() && (start_ == 0 || start_ == text_.size() || text_[start_ - 1] == '\n'));
   if (start_ == text_.size()) return std::nullopt;
   const std::size_t start = start_;
   std::size_t end = text_.find('\n', start);
