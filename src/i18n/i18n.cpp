@@ -1,23 +1,14 @@
 #include "i18n/i18n.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "embedded_assets.h"
 
 namespace quelto {
 namespace {
 
-// Parsed on first use; a table that does not parse is a broken build, so the program stops.
+// Each language's table is parsed when first asked for; the build's tests check that all parse.
 Localizer& ensure_i18n_tables() {
-  static Localizer localizer = [] {
-    auto tables = load_i18n_tables(embedded_table_sources());
-    if (!tables) {
-      std::fprintf(stderr, "%s\n", tables.error().c_str());
-      std::abort();
-    }
-    return Localizer(std::move(*tables));
-  }();
+  static const std::vector<TableSource> rows = embedded_table_sources();
+  static Localizer localizer(rows);
   return localizer;
 }
 

@@ -25,7 +25,24 @@ std::expected<ParsedTables, std::string> load_i18n_tables(std::span<const TableS
   return tables;
 }
 
-Localizer::Localizer(ParsedTables tables) : tables_(std::move(tables)) {}
+Localizer::Localizer(ParsedTables tables) {
+  for (auto& [code, table] : tables) {
+    Table& entry = tables_[code];
+    std::call_once(entry.parsed, [&] { entry.table = std::move(table); });
+  }
+}
+
+Localizer::Localizer(std::span<const TableSource> rows) {
+  for (const TableSource& row : rows) tables_[std::string(row.code)].json_text = row.json_text;
+}
+
+const StringTable* Localizer::find_table(Language language) const {
+  const auto found = tables_.find(lang_code_str(language));
+  if (found == tables_.end()) return nullptr;
+  const Table& entry = found->second;
+  std::call_once(entry.parsed, [&] { entry.table = parse_string_table(entry.json_text).value_or(StringTable{}); });
+  return &entry.table;
+}
 
 void Localizer::set_language(Language language) {
   const StringTable& table = table_for_language(language);
@@ -41,8 +58,8 @@ Language Localizer::current_language() const {
 
 const StringTable& Localizer::table_for_language(Language language) const {
   static const StringTable kNoTable;
-  if (auto found = tables_.find(lang_code_str(language)); found != tables_.end()) return found->second;
-  if (auto english = tables_.find(lang_code_str(Language::en)); english != tables_.end()) return english->second;
+  if (const StringTable* table = find_table(language)) return *table;
+  if (const StringTable* english = find_table(Language::en)) return *english;
   return kNoTable;
 }
 

@@ -3,6 +3,7 @@
 // placeholders and the merged table handed to pages.
 #include <expected>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -29,6 +30,9 @@ std::expected<ParsedTables, std::string> load_i18n_tables(std::span<const TableS
 class Localizer {
  public:
   explicit Localizer(ParsedTables tables);
+  // Each row parsed when its language is first asked for: a start needs two or three of the tables.
+  // The texts must outlive the localizer; a row that is not valid JSON counts as an empty table.
+  explicit Localizer(std::span<const TableSource> rows);
   Localizer(const Localizer&) = delete;
   Localizer& operator=(const Localizer&) = delete;
 
@@ -53,7 +57,14 @@ class Localizer {
   // The text of the key before its placeholders are filled, under the read lock.
   std::string lookup(std::string_view key) const;
 
-  ParsedTables tables_;
+  struct Table {
+    std::string_view json_text;  // parsed into `table` once, on first use
+    mutable std::once_flag parsed;
+    mutable StringTable table;
+  };
+  const StringTable* find_table(Language language) const;
+
+  std::map<std::string, Table, std::less<>> tables_;
   mutable std::shared_mutex mutex_;
   // Both empty until the first set_language. The parsed tables never change, so the current
   // language keeps a reference to its table rather than a copy.

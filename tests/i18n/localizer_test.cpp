@@ -49,12 +49,23 @@ TEST(Localizer, LooksUpCurrentThenFallbackThenAnswersTheKey) {
       // No ja table: English is both its table and its fallback.
       {Language::ja, "k.all", "all"},          {Language::ja, "k.noEn", "k.noEn"},
   };
-  Localizer localizer = trimmed_localizer();
-  for (const auto& c : cases) {
-    localizer.set_language(c.language);
-    EXPECT_EQ(localizer.current_language(), c.language);
-    EXPECT_EQ(localizer.tr(c.key), c.expected) << lang_code_str(c.language) << " " << c.key;
+  Localizer parsed = trimmed_localizer();
+  Localizer lazy(kTrimmedRows);  // each table parsed when its language is first asked for
+  for (Localizer* localizer : {&parsed, &lazy}) {
+    for (const auto& c : cases) {
+      localizer->set_language(c.language);
+      EXPECT_EQ(localizer->current_language(), c.language);
+      EXPECT_EQ(localizer->tr(c.key), c.expected) << lang_code_str(c.language) << " " << c.key;
+    }
   }
+}
+
+TEST(Localizer, ARowThatIsNotJsonIsAnEmptyTableWhenFirstAskedFor) {
+  const std::vector<TableSource> rows = {{"en", R"({"k": "english"})"}, {"fr", R"({"k": )"}};
+  Localizer localizer(rows);
+  localizer.set_language(Language::fr);
+  EXPECT_TRUE(localizer.table_for_language(Language::fr).empty());
+  EXPECT_EQ(localizer.tr("k"), "english");
 }
 
 TEST(Localizer, FillsPlaceholdersOfTheFallbackText) {
