@@ -99,14 +99,8 @@ std::optional<Response> guard_origin_and_token(std::string_view token, std::stri
   return std::nullopt;
 }
 
-bool is_public_path(std::string_view path) {
-  for (std::string_view prefix : {"/_static/", "/_editjs/", "/_editorjs/"})
-    if (path.starts_with(prefix)) return true;
-  return path == "/_app_icon" || path == "/_i18n.js" || path == "/app.css" || path == "/welcome.js" ||
-         path == "/diff.js";
-}
-
-std::optional<Response> guard_request(std::string_view token, std::uint16_t port, const Request& request) {
+std::optional<Response> guard_request(std::string_view token, std::uint16_t port, const Request& request,
+                                      Access access) {
   const Headers& headers = request.headers;
   if (headers.all("host").size() > 1) return Response::text(400, "duplicate host header");
   if (headers.all("origin").size() > 1) return Response::text(400, "duplicate origin header");
@@ -116,7 +110,7 @@ std::optional<Response> guard_request(std::string_view token, std::uint16_t port
     auto query_token = request.query.find("token");
     if (query_token != request.query.end() && query_token->second == token) return redirect_without_token(request, token);
   }
-  if (is_changing_method(request.method) || is_public_path(request.path)) return std::nullopt;
+  if (is_changing_method(request.method) || access == Access::anyone) return std::nullopt;
   if (header_carries_token(headers, token) || cookie_carries_token(headers, token)) return std::nullopt;
   return forbidden("invalid token");
 }
@@ -133,8 +127,8 @@ bool is_tab_header_exempt(std::string_view path) {
   return !path.starts_with("/_");
 }
 
-std::optional<Response> require_tab_header(const AppState& state, const Request& request) {
-  if (is_tab_header_exempt(request.path)) return std::nullopt;
+std::optional<Response> require_tab_header(const AppState& state, const Request& request, TabRule rule) {
+  if (rule == TabRule::none || (rule == TabRule::by_path && is_tab_header_exempt(request.path))) return std::nullopt;
   auto value = request.headers.first("x-quelto-tab");
   if (value && is_visible_ascii(*value))
     if (auto id = parse_plain_decimal_u64(*value); id && tab_by_id(state, *id)) return std::nullopt;

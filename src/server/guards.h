@@ -7,6 +7,7 @@
 
 #include "app_state/app_state.h"
 #include "server/http_types.h"
+#include "server/route_table.h"
 
 namespace quelto {
 
@@ -19,21 +20,21 @@ bool is_allowed_host(std::optional<std::string_view> host, std::uint16_t port);
 std::optional<Response> guard_origin_and_token(std::string_view token, std::string_view method,
                                                const Headers& headers);
 
-// Paths anyone may read without the token: embedded static assets, cached engine files, the editor
-// component, the logo and the icon.
-bool is_public_path(std::string_view path);
-
 // The whole guard of every router: one Host header and at most one Origin (else 400), the Host
-// allow-list, the origin rule and the changing-method token, then the token on every other request
-// to a non-public path, from the header or the `quelto_token` cookie. A GET with the right `token`
+// allow-list, the origin rule and the changing-method token, then, unless the matched route lets
+// anyone read it, the token on every other request, from the header or the `quelto_token` cookie.
+// A path that matches no route needs the token. A GET with the right `token`
 // query parameter is answered 303 to the same address without it, with that cookie (HttpOnly,
 // SameSite=Strict, Path=/), so that the token leaves the address bar and the history.
-std::optional<Response> guard_request(std::string_view token, std::uint16_t port, const Request& request);
+std::optional<Response> guard_request(std::string_view token, std::uint16_t port, const Request& request,
+                                      Access access);
 
-// Paths the tab-header check lets through unchecked.
+// The paths the catch-all route's tab rule lets through unchecked: those not under "/_" and a few
+// fixed families, by plain prefix. The other routes state their own rule.
 bool is_tab_header_exempt(std::string_view path);
 
-// 400 "missing or unknown x-quelto-tab header" unless the path is exempt or the header names a tab.
-std::optional<Response> require_tab_header(const AppState& state, const Request& request);
+// 400 "missing or unknown x-quelto-tab header" unless the matched route's rule (`by_path` for a path
+// that matches none) lets the request through or the header names a tab.
+std::optional<Response> require_tab_header(const AppState& state, const Request& request, TabRule rule);
 
 }  // namespace quelto

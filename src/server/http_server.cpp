@@ -26,7 +26,6 @@
 #include "server/guards.h"
 #include "server/pieces_body.h"
 #include "server/query.h"
-#include "server/request_bodies.h"
 #include "server/request_body.h"
 #include "server/request_target.h"
 
@@ -234,7 +233,8 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   awaitable<void> serve(tcp::socket socket);
   // One request; true when the connection stays open for the next.
   awaitable<bool> serve_one(beast::tcp_stream& stream, beast::flat_buffer& buffer, bool& body_left_unread);
-  std::optional<Response> admission_rejection(const Request& request) const;
+  // The guard and the tab check with the facts of the route the request matched (null: none).
+  std::optional<Response> admission_rejection(const Request& request, const RouteSpec* route) const;
 
   RuntimeCore& runtime;
   ServerSetup setup;
@@ -308,9 +308,10 @@ awaitable<void> HttpServer::Core::serve(tcp::socket socket) {
   }
 }
 
-std::optional<Response> HttpServer::Core::admission_rejection(const Request& request) const {
-  if (auto rejection = guard_request(setup.token, port, request)) return rejection;
-  if (setup.tab_state) return require_tab_header(*setup.tab_state, request);
+std::optional<Response> HttpServer::Core::admission_rejection(const Request& request, const RouteSpec* route) const {
+  if (auto rejection = guard_request(setup.token, port, request, route ? route->access : Access::token))
+    return rejection;
+  if (setup.tab_state) return require_tab_header(*setup.tab_state, request, route ? route->tab_rule : TabRule::by_path);
   return std::nullopt;
 }
 
@@ -346,15 +347,18 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
     co_return co_await write_response(stream, std::move(response), wants_keep_alive && !body_pending, head);
   };
 
-  if (auto rejection = admission_rejection(request)) co_return co_await answer_early(std::move(*rejection));
-
+  // The route is found first for its facts, but the guards answer before a 404 or 405 does.
   Router::Match match = setup.router.find(request.method, request.path);
+  const RouteSpec* route = nullptr;
+  if (auto* found = std::get_if<Router::Found>(&match)) route = found->route;
+  if (auto* refused = std::get_if<Router::MethodNotAllowed>(&match)) route = refused->route;
+  if (auto rejection = admission_rejection(request, route)) co_return co_await answer_early(std::move(*rejection));
   if (std::holds_alternative<Router::NotFound>(match)) co_return co_await answer_early(Response::empty(404));
   if (std::holds_alternative<Router::MethodNotAllowed>(match)) co_return co_await answer_early(Response::empty(405));
   auto& found = std::get<Router::Found>(match);
   request.params = std::move(found.params);
 
-  const BodyCodec* codec = request.method == "POST" ? body_codec_for(request.path) : nullptr;
+  const BodyCodec* codec = request.method == "POST" && route->body.decode ? &route->body : nullptr;
   if (codec && !is_json_content_type(request.headers.first("content-type")) && codec->answers(wrong_content_type()))
     co_return co_await answer_early(wrong_content_type().response());
 

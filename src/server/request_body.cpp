@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/record_codec.h"
 #include "strings/ascii.h"
 
 namespace quelto {
@@ -59,6 +60,11 @@ bool BodyCodec::answers(const BodyRejection& rejection) const {
     case BodyPresence::optional_unless_misshapen: return rejection.status == kDataErrorStatus;
   }
   return true;
+}
+
+BodyRejection json_body_rejection(const json::Error& error) {
+  if (error.kind == json::ErrorKind::syntax) return {400, "Failed to parse the request body as JSON: " + error.text()};
+  return {kDataErrorStatus, "Failed to deserialize the JSON body into the target type: " + error.text()};
 }
 
 BodyRejection wrong_content_type() { return {415, "Expected request with `Content-Type: application/json`"}; }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "server/http_types.h"
 
@@ -26,10 +27,11 @@ enum class BodyPresence {
   optional_unless_misshapen,
 };
 
-// How one route's body becomes its record.
+// How one route's body becomes its record; a route without a record has no decode.
 struct BodyCodec {
   BodyPresence presence = BodyPresence::required;
   std::expected<std::any, BodyRejection> (*decode)(std::string_view body) = nullptr;
+  const std::type_info* record = nullptr;  // the record `decode` yields, which its handler must take
 
   // Whether this rejection answers the request (else the handler runs without a record).
   bool answers(const BodyRejection& rejection) const;

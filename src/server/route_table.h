@@ -1,10 +1,13 @@
 #pragma once
-// Every route of the three routers as data: path, methods, owner, body limit and tab-header rule.
-// Handlers are bound to these rows by the route modules (see router.h).
+// Every route of the three routers as data: path, methods, owner, body limit, the record its POST
+// body decodes to, who may read it and its tab-header rule. The route modules bind a handler to each
+// row (see router.h); the guards take their public and tab-exempt routes from the rows.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "server/request_body.h"
 
 namespace quelto {
 
@@ -14,8 +17,12 @@ inline constexpr std::size_t kMainTableBodyLimit = 8 * kMiB;  // routes up to an
 
 enum class Methods : std::uint8_t { get = 1, post = 2, get_post = 3 };
 
-// Whether the tab-header check applies, as the table states it; the check itself decides by path.
+// Whether the tab-header check applies to a route; `by_path` (the catch-all) leaves it to the path.
 enum class TabRule : std::uint8_t { none, required, by_path };
+
+// Who may use a route's non-changing methods: token holders only, or anyone (embedded assets, cached
+// engine files, the editor component, the logo and the icon). Changing methods always need the token.
+enum class Access : std::uint8_t { token, anyone };
 
 struct RouteSpec {
   Methods methods;
@@ -23,6 +30,8 @@ struct RouteSpec {
   std::uint8_t owner;  // the subsystem whose module binds the handler
   std::size_t body_limit;
   TabRule tab_rule;
+  Access access = Access::token;
+  BodyCodec body{};  // the POST body's record; none when `body.decode` is null
 };
 
 // The main router's routes in registration order.

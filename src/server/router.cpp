@@ -59,6 +59,12 @@ std::optional<std::vector<int>> match_pattern(const std::vector<std::string_view
   return rank;
 }
 
+bool takes_the_routes_record(const RouteSpec& route, std::string_view method, const BodyUse& use) {
+  const BodyCodec& body = route.body;
+  return method == "POST" && body.record && *body.record == *use.record &&
+         use.optional == (body.presence != BodyPresence::required);
+}
+
 }  // namespace
 
 Router::Router(std::span<const RouteSpec> routes) {
@@ -76,6 +82,9 @@ void Router::bind(std::string_view method, std::string_view path, Handler handle
   Entry* entry = entry_for(path);
   if (!entry || !allows(entry->route->methods, method) || method == "HEAD")
     throw std::logic_error("no route " + std::string(method) + " " + std::string(path));
+  if (const BodyUse& use = handler.body_use(); use.record && !takes_the_routes_record(*entry->route, method, use))
+    throw std::logic_error("the handler of " + std::string(method) + " " + std::string(path) +
+                           " takes another record than its route's body");
   (method == "GET" ? entry->get : entry->post) = std::move(handler);
 }
 
@@ -94,7 +103,7 @@ Router::Match Router::find(std::string_view method, std::string_view path) const
     }
   }
   if (!best) return NotFound{};
-  if (!allows(best->route->methods, method)) return MethodNotAllowed{};
+  if (!allows(best->route->methods, method)) return MethodNotAllowed{best->route};
   const Handler& handler = method == "POST" ? best->post : best->get;
   return Found{best->route, handler ? &handler : nullptr, std::move(best_params)};
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Finds the route of a request path and the handler bound to its method. Routes whose module is not
 // built yet stay unbound and answer 501 (see unbound_routes() in build_router.h).
+#include <concepts>
 #include <functional>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -16,14 +19,38 @@ namespace quelto {
 
 // Sends the one response of a request; may be called from any thread.
 using Reply = std::function<void(Response)>;
-using Handler = std::function<void(Request&&, Reply)>;
+
+// The record a typed handler takes from its route's body (see typed_handler.h); none for a handler
+// that reads the body as text or not at all.
+struct BodyUse {
+  const std::type_info* record = nullptr;
+  bool optional = false;  // takes the request also without a record
+};
+
+class Handler {
+ public:
+  Handler() = default;
+  template <class Fn>
+    requires(!std::same_as<std::remove_cvref_t<Fn>, Handler> && std::is_invocable_v<Fn&, Request&&, Reply>)
+  Handler(Fn fn, BodyUse use = {}) : run_(std::move(fn)), use_(use) {}
+
+  void operator()(Request&& request, Reply reply) const { run_(std::move(request), std::move(reply)); }
+  explicit operator bool() const { return static_cast<bool>(run_); }
+  const BodyUse& body_use() const { return use_; }
+
+ private:
+  std::function<void(Request&&, Reply)> run_;
+  BodyUse use_;
+};
 
 class Router {
  public:
   explicit Router(std::span<const RouteSpec> routes);
 
   // Binds the handler of one method ("GET" or "POST") of a registered path. Binding a path or method
-  // the table does not have is a programming error and throws std::logic_error.
+  // the table does not have, or a typed handler whose record is not its route's, is a programming
+  // error and throws std::logic_error: routers are built at start, so no request can meet a handler
+  // that expects another record than the one decoded for it.
   void bind(std::string_view method, std::string_view path, Handler handler);
 
   struct Found {
@@ -31,7 +58,9 @@ class Router {
     const Handler* handler;  // null while the route is unbound
     std::map<std::string, std::string> params;
   };
-  struct MethodNotAllowed {};
+  struct MethodNotAllowed {
+    const RouteSpec* route;
+  };
   struct NotFound {};
   using Match = std::variant<Found, MethodNotAllowed, NotFound>;
 

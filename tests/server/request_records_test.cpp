@@ -7,22 +7,29 @@
 #include "server/bodies/settings_bodies.h"
 #include "server/bodies/support_bodies.h"
 #include "server/bodies/tab_document_bodies.h"
-#include "server/request_bodies.h"
+#include "server/route_table.h"
 
 namespace quelto {
 namespace {
 
 const std::string kData = "Failed to deserialize the JSON body into the target type: ";
 
+// The main table's codec for the path's body.
+const BodyCodec& codec_for(std::string_view path) {
+  for (const auto& route : main_routes())
+    if (route.path == path && route.body.decode) return route.body;
+  throw std::logic_error("no body for " + std::string(path));
+}
+
 template <class T>
 T decoded(std::string_view path, std::string_view body) {
-  auto result = body_codec_for(path)->decode(body);
+  auto result = codec_for(path).decode(body);
   if (!result) ADD_FAILURE() << path << " " << body << ": " << result.error().text;
   return result ? std::any_cast<T>(*result) : T{};
 }
 
 std::string rejection(std::string_view path, std::string_view body) {
-  auto result = body_codec_for(path)->decode(body);
+  auto result = codec_for(path).decode(body);
   return result ? "<decoded>" : result.error().text;
 }
 

@@ -7,7 +7,9 @@
 
 #include "runtime/runtime.h"
 #include "server/build_router.h"
+#include "server/bodies/tab_document_bodies.h"
 #include "server/script_routes.h"
+#include "server/typed_handler.h"
 
 namespace quelto {
 namespace {
@@ -102,6 +104,41 @@ TEST(Router, EveryMainRouteIsBoundOrListedAsUnbound) {
     }
   }
   EXPECT_THROW(router.bind("POST", "/_fonts", [](Request&&, Reply) {}), std::logic_error);
+}
+
+// A typed handler takes exactly its row's record, as required or optional as the row says; a handler
+// that reads the body as text fits any row.
+TEST(Router, ATypedHandlerMustTakeItsRoutesRecord) {
+  auto tab_path = [](Request&&, TabPathBody, Reply) {};
+  auto maybe_tab_path = [](Request&&, std::optional<TabPathBody>, Reply) {};
+  auto favorite = [](Request&&, FavoriteToggleRequest, Reply) {};
+  auto maybe_favorite = [](Request&&, std::optional<FavoriteToggleRequest>, Reply) {};
+  struct Case {
+    std::string_view method;
+    std::string_view path;
+    Handler handler;
+    bool binds;
+  };
+  const Case cases[] = {
+      {"POST", "/_tabs/open", with_body<TabPathBody>(tab_path), true},
+      {"POST", "/_tabs/open", with_body<FavoriteToggleRequest>(favorite), false},
+      {"POST", "/_tabs/open", with_optional_body<TabPathBody>(maybe_tab_path), false},
+      {"POST", "/_favorite", with_optional_body<FavoriteToggleRequest>(maybe_favorite), true},
+      {"POST", "/_favorite", with_body<FavoriteToggleRequest>(favorite), false},
+      {"POST", "/_reload", with_body<TabPathBody>(tab_path), false},
+      {"GET", "/_editor", with_body<TabPathBody>(tab_path), false},
+      {"POST", "/_tabs/open", [](Request&&, Reply) {}, true},
+  };
+  Runtime runtime(1, 1);
+  for (const auto& c : cases) {
+    Router router(main_routes());
+    auto bind = [&] { router.bind(c.method, c.path, on_blocking_pool(runtime, c.handler)); };  // keeps the record
+    if (c.binds) {
+      EXPECT_NO_THROW(bind()) << c.path << " #" << (&c - cases);
+    } else {
+      EXPECT_THROW(bind(), std::logic_error) << c.path << " #" << (&c - cases);
+    }
+  }
 }
 
 }  // namespace

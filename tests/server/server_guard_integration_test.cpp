@@ -72,6 +72,10 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
        400, "duplicate origin header"},
       {"GET", "/_static/highlight.min.css", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       {"GET", "/_editorjs/editor.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
+      // Only a route that anyone may read is public, not every path that looks like its neighbours:
+      // these reach the document folder's file server, which needs the token.
+      {"GET", "/_static/no-such.png", {}, 403, "invalid token"},
+      {"GET", "/_editorjs/no-such.png", {}, 403, "invalid token"},
       {"POST", "/_reload", {}, 403, "invalid token"},
       {"POST", "/_reload", {{"Cookie", cookie}}, 403, "invalid token"},
       {"POST", "/_reload", {{"x-quelto-token", token}}, 200, R"({"ok":true})"},
