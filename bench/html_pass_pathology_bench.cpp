@@ -82,16 +82,16 @@ const std::vector<Pathology>& pathologies() {
       {"omitted_end_tags",
        [](std::size_t n) {
          return [html = document(repeat("<table>\n<tr><td>a\n<td>b\n</table>\n<p>text</p>\n", n))] {
-           quelto::Chunks chunks(quelto::BodyMarkup::kAny);
-           through(chunks, html, html.size());
+           std::string cut = html;
+           quelto::Chunks(quelto::BodyMarkup::kAny).cut(cut);
          };
        }},
       {"stray_end_tags",
        [](std::size_t n) {
          return [html = document("<table>\n" + repeat("<tr><td>a</p>\n", n) + "</table>\n" +
                                  repeat("<p>some text</p>\n", n))] {
-           quelto::Chunks chunks(quelto::BodyMarkup::kAny);
-           through(chunks, html, html.size());
+           std::string cut = html;
+           quelto::Chunks(quelto::BodyMarkup::kAny).cut(cut);
          };
        }},
       {"markers_before_text",

@@ -77,7 +77,7 @@ class PieceEnds {
 
 }  // namespace
 
-void Chunks::finish(std::string& html) {
+void Chunks::cut(std::string& html) const {
   const std::optional<std::size_t> body_start = body_content_start(html);
   const std::size_t body_end = html.rfind("</body>");
   if (!body_start || body_end == std::string::npos || body_end <= *body_start ||

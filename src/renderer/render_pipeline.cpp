@@ -3,7 +3,7 @@
 //   1. Markers: the source-line pass writes a marker line before every line where a block begins,
 //      and takes the footnote definitions out of the text (source_lines.h).
 //   2. Engine: the engine renders the marked text. Its HTML arrives in pieces, and each piece goes
-//      through the HTML stages of steps 3, 4, 6 and 7 while it is still in the cache (html_stage.h).
+//      through the HTML stages of steps 3, 4 and 6 while it is still in the cache (html_stage.h).
 //   3. Attributes: each marker becomes the data-md-line attribute of the tag after it
 //      (html_rewrites.h).
 //   4. Embeds: wiki embeds become images or embed links (html_rewrites.h).
@@ -11,7 +11,8 @@
 //      tab's document folder, so this step runs when a page is served (html_rewrites.h).
 //   6. Footnotes: references become links, and the footnote section goes before the body's end
 //      (footnote_links.h).
-//   7. Chunks: a large body is cut into chunks (chunks.h); line ranges are never cut.
+//   7. Chunks: a large body of the finished document is cut into chunks (chunks.h); line ranges are
+//      never cut.
 #include "renderer/render_pipeline.h"
 
 #include <algorithm>
@@ -44,18 +45,14 @@ RenderResult render_marked(const MarkedText& marked, Chunking chunking) {
   SourceLineAttributes attributes;
   WikiEmbeds embeds;
   std::optional<FootnoteLinks> footnotes;
-  // Without "<" in the Markdown, the HTML holds only the engine's tags: so do the embeds and the
-  // footnote section the stages write from the same text.
-  Chunks chunks(marked.facts.holds_less_than ? BodyMarkup::kAny : BodyMarkup::kEngineOnly);
   std::vector<HtmlStage*> stages{&attributes};
   // Only "![[" or an embed element typed as raw HTML makes an embed.
   if (marked.facts.may_hold_wikiembeds) stages.push_back(&embeds);
   if (!marked.footnotes.empty()) stages.push_back(&footnotes.emplace(marked.footnotes, hard_soft_breaks));
-  if (chunking == Chunking::kLargeBodies) stages.push_back(&chunks);
   HtmlStages html_stages(std::move(stages));
 
   std::string html;
-  // Room for the engine's HTML and what the stages add: the chunks are cut in this buffer.
+  // Room for the engine's HTML and what the passes add: the chunks are cut in this buffer.
   html.reserve(2 * marked.text.size() + 1024);
   Utf8Check utf8;  // of the engine's own output
   const auto take_piece = [&](std::string_view piece) {
@@ -67,6 +64,11 @@ RenderResult render_marked(const MarkedText& marked, Chunking chunking) {
   }
   if (const std::optional<std::size_t> invalid = utf8.finish()) return engine_output_not_utf8(*invalid);
   html_stages.finish(html);
+  if (chunking == Chunking::kLargeBodies) {
+    // Without "<" in the Markdown, the HTML holds only the engine's tags: so do the embeds and the
+    // footnote section the stages write from the same text.
+    Chunks(marked.facts.holds_less_than ? BodyMarkup::kAny : BodyMarkup::kEngineOnly).cut(html);
+  }
   return html;
 }
 

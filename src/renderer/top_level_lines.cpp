@@ -50,9 +50,11 @@ std::size_t tag_name_end(std::string_view body, std::size_t at) {
 bool is_letter_at(std::string_view body, std::size_t at) { return at < body.size() && is_ascii_alpha(body[at]); }
 
 // Whether the body spells `name` at `at`, byte for byte, followed by a byte that cannot continue it.
+// Most tags passed over carry another name: their first byte tells, without a call to compare.
 bool spells_name_at(std::string_view body, std::size_t at, std::string_view name) {
   const std::size_t end = at + name.size();
-  return body.substr(at, name.size()) == name && (end >= body.size() || !is_tag_name_byte(body[end]));
+  return at < body.size() && body[at] == name[0] && body.substr(at, name.size()) == name &&
+         (end >= body.size() || !is_tag_name_byte(body[end]));
 }
 
 // Offset just past the end tag that closes the element `name` whose contents start at `from`; kNone

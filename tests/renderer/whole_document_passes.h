@@ -45,8 +45,9 @@ inline std::string append_footnotes(std::string_view html, const std::vector<Foo
 }
 
 inline std::string wrap_chunks(std::string_view html, BodyMarkup markup = BodyMarkup::kAny) {
-  Chunks chunks(markup);
-  return run_stage(chunks, html);
+  std::string cut(html);
+  Chunks(markup).cut(cut);
+  return cut;
 }
 
 }  // namespace quelto
