@@ -4,6 +4,8 @@
 // keeps the chunks for the next block.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -61,10 +63,21 @@ class ChunkedVector {
     size_ = 0;
     point_at_end();
   }
+  // Empties a large array, freeing its chunks beyond the first few, which the next records reuse:
+  // the many records a pass is done with hold no memory while the later passes run. A small array
+  // is left as it is, so that it is not allocated again and again.
+  void release_if_large() {
+    constexpr size_t kKept = 8;
+    if (chunks_.size() <= kKept) return;
+    chunks_.resize(kKept);
+    chunks_.shrink_to_fit();
+    clear();
+  }
 
  private:
-  static constexpr size_t kShift = 8;
-  static constexpr size_t kChunk = size_t{1} << kShift;
+  // Chunks of half a kilobyte or less: a small text's arrays cost little, a large one's many chunks.
+  static constexpr size_t kChunk = std::bit_floor(std::max<size_t>(8, 512 / sizeof(T)));
+  static constexpr size_t kShift = std::countr_zero(kChunk);
   static constexpr size_t kMask = kChunk - 1;
 
   static std::allocator<T> allocator() { return {}; }

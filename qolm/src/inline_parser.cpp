@@ -174,6 +174,9 @@ void InlineParser::State::run(const JoinedLines& joined) {
   reset(joined);
   scan();
   process_emphasis(kNoNode);
+  // Every delimiter run and bracket is resolved or text now.
+  delimiters.release_if_large();
+  brackets.release_if_large();
   if (bare_autolinks_on()) find_bare_autolinks();
   // Attribute text opens with "{": a block without one skips the pass and its work lists.
   if (flag(ParseFlag::Attributes) && s.find('{') != std::string_view::npos) attach_trailing_attributes();

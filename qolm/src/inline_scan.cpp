@@ -112,6 +112,9 @@ void PairMatches::build(std::string_view s, char open, char close, bool per_line
     }
   }
   std::sort(pairs_.begin(), pairs_.end());
+  // The room that growing left over is given back when it is large: a block of many pairs holds
+  // them while its nodes are made.
+  if (pairs_.capacity() - pairs_.size() > 4096) pairs_.shrink_to_fit();
 }
 
 int32_t PairMatches::closer_of(size_t pos) const {

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,20 +85,21 @@ class SpanDetails {
  public:
   template <typename Detail>
   uint32_t add(const Detail& detail) {
-    std::deque<Detail>& list = std::get<std::deque<Detail>>(lists_);
+    ChunkedVector<Detail>& list = std::get<ChunkedVector<Detail>>(lists_);
     list.push_back(detail);
     return static_cast<uint32_t>(list.size() - 1);
   }
   template <typename Detail>
   const Detail& get(uint32_t index) const {
-    return std::get<std::deque<Detail>>(lists_)[index];
+    return std::get<ChunkedVector<Detail>>(lists_)[index];
   }
   void clear() {
     std::apply([](auto&... list) { (list.clear(), ...); }, lists_);
   }
 
  private:
-  std::tuple<std::deque<AttrText>, std::deque<LinkDetail>, std::deque<WikiLinkDetail>, std::deque<WikiEmbedDetail>>
+  std::tuple<ChunkedVector<AttrText>, ChunkedVector<LinkDetail>, ChunkedVector<WikiLinkDetail>,
+             ChunkedVector<WikiEmbedDetail>>
       lists_;
 };
 
@@ -150,7 +150,7 @@ struct InlineParser::State {
   // The detail records of the open spans that build theirs while reporting, innermost last (each
   // stays in place until its span is left), and the storage of their attributes, made free
   // whenever none is open.
-  std::deque<std::variant<LinkDetail, InlineComponentDetail, AttrText>> built_details;
+  ChunkedVector<std::variant<LinkDetail, InlineComponentDetail, AttrText>> built_details;
   AttributeStore built_attributes;
   // The children of one parent while trailing attributes are attached, from the first that may
   // take them on: each node and the number of gaps before it.

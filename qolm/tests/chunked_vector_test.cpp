@@ -42,7 +42,7 @@ TEST(ChunkedVector, PopsAcrossAChunkBoundaryAndGrowsAgain) {
   ChunkedVector<Record> records;
   for (uint32_t i = 0; i < 257; ++i) records.push_back({i, 0});
   records.pop_back();
-  records.pop_back();  // back into the first chunk
+  records.pop_back();  // back into the chunk before
   records.push_back({900, 1});
   records.push_back({901, 2});
   records.push_back({902, 3});
@@ -51,6 +51,21 @@ TEST(ChunkedVector, PopsAcrossAChunkBoundaryAndGrowsAgain) {
   EXPECT_EQ(records[255].a, 900u);
   EXPECT_EQ(records[256].a, 901u);
   EXPECT_EQ(records[257].a, 902u);
+}
+
+TEST(ChunkedVector, ReleasedArrayKeepsItsFirstChunksAndGrowsAgain) {
+  ChunkedVector<Record> records;
+  for (uint32_t i = 0; i < 3; ++i) records.push_back({i, 0});
+  records.release_if_large();
+  EXPECT_EQ(records.size(), 3u);  // a small array is kept as it is
+  for (uint32_t i = 3; i < 3000; ++i) records.push_back({i, 0});
+  const Record* first = &records[0];
+  records.release_if_large();
+  EXPECT_TRUE(records.empty());
+  for (uint32_t i = 0; i < 3000; ++i) records.push_back({i + 1000, 0});
+  EXPECT_EQ(&records[0], first);
+  EXPECT_EQ(records[0].a, 1000u);
+  EXPECT_EQ(records[2999].a, 3999u);
 }
 
 TEST(ChunkedVector, MovedFromArrayIsEmptyAndUsable) {
