@@ -7,6 +7,9 @@
 // its DOMContentLoaded. Goals: quelto adds less than 150 ms to Chromium's own time for 10 KB; the
 // 10 MB document shows its first screen in under 1.5 s. A side that does not get there within a
 // minute is shown as "> 60 s".
+// "served" does not compare like with like: Chromium alone reads its file in the browser process
+// while its first page's renderer is still starting, whereas quelto's page is asked for only once
+// that renderer runs (the view's hooks must be in place first). Compare the other two columns.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
