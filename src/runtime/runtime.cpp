@@ -35,6 +35,10 @@ Runtime::~Runtime() {
   }
   for (auto& thread : core_->io_threads) thread.join();
   core_->blocking.join();
+  // A handler left on one loop may own an object whose timer or socket lives on another loop: every
+  // loop drops its handlers before any loop's services are destroyed. A loop's own destructor shuts
+  // down again, which then only drops what this step posted to it.
+  for (auto& loop : core_->loops) loop->io.shutdown();
 }
 
 void Runtime::spawn_blocking(std::function<void()> step) { asio::post(core_->blocking, std::move(step)); }

@@ -14,10 +14,16 @@ namespace quelto {
 // One event loop per I/O thread, each with its own poller. A shared loop let one thread's poll hand
 // out a turn's worth of ready sockets while the other thread waited on the same queue, so under many
 // busy connections some waited for several turns; each connection now lives on one loop for its life.
+// An io_context whose pending handlers can be destroyed before its services are: see ~Runtime.
+struct LoopContext : boost::asio::io_context {
+  using boost::asio::io_context::io_context;
+  using boost::asio::execution_context::shutdown;
+};
+
 struct EventLoop {
   EventLoop();
 
-  boost::asio::io_context io{1};
+  LoopContext io{1};
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{io.get_executor()};
 };
 
