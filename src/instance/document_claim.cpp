@@ -32,7 +32,7 @@ bool contains(const std::vector<std::string>& keys, const std::string& key) {
 }  // namespace
 
 std::string lowercase_path_text(const std::filesystem::path& path) {
-  return unicode_lower(utf8_lossy(path.string()));
+  return unicode_lower(path_text(path));
 }
 
 std::string file_mutex_name(const std::filesystem::path& path) {

@@ -28,8 +28,6 @@ TempFileCounter& record_temp_counter() {
   return counter;
 }
 
-std::string lossy_path_text(const fs::path& path) { return utf8_lossy(path.string()); }
-
 bool ensure_live_folder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
@@ -104,7 +102,7 @@ void create_instance_record(const AppState& state, const fs::path& live_folder) 
   const nlohmann::json record = {{"pid", static_cast<std::uint32_t>(::getpid())},
                                  {"port", port},
                                  {"token", state.token},
-                                 {"md_file", lossy_path_text(document)},
+                                 {"md_file", path_text(document)},
                                  {"version", "0.0.0"}};
   write_record(instance_record_path(live_folder, port), record);
 }
@@ -122,14 +120,14 @@ void write_instance_record(const AppState& state, std::uint64_t window_handle, c
   }
   nlohmann::json files = nlohmann::json::array();
   for (const auto& path : paths)
-    if (!path.empty() && !is_folder(path)) files.push_back(lossy_path_text(path));
+    if (!path.empty() && !is_folder(path)) files.push_back(path_text(path));
 
   const fs::path target = instance_record_path(live_folder, port);
   auto record = read_record(target);
   if (!record) return;
   if (record->is_null()) *record = nlohmann::json::object();
   if (!record->is_object()) return;
-  (*record)["md_file"] = lossy_path_text(md_file);
+  (*record)["md_file"] = path_text(md_file);
   (*record)["files"] = std::move(files);
   (*record)["hwnd"] = window_handle;
   (*record)["tabs"] = state.tabs_enabled;

@@ -21,7 +21,7 @@ std::size_t restore_session_tabs(AppState& state, DocWatchers* watcher, const Se
   for (std::size_t i = 0; i < session.tabs.size(); ++i) {
     const SessionTab& saved = session.tabs[i];
     if (!is_folder(saved.path) && !claim_document(saved.path)) {
-      fmt::print(stderr, "[session] 恢复跳过（已由其他实例持有）: {}\n", utf8_lossy(saved.path.string()));
+      fmt::print(stderr, "[session] 恢复跳过（已由其他实例持有）: {}\n", path_text(saved.path));
       continue;
     }
     const auto tab = new_document_tab(state, watcher, resolved_path(saved.path), 0, true);
