@@ -10,8 +10,7 @@ void BlockParser::close_beyond(uint32_t keep) {
     const Container c = containers_.back();
     containers_.pop_back();
     close_record(c.record);
-    if (c.kind == ContainerKind::Item) close_record(c.list_record);
-    if (c.kind == ContainerKind::Component) component_fences_.pop_back();
+    if (c.kind == ContainerKind::Component) components_.pop_back();
   }
 }
 
@@ -27,26 +26,18 @@ uint32_t BlockParser::open_record(BlockType type) {
   return add_record(record);
 }
 
-void BlockParser::push(Container c) {
+void BlockParser::push(Container c, uint32_t item_contents_indent) {
   end_leaf();
   const auto index = static_cast<uint32_t>(containers_.size());
-  c.item_indent_through = (index > 0 ? containers_.back().item_indent_through : 0) +
-                          (c.kind == ContainerKind::Item ? c.contents_indent : 0);
-  if (c.kind == ContainerKind::Component) {
-    component_fences_.push_back(
-        component_fences_.empty() ? c.component_fence : std::min(component_fences_.back(), c.component_fence));
-  }
-  // Components and slots take their contents indentation from lines indented that far and let
-  // every other line pass (all lines when they have none); list items let blank lines pass.
-  const bool component = c.kind == ContainerKind::Component || c.kind == ContainerKind::Slot;
-  const uint32_t component_key = c.contents_indent == 0 ? FirstAtMost::kNever : c.contents_indent;
-  line_stops_.set(index, component ? component_key : 0);
-  blank_line_stops_.set(index, component ? component_key : c.kind == ContainerKind::Item ? FirstAtMost::kNever : 0);
+  c.item_indent_through = (index > 0 ? containers_.back().item_indent_through : 0) + item_contents_indent;
   containers_.push_back(c);
+  const auto size = containers_.size();
+  line_stops_.update(index, size, [this](size_t k) { return line_stop_key(k); });
+  blank_line_stops_.update(index, size, [this](size_t k) { return blank_line_stop_key(k); });
 }
 
 // Contents indentation counts from `base`, where this line's walk through the containers stopped.
-Cursor BlockParser::open_item(Cursor base, Cursor ns, const ListMarker& marker, uint32_t list_record) {
+Cursor BlockParser::open_item(Cursor base, Cursor ns, const ListMarker& marker, std::optional<uint32_t> list_record) {
   const uint32_t width = marker.marker_end - ns.pos;
   Cursor after{marker.marker_end, ns.col + width};
   const Cursor content = first_nonspace(after);
@@ -54,21 +45,30 @@ Cursor BlockParser::open_item(Cursor base, Cursor ns, const ListMarker& marker, 
   Container item{ContainerKind::Item};
   item.mark = marker.mark;
   item.ordered = marker.ordered;
-  item.list_record = list_record;
   item.record = open_record(BlockType::ListItem);
+  BlockRecord& record = out_.records[item.record];
+  if (list_record) {
+    record.list_record = *list_record;
+  } else {
+    record.opens_list = true;
+    record.ordered = marker.ordered;
+    record.mark = marker.mark;
+    record.number = marker.number;
+  }
   const uint32_t mark_indent = ns.col - base.col;
   Cursor cur;
+  uint32_t contents_indent = 0;
   if (content.pos == line_end_) {
-    item.contents_indent = mark_indent + width + 1;
+    contents_indent = mark_indent + width + 1;
     cur = content;
   } else if (spaces >= 5) {
-    item.contents_indent = mark_indent + width + 1;
+    contents_indent = mark_indent + width + 1;
     cur = advance_columns(after, 1);
   } else {
-    item.contents_indent = mark_indent + width + spaces;
+    contents_indent = mark_indent + width + spaces;
     cur = content;
   }
-  push(item);
+  push(item, contents_indent);
   if (flag(ParseFlag::TaskLists)) cur = take_checkbox(cur);
   return cur;
 }
@@ -82,7 +82,7 @@ Cursor BlockParser::take_checkbox(Cursor cur) {
   if (p + 3 < line_end_ && !is_blank_byte(text_[p + 3])) return cur;
   BlockRecord& item = out_.records[containers_.back().record];
   item.has_checkbox = true;
-  item.mark = mark;
+  item.checkbox = mark;
   item.checkbox_offset = p + 1;
   return first_nonspace({p + 3, ns.col + 3});
 }

@@ -97,7 +97,7 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
     end_leaf();
   }
 
-  if (!blank && !component_fences_.empty() && component_line(matched, ns)) return;
+  if (!blank && !components_.empty() && component_line(matched, ns)) return;
 
   if (blank) {
     if (leaf_ == Leaf::IndentedCode && all_matched) {
@@ -120,9 +120,9 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   if (blank_in_item_) {
     const uint32_t shared = std::min(matched, blank_depth_);
     if (shared > 0 && containers_[shared - 1].kind == ContainerKind::Item)
-      loosen_within = containers_[shared - 1].list_record;
+      loosen_within = list_of(containers_[shared - 1]);
     if (matched < blank_depth_ && containers_[matched].kind == ContainerKind::Item)
-      loosen_sibling = containers_[matched].list_record;
+      loosen_sibling = list_of(containers_[matched]);
   }
   blank_in_item_ = false;
   line_sibling_ = false;
@@ -148,9 +148,10 @@ bool BlockParser::component_line(uint32_t matched, Cursor ns) {
     // Every open component can be closed, also one inside a container this line does not continue
     // ("- ::note" closed by "::" at the margin). The search is paid for by the containers it
     // closes; a line that closes none is known at once.
-    if (component_fences_.empty() || component_fences_.back() > colons) return false;
+    if (components_.empty() || components_.back().least_fence > colons) return false;
+    size_t component = components_.size();
     for (auto k = static_cast<uint32_t>(containers_.size()); k-- > 0;) {
-      if (containers_[k].kind == ContainerKind::Component && containers_[k].component_fence <= colons) {
+      if (containers_[k].kind == ContainerKind::Component && components_[--component].fence <= colons) {
         close_containers(k);
         return true;
       }
@@ -167,8 +168,8 @@ bool BlockParser::component_line(uint32_t matched, Cursor ns) {
   end_leaf();
   close_containers(innermost == ContainerKind::Slot ? matched - 1 : matched);
   Container slot{ContainerKind::Slot};
-  slot.contents_indent = ns.col;
   slot.record = open_record(BlockType::Slot);
+  out_.records[slot.record].contents_indent = ns.col;
   out_.texts_of(out_.records[slot.record]).name = *name;
   push(slot);
   return true;
@@ -221,7 +222,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
           return;
         }
       }
-      if (const int k = opened_container || component_fences_.empty() ? -1 : innermost_component(matched);
+      if (const int k = opened_container || components_.empty() ? -1 : innermost_component(matched);
           k >= 0 && containers_[k].properties_state == 0) {
         containers_[k].properties_state = kPropertiesDecided;
         if (shallow && is_yaml_dash_line(text_, ns.pos, line_end_) && yaml_closes_after()) {
@@ -243,7 +244,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
         const Container& item = containers_[matched];
         auto marker = parse_list_marker(text_, ns.pos, line_end_);
         if (marker && marker->mark == item.mark && marker->ordered == item.ordered) {
-          const uint32_t list_record = item.list_record;
+          const uint32_t list_record = list_of(item);
           close_containers(matched + 1);
           const Container old = containers_.back();
           containers_.pop_back();
@@ -265,13 +266,14 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
         if (auto opening = parse_component_opener(text_, ns.pos, line_end_)) {
           close_containers(matched);
           Container component{ContainerKind::Component};
-          component.contents_indent = indent;
-          component.component_fence = opening->fence;
           component.record = open_record(BlockType::Component);
+          out_.records[component.record].contents_indent = indent;
           BlockTexts& texts = out_.texts_of(out_.records[component.record]);
           texts.name = opening->name;
           texts.attrs = opening->attrs;
           texts.title = opening->title;
+          const uint32_t fence = opening->fence;
+          components_.push_back({fence, components_.empty() ? fence : std::min(components_.back().least_fence, fence)});
           push(component);
           return;
         }
@@ -292,10 +294,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
           const bool interrupts = leaf_ == Leaf::Paragraph && all_matched;
           if (!interrupts || (!empty && (!marker->ordered || marker->number == 1))) {
             close_containers(matched);
-            const uint32_t list = open_record(marker->ordered ? BlockType::OrderedList : BlockType::BulletList);
-            out_.records[list].mark = marker->mark;
-            out_.records[list].number = marker->number;
-            cur = open_item(cur, ns, *marker, list);
+            cur = open_item(cur, ns, *marker, std::nullopt);
             line_opened_item_ = true;
             matched = static_cast<uint32_t>(containers_.size());
             opened_container = true;

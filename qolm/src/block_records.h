@@ -39,35 +39,50 @@ struct BlockTexts {
 // A container's record opens it; its contents are the records up to `end`, where it closes. A text
 // of nothing but nested containers or short list items holds one record for each, so the record
 // packs its kind and flags into four bytes and shares its fields between containers and leaves.
+// A list has no record of its own: its first item's record opens it too, and it closes with the
+// item that no sibling follows.
 struct BlockRecord {
   BlockType type() const { return static_cast<BlockType>(kind); }
   void set_type(BlockType type) { kind = static_cast<uint8_t>(type); }
+  BlockType list_type() const { return ordered ? BlockType::OrderedList : BlockType::BulletList; }
 
   uint8_t kind = static_cast<uint8_t>(BlockType::Paragraph);
   bool container : 1 = false;
-  bool removed : 1 = false;  // a paragraph that lost all its lines to reference definitions
-  bool loose : 1 = false;    // lists
+  bool removed : 1 = false;     // a paragraph that lost all its lines to reference definitions
+  bool opens_list : 1 = false;  // items: the first of their list, which holds the list's fields
+  bool ordered : 1 = false;     // items that open a list
+  bool loose : 1 = false;       // items that open a list
   bool has_checkbox : 1 = false;
   bool setext : 1 = false;  // heading whose last line is its underline
-  char mark = 0;            // bullet or ordered delimiter; checkbox character of a task item
-  char fence = 0;           // fenced code: "`" or "~"
+  char mark = 0;            // items that open a list: the bullet or ordered delimiter
+  union {
+    char fence = 0;  // fenced code: "`" or "~"
+    char checkbox;   // task items: " ", "x" or "X"
+  };
   // The kinds with a number (ordered lists: the start; headings: the level; tables: the column
   // count) have no texts, and those with texts (components, slots, alerts, code blocks) no number:
-  // they keep their index in BlockRecords::texts plus one there, 0 while they have none.
+  // they keep their index in BlockRecords::texts plus one there, 0 while they have none. An item
+  // that continues a list keeps the index of the item that opened it.
   union {
     uint32_t number = 0;
     uint32_t texts_slot;
+    uint32_t list_record;
   };
   // Leaf blocks: lines[first_line, first_line + line_count). Items: the checkbox offset.
-  // Containers: the index of the first record after their contents.
+  // Components and slots: the indentation their lines need. Containers: the index of the first
+  // record after their contents.
   union {
     uint32_t first_line = 0;
     uint32_t checkbox_offset;
+    uint32_t contents_indent;
   };
   union {
     uint32_t line_count = 0;
     uint32_t end;
   };
+
+  // The record of the item that opened this item's list.
+  uint32_t list_of(uint32_t own_index) const { return opens_list ? own_index : list_record; }
 };
 
 static_assert(sizeof(BlockRecord) == 16, "a deep nest holds one record per container");

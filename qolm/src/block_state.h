@@ -21,23 +21,28 @@ namespace qolm {
 
 enum class ContainerKind : uint8_t { Quote, Item, Component, Slot };
 
-// One entry per open container, so a deep nest keeps it small: what only components need of the
-// containers around them lives on a stack of its own.
+// One entry per open container, so a deep nest keeps it small: what only components and slots
+// need lives in their records and on a stack of its own, and an item's list is found through its
+// record.
 struct Container {
   ContainerKind kind;
   char mark = 0;
   bool ordered : 1 = false;
   bool ended : 1 = false;        // items: an empty item met a blank line; only a sibling may follow
   uint8_t properties_state = 0;  // components: bit 0 open, bit 1 decided
-  uint32_t contents_indent = 0;
-  uint32_t record = 0;  // its Open record
-  union {
-    uint32_t list_record = 0;  // items: the Open record of their list
-    uint32_t component_fence;  // components
-  };
+  uint32_t record = 0;           // its Open record
   // The contents indentation of the list items from the outermost container to this one: a blank
-  // line steps over a run of items at once and gives up that much of its indentation.
+  // line steps over a run of items at once and gives up that much of its indentation. An item's
+  // own is the step from the container before it.
   uint32_t item_indent_through = 0;
+};
+
+static_assert(sizeof(Container) == 12, "a deep nest holds one entry per container");
+
+// An open component's fence, and the smallest fence from the outermost open component to it.
+struct OpenComponent {
+  uint32_t fence;
+  uint32_t least_fence;
 };
 
 constexpr uint8_t kPropertiesOpen = 1;
@@ -98,6 +103,32 @@ class BlockParser {
   BlockRecord& leaf_record() { return *leaf_record_; }
   // Whether anything but blank lines went into a container: every block inside is recorded after it.
   bool has_content(const Container& c) const { return out_.records.size() > c.record + 1; }
+  uint32_t list_of(const Container& item) const { return out_.records[item.record].list_of(item.record); }
+  // The indentation the contents of containers_[k] take from a line.
+  uint32_t contents_indent(size_t k) const {
+    const Container& c = containers_[k];
+    if (c.kind == ContainerKind::Quote) return 0;
+    if (c.kind == ContainerKind::Item) return c.item_indent_through - (k > 0 ? containers_[k - 1].item_indent_through : 0);
+    return out_.records[c.record].contents_indent;
+  }
+  // Where the container walk must stop, for lines with content and for blank lines: a container's
+  // key is the indentation a line needs before the container takes anything from it (0: it is
+  // always looked at), so that the walk steps over everything a line passes unchanged at once.
+  // Components and slots take their contents indentation from lines indented that far and let
+  // every other line pass (all lines when they have none); list items let blank lines pass.
+  uint32_t line_stop_key(size_t k) const {
+    const ContainerKind kind = containers_[k].kind;
+    return kind == ContainerKind::Component || kind == ContainerKind::Slot ? component_key(k) : 0;
+  }
+  uint32_t blank_line_stop_key(size_t k) const {
+    const ContainerKind kind = containers_[k].kind;
+    if (kind == ContainerKind::Component || kind == ContainerKind::Slot) return component_key(k);
+    return kind == ContainerKind::Item ? FirstAtMost::kNever : 0;
+  }
+  uint32_t component_key(size_t k) const {
+    const uint32_t indent = out_.records[containers_[k].record].contents_indent;
+    return indent == 0 ? FirstAtMost::kNever : indent;
+  }
 
   // The line (block_parser.cpp)
   void process_line(uint32_t line_begin, uint32_t line_end);
@@ -111,7 +142,7 @@ class BlockParser {
   // Containers, breaks, underlines and YAML blocks are tried only where the first byte or the
   // state allows one: most lines begin with a byte that starts none and go to the leaf blocks.
   bool goes_to_leaf(bool shallow, char c) const {
-    return shallow && front_matter_decided_ && component_fences_.empty() && !may_precede_leaf(c);
+    return shallow && front_matter_decided_ && components_.empty() && !may_precede_leaf(c);
   }
 
   // Nested list marks on one line ("- - - - a") ask again from every mark; a rest that failed for a
@@ -143,10 +174,13 @@ class BlockParser {
   void close_beyond(uint32_t keep);
   void close_record(uint32_t opener);
   uint32_t open_record(BlockType type);
-  void push(Container c);
+  // Components and slots keep `contents_indent` in their record, set before they are pushed; an
+  // item's is given here.
+  void push(Container c, uint32_t item_contents_indent = 0);
 
   // Contents indentation counts from `base`, where this line's walk through the containers stopped.
-  Cursor open_item(Cursor base, Cursor ns, const ListMarker& marker, uint32_t list_record);
+  // An item continues the list whose first item's record is `list_record`, or opens a list.
+  Cursor open_item(Cursor base, Cursor ns, const ListMarker& marker, std::optional<uint32_t> list_record);
   Cursor take_checkbox(Cursor cur);
 
   // Leaf blocks, definitions and tables (block_leaves.cpp)
@@ -206,9 +240,6 @@ class BlockParser {
   ReferenceTable& references_;
   BlockRecords out_;
   ChunkedVector<Container> containers_;
-  // Where the container walk must stop, for lines with content and for blank lines: a container's
-  // key is the indentation a line needs before the container takes anything from it (0: it is
-  // always looked at), so that the walk steps over everything a line passes unchanged at once.
   FirstAtMost line_stops_;
   FirstAtMost blank_line_stops_;
   JoinedLines joined_;
@@ -222,8 +253,7 @@ class BlockParser {
   int html_kind_ = 0;
   int yaml_component_ = -1;
   bool front_matter_decided_ = false;
-  // For each open component, outermost first: the smallest fence from the outermost one to it.
-  std::vector<uint32_t> component_fences_;
+  std::vector<OpenComponent> components_;  // outermost first
   uint32_t blank_depth_ = 0;
   bool blank_in_item_ = false;
   bool line_sibling_ = false;

@@ -31,7 +31,9 @@ Walk BlockParser::walk_containers(uint32_t line_begin) const {
     const bool blank = ns.pos == line_end_;
     // Everything the line passes unchanged is stepped over at once: components and slots that its
     // indentation does not reach and, on a blank line, list items.
-    const auto stop = static_cast<uint32_t>((blank ? blank_line_stops_ : line_stops_).find(w.matched, indent, open));
+    const auto stop = static_cast<uint32_t>(
+        blank ? blank_line_stops_.find(w.matched, indent, open, [this](size_t k) { return blank_line_stop_key(k); })
+              : line_stops_.find(w.matched, indent, open, [this](size_t k) { return line_stop_key(k); }));
     if (stop > w.matched) {
       if (blank) {
         // Each item takes its contents indentation, or what is left of the line's, so that a
@@ -47,14 +49,15 @@ Walk BlockParser::walk_containers(uint32_t line_begin) const {
     const Container& c = containers_[w.matched];
     if (c.kind == ContainerKind::Component || c.kind == ContainerKind::Slot) {
       w.in_component = true;
-      w.cursor = advance_columns(w.cursor, c.contents_indent);  // the line is indented that far
+      w.cursor = advance_columns(w.cursor, contents_indent(w.matched));  // the line is indented that far
     } else if (c.kind == ContainerKind::Quote) {
       if (blank || text_[ns.pos] != '>' || (indent >= 4 && indent_limits())) break;
       w.cursor = after_quote_mark(ns);
       ns = first_nonspace(w.cursor);
     } else {
-      if (c.ended || indent < c.contents_indent) break;
-      w.cursor = advance_columns(w.cursor, c.contents_indent);
+      const uint32_t item_indent = contents_indent(w.matched);
+      if (c.ended || indent < item_indent) break;
+      w.cursor = advance_columns(w.cursor, item_indent);
     }
     ++w.matched;
   }

@@ -16,8 +16,9 @@ namespace qolm {
 namespace {
 
 // The details of lists and items are built again from their records when they open and when they
-// close, so that an open container costs the reporter only its record's index and a deep nest of
-// lists stays small; the larger, rarer details of components, slots and alerts live on stacks.
+// close, so that an open container costs the reporter only its record's index (an item's list
+// none) and a deep nest of lists stays small; the larger, rarer details of components, slots and
+// alerts live on stacks.
 struct ListDetails {
   BulletListDetail bullet;
   OrderedListDetail ordered;
@@ -54,6 +55,7 @@ class BlockReporter {
 
   void open(const BlockRecord& record, uint32_t index) {
     open_.push_back(index);
+    if (record.opens_list) emitter_.enter_block(record.list_type(), list_detail(record));
     switch (record.type()) {
       case BlockType::Component: {
         const BlockTexts texts = blocks_.texts_of(record);
@@ -68,10 +70,6 @@ class BlockReporter {
       case BlockType::Alert:
         names_.push_back(attribute(blocks_.texts_of(record).name));
         break;
-      case BlockType::BulletList:
-      case BlockType::OrderedList:
-        list_openers_.push_back(index);
-        break;
       default:
         break;
     }
@@ -79,16 +77,20 @@ class BlockReporter {
   }
 
   // Valid until the next call: the emitter reads a detail only while it reports the block.
+  // `opener` is the record of the item that opened the list.
+  const void* list_detail(const BlockRecord& opener) {
+    if (opener.ordered) {
+      list_details_.ordered = OrderedListDetail{opener.number, opener.loose ? 0 : 1, opener.mark};
+      return &list_details_.ordered;
+    }
+    list_details_.bullet = BulletListDetail{opener.loose ? 0 : 1, opener.mark};
+    return &list_details_.bullet;
+  }
+
   const void* detail_of(const BlockRecord& record) {
     switch (record.type()) {
-      case BlockType::BulletList:
-        list_details_.bullet = BulletListDetail{record.loose ? 0 : 1, record.mark};
-        return &list_details_.bullet;
-      case BlockType::OrderedList:
-        list_details_.ordered = OrderedListDetail{record.number, record.loose ? 0 : 1, record.mark};
-        return &list_details_.ordered;
       case BlockType::ListItem:
-        list_details_.item = ListItemDetail{record.has_checkbox ? 1 : 0, record.has_checkbox ? record.mark : '\0',
+        list_details_.item = ListItemDetail{record.has_checkbox ? 1 : 0, record.has_checkbox ? record.checkbox : '\0',
                                             record.checkbox_offset};
         return &list_details_.item;
       case BlockType::Component: return &component_details_.back();
@@ -106,20 +108,34 @@ class BlockReporter {
   }
 
   void close() {
-    const BlockRecord& record = innermost();
+    const uint32_t index = open_.back();
+    const BlockRecord& record = blocks_.records[index];
     emitter_.leave_block(record.type(), detail_of(record));
     const BlockType type = record.type();
     if (type == BlockType::Component) component_details_.pop_back();
     if (type == BlockType::Slot || type == BlockType::Alert) names_.pop_back();
-    if (type == BlockType::BulletList || type == BlockType::OrderedList) list_openers_.pop_back();
     open_.pop_back();
+    if (type == BlockType::ListItem && !sibling_follows(record.end)) {
+      const BlockRecord& opener = blocks_.records[record.list_of(index)];
+      emitter_.leave_block(opener.list_type(), list_detail(opener));
+    }
     if (open_.empty()) attributes_.clear();
   }
 
-  // A paragraph right inside an item of a tight list is not reported as a block; the innermost
-  // open list is that item's.
+  // Whether the item just closed at `end` has a sibling: an item that continues a list opens right
+  // where the one before it closed, and that is the outermost item closing there (the containers
+  // outside its list go on).
+  bool sibling_follows(uint32_t end) const {
+    if (end >= blocks_.records.size()) return false;
+    const BlockRecord& next = blocks_.records[end];
+    if (next.type() != BlockType::ListItem || next.opens_list) return false;
+    return open_.empty() || innermost().end != end;
+  }
+
+  // A paragraph right inside an item of a tight list is not reported as a block.
   bool in_tight_item() const {
-    return !open_.empty() && innermost().type() == BlockType::ListItem && !blocks_.records[list_openers_.back()].loose;
+    if (open_.empty() || innermost().type() != BlockType::ListItem) return false;
+    return !blocks_.records[innermost().list_of(open_.back())].loose;
   }
 
   void leaf(const BlockRecord& record) {
@@ -248,7 +264,6 @@ class BlockReporter {
   ChunkedVector<uint32_t> open_;  // the record indices of the open containers, innermost last
   std::deque<ComponentDetail> component_details_;  // of the open components, innermost last
   std::deque<TextAttribute> names_;                // of the open slots and alerts, innermost last
-  ChunkedVector<uint32_t> list_openers_;
   ListDetails list_details_;
   JoinedLines joined_;
   std::vector<Span> cells_;  // of the row being reported

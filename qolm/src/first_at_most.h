@@ -1,7 +1,7 @@
 // A key for each position of a stack, answering "the first position at or after `from` whose key is
 // at most `limit`" in logarithmic time. The container walk uses it to step over every container that
-// a line passes unchanged at once. The keys are kept in blocks of a few positions with a minimum tree
-// over the blocks' least keys, so that a deep stack costs little more than its keys.
+// a line passes unchanged at once. Only a minimum tree over the least keys of blocks of a few
+// positions is kept here, so that a deep stack costs about a byte a position.
 #pragma once
 
 #include <algorithm>
@@ -10,37 +10,37 @@
 #include <utility>
 #include <vector>
 
-#include "chunked_vector.h"
-
 namespace qolm {
 
 class FirstAtMost {
  public:
   static constexpr uint32_t kNever = UINT32_MAX;  // the key of a position no search stops at
 
-  // Sets the key of `position`, growing the positions as needed; new positions hold kNever.
-  void set(size_t position, uint32_t key) {
-    while (keys_.size() <= position) keys_.push_back(kNever);
-    keys_[position] = key;
+  // The keys stay with the caller, who can work them out from what the stack holds: `key_of(i)`
+  // answers for every position below the stack's `size`. Call this whenever the key of `position`
+  // is set or changed.
+  template <typename KeyOf>
+  void update(size_t position, size_t size, KeyOf key_of) {
     const size_t block = position / kBlock;
     if (block >= blocks_) grow(block + 1);
     const size_t first = block * kBlock;
-    const size_t last = std::min(first + kBlock, keys_.size());
+    const size_t last = std::min(first + kBlock, size);
     uint32_t least = kNever;
-    for (size_t i = first; i < last; ++i) least = std::min(least, keys_[i]);
+    for (size_t i = first; i < last; ++i) least = std::min(least, key_of(i));
     size_t node = block + blocks_;
     mins_[node] = least;
     for (node /= 2; node > 0; node /= 2) mins_[node] = std::min(mins_[2 * node], mins_[2 * node + 1]);
   }
 
   // The first position at or after `from` whose key is at most `limit`, or `end` when there is none
-  // before it.
-  size_t find(size_t from, uint32_t limit, size_t end) const {
-    end = std::min(end, keys_.size());  // positions never set hold kNever
+  // before it. Least keys left over from positions at or past `end` (a stack that was deeper) only
+  // lead the search to `end`.
+  template <typename KeyOf>
+  size_t find(size_t from, uint32_t limit, size_t end, KeyOf key_of) const {
     if (from >= end) return end;
     const size_t block_end = std::min((from / kBlock + 1) * kBlock, end);
     for (size_t i = from; i < block_end; ++i) {
-      if (keys_[i] <= limit) return i;
+      if (key_of(i) <= limit) return i;
     }
     if (block_end == end) return end;
     // Climb from the block of `from` until a right neighbour holds a key at most `limit`, then
@@ -56,7 +56,7 @@ class FirstAtMost {
     }
     while (node < blocks_) node = mins_[2 * node] <= limit ? 2 * node : 2 * node + 1;
     for (size_t i = (node - blocks_) * kBlock; i < end; ++i) {
-      if (keys_[i] <= limit) return i;
+      if (key_of(i) <= limit) return i;
     }
     return end;
   }
@@ -74,7 +74,6 @@ class FirstAtMost {
     blocks_ = leaves;
   }
 
-  ChunkedVector<uint32_t> keys_;
   std::vector<uint32_t> mins_;  // over the blocks' least keys: node 1 is the root, leaves from blocks_
   size_t blocks_ = 0;
 };

@@ -176,6 +176,33 @@ TEST(BlockStructure, ListTightness) {
   });
 }
 
+// A list opens with its first item and closes with the item no sibling follows, also where lists
+// nested in one another end on the same line.
+TEST(BlockStructure, ListsOpenAndCloseWithTheirItems) {
+  expect_all({
+      {"inner lists close where an outer sibling begins", "- a\n  - b\n    - c\n- d",
+       "<BulletList tight=1 bullet=-><ListItem>a<BulletList tight=1 bullet=-><ListItem>b<BulletList tight=1 bullet=->"
+       "<ListItem>c</ListItem></BulletList></ListItem></BulletList></ListItem><ListItem>d</ListItem></BulletList>"},
+      {"siblings at every depth of one nest", "- - - a\n    - b\n  - c\n- d",
+       "<BulletList tight=1 bullet=-><ListItem><BulletList tight=1 bullet=-><ListItem><BulletList tight=1 bullet=->"
+       "<ListItem>a</ListItem><ListItem>b</ListItem></BulletList></ListItem><ListItem>c</ListItem></BulletList>"
+       "</ListItem><ListItem>d</ListItem></BulletList>"},
+      {"a list ends with its quote; the next one is new", "> - a\n> - b\n- c",
+       "<Quote><BulletList tight=1 bullet=-><ListItem>a</ListItem><ListItem>b</ListItem></BulletList></Quote>"
+       "<BulletList tight=1 bullet=-><ListItem>c</ListItem></BulletList>"},
+      {"another bullet starts another list", "- a\n+ b",
+       "<BulletList tight=1 bullet=-><ListItem>a</ListItem></BulletList><BulletList tight=1 bullet=+><ListItem>b"
+       "</ListItem></BulletList>"},
+      {"a first item holds its list's start and its own checkbox", "- [x]\n  123456789. [ ] b\n- c",
+       "<BulletList tight=1 bullet=-><ListItem task=x@3><OrderedList start=123456789 tight=1 delimiter=.>"
+       "<ListItem task= @20>b</ListItem></OrderedList></ListItem><ListItem>c</ListItem></BulletList>"},
+      {"a blank between inner siblings loosens the inner list only", "1. a\n   * c\n\n   * d\n2. b",
+       "<OrderedList start=1 tight=1 delimiter=.><ListItem>a<BulletList tight=0 bullet=*><ListItem><Paragraph>c"
+       "</Paragraph></ListItem><ListItem><Paragraph>d</Paragraph></ListItem></BulletList></ListItem><ListItem>b"
+       "</ListItem></OrderedList>"},
+  });
+}
+
 TEST(BlockStructure, TaskItems) {
   expect_all({
       {"checked and open", "- [x] done\n- [ ] open\n- [X]",
