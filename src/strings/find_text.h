@@ -1,6 +1,6 @@
 #pragma once
 // The application's byte searches, besides the standard library's own (memchr through
-// std::string_view::find): a text by memmem, and a few bytes at once by find_any.
+// std::string_view::find): a text by find_text, and a few bytes at once by find_any.
 #include <string.h>
 
 #include <bit>
@@ -8,14 +8,6 @@
 #include <string_view>
 
 namespace quelto {
-
-// string_view::find for needles that start with a common byte ("<" in HTML): glibc's memmem skips
-// ahead instead of stopping at every occurrence of the needle's first byte.
-inline std::size_t find_text(std::string_view haystack, std::string_view needle, std::size_t from = 0) {
-  if (from > haystack.size()) return std::string_view::npos;
-  const void* at = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-  return at == nullptr ? std::string_view::npos : static_cast<const char*>(at) - haystack.data();
-}
 
 namespace find_any_detail {
 
@@ -34,6 +26,34 @@ inline std::size_t first_set_lane(Bytes16 found) {
 }
 
 }  // namespace find_any_detail
+
+// string_view::find for needles that start with a common byte ("<" in HTML). Sixteen starts are
+// tried at once, and only those where the needle's first two bytes and its last one stand are
+// compared whole: "</body>" is then looked at in full at a few end tags, not at every "<".
+inline std::size_t find_text(std::string_view haystack, std::string_view needle, std::size_t from = 0) {
+  using find_any_detail::Bytes16;
+  constexpr std::size_t npos = std::string_view::npos;
+  if (from > haystack.size()) return npos;
+  if (needle.size() < 2) return haystack.find(needle, from);
+  const std::size_t last = needle.size() - 1;
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const auto second = static_cast<unsigned char>(needle[1]);
+  const auto final = static_cast<unsigned char>(needle[last]);
+  std::size_t at = from;
+  // Each block's bytes at and after `at + last + 15` must exist.
+  for (; at + last + sizeof(Bytes16) <= haystack.size(); at += sizeof(Bytes16)) {
+    Bytes16 starts, seconds, finals;
+    memcpy(&starts, haystack.data() + at, sizeof starts);
+    memcpy(&seconds, haystack.data() + at + 1, sizeof seconds);
+    memcpy(&finals, haystack.data() + at + last, sizeof finals);
+    Bytes16 candidates = (starts == first) & (seconds == second) & (finals == final);
+    for (std::size_t lane; (lane = find_any_detail::first_set_lane(candidates)) < sizeof(Bytes16);) {
+      if (memcmp(haystack.data() + at + lane, needle.data(), needle.size()) == 0) return at + lane;
+      candidates[lane] = 0;
+    }
+  }
+  return haystack.find(needle, at);
+}
 
 // Offset of the first of `kBytes` at or after `at`; npos when there is none. Sixteen bytes are
 // compared at once: for a few bytes in long runs of text, one pass instead of one per byte.

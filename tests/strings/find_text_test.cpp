@@ -16,6 +16,28 @@ TEST(FindText, SearchesFromAnOffsetWithinTheText) {
   EXPECT_EQ(find_text("</body>", "</body>", 8), npos);  // starting past the end
 }
 
+// Every placement of a needle around the sixteen-byte steps, after decoys that carry its first two
+// bytes and its last one where the needle has them ("</aaaa>" for "</body>"), against
+// string_view::find.
+TEST(FindText, AgreesWithFindAtEveryOffset) {
+  for (const std::string_view needle : {std::string_view("</body>"), std::string_view("-->"), std::string_view("[^")}) {
+    for (std::size_t size = 0; size < 48; ++size) {
+      for (std::size_t at = 0; at + needle.size() <= size; ++at) {
+        std::string text(size, 'a');
+        text.replace(at, needle.size(), needle);
+        for (std::size_t miss = 0; miss + needle.size() <= at; miss += 5) {
+          text.replace(miss, 2, needle.substr(0, 2));  // "</" of another tag
+          text[miss + needle.size() - 1] = needle.back();
+        }
+        const std::string_view view = text;
+        for (const std::size_t from : {std::size_t{0}, at, at + 1}) {
+          EXPECT_EQ(find_text(view, needle, from), view.find(needle, from)) << needle << ' ' << size << ' ' << at;
+        }
+      }
+    }
+  }
+}
+
 // Every offset around the sixteen-byte steps, and the tail after the last full step.
 TEST(FindAny, FindsTheFirstOfItsBytesAtEveryOffset) {
   for (std::size_t size = 0; size < 40; ++size) {
