@@ -63,7 +63,7 @@ bool spells_name_at(std::string_view body, std::size_t at, std::string_view name
 // Elements of the same name nest (a component may take any name); all others are passed over.
 std::size_t after_balanced_element(std::string_view body, std::string_view name, std::size_t from) {
   std::size_t depth = 1;
-  for (std::size_t lt = body.find('<', from); lt != kNone; lt = body.find('<', lt + 1)) {
+  for (std::size_t lt = find_any<'<'>(body, from); lt != kNone; lt = find_any<'<'>(body, lt + 1)) {
     const bool end_tag = body.substr(lt + 1, 1) == "/";
     const std::size_t name_start = lt + 1 + (end_tag ? 1 : 0);
     if (!spells_name_at(body, name_start, name)) continue;
