@@ -1,7 +1,5 @@
 #include "document_parser.h"
 
-#include <deque>
-
 #include "block_parser.h"
 #include "chunked_vector.h"
 #include "code_info.h"
@@ -262,8 +260,10 @@ class BlockReporter {
   AttributeStore attributes_;
   AttributeStore code_attributes_;  // of the code block being reported
   ChunkedVector<uint32_t> open_;  // the record indices of the open containers, innermost last
-  std::deque<ComponentDetail> component_details_;  // of the open components, innermost last
-  std::deque<TextAttribute> names_;                // of the open slots and alerts, innermost last
+  // Of the open components, and of the open slots and alerts, innermost last. Their entries keep
+  // their addresses while they are open, and a text without any costs nothing for them.
+  ChunkedVector<ComponentDetail> component_details_;
+  ChunkedVector<TextAttribute> names_;
   ListDetails list_details_;
   JoinedLines joined_;
   std::vector<Span> cells_;  // of the row being reported

@@ -32,7 +32,7 @@ void InlineParser::State::reset(const JoinedLines& joined) {
   details.clear();
   attributes.clear();
   html = HtmlFinders{};
-  backticks_collected = false;
+  backtick_runs.reset();
   braces_matched = false;
   brackets_matched = false;
   bracketed_components = 0;
@@ -65,34 +65,6 @@ int32_t InlineParser::State::new_span(SpanType type, uint32_t begin, uint32_t en
   part.source = source;
   part.detail = detail;
   return index;
-}
-
-void InlineParser::State::collect_backtick_runs() {
-  backticks_collected = true;
-  // Only the lengths that occurred are reset: a block costs what its own backticks cost.
-  for (; backtick_lengths != 0; backtick_lengths &= backtick_lengths - 1) {
-    const int length = std::countr_zero(backtick_lengths);
-    backtick_runs[length].clear();
-    backtick_cursor[length] = 0;
-  }
-  for (size_t p = s.find('`'); p != std::string_view::npos; p = s.find('`', p)) {
-    size_t q = p;
-    while (q < s.size() && s[q] == '`') ++q;
-    if (q - p <= kMaxCodeSpanRun) {
-      backtick_runs[q - p].push_back(static_cast<uint32_t>(p));
-      backtick_lengths |= uint64_t{1} << (q - p);
-    }
-    p = q;
-  }
-}
-
-// The start of the first backtick run of exactly `length` after `from`, or npos.
-size_t InlineParser::State::closing_backticks(uint32_t length, size_t from) {
-  if (!backticks_collected) collect_backtick_runs();
-  auto& runs = backtick_runs[length];
-  size_t& cursor = backtick_cursor[length];
-  while (cursor < runs.size() && runs[cursor] < from) ++cursor;
-  return cursor < runs.size() ? runs[cursor] : std::string_view::npos;
 }
 
 // For every `open` byte of the block, the position of its matching `close` (pairs nest), -1 when
@@ -233,7 +205,8 @@ size_t InlineParser::State::code_span(size_t pos) {
   size_t run_end = pos;
   while (run_end < s.size() && s[run_end] == '`') ++run_end;
   const auto length = static_cast<uint32_t>(run_end - pos);
-  const size_t close = length <= kMaxCodeSpanRun ? closing_backticks(length, run_end) : std::string_view::npos;
+  const size_t close =
+      length <= kMaxCodeSpanRun ? backtick_runs.first_at_or_after(s, length, run_end) : std::string_view::npos;
   if (close == std::string_view::npos) {
     add_leaf(NodeKind::Text, static_cast<uint32_t>(pos), static_cast<uint32_t>(run_end));
     return run_end;

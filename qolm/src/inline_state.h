@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "autolinks.h"
+#include "backtick_runs.h"
 #include "chunked_vector.h"
 #include "emitter.h"
 #include "html_syntax.h"
@@ -25,7 +26,6 @@
 
 namespace qolm {
 
-inline constexpr uint32_t kMaxCodeSpanRun = 32;
 inline constexpr uint32_t kMaxBracketedComponents = 16;
 inline constexpr uint32_t kMaxWikiTarget = 100;
 
@@ -130,10 +130,7 @@ struct InlineParser::State {
   SpanDetails details;
   AttributeStore attributes;
   HtmlFinders html;
-  std::array<std::vector<uint32_t>, kMaxCodeSpanRun + 1> backtick_runs;
-  std::array<size_t, kMaxCodeSpanRun + 1> backtick_cursor{};
-  uint64_t backtick_lengths = 0;  // bit n: backtick_runs[n] holds runs (of this or an earlier block)
-  bool backticks_collected = false;
+  BacktickRuns backtick_runs;
   PairMatches brace_match;
   bool braces_matched = false;
   PairMatches bracket_match;
@@ -173,10 +170,6 @@ struct InlineParser::State {
   int32_t new_span_with(SpanType type, uint32_t begin, uint32_t end, const Detail& detail) {
     return new_span(type, begin, end, DetailSource::Stored, details.add(detail));
   }
-  void collect_backtick_runs();
-
-  // The start of the first backtick run of exactly `length` after `from`, or npos.
-  size_t closing_backticks(uint32_t length, size_t from);
 
   int32_t matching_brace(size_t pos);
   int32_t matching_bracket_on_line(size_t pos);
