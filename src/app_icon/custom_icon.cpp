@@ -93,11 +93,14 @@ void repair_shell_icon() {
   (void)write_shell_icon(*ico);
 }
 
-fs::path load_app_icon() {
-  const fs::path custom = custom_icon_png_path();
-  const auto bytes = read_whole_file(custom);
-  if (!bytes || !decode_icon_image(*bytes)) return {};
-  return custom;
+std::optional<RgbaImage> custom_icon_image() {
+  const auto bytes = read_whole_file(custom_icon_png_path());
+  if (!bytes) return std::nullopt;
+  auto image = decode_icon_image(*bytes);
+  if (!image) return std::nullopt;
+  return std::move(*image);
 }
+
+fs::path load_app_icon() { return custom_icon_image() ? custom_icon_png_path() : fs::path(); }
 
 }  // namespace quelto

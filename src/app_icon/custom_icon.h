@@ -3,7 +3,10 @@
 // picture the windows show.
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "app_icon/rgba_image.h"
 
 namespace quelto {
 
@@ -19,5 +22,8 @@ void repair_shell_icon();
 
 // The picture for window icons: app_icon.png when it decodes, else empty for the built-in icon.
 std::filesystem::path load_app_icon();
+
+// app_icon.png decoded; nothing when it is missing or does not decode.
+std::optional<RgbaImage> custom_icon_image();
 
 }  // namespace quelto

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app_icon/custom_icon.h"
+#include "app_icon/window_icon.h"
 #include "app_icon/icon_files.h"
 #include "app_icon/icon_locations.h"
 #include "i18n/i18n.h"
@@ -27,7 +28,7 @@ std::optional<fs::path> ask_for_picture() {
 }
 
 void show_current_icon(platform::Window& window, const ActiveWebView& active) {
-  window.set_icon(load_app_icon());
+  window.set_icon(load_window_icon());
   notify_app_icon_updated(active, true, {});
 }
 

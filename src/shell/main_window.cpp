@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app_icon/custom_icon.h"
+#include "app_icon/window_icon.h"
 #include "app_state/tab_queries.h"
 #include "config/paths.h"
 #include "config/window_title.h"
@@ -59,13 +59,14 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
   AppState& state = *context.ipc_context.state;
   const auto active = current_tab(state);
 
-  const InitialPlacement placement = initial_placement(config, platform::connected_monitors());
+  std::vector<platform::Monitor> monitors = platform::connected_monitors();
+  const InitialPlacement placement = initial_placement(config, monitors);
   context.ipc_context.window = std::make_shared<platform::Window>(
       platform::WindowSpec{.title = window_title(active->md_file->copy(), config.ui.title_format),
-                           .icon = load_app_icon(),
+                           .icon = load_window_icon(),
                            .client = placement.client,
                            .maximized = placement.maximized},
-      platform::connected_monitors());
+      std::move(monitors));
   write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
   request.browser->slot->window = context.ipc_context.window;
   context.ipc_context.window->set_visible(true);
@@ -101,6 +102,8 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
     web.set_window_frame(frame);
     loop->post(platform::window_events::Resized{window, frame.client.width, frame.client.height});
   });
+  context.ipc_context.window->on_decoration(
+      [&web](const platform::WindowDecoration& decoration) { web.set_window_decoration(decoration); });
   apply_webview_color_scheme(web, config.theme);
   return {};
 }

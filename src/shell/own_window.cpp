@@ -17,7 +17,7 @@
 #include "server/access_token.h"
 #include "server/http_server.h"
 #include "server/port_choice.h"
-#include "app_icon/custom_icon.h"
+#include "app_icon/window_icon.h"
 #include "shell/app_icon_messages.h"
 #include "shell/browser_options.h"
 #include "shell/window_frame.h"
@@ -110,7 +110,7 @@ std::expected<OwnServer, std::string> start_own_server(
 std::expected<void, std::string> run_own_window(const OwnServer& server, const OwnWindowSpec& spec) {
   OwnEventLoop loop;
   auto window = std::make_shared<platform::Window>(platform::WindowSpec{.title = spec.title,
-                                                                        .icon = load_app_icon(),
+                                                                        .icon = load_window_icon(),
                                                                         .client = centred_client(spec.width, spec.height),
                                                                         .min_width = spec.min_width,
                                                                         .min_height = spec.min_height},
@@ -136,6 +136,8 @@ std::expected<void, std::string> run_own_window(const OwnServer& server, const O
   if (!view) return std::unexpected(view.error());
   parts.active.view = view->get();
   window->on_frame([&web = *web](const platform::WindowFrame& frame) { web.set_window_frame(frame); });
+  window->on_decoration(
+      [&web = *web](const platform::WindowDecoration& decoration) { web.set_window_decoration(decoration); });
   start_fake_control_channel(loop.queue());
   loop.run([&spec, &parts](OwnEventLoop::Event event) {
     if (std::holds_alternative<platform::window_events::CloseRequested>(event)) end_own_window_process();

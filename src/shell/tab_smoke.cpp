@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "app_icon/custom_icon.h"
+#include "app_icon/window_icon.h"
 #include "platform/environment.h"
 #include "platform/web_view/web_view.h"
 #include "platform/window/event_loop.h"
@@ -189,7 +189,7 @@ std::expected<void, std::string> run_tab_smoke(std::size_t view_count, bool auto
   SmokeLoop loop;
   const auto queue = loop.queue();
   auto window = std::make_shared<platform::Window>(platform::WindowSpec{.title = "quelto tab smoke",
-                                                                        .icon = load_app_icon(),
+                                                                        .icon = load_window_icon(),
                                                                         .client = centred_client(1000, 680),
                                                                         .min_width = 480,
                                                                         .min_height = 360},
@@ -200,6 +200,8 @@ std::expected<void, std::string> run_tab_smoke(std::size_t view_count, bool auto
   const std::unique_ptr<platform::WebContext> web = std::move(*browser);
   web->set_window_frame(window->frame());
   window->on_frame([&web = *web](const platform::WindowFrame& frame) { web.set_window_frame(frame); });
+  window->on_decoration(
+      [&web = *web](const platform::WindowDecoration& decoration) { web.set_window_decoration(decoration); });
 
   SmokeRun run(window, auto_walk);
   for (std::size_t i = 0; i < view_count; ++i) {

@@ -32,15 +32,15 @@ async function attach(app, debugPort) {
 // Resolves once the run's stderr holds the text.
 const logged = (app, text) => waitFor(() => app.output.stderr.includes(text), { what: text, timeout: START_DEADLINE });
 
-async function runOn(name, text, env) {
+async function runOn(name, text, env, config) {
   const file = path.join(work, name);
   fs.writeFileSync(file, text);
-  const folders = userFolders();
+  const folders = userFolders({ config });
   const debugPort = await freePort();
   const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...env } });
   const attached = await attach(app, debugPort);
   return {
-    file, app, ...attached,
+    file, app, folders, ...attached,
     async end() {
       await attached.browser.close().catch(() => {});
       await app.stop();
@@ -95,11 +95,79 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         await run.page.waitForFunction(() => document.documentElement.classList.contains('__md_fullscreen'), null,
           { timeout: START_DEADLINE });
         await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+        // The desktop gets the program's icon for the browser's windows (not the pages' favicons), and
+        // is asked to keep them on top while the title bar's pin is on.
+        const windows = () => browserWindows(screen.display);
+        const property = (name) => windows().map((id) => xprop(screen.display, id, name));
+        await waitFor(() => windows().length > 1 && property('_NET_WM_ICON').every((icon) => icon.includes('= 256x256')),
+          { what: 'the program\'s icon', timeout: START_DEADLINE });
+        const onTop = () => property('_NET_WM_STATE').map((state) => state.includes('_NET_WM_STATE_ABOVE'));
+        assert.ok(onTop().every((above) => !above));
+        await run.page.evaluate(() => window.ipc.postMessage('titlebar:pin'));
+        await waitFor(() => onTop().every(Boolean), { what: 'windows kept on top', timeout: START_DEADLINE });
+        await run.page.evaluate(() => window.ipc.postMessage('titlebar:pin'));
+        await waitFor(() => onTop().every((above) => !above), { what: 'windows no longer on top', timeout: START_DEADLINE });
         fs.mkdirSync(artifactsDir, { recursive: true });
         const shot = captureScreen(screen.display, path.join(artifactsDir, 'app-on-x-screen.png'));
         assert.equal(shot.width, 1280);
         assert.ok(shot.distinctColours > 4, 'the screen shows more than a blank window');
         assert.equal(shown.length, 1, shown.join('\n'));
+      } finally {
+        if (run) await run.end();
+        screen.stop();
+      }
+    });
+
+  test('on an X screen: placed on its monitor; a resize reaches the hidden tab\'s page, which keeps it when shown',
+    { skip: !xvfb && 'Xvfb or xwd missing' }, async () => {
+      const screen = await startXScreen();
+      let run;
+      try {
+        run = await runOn('first.md', '# First tab\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
+        // A first start centres the default size on the X screen's one monitor of 1280 x 800.
+        const firstCdp = await run.page.context().newCDPSession(run.page);
+        const placed = await firstCdp.send('Browser.getWindowForTarget');
+        assert.deepEqual(placed.bounds, { left: 40, top: 0, width: 1200, height: 800, windowState: 'normal' });
+        const second = path.join(work, 'second.md');
+        fs.writeFileSync(second, '# Second tab\n');
+        // With a display no address with the token is printed: the instance record holds it.
+        const record = path.join(run.folders.local, 'quelto', 'live', `${run.app.port}.json`);
+        const { token } = JSON.parse(fs.readFileSync(record, 'utf8'));
+        const post = (route, document) => fetch(run.app.origin + route, {
+          method: 'POST',
+          headers: { 'content-type': 'application/json', 'x-quelto-token': token },
+          body: JSON.stringify({ path: document })
+        });
+        assert.equal((await post('/_tabs/open', second)).status, 200);
+        await logged(run.app, '交接完成（painted）→ tab 2');
+        const hidden = run.page;
+        const shown = await waitFor(() => run.browser.contexts().flatMap((c) => c.pages())
+          .find((p) => new URL(p.url()).searchParams.get('tab') === '2'), { what: 'the second tab page', timeout: START_DEADLINE });
+        await hidden.evaluate(() => {
+          window.__sizes = [];
+          addEventListener('resize', () => window.__sizes.push(`${innerWidth}x${innerHeight}`));
+        });
+        // The user resizes the window, which is the shown tab's browser window.
+        const cdp = await shown.context().newCDPSession(shown);
+        const { windowId } = await cdp.send('Browser.getWindowForTarget');
+        await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal', width: 1000, height: 640 } });
+        const size = await (await shown.waitForFunction(() => innerWidth === 1000 && `${innerWidth}x${innerHeight}`, null,
+          { timeout: START_DEADLINE })).jsonValue();
+        // Asked while still hidden, the first tab's page has the new size and heard of it.
+        await hidden.waitForFunction((wanted) => window.__sizes.at(-1) === wanted && `${innerWidth}x${innerHeight}` === wanted,
+          size, { timeout: START_DEADLINE });
+        assert.equal(await hidden.evaluate(() => document.querySelector('h1').textContent), 'First tab');
+        const listed = await fetch(run.app.origin + '/_tabs', { headers: { 'x-quelto-token': token } });
+        assert.equal((await listed.json()).active, 2, 'the first tab is still hidden');
+        // Shown again, the page keeps the size: now its window's own.
+        assert.equal((await post('/_tabs/activate', run.file)).status, 200);
+        await logged(run.app, '交接完成（painted）→ tab 1');
+        const back = await firstCdp.send('Browser.getWindowForTarget');
+        assert.deepEqual([back.bounds.windowState, back.bounds.width, back.bounds.height], ['normal', 1000, 640]);
+        await hidden.waitForFunction((wanted) => `${innerWidth}x${innerHeight}` === wanted, size, { timeout: START_DEADLINE });
+      } catch (error) {
+        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
+        throw error;
       } finally {
         if (run) await run.end();
         screen.stop();
@@ -141,6 +209,23 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       }
     });
 });
+
+// The top-level windows of the browser on the X screen, by their class.
+function browserWindows(display) {
+  return execFileSync('xwininfo', ['-root', '-children', '-display', display], { encoding: 'utf8' })
+    .split('\n').filter((line) => /"Chromium(-browser)?"\)/.test(line)).map((line) => line.trim().split(' ')[0]);
+}
+
+// A window property as xprop shows it (an icon as its first picture's size); empty for a window gone
+// meanwhile.
+function xprop(display, id, name) {
+  try {
+    return execFileSync('xprop', ['-display', display, '-id', id, '-notype', '-len', '16',
+      '-f', '_NET_WM_ICON', '32c', ' = $0x$1\n', name], { encoding: 'utf8' });
+  } catch {
+    return '';
+  }
+}
 
 // An X server of its own: Xvfb picks a free display itself and names it on the descriptor given.
 async function startXScreen() {

@@ -34,6 +34,21 @@ TEST(Window, MaximisedAndFullScreenFillTheirMonitorAndKeepTheNormalPlace) {
       << "the frame carries its monitor's scale";
 }
 
+TEST(Window, TheDesktopHearsTheTopmostStateAndIconAtOnceThenEachChange) {
+  Window window({.title = "t", .client = {.width = 800, .height = 600}},
+                {Monitor{.rect = {.width = 1920, .height = 1080}}});
+  using Told = std::pair<bool, const WindowIcon*>;
+  std::vector<Told> told;
+  window.on_decoration([&](const WindowDecoration& decoration) {
+    told.emplace_back(decoration.topmost, decoration.icon.get());
+  });
+  window.set_topmost(true);
+  const auto icon = std::make_shared<WindowIcon>(WindowIcon{.file = "app_icon.png"});
+  window.set_icon(icon);
+  window.set_title("not a decoration");
+  EXPECT_EQ(told, (std::vector<Told>{{false, nullptr}, {true, nullptr}, {true, icon.get()}}));
+}
+
 TEST(ControlChannel, CommandsAndTheirMistakes) {
   EXPECT_TRUE(std::holds_alternative<control::Close>(*parse_control_command("close")));
   const auto resize = std::get<control::Resize>(*parse_control_command("resize 800 600"));

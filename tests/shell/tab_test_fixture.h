@@ -53,6 +53,7 @@ class RecordingContext final : public platform::WebContext {
   std::expected<void, std::string> set_access_cookie(std::uint16_t, const std::string&) override { return {}; }
   void set_color_scheme(platform::ColorScheme scheme) override { schemes.push_back(scheme); }
   void set_window_frame(platform::WindowFrame) override {}
+  void set_window_decoration(const platform::WindowDecoration&) override {}
 
   int fail_next = 0;  // views to refuse before building again
   std::uint64_t created = 0;

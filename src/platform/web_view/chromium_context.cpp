@@ -12,6 +12,7 @@
 #include "platform/web_view/browser_arguments.h"
 #include "platform/web_view/chromium_view.h"
 #include "platform/web_view/window_parking.h"
+#include "platform/x11/x_window_hints.h"
 
 namespace quelto::platform {
 namespace {
@@ -36,6 +37,7 @@ class ChromiumContext final : public WebContext {
   ChromiumContext(WebContextOptions options, bool desktop) : WebContext(options.user_data_dir), options_(std::move(options)), desktop_(desktop) {}
 
   ~ChromiumContext() override {
+    hints_.reset();
     if (!shared_) return;
     shared_->client->stop_listening("");
     shared_->client->close(close_grace);
@@ -59,7 +61,10 @@ class ChromiumContext final : public WebContext {
     if (auto version = wait("Browser.getVersion", Json::object(), "", start_timeout); !version) return std::unexpected(version.error());
     if (auto discover = wait("Target.setDiscoverTargets", {{"discover", true}}); !discover) return std::unexpected(discover.error());
     shared_->client->listen("", [this](const std::string& method, const Json& params) { on_browser_event(method, params); });
-    if (desktop_) return open_anchor();
+    if (desktop_) {
+      hints_ = XWindowHints::start(shared_->client->browser_pid());
+      return open_anchor();
+    }
     return prepare_spare_page();
   }
 
@@ -91,6 +96,10 @@ class ChromiumContext final : public WebContext {
   void set_window_frame(WindowFrame frame) override {
     shared_->frame = frame;
     for (auto* view : shared_->views) view->apply_frame();
+  }
+
+  void set_window_decoration(const WindowDecoration& decoration) override {
+    if (hints_) hints_->set(decoration);
   }
 
  private:
@@ -192,6 +201,7 @@ class ChromiumContext final : public WebContext {
   std::string anchor_target_;
   std::optional<PageTarget> spare_page_;  // without a desktop: the start's own tab, until a view takes it
   std::string anchor_session_;
+  std::unique_ptr<XWindowHints> hints_;  // on a desktop with an X display
 };
 
 }  // namespace

@@ -128,7 +128,8 @@ void ChromiumView::command(const std::string& method, Json params) {
 void ChromiumView::navigate(const std::string& url) { command("Page.navigate", {{"url", url}}); }
 
 // A hidden view's window is parked already: hiding it again, or sizing it while hidden, would only
-// queue more window commands ahead of the switch the browser is busy with. Its bounds apply once shown.
+// queue more window commands ahead of the switch the browser is busy with. Its page takes the size
+// at once (see emulate_hidden_size); its window takes it once shown.
 void ChromiumView::set_visible(bool visible) {
   if (visible == visible_ && !visible) return;
   visible_ = visible;
@@ -146,7 +147,9 @@ bool ChromiumView::show_below(WebView& upper) {
 void ChromiumView::set_bounds(PixelRect bounds) {
   const bool moved = bounds != bounds_;
   bounds_ = bounds;
-  if (visible_ && moved) place_window();
+  if (!moved) return;
+  if (visible_) place_window();
+  else emulate_hidden_size();
 }
 
 void ChromiumView::focus() {
@@ -201,10 +204,28 @@ void ChromiumView::place_window() {
   const WindowFrame& frame = shared_->frame;
   if (!visible_ || frame.state == WindowState::minimized) {
     park_window(*shared_->client, target_.window_id, shared_->on_error);
+    emulate_hidden_size();
     return;
+  }
+  // Cleared before the window is sized: a size the window gets while the page is still emulated
+  // never reaches the page, which would then keep the size it had when it was hidden.
+  if (emulated_size_) {
+    command("Emulation.clearDeviceMetricsOverride", Json::object());
+    emulated_size_.reset();
   }
   set_window_bounds(*shared_->client, target_.window_id, view_window_bounds(frame, bounds_), shared_->on_error);
   command("Page.bringToFront", Json::object());
+}
+
+// Chromium does not resize the page of a parked (minimized) window, yet a hidden tab's page must
+// follow the window as the shown one does: it lays itself out for the size it will be shown at.
+// Its viewport is emulated at that size until the view is shown again.
+void ChromiumView::emulate_hidden_size() {
+  const auto size = view_page_size(shared_->frame, bounds_);
+  if (!size || size == emulated_size_) return;
+  emulated_size_ = size;
+  command("Emulation.setDeviceMetricsOverride",
+          {{"width", size->width}, {"height", size->height}, {"deviceScaleFactor", 0}, {"mobile", false}});
 }
 
 // The user moved or resized the shown view's window: the shell learns the new frame. Its own

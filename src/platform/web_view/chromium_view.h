@@ -1,11 +1,13 @@
 #pragma once
 // One tab's page: a Chromium page target in a window of its own, driven through its flat session.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/web_view/devtools_client.h"
 #include "platform/web_view/web_view.h"
+#include "platform/web_view/window_geometry.h"
 
 namespace quelto::platform {
 
@@ -66,6 +68,7 @@ class ChromiumView final : public WebView {
   void on_event(const std::string& method, const DevToolsClient::Json& params);
   void on_request_paused(const DevToolsClient::Json& params);
   void place_window();
+  void emulate_hidden_size();
   void read_window_frame();
 
   std::uint64_t id_;
@@ -75,6 +78,7 @@ class ChromiumView final : public WebView {
   Rgba background_;
   PixelRect bounds_;
   bool visible_;
+  std::optional<PageSize> emulated_size_;  // the page's size while the view is hidden
 };
 
 }  // namespace quelto::platform

@@ -74,6 +74,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void close(std::chrono::milliseconds grace);
 
   bool alive() const { return !ended_; }
+  pid_t browser_pid() const { return pipe_->pid(); }
 
  private:
   struct Pending {

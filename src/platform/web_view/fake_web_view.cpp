@@ -137,6 +137,9 @@ class FakeWebContext final : public WebContext {
             {{"client", rect_json(frame.client)}, {"state", window_state_text(frame.state)}});
   }
 
+  // The window's own journal already shows its topmost state and icon.
+  void set_window_decoration(const WindowDecoration&) override {}
+
  private:
   PostToMain post_;
 };

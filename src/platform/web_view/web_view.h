@@ -48,6 +48,20 @@ struct WindowFrame {
   friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
 };
 
+// A window icon's picture: 8-bit RGBA, rows top to bottom. `file` names the picture's file, empty for
+// the program's built-in icon.
+struct WindowIcon {
+  std::filesystem::path file;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// What the desktop shows of the main window besides its frame.
+struct WindowDecoration {
+  bool topmost = false;
+  std::shared_ptr<const WindowIcon> icon;
+};
+
 // The JSON text of a result (a script's value, a DevTools method's result object), or an error text.
 using JsonResult = std::expected<std::string, std::string>;
 using JsonCallback = std::function<void(JsonResult)>;
@@ -133,6 +147,9 @@ class WebContext {
   virtual void set_color_scheme(ColorScheme scheme) = 0;
 
   virtual void set_window_frame(WindowFrame frame) = 0;
+
+  // Kept over every window of the views, present and future.
+  virtual void set_window_decoration(const WindowDecoration& decoration) = 0;
 
   const std::filesystem::path& user_data_dir() const { return user_data_dir_; }
 

@@ -20,18 +20,24 @@ std::optional<WindowState> window_state_of(std::string_view text) {
 
 }  // namespace
 
+std::optional<PageSize> view_page_size(const WindowFrame& frame, PixelRect view) {
+  const double scale = frame.scale > 0 ? frame.scale : 1.0;
+  const bool fills = view.width == 0 || view.height == 0;
+  const PageSize size{.width = to_dips(fills ? frame.client.width : view.width, scale),
+                      .height = to_dips(fills ? frame.client.height : view.height, scale)};
+  if (size.width <= 0 || size.height <= 0) return std::nullopt;
+  return size;
+}
+
 DevToolsClient::Json view_window_bounds(const WindowFrame& frame, PixelRect view) {
   DevToolsClient::Json bounds{{"windowState", window_state_text(frame.state)}};
   if (frame.state != WindowState::normal) return bounds;
   const double scale = frame.scale > 0 ? frame.scale : 1.0;
   bounds["left"] = to_dips(static_cast<double>(frame.client.x) + view.x, scale);
   bounds["top"] = to_dips(static_cast<double>(frame.client.y) + view.y, scale);
-  const bool fills = view.width == 0 || view.height == 0;
-  const auto width = to_dips(fills ? frame.client.width : view.width, scale);
-  const auto height = to_dips(fills ? frame.client.height : view.height, scale);
-  if (width > 0 && height > 0) {
-    bounds["width"] = width;
-    bounds["height"] = height;
+  if (const auto size = view_page_size(frame, view)) {
+    bounds["width"] = size->width;
+    bounds["height"] = size->height;
   }
   return bounds;
 }

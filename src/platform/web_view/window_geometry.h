@@ -9,6 +9,14 @@
 
 namespace quelto::platform {
 
+// The size in device-independent pixels of a view's page over the frame's client area (a view
+// without a size of its own fills it); nothing before the window has a size.
+struct PageSize {
+  long long width = 0, height = 0;
+  friend bool operator==(const PageSize&, const PageSize&) = default;
+};
+std::optional<PageSize> view_page_size(const WindowFrame& frame, PixelRect view);
+
 // The "bounds" of Browser.setWindowBounds that put the view's window over the frame's client area
 // (a view without a size of its own fills it). Only the state when the window is not normal.
 DevToolsClient::Json view_window_bounds(const WindowFrame& frame, PixelRect view);

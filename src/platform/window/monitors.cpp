@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/x11/x_monitors.h"
 
 namespace quelto::platform {
 
@@ -53,6 +54,8 @@ std::optional<std::vector<Monitor>> parse_monitors(std::string_view text) {
 std::vector<Monitor> connected_monitors() {
   if (const auto text = env_value("QUELTO_FAKE_MONITORS"))
     if (auto monitors = parse_monitors(*text)) return *monitors;
+  if (platform_kind() != PlatformKind::fake)
+    if (auto monitors = x_screen_monitors()) return *monitors;
   return {Monitor{.rect = {.x = 0, .y = 0, .width = 1920, .height = 1080}, .scale = 1.0}};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The monitors the window layer places windows on. Linux gives the shell no monitor layout of its
-// own here: it is QUELTO_FAKE_MONITORS, else one 1920x1080 monitor at scale 1.0.
+// The monitors the window layer places windows on: QUELTO_FAKE_MONITORS when set (tests), else on a
+// desktop those of the X screen, else one 1920x1080 monitor at scale 1.0.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,7 +19,8 @@ struct Monitor {
 // monitor. Offsets may be negative ("+-1280+0"). Nothing when any entry is malformed.
 std::optional<std::vector<Monitor>> parse_monitors(std::string_view text);
 
-// QUELTO_FAKE_MONITORS when it parses, else the default monitor. Never empty; the first is primary.
+// QUELTO_FAKE_MONITORS when it parses, else (not under the fake platform) the X screen's monitors,
+// else the default monitor. Never empty; the first is primary.
 std::vector<Monitor> connected_monitors();
 
 // The monitor whose rectangle holds the point (x in [mx, mx + mw), y likewise), if any.

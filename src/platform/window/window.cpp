@@ -47,9 +47,19 @@ void Window::set_title(std::string title) {
   changed("set_title");
 }
 
-void Window::set_icon(std::filesystem::path icon) {
+void Window::set_icon(std::shared_ptr<const WindowIcon> icon) {
   icon_ = std::move(icon);
   changed("set_icon");
+  decoration_changed();
+}
+
+void Window::on_decoration(std::function<void(const WindowDecoration&)> listener) {
+  decoration_listener_ = std::move(listener);
+  decoration_changed();
+}
+
+void Window::decoration_changed() {
+  if (decoration_listener_) decoration_listener_({.topmost = topmost_, .icon = icon_});
 }
 
 void Window::set_visible(bool visible) {
@@ -60,6 +70,7 @@ void Window::set_visible(bool visible) {
 void Window::set_topmost(bool topmost) {
   topmost_ = topmost;
   changed("set_topmost");
+  decoration_changed();
 }
 
 void Window::set_state(WindowState state) {
@@ -132,7 +143,7 @@ void Window::changed(std::string_view call, bool notify) {
     journal("window", call,
             {{"window", id_},
              {"title", title_},
-             {"icon", icon_.string()},
+             {"icon", icon_ ? icon_->file.string() : std::string()},
              {"client", rect_json(client_rect())},
              {"normal", rect_json(normal_)},
              {"state", window_state_text(state_)},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct PixelPoint {
 
 struct WindowSpec {
   std::string title;
-  std::filesystem::path icon;
+  std::shared_ptr<const WindowIcon> icon;
   PixelRect client;                // normal placement: position and client size in physical pixels
   std::uint32_t min_width = 480;   // minimum client size in logical pixels
   std::uint32_t min_height = 360;
@@ -40,10 +41,12 @@ class Window {
 
   // Told every change of where the window is or how it is shown.
   void on_frame(std::function<void(const WindowFrame&)> listener) { listener_ = std::move(listener); }
+  // Told every change of its topmost state and icon, and the current ones at once.
+  void on_decoration(std::function<void(const WindowDecoration&)> listener);
 
   const std::string& title() const { return title_; }
   void set_title(std::string title);
-  void set_icon(std::filesystem::path icon);
+  void set_icon(std::shared_ptr<const WindowIcon> icon);
   bool visible() const { return visible_; }
   void set_visible(bool visible);
   bool topmost() const { return topmost_; }
@@ -81,18 +84,20 @@ class Window {
 
  private:
   void changed(std::string_view call, bool notify = true);
+  void decoration_changed();
   void clamp_to_minimum();
 
   std::uint64_t id_;
   std::vector<Monitor> monitors_;
   std::string title_;
-  std::filesystem::path icon_;
+  std::shared_ptr<const WindowIcon> icon_;
   PixelRect normal_;
   std::uint32_t min_width_, min_height_;
   WindowState state_ = WindowState::normal;
   bool visible_ = false;
   bool topmost_ = false;
   std::function<void(const WindowFrame&)> listener_;
+  std::function<void(const WindowDecoration&)> decoration_listener_;
 };
 
 }  // namespace quelto::platform

@@ -28,6 +28,16 @@ TEST(WindowGeometry, ViewWindowsArePlacedInDeviceIndependentPixels) {
   for (const auto& c : cases) EXPECT_EQ(view_window_bounds(c.frame, c.view), c.bounds) << c.bounds.dump();
 }
 
+TEST(WindowGeometry, AHiddenPageIsSizedAsItsWindowWouldBe) {
+  const PixelRect client{.x = 300, .y = 150, .width = 1800, .height = 1200};
+  EXPECT_EQ(view_page_size({.client = client, .scale = 1.5}, {}), (PageSize{1200, 800}));
+  EXPECT_EQ(view_page_size({.client = client, .scale = 2.0}, {.x = 10, .y = 20, .width = 400, .height = 300}),
+            (PageSize{200, 150}));
+  // A maximized window's client area is its monitor's.
+  EXPECT_EQ(view_page_size({.client = client, .state = WindowState::maximized}, {}), (PageSize{1800, 1200}));
+  EXPECT_FALSE(view_page_size({.client = {.x = 3, .y = 4}}, {}));
+}
+
 TEST(WindowGeometry, BrowserWindowBoundsBecomeTheFrame) {
   const auto frame = frame_of_window_bounds(
       Json{{"left", 200}, {"top", 100}, {"width", 1200}, {"height", 800}, {"windowState", "normal"}}, 1.5);

@@ -1,0 +1,60 @@
+#include "platform/x11/xlib.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace quelto::platform {
+namespace {
+
+template <class Function>
+bool bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// Windows of the browser come and go under our requests; such errors say nothing we act on.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+// The X server is gone, and every window with it. Xlib would call exit() on whichever thread found
+// out, running static destructors under the program's running threads.
+int end_with_the_display(Display*) { ::_exit(1); }
+
+// All functions of libX11 or none; libXrandr only adds the monitor list.
+std::optional<Xlib> load() {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return std::nullopt;
+  Xlib lib{};
+  decltype(&XInitThreads) init_threads = nullptr;
+  decltype(&XSetIOErrorHandler) set_io_error_handler = nullptr;
+  const bool complete =
+      bind(x11, "XInitThreads", init_threads) && bind(x11, "XOpenDisplay", lib.open_display) &&
+      bind(x11, "XCloseDisplay", lib.close_display) && bind(x11, "XInternAtom", lib.intern_atom) &&
+      bind(x11, "XResourceManagerString", lib.resource_manager_string) && bind(x11, "XQueryTree", lib.query_tree) &&
+      bind(x11, "XGetWindowProperty", lib.get_window_property) && bind(x11, "XChangeProperty", lib.change_property) &&
+      bind(x11, "XGetWindowAttributes", lib.get_window_attributes) && bind(x11, "XSendEvent", lib.send_event) &&
+      bind(x11, "XSelectInput", lib.select_input) && bind(x11, "XNextEvent", lib.next_event) &&
+      bind(x11, "XPending", lib.pending) && bind(x11, "XFlush", lib.flush) && bind(x11, "XFree", lib.free) &&
+      bind(x11, "XSetErrorHandler", lib.set_error_handler) && bind(x11, "XConnectionNumber", lib.connection_number) &&
+      bind(x11, "XSetIOErrorHandler", set_io_error_handler);
+  if (!complete) return std::nullopt;
+  // Displays are opened on more than one thread, one each.
+  init_threads();
+  lib.set_error_handler(ignore_error);
+  set_io_error_handler(end_with_the_display);
+  if (void* randr = ::dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL)) {
+    if (!bind(randr, "XRRGetMonitors", lib.get_monitors) || !bind(randr, "XRRFreeMonitors", lib.free_monitors))
+      lib.get_monitors = nullptr;
+  }
+  return lib;
+}
+
+}  // namespace
+
+const Xlib* xlib() {
+  static const std::optional<Xlib> loaded = load();
+  return loaded ? &*loaded : nullptr;
+}
+
+}  // namespace quelto::platform
