@@ -2,13 +2,15 @@
 // JSON route while event streams receive broadcasts. Reports latency percentiles, stream delivery and
 // the process's resident memory over the run. Exits non-zero on any error or stalled stream.
 //
-//   build/bench/server_load_bench [clients=200] [streams=50] [seconds=10]
+//   build/bench/server_load_bench [clients=200] [streams=50] [seconds=10] [io_threads]
 //
 // With "wrk" first, the clients are Debian's wrk in a process of its own, so that the load tool is
 // not the bottleneck and this process's processor time is the server's alone: reports wrk's
 // requests per second and latency percentiles, the server's processor use and each busy thread's.
 //
-//   build/bench/server_load_bench wrk [connections=500] [seconds=10] [wrk_threads=4]
+//   build/bench/server_load_bench wrk [connections=500] [seconds=10] [wrk_threads=4] [io_threads]
+//
+// io_threads defaults to the program's own choice for this machine.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -282,13 +284,15 @@ int main(int argc, char** argv) {
     auto tab = std::make_shared<TabState>(state->take_tab_id(), TabSeed{});
     state->tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
   }
-  Runtime runtime(2, 4);
+  const auto io_threads = static_cast<std::size_t>(argument(3, static_cast<int>(Runtime::default_io_threads())));
+  Runtime runtime(io_threads, 4);
   auto server = HttpServer::start(runtime, ServerSetup{build_router(state, runtime), state->token, state}, 0);
   if (!server) {
     fmt::print(stderr, "cannot start the server: {}\n", server.error());
     return 1;
   }
   const std::uint16_t port = (*server)->port();
+  fmt::print("server I/O threads: {}\n", io_threads);
   if (with_wrk) return run_wrk(port, *state, argument(0, 500), argument(1, 10), argument(2, 4));
 
   const int clients = argument(0, 200);

@@ -4,6 +4,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
+#include <thread>
 
 #include "runtime/runtime_core.h"
 
@@ -21,6 +22,10 @@ RuntimeCore::RuntimeCore(std::size_t io_threads, std::size_t blocking_threads) :
 
 asio::io_context& RuntimeCore::next_loop() {
   return loops[turn.fetch_add(1, std::memory_order_relaxed) % loops.size()]->io;
+}
+
+std::size_t Runtime::default_io_threads() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 4);
 }
 
 Runtime::Runtime(std::size_t io_threads, std::size_t blocking_threads)

@@ -12,7 +12,7 @@ struct RuntimeCore;
 
 class Runtime {
  public:
-  explicit Runtime(std::size_t io_threads = 2, std::size_t blocking_threads = 4);
+  explicit Runtime(std::size_t io_threads = default_io_threads(), std::size_t blocking_threads = 4);
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
   // Stops the loop and joins every thread.
@@ -24,6 +24,10 @@ class Runtime {
   void run_after(std::chrono::milliseconds delay, std::function<void()> step);
 
   RuntimeCore& core() { return *core_; }
+
+  // Half the machine's hardware threads, from two to four: each loop then holds fewer of many busy
+  // connections, so one loop's turn is shorter, without taking the cores from the page and renders.
+  static std::size_t default_io_threads();
 
  private:
   std::unique_ptr<RuntimeCore> core_;

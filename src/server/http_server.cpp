@@ -226,6 +226,9 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
         accept_pause(acceptor.get_executor()) {}
 
   awaitable<void> accept_loop();
+  // Accepts, without waiting, the connections already queued; an error other than "none waiting".
+  boost::system::error_code accept_waiting();
+  void start_connection(tcp::socket socket);
   // Waits on the acceptor's loop; a closing connection or the server's end cuts the wait short.
   awaitable<void> pause_accepting(std::chrono::milliseconds how_long);
   void connection_closed();
@@ -274,18 +277,41 @@ awaitable<void> HttpServer::Core::accept_loop() {
     // Each loop has one thread, so a connection's steps never run at once without a strand.
     auto [error, socket] = co_await acceptor.async_accept(runtime.next_loop(), kNoThrow);
     if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+    if (!error) {
+      start_connection(std::move(socket));
+      // Take every connection already waiting: one accept per turn of a busy loop would leave a
+      // crowd of new clients queued behind every request of the established ones.
+      error = accept_waiting();
+    }
     if (error) {
       co_await pause_accepting(backoff);
       backoff = std::min(backoff * 2, kLastAcceptBackoff);
       continue;
     }
     backoff = kFirstAcceptBackoff;
-    boost::system::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    ++open_connections;
-    auto executor = socket.get_executor();
-    asio::co_spawn(executor, serve(std::move(socket)), [self](std::exception_ptr) { self->connection_closed(); });
   }
+}
+
+boost::system::error_code HttpServer::Core::accept_waiting() {
+  boost::system::error_code error;
+  while (open_connections.load() < max_connections) {
+    tcp::socket socket(runtime.next_loop());
+    acceptor.accept(socket, error);
+    if (error == asio::error::would_block || error == asio::error::try_again) return {};
+    if (error) return error;
+    start_connection(std::move(socket));
+  }
+  return {};
+}
+
+void HttpServer::Core::start_connection(tcp::socket socket) {
+  boost::system::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  ++open_connections;
+  auto executor = socket.get_executor();
+  asio::co_spawn(executor, serve(std::move(socket)), [self = shared_from_this()](std::exception_ptr) {
+    self->connection_closed();
+  });
 }
 
 awaitable<void> HttpServer::Core::serve(tcp::socket socket) {
@@ -408,6 +434,7 @@ std::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::start(Runtim
   if (!error) core->acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) core->acceptor.bind(endpoint, error);
   if (!error) core->acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (!error) core->acceptor.non_blocking(true, error);
   if (error) return std::unexpected(error.message());
   core->port = core->acceptor.local_endpoint().port();
   asio::co_spawn(core->acceptor.get_executor(), core->accept_loop(), asio::detached);
