@@ -38,20 +38,29 @@ std::vector<Monitor> monitors_primary_first(const std::vector<XMonitor>& listed,
 std::optional<std::vector<Monitor>> x_screen_monitors() {
   if (const auto display = env_value("DISPLAY"); !display || display->empty()) return std::nullopt;
   const Xlib* x = xlib();
-  if (x == nullptr || x->get_monitors == nullptr) return std::nullopt;
+  if (x == nullptr) return std::nullopt;
   Display* display = x->open_display(nullptr);
   if (display == nullptr) return std::nullopt;
-  int count = 0;
-  XRRMonitorInfo* info = x->get_monitors(display, DefaultRootWindow(display), True, &count);
   std::vector<XMonitor> listed;
-  for (int i = 0; info != nullptr && i < count; ++i) {
-    listed.push_back({.rect = {.x = info[i].x,
-                               .y = info[i].y,
-                               .width = static_cast<std::uint32_t>(std::max(info[i].width, 0)),
-                               .height = static_cast<std::uint32_t>(std::max(info[i].height, 0))},
-                      .primary = info[i].primary != 0});
+  if (x->get_monitors != nullptr) {
+    int count = 0;
+    XRRMonitorInfo* info = x->get_monitors(display, DefaultRootWindow(display), True, &count);
+    for (int i = 0; info != nullptr && i < count; ++i) {
+      listed.push_back({.rect = {.x = info[i].x,
+                                 .y = info[i].y,
+                                 .width = static_cast<std::uint32_t>(std::max(info[i].width, 0)),
+                                 .height = static_cast<std::uint32_t>(std::max(info[i].height, 0))},
+                        .primary = info[i].primary != 0});
+    }
+    if (info != nullptr) x->free_monitors(info);
   }
-  if (info != nullptr) x->free_monitors(info);
+  // A server without XRandR, or one listing no monitor: the whole screen is one.
+  if (listed.empty()) {
+    const int screen = DefaultScreen(display);
+    listed.push_back({.rect = {.width = static_cast<std::uint32_t>(std::max(DisplayWidth(display, screen), 0)),
+                               .height = static_cast<std::uint32_t>(std::max(DisplayHeight(display, screen), 0))},
+                      .primary = true});
+  }
   const char* resources = x->resource_manager_string(display);
   const double scale = scale_of_x_resources(resources != nullptr ? resources : "");
   x->close_display(display);

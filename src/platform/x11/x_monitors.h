@@ -8,9 +8,9 @@
 
 namespace quelto::platform {
 
-// The screen's monitors as XRandR lists them, the primary one first, at the scale the X resources
-// set ("Xft.dpi"; 96 dots per inch is scale 1.0), which is the one the browser uses. Nothing without
-// an X display (DISPLAY unset, no server, no libX11) or when it lists no monitor.
+// The screen's monitors as XRandR lists them, the primary one first (without XRandR, the whole
+// screen), at the scale the X resources set ("Xft.dpi"; 96 dots per inch is scale 1.0), which is the
+// one the browser uses. Nothing without an X display (DISPLAY unset, no server, no libX11).
 std::optional<std::vector<Monitor>> x_screen_monitors();
 
 // The scale of an X resource text ("Xft.dpi:\t144" gives 1.5); 1.0 when it sets no usable dpi.
