@@ -4,6 +4,7 @@
 // (after all of the HTML when there is none). References are looked for before that "</body>" and
 // after it as in two texts of their own.
 #include <cstddef>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,7 +34,10 @@ class FootnoteLinks final : public HtmlStage {
 
   const std::vector<Footnote>& footnotes_;
   bool hard_soft_breaks_;
-  std::unordered_map<std::string_view, std::size_t> numbers_;  // by label, from 1
+  // A document may define thousands of footnotes: their entries come from one block of memory, in
+  // order, instead of one allocation each.
+  std::pmr::monotonic_buffer_resource numbers_memory_;
+  std::pmr::unordered_map<std::string_view, std::size_t> numbers_{&numbers_memory_};  // by label, from 1
   bool section_placed_ = false;
   HeldHtml held_;
 };

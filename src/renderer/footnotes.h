@@ -1,6 +1,7 @@
 #pragma once
 // Footnotes: definitions are cut out of the Markdown before the engine sees it (line count kept),
 // and after rendering the references are linked and a footnote section is appended.
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +41,9 @@ class FootnoteDefinitions {
   FenceState fence_;
   std::optional<Footnote> open_;
   std::vector<Footnote> footnotes_;
-  std::unordered_set<std::string> labels_;
+  // Thousands of footnotes take their entries from one block of memory, not one allocation each.
+  std::pmr::monotonic_buffer_resource labels_memory_;
+  std::pmr::unordered_set<std::string> labels_{&labels_memory_};
 };
 
 ExtractedFootnotes extract_footnotes(std::string_view text);
