@@ -99,7 +99,7 @@ std::size_t get_page(std::uint16_t port, const std::string& request) {
 void BM_GetDocumentPage(benchmark::State& state) {
   auto app = std::make_shared<AppState>(make_access_token(), WindowFlags{});
   auto tab = std::make_shared<TabState>(app->take_tab_id(), TabSeed{.md_file = "/bench/doc.md"});
-  tab->html.write([](std::string& html) { html = rendered_document(); });
+  tab->html.set(rendered_document());
   tab->rendered = true;
   app->tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
   Runtime runtime;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_state/guarded.h"
+#include "app_state/shared_page.h"
 #include "runtime/page_event_channel.h"
 
 namespace quelto {
@@ -40,7 +41,7 @@ struct TabState {
   std::shared_ptr<RwGuarded<std::filesystem::path>> md_file;
   PageEventSender page_events;
   const std::uint64_t id;
-  RwGuarded<std::string> html;
+  SharedPage html;
   RwGuarded<std::optional<std::filesystem::path>> html_output;
   RwGuarded<std::shared_ptr<LiveState>> live;
   std::mutex nav_history_mutex;

@@ -3,8 +3,10 @@
 // links, and, when a page is served, local image sources the server's image route.
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "renderer/html_stage.h"
 
@@ -34,6 +36,19 @@ class WikiEmbeds final : public HtmlStage {
   HeldHtml held_;
 };
 
+// A local image source of a page and the image-route address that takes its place: the source's
+// value runs from `begin` to the closing quote at `end`.
+struct ImgSrcRewrite {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string source;
+};
+
+// The local image sources of a page, in order; none for a page that keeps all its sources.
+std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html,
+                                            const std::optional<std::filesystem::path>& document_folder);
+std::string apply_img_src_rewrites(std::string_view html, std::span<const ImgSrcRewrite> rewrites);
+// Both at once.
 std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder);
 
 // Whether a lower-case extension names an image the image route serves.

@@ -67,14 +67,9 @@ std::string image_route_source(const std::string& decoded, const std::optional<s
 
 }  // namespace
 
-std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder) {
-  struct Replacement {
-    SrcValue src;
-    std::string text;
-  };
-  // Found first and placed after, so that a large page is written once into a buffer of its size.
-  std::vector<Replacement> replacements;
-  std::size_t size = html.size();
+std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html,
+                                            const std::optional<std::filesystem::path>& document_folder) {
+  std::vector<ImgSrcRewrite> rewrites;
   for (std::size_t tag = html.find("<img"); tag != std::string_view::npos;) {
     const SrcSearch search = find_src(html, tag);
     if (!search.value) {
@@ -83,22 +78,31 @@ std::string rewrite_img_srcs(std::string_view html, const std::optional<std::fil
     }
     const SrcValue& src = *search.value;
     const std::string decoded = percent_decode(unescape_html_text(html.substr(src.begin, src.end - src.begin)));
-    if (!stays_as_written(decoded)) {
-      replacements.push_back({src, image_route_source(decoded, document_folder)});
-      size = size - (src.end - src.begin) + replacements.back().text.size();
-    }
+    if (!stays_as_written(decoded))
+      rewrites.push_back({.begin = src.begin, .end = src.end, .source = image_route_source(decoded, document_folder)});
     tag = html.find("<img", src.end + 1);
   }
+  return rewrites;
+}
+
+std::string apply_img_src_rewrites(std::string_view html, std::span<const ImgSrcRewrite> rewrites) {
+  // Found first and placed after, so that a large page is written once into a buffer of its size.
+  std::size_t size = html.size();
+  for (const ImgSrcRewrite& rewrite : rewrites) size = size - (rewrite.end - rewrite.begin) + rewrite.source.size();
   std::string out;
   out.reserve(size);
   std::size_t copied = 0;
-  for (const Replacement& replacement : replacements) {
-    out.append(html.substr(copied, replacement.src.begin - copied));
-    out.append(replacement.text);
-    copied = replacement.src.end;
+  for (const ImgSrcRewrite& rewrite : rewrites) {
+    out.append(html.substr(copied, rewrite.begin - copied));
+    out.append(rewrite.source);
+    copied = rewrite.end;
   }
   out.append(html.substr(copied));
   return out;
+}
+
+std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder) {
+  return apply_img_src_rewrites(html, img_src_rewrites(html, document_folder));
 }
 
 }  // namespace quelto

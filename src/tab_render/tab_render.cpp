@@ -48,13 +48,13 @@ void write_output_file(TabState& tab) {
   const auto target = tab.html_output.copy();
   if (!target) return;
   // A failed write leaves the tab's page as it is; the line tells where the page went either way.
-  (void)tab.html.read([&](const std::string& html) { return write_html_output(*target, html); });
+  (void)write_html_output(*target, *tab.html.get());
   write_render_line(stderr, "] 已输出 HTML: " + target->string());
 }
 
 bool show_error(TabState& tab, const std::string& error, bool live_matched) {
   fmt::print(stderr, "渲染失败: {}\n", error);
-  tab.html.write([&](std::string& html) { html = render_error_page(error); });
+  tab.html.set(render_error_page(error));
   return live_matched;
 }
 
@@ -85,7 +85,7 @@ void* initial_render_thread(void* argument) {
 
 bool render_for_watcher(TabState& tab, const fs::path& document) {
   if (is_folder(document)) {
-    tab.html.write([](std::string& html) { html.clear(); });
+    tab.html.set(std::string());
     return false;
   }
   auto text = read_text_fallback(document);
@@ -93,7 +93,7 @@ bool render_for_watcher(TabState& tab, const fs::path& document) {
   const bool live_matched = matches_live_session(tab, document, *text);
   auto rendered = render_markdown_str(*text);
   if (!rendered) return show_error(tab, rendered.error(), live_matched);
-  tab.html.write([&](std::string& html) { html = std::move(*rendered); });
+  tab.html.set(std::move(*rendered));
   write_output_file(tab);
   return live_matched;
 }

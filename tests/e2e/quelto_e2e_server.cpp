@@ -47,7 +47,7 @@ std::string render_tab(TabState& tab) {
   if (!text) return text.error();
   auto html = render_markdown_str(*text);
   if (!html) return html.error();
-  tab.html.write([&](std::string& cached) { cached = std::move(*html); });
+  tab.html.set(std::move(*html));
   tab.rendered = true;
   return {};
 }
@@ -113,7 +113,7 @@ void run_command(AppState& state, const std::string& line) {
     std::getline(in >> std::ws, file);
     auto bytes = read_file_bytes(file);
     if (!bytes) return answer_done(bytes.error());
-    tab->html.write([&](std::string& cached) { cached = std::move(*bytes); });
+    tab->html.set(std::move(*bytes));
     tab->rendered = true;
     return answer_done("");
   }

@@ -161,6 +161,8 @@ TEST(RewriteImgSrcs, LocalSourcesGoToTheImageRoute) {
     const std::string html = std::string("<p><img alt=\"x\" src=\"") + c.src + "\"></p>";
     const std::string expected = std::string("<p><img alt=\"x\" src=\"") + c.expected + "\"></p>";
     EXPECT_EQ(rewrite_img_srcs(html, c.with_folder ? std::optional(folder) : std::nullopt), expected) << c.src;
+    // A page whose sources all stay is served as it stands: it lists no rewrite.
+    EXPECT_EQ(img_src_rewrites(html, folder).empty(), std::string_view(c.src) == c.expected) << c.src;
   }
   // The first src attribute after a word boundary counts, as does nothing outside <img> tags.
   EXPECT_EQ(rewrite_img_srcs("<imgx src=\"a.png\"><img data-src=\"b.png\">", std::nullopt),

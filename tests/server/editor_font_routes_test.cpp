@@ -43,7 +43,7 @@ TEST_F(SettingsRoutes, LineBreakChoiceIsKeptAndRendersOnlyDocumentTabs) {
   auto deleted_tab = testing::add_tab(server.state(), (docs.path() / "gone.md").string());
   auto document_events = document_tab->page_events.subscribe();
   auto deleted_events = deleted_tab->page_events.subscribe();
-  deleted_tab->html.write([](std::string& html) { html = "kept"; });
+  deleted_tab->html.set("kept");
 
   EXPECT_EQ(call("POST", "/_linebreak", R"({"hard_soft_breaks":true})").dump(), R"({"ok":true})");
   EXPECT_NE(document_tab->html.copy().find("one<br"), std::string::npos);
@@ -63,7 +63,7 @@ TEST_F(SettingsRoutes, LineBreakChoiceIsKeptAndRendersOnlyDocumentTabs) {
 
 TEST_F(SettingsRoutes, PreviewHtmlIsTheStoredPageWithLocalImagesRewritten) {
   auto tab = testing::add_tab(server.state(), "/docs/a.md");
-  tab->html.write([](std::string& html) { html = R"(<p><img src="pic.png"></p>)"; });
+  tab->html.set(R"(<p><img src="pic.png"></p>)");
   auto request = server.authorised("GET", "/_preview/html?t=5");
   request.headers.back().second = std::to_string(tab->id);
   const auto html = nlohmann::json::parse(server.send(request).body)["html"].get<std::string>();

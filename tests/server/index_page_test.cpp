@@ -29,7 +29,7 @@ class IndexPage : public ::testing::Test {
 
   std::shared_ptr<TabState> document_tab(const fs::path& file, bool rendered = true) {
     auto tab = testing::add_tab(server.state(), file.string());
-    tab->html.write([](std::string& html) { html = kRendered; });
+    tab->html.set(std::string(kRendered));
     tab->rendered = rendered;
     return tab;
   }

@@ -50,6 +50,17 @@ TEST(TabRender, OutsideChangeRendersAndSendsReload) {
   EXPECT_TRUE(rendered.tab->rendered);
 }
 
+// A page still being sent holds the text it began with; the render replaces the tab's text only.
+TEST(TabRender, APageBeingSentKeepsItsTextThroughARender) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# Hello\n");
+  RenderedTab rendered(dir.path() / "a.md");
+  const std::shared_ptr<const std::string> being_sent = rendered.tab->html.get();
+  on_document_changed(*rendered.tab);
+  EXPECT_EQ(*being_sent, "<p>loading</p>");
+  EXPECT_NE(rendered.html().find("Hello</h1>"), std::string::npos);
+}
+
 TEST(TabRender, LargeOwnSaveIsMarkedStaleNotRendered) {
   struct Case {
     std::size_t bytes;

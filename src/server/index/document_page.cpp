@@ -55,9 +55,10 @@ std::string fonts_block(const TabPageValues& v) {
 
 }  // namespace
 
-DocumentPage document_page(std::string html, const PageOptions& options, const TabPageValues& values) {
-  const PageShape shape = page_shape(html);
-  PageInserts inserts = page_inserts(html, shape, options);
+DocumentPage document_page(std::shared_ptr<const std::string> html, const PageOptions& options,
+                           const TabPageValues& values) {
+  const PageShape shape = page_shape(*html);
+  PageInserts inserts = page_inserts(*html, shape, options);
   inserts.head_end += tab_block(values);
   inserts.head_end += fonts_block(values);
   inserts.body_end += bottom_block(values);

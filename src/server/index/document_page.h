@@ -3,6 +3,7 @@
 // script and custom style sheet in the head, the shell's globals at the end of the body and, for a
 // placeholder tab, the new-tab host. Built from values read beforehand; does no I/O.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,11 +45,12 @@ struct TabPageValues {
 // A page kept in pieces: a large document is sent as it stands, with our text around it, never
 // joined into one string.
 struct DocumentPage {
-  std::string html;     // the tab's rendered document, image sources already rewritten
+  std::shared_ptr<const std::string> html;  // the tab's rendered document, image sources already rewritten
   PageShape shape;      // of `html`
   PageInserts inserts;  // our text; its scripts still carry nonce slots
 };
 
-DocumentPage document_page(std::string html, const PageOptions& options, const TabPageValues& values);
+DocumentPage document_page(std::shared_ptr<const std::string> html, const PageOptions& options,
+                           const TabPageValues& values);
 
 }  // namespace quelto

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "config/window_title.h"
 #include "custom_css/custom_css.h"
@@ -61,6 +62,15 @@ std::string new_tab_folder(const AppState& state) {
   return error ? std::string() : working.string();
 }
 
+// The tab's document as the page shows it: shared as the tab holds it, or, when local image sources
+// must name the image route, the one copy that rewrites them.
+std::shared_ptr<const std::string> served_document(const TabState& tab, const std::optional<fs::path>& folder) {
+  std::shared_ptr<const std::string> cached = tab.html.get();
+  const std::vector<ImgSrcRewrite> rewrites = img_src_rewrites(*cached, folder);
+  if (rewrites.empty()) return cached;
+  return std::make_shared<const std::string>(apply_img_src_rewrites(*cached, rewrites));
+}
+
 Response serve_loading(const IndexRequest& request, const PageSettings& settings) {
   const fs::path md_file = request.tab->md_file->copy();
   return page_response(loading_page({.title = window_title(md_file, settings.title_format),
@@ -77,8 +87,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
   const fs::path md_file = tab.md_file->copy();
   std::optional<fs::path> folder;
   if (md_file.has_parent_path()) folder = md_file.parent_path();
-  // Rewritten straight from the cache: the one copy of a large page; the answer sends it in pieces.
-  std::string html = tab.html.read([&](const std::string& cached) { return rewrite_img_srcs(cached, folder); });
+  std::shared_ptr<const std::string> html = served_document(tab, folder);
 
   TabPageValues values{
       .token = state.token,

@@ -35,9 +35,9 @@ Response page_response(DocumentPage page, std::string_view host) {
   inserts.head_end = stamped(std::move(inserts.head_end), nonce);
   inserts.body_start = stamped(std::move(inserts.body_start), nonce);
   inserts.body_end = stamped(std::move(inserts.body_end), nonce);
-  // The pieces view the page where it will stay: in the one allocation the owner keeps.
+  // The pieces view the page where it stays: the document as the tab holds it and our text beside it.
   auto owner = std::make_shared<const DocumentPage>(std::move(page));
-  response.body_pieces = BodyPieces{.owner = owner, .pieces = page_pieces(owner->html, owner->shape, owner->inserts)};
+  response.body_pieces = BodyPieces{.owner = owner, .pieces = page_pieces(*owner->html, owner->shape, owner->inserts)};
   return response;
 }
 

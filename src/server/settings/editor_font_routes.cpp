@@ -90,8 +90,7 @@ Handler preview_html_handler(std::shared_ptr<AppState> state) {
     const auto tab = tab_from_header(*state, request.headers);
     const auto document = tab->md_file->copy();
     const auto folder = document.has_parent_path() ? std::optional(document.parent_path()) : std::nullopt;
-    const std::string html = tab->html.copy();
-    reply(json_answer(200, {{"html", rewrite_img_srcs(html, folder)}}));
+    reply(json_answer(200, {{"html", rewrite_img_srcs(*tab->html.get(), folder)}}));
   };
 }
 
@@ -104,7 +103,7 @@ void rerender_all_tabs(const AppState& state) {
     if (!text) continue;
     auto rendered = render_markdown_str(*text);
     if (!rendered) continue;
-    tab->html.write([&](std::string& html) { html = std::move(*rendered); });
+    tab->html.set(std::move(*rendered));
     broadcast_event(*tab, "re-render");
   }
 }

@@ -1,0 +1,23 @@
+#include "app_state/shared_page.h"
+
+#include <utility>
+
+namespace quelto {
+
+SharedPage::SharedPage(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+
+std::shared_ptr<const std::string> SharedPage::get() const {
+  std::lock_guard lock(mutex_);
+  return text_;
+}
+
+void SharedPage::set(std::string text) {
+  auto replaced = std::make_shared<const std::string>(std::move(text));
+  {
+    std::lock_guard lock(mutex_);
+    text_.swap(replaced);
+  }
+  // The old text is freed here, outside the lock, unless a page being sent still holds it.
+}
+
+}  // namespace quelto
