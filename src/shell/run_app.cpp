@@ -91,7 +91,8 @@ struct FirstTabs {
 
 // The tabs the run starts with, the active one rendered before any page can ask for it.
 FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, DocWatchers* watcher, const StartTarget& target,
-                           const fs::path& document, const std::optional<fs::path>& html_output) {
+                           const fs::path& document, const std::optional<fs::path>& html_output,
+                           std::optional<RenderAhead>& ahead) {
   AppState& shared = *state;
   const StartTarget::Kind start = target.kind;
   if (start == StartTarget::Kind::session) {
@@ -109,9 +110,10 @@ FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, DocWatchers* 
   }
   // A document: alone when tabs are off, for a folder and with an output file; else beside the
   // session's tabs, whose tab for the same document is kept instead of a second one.
+  const auto render_active_tab = [&] { ahead ? rerender_active_tab(shared, *ahead) : rerender_active_tab(shared); };
   if (!shared.tabs_enabled || is_folder(document) || html_output) {
     add_document_tab(shared, document, html_output);
-    rerender_active_tab(shared);
+    render_active_tab();
     return {};
   }
   if (const auto session = load_session(session_path())) restore_session_tabs(shared, watcher, *session);
@@ -122,7 +124,7 @@ FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, DocWatchers* 
   } else {
     add_document_tab(shared, document, html_output);
   }
-  rerender_active_tab(shared);
+  render_active_tab();
   save_session(shared, session_path());
   return {};
 }
@@ -179,6 +181,9 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   // and loads nothing before the window asks it for the first view.
   MainEventLoop loop;
   MainBrowserStart browser = start_main_browser(loop.queue());
+  // So does the document's render, which the active tab's first render takes over.
+  std::optional<RenderAhead> ahead;
+  if (with_document && !is_folder(document)) ahead.emplace(document);
   const AppConfig config = load_config();
   run_steps::init_support_library();
   set_language(resolve_language(config.language));
@@ -204,7 +209,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   const std::shared_ptr<FileWatcher> shared_watcher(std::move(*file_watcher));
   const std::shared_ptr<DocWatchers> watchers(shared_watcher, &shared_watcher->watchers());
 
-  const FirstTabs first_tabs = build_first_tabs(state, watchers.get(), request.target, document, html_output);
+  const FirstTabs first_tabs = build_first_tabs(state, watchers.get(), request.target, document, html_output, ahead);
 
   auto server = HttpServer::start(*runtime, ServerSetup{.router = build_router(state, *runtime, claim_document),
                                                         .token = state->token,

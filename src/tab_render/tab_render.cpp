@@ -15,7 +15,6 @@
 #include "tab_render/error_page.h"
 #include "tab_render/html_output.h"
 #include "tab_render/render_log.h"
-#include "text/read_text.h"
 
 namespace quelto {
 
@@ -69,8 +68,44 @@ std::uintmax_t size_or_zero(const fs::path& path) {
   return error ? 0 : size;
 }
 
-void send_unless_live(TabState& tab, const fs::path& document, const std::string& notice) {
-  if (!render_for_watcher(tab, document)) broadcast_event(tab, notice);
+// Where a render gets the document's text and its render from: read and rendered now, or taken
+// from a render started earlier.
+using RenderSource = std::function<DocumentRender(const fs::path&)>;
+
+bool render_into(TabState& tab, const fs::path& document, const RenderSource& source) {
+  if (is_folder(document)) {
+    tab.html.set(std::string());
+    return false;
+  }
+  DocumentRender rendered = source(document);
+  if (!rendered.text) return show_error(tab, "无法读取文件: " + document.string(), false);
+  const bool live_matched = matches_live_session(tab, document, *rendered.text);
+  if (!rendered.html) return show_error(tab, rendered.html.error(), live_matched);
+  tab.html.set(std::move(*rendered.html));
+  write_output_file(tab);
+  return live_matched;
+}
+
+void send_unless_live(TabState& tab, const fs::path& document, const std::string& notice, const RenderSource& source) {
+  if (!render_into(tab, document, source)) broadcast_event(tab, notice);
+}
+
+void document_changed(TabState& tab, const std::optional<std::string>& notice, const RenderSource& source) {
+  const fs::path document = tab.md_file->copy();
+  write_render_line(stdout, "] 渲染: " + document.string());
+  if (tab.own_save_pending.exchange(false)) {
+    const std::string text = notice.value_or("preview-update");
+    if (size_or_zero(document) > kLargeOwnSaveBytes) {
+      write_render_line(stderr, "] 超大文档编辑保存：跳过渲染（html_dirty）");
+      tab.html_dirty = true;
+      broadcast_event(tab, text);
+    } else {
+      send_unless_live(tab, document, text, source);
+    }
+  } else {
+    send_unless_live(tab, document, notice.value_or("reload"), source);
+  }
+  tab.rendered = true;
 }
 
 void* initial_render_thread(void* argument) {
@@ -84,36 +119,11 @@ void* initial_render_thread(void* argument) {
 }  // namespace
 
 bool render_for_watcher(TabState& tab, const fs::path& document) {
-  if (is_folder(document)) {
-    tab.html.set(std::string());
-    return false;
-  }
-  auto text = read_text_fallback(document);
-  if (!text) return show_error(tab, "无法读取文件: " + document.string(), false);
-  const bool live_matched = matches_live_session(tab, document, *text);
-  auto rendered = render_markdown_str(*text);
-  if (!rendered) return show_error(tab, rendered.error(), live_matched);
-  tab.html.set(std::move(*rendered));
-  write_output_file(tab);
-  return live_matched;
+  return render_into(tab, document, read_and_render);
 }
 
 void on_document_changed(TabState& tab, const std::optional<std::string>& notice) {
-  const fs::path document = tab.md_file->copy();
-  write_render_line(stdout, "] 渲染: " + document.string());
-  if (tab.own_save_pending.exchange(false)) {
-    const std::string text = notice.value_or("preview-update");
-    if (size_or_zero(document) > kLargeOwnSaveBytes) {
-      write_render_line(stderr, "] 超大文档编辑保存：跳过渲染（html_dirty）");
-      tab.html_dirty = true;
-      broadcast_event(tab, text);
-    } else {
-      send_unless_live(tab, document, text);
-    }
-  } else {
-    send_unless_live(tab, document, notice.value_or("reload"));
-  }
-  tab.rendered = true;
+  document_changed(tab, notice, read_and_render);
 }
 
 void fallback_render(TabState& tab) {
@@ -143,6 +153,10 @@ void spawn_initial_render(std::shared_ptr<TabState> tab) {
 }
 
 void rerender_active_tab(const AppState& state) { on_document_changed(*current_tab(state)); }
+
+void rerender_active_tab(const AppState& state, RenderAhead& ahead) {
+  document_changed(*current_tab(state), std::nullopt, [&ahead](const fs::path& document) { return ahead.take(document); });
+}
 
 void ensure_rendered(Runtime& runtime, std::shared_ptr<TabState> tab, std::function<void()> done) {
   if (!tab->html_dirty) {

@@ -10,6 +10,7 @@
 
 #include "app_state/app_state.h"
 #include "runtime/runtime.h"
+#include "tab_render/render_ahead.h"
 
 namespace quelto {
 
@@ -33,6 +34,8 @@ void spawn_initial_render(std::shared_ptr<TabState> tab);
 
 // The active tab rendered again; the start-up waits for it so the first page request finds it ready.
 void rerender_active_tab(const AppState& state);
+// The same with the render of the document already under way.
+void rerender_active_tab(const AppState& state, RenderAhead& ahead);
 
 // Calls `done` once the tab's page is up to date: at once when it is not stale, else after a
 // fallback render on the blocking pool.

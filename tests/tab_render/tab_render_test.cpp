@@ -202,6 +202,37 @@ TEST(TabRender, InitialRenderRendersANewTab) {
   EXPECT_NE(rendered.html().find("A</h1>"), std::string::npos);
 }
 
+// The start renders its document while it does other work; only a tab of that document takes it.
+TEST(TabRender, RenderStartedAheadIsTakenOnlyForItsOwnDocument) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# Ahead\n");
+  write_file(dir.path() / "b.md", "# Other\n");
+  RenderAhead ahead(dir.path() / "a.md");
+  const DocumentRender other = ahead.take(dir.path() / "b.md");
+  ASSERT_TRUE(other.html);
+  EXPECT_NE(other.html->find("Other</h1>"), std::string::npos);
+  const DocumentRender own = ahead.take(dir.path() / "a.md");
+  ASSERT_TRUE(own.html);
+  EXPECT_NE(own.html->find("Ahead</h1>"), std::string::npos);
+  EXPECT_EQ(own.text, "# Ahead\n");
+
+  RenderAhead missing(dir.path() / "gone.md");
+  EXPECT_FALSE(missing.take(dir.path() / "gone.md").text);
+}
+
+TEST(TabRender, ActiveTabTakesOverTheRenderStartedAhead) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# Ahead\n");
+  RenderAhead ahead(dir.path() / "a.md");
+  AppState state("token", WindowFlags{});
+  RenderedTab rendered(dir.path() / "a.md");
+  state.tabs.write([&](TabList& tabs) { tabs.push_back(rendered.tab); });
+  rerender_active_tab(state, ahead);
+  EXPECT_NE(rendered.html().find("Ahead</h1>"), std::string::npos);
+  EXPECT_EQ(rendered.notices(), Notices{"reload"});
+  EXPECT_TRUE(rendered.tab->rendered);
+}
+
 TEST(HtmlOutputTarget, OnlyANonEmptyOutputOrMdHtmlOfOne) {
   const fs::path document = "/docs/a.md";
   struct Case {
