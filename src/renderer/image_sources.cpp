@@ -4,6 +4,7 @@
 #include "renderer/html_rewrites.h"
 #include "renderer/html_text.h"
 #include "strings/ascii.h"
+#include "strings/find_text.h"
 #include "strings/percent.h"
 #include "strings/utf8.h"
 
@@ -70,17 +71,17 @@ std::string image_route_source(const std::string& decoded, const std::optional<s
 std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html,
                                             const std::optional<std::filesystem::path>& document_folder) {
   std::vector<ImgSrcRewrite> rewrites;
-  for (std::size_t tag = html.find("<img"); tag != std::string_view::npos;) {
+  for (std::size_t tag = find_text(html, "<img"); tag != std::string_view::npos;) {
     const SrcSearch search = find_src(html, tag);
     if (!search.value) {
-      tag = html.find("<img", std::max(tag + 1, search.stopped));
+      tag = find_text(html, "<img", std::max(tag + 1, search.stopped));
       continue;
     }
     const SrcValue& src = *search.value;
     const std::string decoded = percent_decode(unescape_html_text(html.substr(src.begin, src.end - src.begin)));
     if (!stays_as_written(decoded))
       rewrites.push_back({.begin = src.begin, .end = src.end, .source = image_route_source(decoded, document_folder)});
-    tag = html.find("<img", src.end + 1);
+    tag = find_text(html, "<img", src.end + 1);
   }
   return rewrites;
 }
