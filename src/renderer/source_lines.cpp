@@ -82,9 +82,11 @@ std::size_t front_matter_lines(std::string_view text) {
 // comment is open.
 class MarkerWriter {
  public:
-  // The output has room for the markers of a text of short blocks.
+  // The output has room for the markers of a text of short blocks, which can nearly double it. A
+  // large buffer is only reserved: its pages are touched as they are written, and growing it
+  // instead would copy the text and touch a second buffer.
   MarkerWriter(std::string_view text, std::int64_t line_base) : text_(text), line_base_(line_base) {
-    out_.reserve(text.size() + text.size() / 4 + 64);
+    out_.reserve(2 * text.size() + 64);
   }
 
   // Writes line i, after its marker if it begins a block.
