@@ -1,7 +1,8 @@
 #pragma once
 // A tab's document turned into the page its web view shows, and the page told when that changed.
 // The conversion runs inline on the calling thread; only the fallback render of a page request is
-// moved to the blocking pool.
+// moved to the blocking pool, and the start's first render may have begun on a thread of its own
+// (render_ahead.h).
 #include <filesystem>
 #include <functional>
 #include <memory>
