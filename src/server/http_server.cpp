@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "runtime/runtime.h"
 #include "runtime/runtime_core.h"
@@ -226,8 +227,9 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
         accept_pause(acceptor.get_executor()) {}
 
   awaitable<void> accept_loop();
-  // Accepts, without waiting, the connections already queued; an error other than "none waiting".
-  boost::system::error_code accept_waiting();
+  // Accepts, without waiting, the connections already queued into `next`, which is given a new
+  // socket on the next loop each time it is used; an error other than "none waiting".
+  boost::system::error_code accept_waiting(tcp::socket& next);
   void start_connection(tcp::socket socket);
   // Waits on the acceptor's loop; a closing connection or the server's end cuts the wait short.
   awaitable<void> pause_accepting(std::chrono::milliseconds how_long);
@@ -269,19 +271,22 @@ void HttpServer::Core::stop() {
 awaitable<void> HttpServer::Core::accept_loop() {
   auto self = shared_from_this();
   auto backoff = kFirstAcceptBackoff;
+  // Each loop has one thread, so a connection's steps never run at once without a strand. A loop's
+  // turn is taken only by a socket that got a connection: a turn spent on a try that found none
+  // would send every lone client to the same loops.
+  tcp::socket next(runtime.next_loop());
   while (acceptor.is_open()) {
     if (open_connections.load() >= max_connections) {
       co_await pause_accepting(kFullHouseRecheck);
       continue;
     }
-    // Each loop has one thread, so a connection's steps never run at once without a strand.
-    auto [error, socket] = co_await acceptor.async_accept(runtime.next_loop(), kNoThrow);
+    auto [error] = co_await acceptor.async_accept(next, kNoThrow);
     if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (!error) {
-      start_connection(std::move(socket));
+      start_connection(std::exchange(next, tcp::socket(runtime.next_loop())));
       // Take every connection already waiting: one accept per turn of a busy loop would leave a
       // crowd of new clients queued behind every request of the established ones.
-      error = accept_waiting();
+      error = accept_waiting(next);
     }
     if (error) {
       co_await pause_accepting(backoff);
@@ -292,14 +297,13 @@ awaitable<void> HttpServer::Core::accept_loop() {
   }
 }
 
-boost::system::error_code HttpServer::Core::accept_waiting() {
+boost::system::error_code HttpServer::Core::accept_waiting(tcp::socket& next) {
   boost::system::error_code error;
   while (open_connections.load() < max_connections) {
-    tcp::socket socket(runtime.next_loop());
-    acceptor.accept(socket, error);
+    acceptor.accept(next, error);
     if (error == asio::error::would_block || error == asio::error::try_again) return {};
     if (error) return error;
-    start_connection(std::move(socket));
+    start_connection(std::exchange(next, tcp::socket(runtime.next_loop())));
   }
   return {};
 }
