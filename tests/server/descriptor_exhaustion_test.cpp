@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <future>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,6 +53,11 @@ void write_text(int fd, std::string_view text) {
   Runtime runtime(2, 1);
   auto server = HttpServer::start(runtime, ServerSetup{Router(welcome_routes()), "t", nullptr}, 0);
   if (!server) ::_exit(3);
+  // Both loops run once while descriptors are free: under the sanitizers the first check of a virtual
+  // call opens a pipe to probe memory, and with no descriptor left it reports a fault that is not there.
+  std::latch ran(2);
+  for (int loop = 0; loop < 2; ++loop) runtime.run_after(0ms, [&ran] { ran.count_down(); });
+  ran.wait();
   write_text(answers, std::to_string((*server)->port()) + "\n");
   std::vector<int> taken;
   for (char command = 0; ::read(commands, &command, 1) == 1;) {
