@@ -13,11 +13,24 @@ DocumentRender read_and_render(const std::filesystem::path& document) {
   return {.text = std::move(*text), .html = std::move(html)};
 }
 
+namespace {
+
+std::filesystem::file_time_type modified_time(const std::filesystem::path& document) {
+  std::error_code error;
+  return std::filesystem::last_write_time(document, error);
+}
+
+}  // namespace
+
 RenderAhead::RenderAhead(std::filesystem::path document)
-    : document_(std::move(document)), render_(std::async(std::launch::async, read_and_render, document_)) {}
+    : document_(std::move(document)),
+      modified_(modified_time(document_)),
+      render_(std::async(std::launch::async, read_and_render, document_)) {}
 
 DocumentRender RenderAhead::take(const std::filesystem::path& document) {
-  if (render_.valid() && document == document_) return render_.get();
+  if (!render_.valid() || document != document_) return read_and_render(document);
+  DocumentRender early = render_.get();
+  if (modified_time(document_) == modified_) return early;
   return read_and_render(document);
 }
 

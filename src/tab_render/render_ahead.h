@@ -23,12 +23,15 @@ class RenderAhead {
  public:
   explicit RenderAhead(std::filesystem::path document);
 
-  // The render of `document`: the one under way when it is the document this render began with,
-  // else one done now. The render under way is taken once.
+  // The render of `document`: the one under way when it is the document this render began with and
+  // the file has not been written since it began, else one done now. The render under way is taken
+  // once.
   DocumentRender take(const std::filesystem::path& document);
 
  private:
   std::filesystem::path document_;
+  // The file watchers start after this render: a write in between is seen only here.
+  std::filesystem::file_time_type modified_;
   std::future<DocumentRender> render_;
 };
 

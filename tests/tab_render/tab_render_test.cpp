@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <variant>
@@ -218,6 +219,20 @@ TEST(TabRender, RenderStartedAheadIsTakenOnlyForItsOwnDocument) {
 
   RenderAhead missing(dir.path() / "gone.md");
   EXPECT_FALSE(missing.take(dir.path() / "gone.md").text);
+}
+
+// Written after the render ahead began and before any watcher runs: the file as it is now is shown.
+TEST(TabRender, RenderAheadOfAFileWrittenSinceIsDoneAgain) {
+  TempDir dir;
+  const fs::path document = dir.path() / "a.md";
+  write_file(document, "# Before\n");
+  const auto first_time = fs::last_write_time(document);
+  RenderAhead ahead(document);
+  write_file(document, "# After\n");
+  fs::last_write_time(document, first_time + std::chrono::seconds(1));
+  const DocumentRender taken = ahead.take(document);
+  ASSERT_TRUE(taken.html);
+  EXPECT_NE(taken.html->find("After</h1>"), std::string::npos);
 }
 
 TEST(TabRender, ActiveTabTakesOverTheRenderStartedAhead) {
