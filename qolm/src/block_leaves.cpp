@@ -61,7 +61,7 @@ void BlockParser::start_table(uint32_t columns) {
   table.number = columns;
   table.first_line = header_index;
   table.line_count = 1;
-  leaf_record_ = &out_.records[add_record(table)];
+  leaf_record_ = add_record(table);
   leaf_ = Leaf::Table;
 }
 

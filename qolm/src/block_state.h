@@ -100,7 +100,7 @@ class BlockParser {
   bool flag(uint32_t f) const { return (flags_ & f) != 0; }
   bool indent_limits() const { return !flag(ParseFlag::NoIndentedCode); }
 
-  BlockRecord& leaf_record() { return *leaf_record_; }
+  BlockRecord& leaf_record() { return out_.records[leaf_record_]; }
   // Whether anything but blank lines went into a container: every block inside is recorded after it.
   bool has_content(const Container& c) const { return out_.records.size() > c.record + 1; }
   uint32_t list_of(const Container& item) const { return out_.records[item.record].list_of(item.record); }
@@ -191,9 +191,10 @@ class BlockParser {
   // Inline with the small steps around them: a line of a document of short blocks takes each once.
   void start_leaf(Leaf leaf, BlockType type) {
     end_leaf();
-    leaf_record_ = &out_.records.emplace_back();
-    leaf_record_->set_type(type);
-    leaf_record_->first_line = static_cast<uint32_t>(out_.lines.size());
+    BlockRecord& record = out_.records.emplace_back();
+    record.set_type(type);
+    record.first_line = static_cast<uint32_t>(out_.lines.size());
+    leaf_record_ = static_cast<uint32_t>(out_.records.size() - 1);
     leaf_ = leaf;
     math_ = MathBalance{};
   }
@@ -245,7 +246,7 @@ class BlockParser {
   JoinedLines joined_;
   uint32_t line_end_ = 0;
   Leaf leaf_ = Leaf::None;
-  BlockRecord* leaf_record_ = nullptr;  // records keep their addresses as the array grows
+  uint32_t leaf_record_ = 0;  // an index: records move while the array's first chunk grows
   MathBalance math_;
   char fence_char_ = 0;
   uint32_t fence_length_ = 0;

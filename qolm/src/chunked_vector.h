@@ -1,20 +1,27 @@
-// A growing array of plain records kept in chunks of a fixed size. Growing never copies the records
-// and never needs room for the old and the new array at once, so the parser's large arrays (inline
-// nodes, delimiter runs, block records and lines) take memory in step with what they hold; clear()
-// keeps the chunks for the next block.
+// A growing array of plain records kept in chunks of a fixed size. Past the first chunk, growing never
+// copies the records and never needs room for the old and the new array at once, so the parser's large
+// arrays (inline nodes, delimiter runs, block records and lines) take memory in step with what they
+// hold; clear() keeps the chunks for the next block. The first chunk starts small and doubles until it
+// has the full size, so that a short text's many arrays cost little: its records move while it grows,
+// and no reference to one may be held across an append, unless the array keeps its addresses (its
+// first chunk has the full size from the start).
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace qolm {
 
-template <typename T>
+enum class Addresses : uint8_t { MayMove, Kept };
+
+template <typename T, Addresses kAddresses = Addresses::MayMove>
 class ChunkedVector {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                 "records are dropped without being destroyed");
@@ -25,6 +32,7 @@ class ChunkedVector {
   ChunkedVector(ChunkedVector&& other) noexcept
       : chunks_(std::move(other.chunks_)),
         size_(std::exchange(other.size_, 0)),
+        first_capacity_(std::exchange(other.first_capacity_, 0)),
         next_(std::exchange(other.next_, nullptr)),
         chunk_end_(std::exchange(other.chunk_end_, nullptr)) {
     other.chunks_.clear();
@@ -33,6 +41,7 @@ class ChunkedVector {
     chunks_ = std::move(other.chunks_);
     other.chunks_.clear();
     size_ = std::exchange(other.size_, 0);
+    first_capacity_ = std::exchange(other.first_capacity_, 0);
     next_ = std::exchange(other.next_, nullptr);
     chunk_end_ = std::exchange(other.chunk_end_, nullptr);
     return *this;
@@ -75,29 +84,50 @@ class ChunkedVector {
   }
 
  private:
-  // Chunks of half a kilobyte or less: a small text's arrays cost little, a large one's many chunks.
+  // Chunks of half a kilobyte or less: a large text's arrays take many of them. The first one starts
+  // at about 64 bytes where records may move.
   static constexpr size_t kChunk = std::bit_floor(std::max<size_t>(8, 512 / sizeof(T)));
   static constexpr size_t kShift = std::countr_zero(kChunk);
   static constexpr size_t kMask = kChunk - 1;
+  static constexpr size_t kFirst = kAddresses == Addresses::Kept
+                                       ? kChunk
+                                       : std::min(kChunk, std::bit_floor(std::max<size_t>(1, 64 / sizeof(T))));
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-  static std::allocator<T> allocator() { return {}; }
+  // Chunks of either size are freed the same way, so the deleter needs no size.
+  static T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T))); }
   struct Release {
-    void operator()(T* chunk) const { allocator().deallocate(chunk, kChunk); }
+    void operator()(T* chunk) const { ::operator delete(chunk); }
   };
   using Chunk = std::unique_ptr<T[], Release>;
 
-  // The chunk of slot size_, allocated when it is new; size_ is a multiple of kChunk.
+  size_t capacity_of(size_t chunk) const { return chunk == 0 ? first_capacity_ : kChunk; }
+
+  // Makes room at slot size_, which is the end of its chunk or in a chunk not yet allocated.
   void enter_chunk() {
-    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(Chunk(allocator().allocate(kChunk)));
-    next_ = chunks_[size_ >> kShift].get();
-    chunk_end_ = next_ + kChunk;
+    const size_t chunk = size_ >> kShift;
+    if (chunk == chunks_.size()) {
+      chunks_.push_back(Chunk(allocate(chunk == 0 ? kFirst : kChunk)));
+      if (chunk == 0) first_capacity_ = kFirst;
+    } else if (chunk == 0) {
+      grow_first_chunk();
+    }
+    point_at_end();
+  }
+  // The first chunk is full below the full size: it moves to one twice as large.
+  void grow_first_chunk() {
+    Chunk larger(allocate(2 * first_capacity_));
+    std::copy_n(chunks_[0].get(), first_capacity_, larger.get());
+    chunks_[0] = std::move(larger);
+    first_capacity_ *= 2;
   }
   // Points next_ at slot size_ where its chunk exists already, else leaves the chunk to be entered.
   void point_at_end() {
-    if ((size_ >> kShift) < chunks_.size()) {
-      T* chunk = chunks_[size_ >> kShift].get();
-      next_ = chunk + (size_ & kMask);
-      chunk_end_ = chunk + kChunk;
+    const size_t chunk = size_ >> kShift;
+    if (chunk < chunks_.size()) {
+      T* start = chunks_[chunk].get();
+      next_ = start + (size_ & kMask);
+      chunk_end_ = start + capacity_of(chunk);
     } else {
       next_ = chunk_end_ = nullptr;
     }
@@ -105,6 +135,7 @@ class ChunkedVector {
 
   std::vector<Chunk> chunks_;
   size_t size_ = 0;
+  size_t first_capacity_ = 0;  // of chunks_[0]: kFirst, doubled up to kChunk
   // Where the next record goes and the end of its chunk: appending checks one pointer.
   T* next_ = nullptr;
   T* chunk_end_ = nullptr;

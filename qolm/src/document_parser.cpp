@@ -262,8 +262,8 @@ class BlockReporter {
   ChunkedVector<uint32_t> open_;  // the record indices of the open containers, innermost last
   // Of the open components, and of the open slots and alerts, innermost last. Their entries keep
   // their addresses while they are open, and a text without any costs nothing for them.
-  ChunkedVector<ComponentDetail> component_details_;
-  ChunkedVector<TextAttribute> names_;
+  ChunkedVector<ComponentDetail, Addresses::Kept> component_details_;
+  ChunkedVector<TextAttribute, Addresses::Kept> names_;
   ListDetails list_details_;
   JoinedLines joined_;
   std::vector<Span> cells_;  // of the row being reported

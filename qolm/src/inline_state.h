@@ -147,7 +147,7 @@ struct InlineParser::State {
   // The detail records of the open spans that build theirs while reporting, innermost last (each
   // stays in place until its span is left), and the storage of their attributes, made free
   // whenever none is open.
-  ChunkedVector<std::variant<LinkDetail, InlineComponentDetail, AttrText>> built_details;
+  ChunkedVector<std::variant<LinkDetail, InlineComponentDetail, AttrText>, Addresses::Kept> built_details;
   AttributeStore built_attributes;
   // The children of one parent while trailing attributes are attached, from the first that may
   // take them on: each node and the number of gaps before it.

@@ -1,5 +1,6 @@
-// The chunked array behind the parser's large arrays: records keep their values and addresses across
-// chunk boundaries, and a cleared array is refilled from the start.
+// The chunked array behind the parser's large arrays: records keep their values across chunk
+// boundaries and while the first chunk grows, records past the first chunk keep their addresses, and a
+// cleared array is refilled from the start.
 #include "chunked_vector.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,13 @@ TEST(ChunkedVector, KeepsValuesAndAddressesAcrossChunks) {
   ChunkedVector<Record> records;
   EXPECT_TRUE(records.empty());
   records.emplace_back();
-  const Record* first = &records[0];
-  for (uint32_t i = 1; i < 1000; ++i) records.push_back({i, i * 3});
+  for (uint32_t i = 1; i < 200; ++i) records.push_back({i, i * 3});
+  const Record* first = &records[0];  // the first chunk has its full size now
+  const Record* later = &records[199];
+  for (uint32_t i = 200; i < 1000; ++i) records.push_back({i, i * 3});
   ASSERT_EQ(records.size(), 1000u);
-  EXPECT_EQ(first, &records[0]);  // growing moved nothing
+  EXPECT_EQ(first, &records[0]);  // growing past the first chunk moved nothing
+  EXPECT_EQ(later, &records[199]);
   EXPECT_EQ(records[0].a, 7u);
   for (uint32_t i = 1; i < 1000; ++i) {
     ASSERT_EQ(records[i].a, i);
@@ -36,6 +40,16 @@ TEST(ChunkedVector, KeepsValuesAndAddressesAcrossChunks) {
   EXPECT_EQ(records.size(), 1u);
   EXPECT_EQ(records.back().b, 6u);
   EXPECT_EQ(first, &records[0]);  // the first chunk is used again
+}
+
+TEST(ChunkedVector, ArrayThatKeepsAddressesNeverMovesARecord) {
+  ChunkedVector<Record, Addresses::Kept> records;
+  records.push_back({1, 0});
+  const Record* first = &records[0];
+  for (uint32_t i = 1; i < 300; ++i) records.push_back({i, 0});
+  EXPECT_EQ(first, &records[0]);
+  EXPECT_EQ(records[0].a, 1u);
+  EXPECT_EQ(records[299].a, 299u);
 }
 
 TEST(ChunkedVector, PopsAcrossAChunkBoundaryAndGrowsAgain) {
