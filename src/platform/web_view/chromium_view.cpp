@@ -59,6 +59,14 @@ std::expected<void, std::string> save_pdf(const DevToolsClient::Answer& answer, 
   return write_whole_file(target, *bytes);
 }
 
+// A command whose failure, if any, goes to the error report.
+void send_reported(DevToolsClient& client, const std::string& session, const std::string& method, Json params,
+                   const std::function<void(std::string)>& on_error) {
+  client.call(method, std::move(params), session, [report = on_error, method](auto answer) {
+    if (!answer && report) report(method + ": " + answer.error());
+  });
+}
+
 // The local path of a file: URL (a file dropped on the page), or nothing for any other URL.
 std::optional<std::filesystem::path> dropped_file(std::string_view url) {
   constexpr std::string_view scheme = "file://";
@@ -74,7 +82,11 @@ std::optional<std::filesystem::path> dropped_file(std::string_view url) {
 
 std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std::shared_ptr<ChromiumViewShared> shared,
                                                                              PageTarget target, WebViewOptions options) {
+  DevToolsClient& client = *shared->client;
+  const auto deadline = std::chrono::steady_clock::now() + setup_timeout;
   const Json document_requests{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}};
+  const auto pausing = client.call_all_deferred({{"Fetch.enable", {{"patterns", Json::array({document_requests})}}}},
+                                                target.session_id);
   std::vector<DevToolsClient::Command> setup{
       // Scripts for new documents run only where the Page domain is on; bindings report only where
       // the Runtime domain is.
@@ -82,21 +94,25 @@ std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std
       {"Runtime.enable", Json::object()},
       {"Runtime.addBinding", {{"name", ipc_binding_name}}},
       {"Page.addScriptToEvaluateOnNewDocument", {{"source", ipc_bridge_script}}},
-      {"Fetch.enable", {{"patterns", Json::array({document_requests})}}},
       {"Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(options.background)}}},
       {"Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared->scheme)}}}};
   if (shared->on_frame_changed) {
     setup.push_back({"Runtime.addBinding", {{"name", frame_binding_name}}});
     setup.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", frame_watch_script}}});
   }
-  auto prepared = shared->client->call_all_and_wait(setup, target.session_id, setup_timeout);
-  if (!prepared) return std::unexpected(prepared.error());
-  if (shared->cookie.valid()) {
-    if (shared->cookie.wait_for(setup_timeout) != std::future_status::ready)
-      return std::unexpected(std::string("Storage.setCookies got no answer in time"));
-    if (const auto& stored = shared->cookie.get(); !stored) return std::unexpected("Storage.setCookies: " + stored.error());
-  }
-  return std::make_unique<ChromiumView>(std::move(shared), std::move(target), std::move(options));
+  auto prepared = client.call_all_deferred(setup, target.session_id);
+  if (shared->cookie.valid()) prepared.push_back({.method = "Storage.setCookies", .answer = shared->cookie});
+  if (auto paused = DevToolsClient::await_all(pausing, deadline); !paused) return std::unexpected(paused.error());
+  // The page's renderer may still be starting, and the set-up above waits for it; a navigation over
+  // the network need not. Its document request pauses at the hook, which the main thread answers
+  // only after this returns: the request goes out with the cookie set, and the page commits with its
+  // hooks in. Other documents (data:, about:) never pause, so they load only once the view is ready.
+  const bool request_pauses = options.url.starts_with("http://") || options.url.starts_with("https://");
+  if (request_pauses) send_reported(client, target.session_id, "Page.navigate", {{"url", options.url}}, shared->on_error);
+  if (auto ready = DevToolsClient::await_all(prepared, deadline); !ready) return std::unexpected(ready.error());
+  auto view = std::make_unique<ChromiumView>(std::move(shared), std::move(target), std::move(options));
+  if (!request_pauses) view->navigate(view->options_.url);
+  return view;
 }
 
 ChromiumView::ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options)
@@ -110,7 +126,6 @@ ChromiumView::ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarge
   shared_->views.push_back(this);
   shared_->client->listen(target_.session_id, [this](const std::string& method, const Json& params) { on_event(method, params); });
   place_window();
-  navigate(options_.url);
 }
 
 ChromiumView::~ChromiumView() {
@@ -120,9 +135,7 @@ ChromiumView::~ChromiumView() {
 }
 
 void ChromiumView::command(const std::string& method, Json params) {
-  shared_->client->call(method, std::move(params), target_.session_id, [report = shared_->on_error, method](auto answer) {
-    if (!answer && report) report(method + ": " + answer.error());
-  });
+  send_reported(*shared_->client, target_.session_id, method, std::move(params), shared_->on_error);
 }
 
 void ChromiumView::navigate(const std::string& url) { command("Page.navigate", {{"url", url}}); }

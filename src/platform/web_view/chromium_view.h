@@ -37,8 +37,9 @@ struct PageTarget {
 
 class ChromiumView final : public WebView {
  public:
-  // Installs the message bridge, the navigation hook, the background and the colour scheme, waits
-  // until the page has them all, places the window, then loads the options' URL.
+  // Installs the navigation hook, starts loading the options' URL, installs the message bridge, the
+  // background and the colour scheme and waits until the page has them all and the access cookie is
+  // set; the view then places its window and lets the page's request go out (see open()).
   static std::expected<std::unique_ptr<ChromiumView>, std::string> open(std::shared_ptr<ChromiumViewShared> shared,
                                                                        PageTarget target, WebViewOptions options);
   ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options);

@@ -58,28 +58,22 @@ DevToolsClient::Answer DevToolsClient::call_and_wait(const std::string& method, 
   return std::unexpected(method + " got no answer in time");
 }
 
-std::expected<void, std::string> DevToolsClient::call_all_and_wait(const std::vector<Command>& commands,
-                                                                  const std::string& session,
-                                                                  std::chrono::milliseconds timeout) {
-  std::vector<std::pair<std::uint64_t, std::future<Answer>>> answers;
-  for (const auto& command : commands) {
-    auto waiter = std::make_shared<std::promise<Answer>>();
-    auto answer = waiter->get_future();
-    answers.emplace_back(send_command(command.method, command.params, session, {.on_answer = {}, .waiter = waiter}), std::move(answer));
+std::vector<DevToolsClient::DeferredAnswer> DevToolsClient::call_all_deferred(const std::vector<Command>& commands,
+                                                                           const std::string& session) {
+  std::vector<DeferredAnswer> answers;
+  answers.reserve(commands.size());
+  for (const auto& command : commands)
+    answers.push_back({.method = command.method, .answer = call_deferred(command.method, command.params, session)});
+  return answers;
+}
+
+std::expected<void, std::string> DevToolsClient::await_all(const std::vector<DeferredAnswer>& answers,
+                                                           std::chrono::steady_clock::time_point deadline) {
+  for (const auto& [method, answer] : answers) {
+    if (answer.wait_until(deadline) != std::future_status::ready) return std::unexpected(method + " got no answer in time");
+    if (const auto& result = answer.get(); !result) return std::unexpected(method + ": " + result.error());
   }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::expected<void, std::string> outcome;
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    auto& [id, answer] = answers[i];
-    if (answer.wait_until(deadline) != std::future_status::ready) {
-      std::lock_guard lock(mutex_);
-      pending_.erase(id);
-      if (outcome) outcome = std::unexpected(commands[i].method + " got no answer in time");
-    } else if (auto result = answer.get(); !result && outcome) {
-      outcome = std::unexpected(commands[i].method + ": " + result.error());
-    }
-  }
-  return outcome;
+  return {};
 }
 
 std::uint64_t DevToolsClient::send_command(const std::string& method, Json params, const std::string& session,

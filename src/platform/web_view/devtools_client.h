@@ -49,14 +49,20 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // Sends a command now; its answer is awaited later through the future, so other work overlaps it.
   std::shared_future<Answer> call_deferred(const std::string& method, Json params, const std::string& session);
 
-  // Sends the commands at once and waits for all their answers: the browser may finish them in any
-  // order. The first error, if any.
+  // Sends the commands at once; their answers are awaited together later, in any order the browser
+  // finishes them.
   struct Command {
     std::string method;
     Json params;
   };
-  std::expected<void, std::string> call_all_and_wait(const std::vector<Command>& commands, const std::string& session,
-                                                     std::chrono::milliseconds timeout);
+  struct DeferredAnswer {
+    std::string method;
+    std::shared_future<Answer> answer;
+  };
+  std::vector<DeferredAnswer> call_all_deferred(const std::vector<Command>& commands, const std::string& session);
+  // The first error among the answers (a missing answer by the deadline counts as one), if any.
+  static std::expected<void, std::string> await_all(const std::vector<DeferredAnswer>& answers,
+                                                    std::chrono::steady_clock::time_point deadline);
 
   // An event to wait for: registered before the command that causes it, then awaited.
   struct ExpectedEvent {
