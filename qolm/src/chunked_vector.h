@@ -85,8 +85,11 @@ class ChunkedVector {
 
  private:
   // Chunks of half a kilobyte or less: a large text's arrays take many of them. The first one starts
-  // at about 64 bytes where records may move.
-  static constexpr size_t kChunk = std::bit_floor(std::max<size_t>(8, 512 / sizeof(T)));
+  // at about 64 bytes where records may move. An array that keeps its addresses holds the few records
+  // open at once in a nesting (details of open spans and blocks), in chunks of a quarter kilobyte.
+  static constexpr size_t kChunk = kAddresses == Addresses::Kept
+                                       ? std::bit_floor(std::max<size_t>(2, 256 / sizeof(T)))
+                                       : std::bit_floor(std::max<size_t>(8, 512 / sizeof(T)));
   static constexpr size_t kShift = std::countr_zero(kChunk);
   static constexpr size_t kMask = kChunk - 1;
   static constexpr size_t kFirst = kAddresses == Addresses::Kept

@@ -15,11 +15,36 @@ Neighbour classify(uint32_t cp) {
   return {2, is_cjk(cp)};
 }
 
+// The bytes that may start a mark, for each combination of the flags that add marks: made when
+// compiled, so that a parser made for every small text (a footnote, a line range) costs nothing
+// for them.
+constexpr std::array<uint32_t, 4> kMarkFlags = {ParseFlag::Strikethrough, ParseFlag::Highlight, ParseFlag::Math,
+                                                ParseFlag::Components};
+constexpr std::array<char, 4> kMarkBytes = {'~', '=', '$', ':'};
+
+constexpr std::array<TriggerTable, 16> kTriggerTables = [] {
+  std::array<TriggerTable, 16> tables{};
+  for (size_t combination = 0; combination < tables.size(); ++combination) {
+    for (const char c : {'\\', '`', '*', '_', '[', ']', '!', '<', '&'}) {
+      tables[combination][static_cast<unsigned char>(c)] = true;
+    }
+    for (size_t k = 0; k < kMarkBytes.size(); ++k) {
+      tables[combination][static_cast<unsigned char>(kMarkBytes[k])] = ((combination >> k) & 1) != 0;
+    }
+  }
+  return tables;
+}();
+
+const TriggerTable& trigger_table(uint32_t flags) {
+  size_t combination = 0;
+  for (size_t k = 0; k < kMarkFlags.size(); ++k) combination |= (flags & kMarkFlags[k]) != 0 ? size_t{1} << k : 0;
+  return kTriggerTables[combination];
+}
+
 }  // namespace
 
-InlineParser::State::State(Emitter& e, ReferenceTable& r) : emitter(e), references(r), flags(e.flags()) {
-  set_triggers();
-}
+InlineParser::State::State(Emitter& e, ReferenceTable& r)
+    : emitter(e), references(r), flags(e.flags()), triggers(&trigger_table(flags)) {}
 
 void InlineParser::State::reset(const JoinedLines& joined) {
   content = &joined;
@@ -116,21 +141,12 @@ int32_t InlineParser::State::matching_brace_on_line(size_t pos) {
   return static_cast<size_t>(close) < content->line_end(pos) ? close : -1;
 }
 
-// Set byte by byte rather than by asking about all 256: a parser is made for every small text
-// (a footnote, a line range), where a full pass costs more than the parse.
-void InlineParser::State::set_triggers() {
-  for (const char c : {'\\', '`', '*', '_', '[', ']', '!', '<', '&'}) triggers[static_cast<unsigned char>(c)] = true;
-  triggers['~'] = flag(ParseFlag::Strikethrough);
-  triggers['='] = flag(ParseFlag::Highlight);
-  triggers['$'] = flag(ParseFlag::Math);
-  triggers[':'] = flag(ParseFlag::Components);
-}
-
 void InlineParser::State::scan() {
   text_start = 0;
   size_t pos = 0;
+  const TriggerTable& is_trigger = *triggers;
   while (pos < s.size()) {
-    if (!triggers[static_cast<unsigned char>(s[pos])]) {
+    if (!is_trigger[static_cast<unsigned char>(s[pos])]) {
       ++pos;
       continue;
     }

@@ -29,6 +29,8 @@ namespace qolm {
 inline constexpr uint32_t kMaxBracketedComponents = 16;
 inline constexpr uint32_t kMaxWikiTarget = 100;
 
+using TriggerTable = std::array<bool, 256>;
+
 
 
 // A delimiter run waiting for its partner: "*", "_", "~", "=", "$", or "(" / "[" for backslash math.
@@ -115,8 +117,8 @@ struct InlineParser::State {
   Emitter& emitter;
   ReferenceTable& references;
   uint32_t flags;
-  // The bytes that may start a mark under `flags`; built once, as every block is scanned with it.
-  std::array<bool, 256> triggers{};
+  // The bytes that may start a mark under `flags`.
+  const TriggerTable* triggers;
 
   // Per block.
   std::string_view s;
@@ -174,7 +176,6 @@ struct InlineParser::State {
   int32_t matching_brace(size_t pos);
   int32_t matching_bracket_on_line(size_t pos);
   int32_t matching_brace_on_line(size_t pos);
-  void set_triggers();
   void scan();
   void flush_text(size_t begin, size_t end);
   // Puts the text before `pos` into a node.
