@@ -40,7 +40,7 @@ uint32_t BlockParser::consume_definitions(uint32_t first, uint32_t count) {
   const std::string_view joined = joined_.text();
   size_t pos = 0;
   while (auto parsed = parse_reference_definition(joined, pos)) {
-    references_.add(std::move(parsed->definition));
+    references_.add(parsed->definition);
     pos = parsed->end;
   }
   return pos == joined.size() ? count : joined_.lines_before(pos);

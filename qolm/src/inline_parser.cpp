@@ -63,7 +63,7 @@ LinkDetail InlineParser::State::link_detail(const SpanPart& part) {
   std::string_view destination;
   std::string_view title;
   if (part.source == DetailSource::Reference) {
-    const ReferenceDefinition& definition = references.definition(part.detail);
+    const ReferenceDefinition definition = references.definition(part.detail);
     destination = definition.destination;
     title = definition.title;
   } else if (const std::optional<LinkTarget> target = inline_link(part.detail)) {

@@ -1,6 +1,8 @@
 #include "references.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "char_class.h"
 #include "utf8_encode.h"
@@ -141,9 +143,8 @@ std::optional<ParsedDefinition> parse_reference_definition(std::string_view s, s
   if (destination_end == std::string_view::npos) return std::nullopt;
 
   ParsedDefinition parsed;
-  parsed.definition.label.assign(label);
-  std::replace(parsed.definition.label.begin(), parsed.definition.label.end(), '\n', ' ');
-  parsed.definition.destination.assign(destination);
+  parsed.definition.label = label;
+  parsed.definition.destination = destination;
   const size_t destination_line_end = line_rest_blank(s, destination_end);
 
   const size_t title_begin = skip_space_one_line_end(s, destination_end);
@@ -152,7 +153,7 @@ std::optional<ParsedDefinition> parse_reference_definition(std::string_view s, s
       title_begin > destination_end ? scan_link_title(s, title_begin, title) : std::string_view::npos;
   const size_t title_line_end = title_end == std::string_view::npos ? title_end : line_rest_blank(s, title_end);
   if (title_line_end != std::string_view::npos) {
-    parsed.definition.title.assign(title);
+    parsed.definition.title = title;
     parsed.end = title_line_end;
     return parsed;
   }
@@ -183,24 +184,56 @@ std::string fold_label(std::string_view label) {
 
 ReferenceTable::ReferenceTable(size_t text_size) : budget_(std::min<uint64_t>(16ULL * text_size, kBudgetCap)) {}
 
-void ReferenceTable::add(ReferenceDefinition definition) {
-  const auto [it, inserted] = by_label_.try_emplace(fold_label(definition.label), definitions_.size());
-  if (inserted) definitions_.push_back(std::move(definition));
+size_t ReferenceTable::slot_of(std::string_view key) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = std::hash<std::string_view>{}(key) & mask;
+  while (slots_[slot] != 0 && key_of(entries_[slots_[slot] - 1]) != key) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void ReferenceTable::grow_slots() {
+  const size_t size = std::max<size_t>(8, 2 * slots_.size());
+  const std::vector<uint32_t> old = std::exchange(slots_, std::vector<uint32_t>(size, 0));
+  for (const uint32_t index : old) {
+    if (index != 0) slots_[slot_of(key_of(entries_[index - 1]))] = index;
+  }
+}
+
+void ReferenceTable::add(const ReferenceDefinition& definition) {
+  if (2 * (entries_.size() + 1) > slots_.size()) grow_slots();
+  const std::string key = fold_label(definition.label);
+  const size_t slot = slot_of(key);
+  if (slots_[slot] != 0) return;
+  const auto length = [](std::string_view part) { return static_cast<uint32_t>(part.size()); };
+  entries_.push_back(Entry{bytes_.size(), length(key), length(definition.destination),
+                           length(definition.title), length(definition.label)});
+  bytes_ += key;
+  bytes_ += definition.destination;
+  bytes_ += definition.title;
+  slots_[slot] = static_cast<uint32_t>(entries_.size());
+}
+
+ReferenceDefinition ReferenceTable::definition(uint32_t index) const {
+  const Entry& entry = entries_[index];
+  const std::string_view bytes(bytes_);
+  const size_t destination = entry.begin + entry.key_length;
+  return ReferenceDefinition{key_of(entry), bytes.substr(destination, entry.destination_length),
+                             bytes.substr(destination + entry.destination_length, entry.title_length)};
 }
 
 std::optional<uint32_t> ReferenceTable::lookup(std::string_view label, const Emitter& emitter) {
-  if (budget_ == 0 || definitions_.empty()) return std::nullopt;
-  const auto it = by_label_.find(fold_label(label));
-  if (it == by_label_.end()) return std::nullopt;
-  const ReferenceDefinition& definition = definitions_[it->second];
-  const uint64_t cost = definition.label.size() + definition.title.size() + definition.destination.size();
+  if (budget_ == 0 || entries_.empty()) return std::nullopt;
+  const uint32_t index = slots_[slot_of(fold_label(label))];
+  if (index == 0) return std::nullopt;
+  const Entry& entry = entries_[index - 1];
+  const uint64_t cost = uint64_t{entry.label_length} + entry.title_length + entry.destination_length;
   if (cost >= budget_) {
     emitter.log("Too many link reference definition instantiations.");
     budget_ = 0;
     return std::nullopt;
   }
   budget_ -= cost;
-  return static_cast<uint32_t>(it->second);
+  return index - 1;
 }
 
 }  // namespace qolm

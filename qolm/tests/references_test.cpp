@@ -12,6 +12,8 @@ namespace {
 TEST(References, DefinitionsAndLookup) {
   std::string cjk999;
   for (int i = 0; i < 999; ++i) cjk999 += "字";
+  std::string many;  // enough labels that the table grows several times
+  for (int i = 0; i < 40; ++i) many += "[l" + std::to_string(i) + "]: /" + std::to_string(i) + "\n";
   expect_traces({
       {"first definition wins, labels fold case and spaces", "[Foo  Bar]: /one\n[foo bar]: /two\n\n[FOO BAR]",
        "<Paragraph><Link dest='/one'>FOO BAR</Link></Paragraph>"},
@@ -29,6 +31,8 @@ TEST(References, DefinitionsAndLookup) {
        "<Paragraph><Link dest='/u'>" + cjk999 + "</Link></Paragraph>"},
       {"collapsed and full forms", "[a]: /u\n\n[a][] [x][a] [x][none]",
        "<Paragraph><Link dest='/u'>a</Link> <Link dest='/u'>x</Link> [x][none]</Paragraph>"},
+      {"many definitions, the first of a label still wins", many + "[L3]: /dup\n\n[l3] [l39] [l40]",
+       "<Paragraph><Link dest='/3'>l3</Link> <Link dest='/39'>l39</Link> [l40]</Paragraph>"},
       {"multi-line title keeps its line end", "[a]: /u 'x\ny'\n\n[a]", "<Paragraph><Link dest='/u' title='x\ny'>a</Link></Paragraph>"},
   }, kSystemFlags);
 }
