@@ -58,14 +58,20 @@ class ChromiumContext final : public WebContext {
     shared_->post = options_.post;
     shared_->on_error = options_.on_error;
     if (desktop_) shared_->on_frame_changed = options_.on_frame_changed;
-    if (auto version = wait("Browser.getVersion", Json::object(), "", start_timeout); !version) return std::unexpected(version.error());
-    if (auto discover = wait("Target.setDiscoverTargets", {{"discover", true}}); !discover) return std::unexpected(discover.error());
+    // Sent at once: the browser reads them as soon as it is up and answers them in turn.
+    const auto first = shared_->client->call_all_deferred({{"Browser.getVersion", Json::object()},
+                                                           {"Target.setDiscoverTargets", {{"discover", true}}},
+                                                           {"Target.getTargets", Json::object()}},
+                                                          "");
+    if (auto up = DevToolsClient::await_all(first, std::chrono::steady_clock::now() + start_timeout); !up)
+      return std::unexpected(up.error());
+    const std::string initial = initial_page(*first.back().answer.get());
     shared_->client->listen("", [this](const std::string& method, const Json& params) { on_browser_event(method, params); });
     if (desktop_) {
       hints_ = XWindowHints::start(shared_->client->browser_pid());
-      return open_anchor();
+      return open_anchor(initial);
     }
-    return prepare_spare_page();
+    return prepare_spare_page(initial);
   }
 
   std::expected<std::unique_ptr<WebView>, std::string> create_view(WebViewOptions options) override {
@@ -108,21 +114,18 @@ class ChromiumContext final : public WebContext {
     return shared_->client->call_and_wait(method, std::move(params), session, timeout);
   }
 
-  // The page the browser opened with its own window at start; empty when there is none (yet).
-  std::expected<std::string, std::string> initial_page() {
-    auto targets = wait("Target.getTargets", Json::object());
-    if (!targets) return std::unexpected(targets.error());
+  // The page the browser opened with its own window at start, among the targets it lists; empty when
+  // there is none (yet).
+  static std::string initial_page(const Json& targets) {
     std::string page;
-    for (const auto& info : targets->value("targetInfos", Json::array())) {
+    for (const auto& info : targets.value("targetInfos", Json::array())) {
       if (info.value("type", std::string()) == "page") page = info.value("targetId", std::string());
     }
     return page;
   }
 
-  std::expected<void, std::string> open_anchor() {
-    auto initial = initial_page();
-    if (!initial) return std::unexpected(initial.error());
-    anchor_target_ = *initial;
+  std::expected<void, std::string> open_anchor(const std::string& initial) {
+    anchor_target_ = initial;
     if (anchor_target_.empty()) return std::unexpected(std::string("the browser opened no window"));
     auto attached = wait("Target.attachToTarget", {{"targetId", anchor_target_}, {"flatten", true}});
     if (!attached) return std::unexpected(attached.error());
@@ -154,23 +157,23 @@ class ChromiumContext final : public WebContext {
   // A page target attached through its own session, in a window of its own.
   std::expected<PageTarget, std::string> new_page(std::expected<std::string, std::string> target) {
     if (!target) return std::unexpected(target.error());
-    auto attached = wait("Target.attachToTarget", {{"targetId", *target}, {"flatten", true}});
-    if (!attached) return std::unexpected(attached.error());
-    auto window = wait("Browser.getWindowForTarget", {{"targetId", *target}});
-    if (!window) return std::unexpected(window.error());
+    const auto answers = shared_->client->call_all_deferred(
+        {{"Target.attachToTarget", {{"targetId", *target}, {"flatten", true}}},
+         {"Browser.getWindowForTarget", {{"targetId", *target}}}},
+        "");
+    if (auto found = DevToolsClient::await_all(answers, std::chrono::steady_clock::now() + command_timeout); !found)
+      return std::unexpected(found.error());
     return PageTarget{.target_id = *target,
-                      .session_id = attached->value("sessionId", std::string()),
-                      .window_id = window->value("windowId", 0LL)};
+                      .session_id = answers[0].answer.get()->value("sessionId", std::string()),
+                      .window_id = answers[1].answer.get()->value("windowId", 0LL)};
   }
 
   // Without a desktop the browser opens a tab of its own at start: the first view takes it, and its
   // page gets ready meanwhile (the first commands of a page wait until its renderer runs), so the
   // view's own set-up finds it running.
-  std::expected<void, std::string> prepare_spare_page() {
-    auto initial = initial_page();
-    if (!initial) return std::unexpected(initial.error());
-    if (initial->empty()) return {};
-    auto page = new_page(std::move(*initial));
+  std::expected<void, std::string> prepare_spare_page(const std::string& initial) {
+    if (initial.empty()) return {};
+    auto page = new_page(initial);
     if (!page) return std::unexpected(page.error());
     for (const char* domain : {"Page.enable", "Runtime.enable"}) shared_->client->call(domain, Json::object(), page->session_id);
     spare_page_ = std::move(*page);
