@@ -14,7 +14,8 @@ using testing::HttpReply;
 using testing::write_file;
 
 // A document in root/doc with images beside it, and files outside its folder that must stay out of
-// reach of document-relative requests.
+// reach of document-relative requests. The root sits one folder down in the test's own folder, so the
+// search for bare names, which climbs two folders above the document, stays among the test's files.
 class ResourceRoutes : public ::testing::Test {
  protected:
   ResourceRoutes() {
@@ -34,7 +35,7 @@ class ResourceRoutes : public ::testing::Test {
     testing::add_tab(server.state());
   }
 
-  fs::path root() const { return dir.path(); }
+  fs::path root() const { return dir.path() / "root"; }
 
   HttpReply get(const std::string& target, const std::string& referer) const {
     auto request = server.authorised("GET", target);
