@@ -11,7 +11,9 @@ const BANNER_ADDRESS = /(http:\/\/127\.0\.0\.1:(\d+))\n\n/;
 // Printed only when there is no display.
 const TOKEN_LINE = /^http:\/\/127\.0\.0\.1:\d+\/\?token=([0-9a-f]{64})$/m;
 
-export function waitFor(check, { timeout = 15000, what = 'a condition' } = {}) {
+// Resolves to the first true value of `check`. The time-out is for a hang: with every core of a
+// two-core machine taken by other tests, a start or a page can take many seconds.
+export function waitFor(check, { timeout = 90000, what = 'a condition' } = {}) {
   const start = Date.now();
   return new Promise((resolve, reject) => {
     const look = async () => {

@@ -82,14 +82,20 @@ export async function startServer(markdownPath) {
   };
 }
 
+// How long a page action or wait may take before it counts as a hang: with every core of a two-core
+// machine taken by other tests, a page's first load alone can take longer than playwright's 30 s.
+export const PAGE_DEADLINE = 90000;
+
 export async function launchBrowser() {
   const profile = tempDir('quelto-e2e-chromium-');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_FLAGS,
-    viewport: { width: 1100, height: 760 }
+    viewport: { width: 1100, height: 760 },
+    timeout: PAGE_DEADLINE
   });
+  context.setDefaultTimeout(PAGE_DEADLINE);
   return {
     context,
     async close() {

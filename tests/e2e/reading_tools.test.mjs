@@ -502,7 +502,7 @@ describe('reading tools', { concurrency: 1 }, () => {
 
     await page.mouse.wheel(0, 600);
     await page.waitForFunction(() => document.documentElement.classList.contains('__md_scrolling'));
-    await page.waitForFunction(() => !document.documentElement.classList.contains('__md_scrolling'), null, { timeout: 4000 });
+    await page.waitForFunction(() => !document.documentElement.classList.contains('__md_scrolling'));
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -40,7 +40,7 @@ describe('tab pages', { concurrency: 1 }, () => {
     assert.ok((await messages(page)).includes('titlebar:min'));
 
     await server.command(`render ${server.tab}`);
-    await page.waitForSelector('h1', { timeout: 10000 });
+    await page.waitForSelector('h1');
     assert.equal(await page.textContent('h1'), 'Arrived');
     assert.equal(await page.locator('#__md_loading').count(), 0);
     await page.waitForFunction(() => !document.getElementById('__md_boot_cover'));

@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <thread>
+#include <string>
 
 #include "support/scoped_env.h"
+#include "support/wait_until.h"
 
 namespace quelto::platform {
 namespace {
@@ -46,17 +47,23 @@ TEST_F(LinuxProcessTest, ArgumentsAreNeverAShellCommand) {
 TEST_F(LinuxProcessTest, TimeOutKillsTheChildAndWhatItStarted) {
   TempDir dir;
   const auto marker = dir.path() / "grandchild-ran";
-  // The grandchild would leave a marker after the time-out if it survived the kill.
-  const std::vector<std::string> slow{"sh", "-c", "(sleep 1; touch " + marker.string() + ") & echo started; sleep 30"};
+  const auto grandchild_pid = dir.path() / "grandchild-pid";
+  // The grandchild would leave a marker long after the time-out if it survived the kill. The time-out
+  // leaves a loaded machine time to start the shell; a run that waited for either sleep takes 10 s.
+  const std::vector<std::string> slow{
+      "sh", "-c",
+      "sh -c 'sleep 10; touch " + marker.string() + "' & echo $! > " + grandchild_pid.string() +
+          "; echo started; sleep 30"};
   const auto begin = std::chrono::steady_clock::now();
-  const auto run = run_and_capture(slow, 300ms);
+  const auto run = run_and_capture(slow, 2s);
   const auto took = std::chrono::steady_clock::now() - begin;
   ASSERT_TRUE(run.has_value());
   EXPECT_TRUE(run->timed_out);
   EXPECT_EQ(run->exit_code, -1);
-  EXPECT_EQ(run->output, "started\n");
-  EXPECT_LT(took, 5s);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_EQ(run->output, "started\n");  // so the grandchild's pid was written before
+  EXPECT_LT(took, 9s);
+  const pid_t grandchild = std::stoi(testing::read_file(grandchild_pid));
+  EXPECT_TRUE(testing::wait_until([&] { return !pid_alive(grandchild); })) << "the grandchild outlived the kill";
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
@@ -73,8 +80,7 @@ TEST_F(LinuxProcessTest, DetachedStartRunsWithTheAddedEnvironment) {
   const auto out = dir.path() / "out";
   const std::vector<std::string> writer{"sh", "-c", "printf %s \"$QUELTO_NEW_FILE\" > \"$1\"", "sh", out.string()};
   ASSERT_TRUE(spawn_detached(writer, {{"QUELTO_NEW_FILE", "7"}}).has_value());
-  for (int i = 0; i < 200 && testing::read_file(out) != "7"; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(testing::read_file(out), "7");
+  EXPECT_TRUE(testing::wait_until([&] { return testing::read_file(out) == "7"; })) << testing::read_file(out);
 }
 
 TEST_F(LinuxProcessTest, PidAliveFollowsTheProcess) {
@@ -83,8 +89,7 @@ TEST_F(LinuxProcessTest, PidAliveFollowsTheProcess) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   // Ended but not yet collected: a zombie is not alive.
-  for (int i = 0; i < 200 && pid_alive(child); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_FALSE(pid_alive(child));
+  EXPECT_TRUE(testing::wait_until([&] { return !pid_alive(child); }));
   ::waitpid(child, nullptr, 0);
   EXPECT_FALSE(pid_alive(child));
 }

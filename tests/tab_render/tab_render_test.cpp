@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "live_session/live_state.h"
 #include "support/scoped_env.h"
+#include "support/wait_until.h"
 #include "tab_render/html_output.h"
 
 namespace quelto {
@@ -186,9 +187,8 @@ TEST(TabRender, InitialRenderLeavesARenderedTabAlone) {
   RenderedTab rendered(dir.path() / "a.md");
   rendered.tab->rendered = true;
   spawn_initial_render(rendered.tab);
-  // The thread holds the render lock while it decides; once we get it, it has finished.
-  for (int tries = 0; tries < 200 && rendered.tab.use_count() > 1; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The thread lets go of the tab once it has decided.
+  ASSERT_TRUE(testing::wait_until([&] { return rendered.tab.use_count() == 1; }));
   EXPECT_EQ(rendered.html(), "<p>loading</p>");
   EXPECT_TRUE(rendered.notices().empty());
 }
@@ -198,8 +198,7 @@ TEST(TabRender, InitialRenderRendersANewTab) {
   write_file(dir.path() / "a.md", "# A\n");
   RenderedTab rendered(dir.path() / "a.md");
   spawn_initial_render(rendered.tab);
-  for (int tries = 0; tries < 400 && !rendered.tab->rendered; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing::wait_until([&] { return rendered.tab->rendered.load(); }));
   EXPECT_NE(rendered.html().find("A</h1>"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 #include <variant>
 
@@ -40,19 +41,33 @@ class FileWatcherTest : public ::testing::Test {
     }
     return texts;
   }
-  // The notices of the document's tab once nothing more arrives for a while (or the time is up).
-  Notices settle(std::chrono::milliseconds quiet = 400ms, std::chrono::milliseconds limit = 4s) {
+  // The notices that arrive until none has come for `quiet` after the first. A notice that never
+  // comes is a failure however long it would have taken, so the first is waited for generously; a
+  // second one is a fault the dispatcher would show within its 100 ms window and one render.
+  static Notices settle(PageEventReceiver& receiver, std::chrono::milliseconds quiet = 400ms) {
     Notices texts;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     auto last_news = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {
-      auto more = drain(*listener);
+      auto more = drain(receiver);
       if (!more.empty()) last_news = std::chrono::steady_clock::now();
       texts.insert(texts.end(), more.begin(), more.end());
       if (!texts.empty() && std::chrono::steady_clock::now() - last_news > quiet) break;
       std::this_thread::sleep_for(20ms);
     }
     return texts;
+  }
+  Notices settle() { return settle(*listener); }
+
+  // Makes the changes while the watcher cannot classify what it hears (it reads the tab list first),
+  // so their notifications reach the dispatcher back to back, as those of one save do, however
+  // slowly a loaded machine makes the changes themselves.
+  template <class Changes>
+  void change_at_once(Changes changes) {
+    state->tabs.write([&](TabList&) { changes(); });
+  }
+  void write_at_once(const fs::path& path, std::string_view text) {
+    change_at_once([&] { write_file(path, text); });
   }
 
   testing::TempUserFolders folders;
@@ -70,10 +85,14 @@ class FileWatcherTest : public ::testing::Test {
 TEST_F(FileWatcherTest, ABurstOfWritesRendersOnceAndNamesOnlyWhatMatters) {
   start();
   ::testing::internal::CaptureStderr();
-  for (const char* text : {"# two\n", "# three\n", "# four\n"}) {
-    write_file(document, text);
-    std::this_thread::sleep_for(15ms);
-  }
+  change_at_once([&] {
+    for (const char* text : {"# two\n", "# three\n", "# four\n"}) {
+      write_file(document, text);
+      // Its mode set again after each write, as editors that keep it do: events alike in a row
+      // that no one has read yet reach the watcher as one, leaving the dispatcher nothing to merge.
+      fs::permissions(document, fs::status(document).permissions());
+    }
+  });
   EXPECT_EQ(settle(), Notices{"reload"});
   EXPECT_NE(tab->html.copy().find("four"), std::string::npos) << "the final state is shown";
   const std::string log = ::testing::internal::GetCapturedStderr();
@@ -81,19 +100,18 @@ TEST_F(FileWatcherTest, ABurstOfWritesRendersOnceAndNamesOnlyWhatMatters) {
   EXPECT_NE(log.find("[监视] 合并额外文件变化事件"), std::string::npos) << log;
   EXPECT_NE(log.find("[监视] 触发 Markdown 更新: " + document.string()), std::string::npos) << log;
 
-  // A name in another letter case is another file here; a text file beside it is nothing.
+  // A name in another letter case is another file here; a text file beside it is nothing. The
+  // watcher keeps order, so a notice for them would come before the style sheet's below.
   write_file(temp.path() / "DOC.md", "# not it\n");
   write_file(temp.path() / "notes.txt", "x");
-  std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(drain(*listener), Notices{});
 
   // The user style sheet goes to every tab.
-  write_file(custom_css_path(), "body{}");
+  write_at_once(custom_css_path(), "body{}");
   EXPECT_EQ(settle(), Notices{"custom-css"});
-  EXPECT_EQ(drain(*other_listener), Notices{"custom-css"});
+  EXPECT_EQ(settle(*other_listener), Notices{"custom-css"});
 
   // An image beside the document reloads its page only.
-  write_file(temp.path() / "pic.JPG", "x");
+  write_at_once(temp.path() / "pic.JPG", "x");
   EXPECT_EQ(settle(), Notices{"reload"});
   EXPECT_EQ(drain(*other_listener), Notices{});
 }
@@ -101,10 +119,10 @@ TEST_F(FileWatcherTest, ABurstOfWritesRendersOnceAndNamesOnlyWhatMatters) {
 TEST_F(FileWatcherTest, TheProgramsOwnSaveIsNotAnOutsideChange) {
   start();
   tab->own_save_pending = true;
-  write_file(document, "# saved here\n");
+  write_at_once(document, "# saved here\n");
   EXPECT_EQ(settle(), Notices{"preview-update"});
   EXPECT_FALSE(tab->own_save_pending);
-  write_file(document, "# saved elsewhere\n");
+  write_at_once(document, "# saved elsewhere\n");
   EXPECT_EQ(settle(), Notices{"reload"});
 }
 
@@ -114,11 +132,14 @@ TEST_F(FileWatcherTest, FoldersArePolledWhenTheSystemHasNoWatchesLeft) {
   start();
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[监视] 系统文件监视数已用尽，改为轮询: " + temp.path().string()), std::string::npos) << log;
+  // A later modification time than the first write's; the new text replaces the file in one step,
+  // as a poll may fall between any two writes.
   std::this_thread::sleep_for(50ms);
-  write_file(document, "# polled\n");
-  write_file(document, "# polled twice\n");
+  const fs::path staged = temp.path() / "doc.md.new";
+  write_file(staged, "# polled\n");
+  fs::rename(staged, document);
   EXPECT_EQ(settle(), Notices{"reload"});
-  EXPECT_NE(tab->html.copy().find("polled twice"), std::string::npos);
+  EXPECT_NE(tab->html.copy().find("polled"), std::string::npos);
 }
 
 }  // namespace

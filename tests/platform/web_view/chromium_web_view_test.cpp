@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include "platform/web_view/browser_arguments.h"
 #include "platform/web_view/chromium_context.h"
 #include "support/main_queue.h"
 #include "support/page_server.h"
 #include "support/scoped_env.h"
+#include "support/wait_until.h"
 
 namespace quelto::platform {
 namespace {
@@ -157,11 +157,8 @@ TEST_F(ChromiumWebView, OnlyTheShownViewIsVisible) {
     WebView& hidden = round == 0 ? *second : *first;
     hidden.set_visible(false);
     shown.set_visible(true);
-    bool settled = false;
-    for (int attempt = 0; attempt < 50 && !settled; ++attempt) {
-      settled = state(shown) == "\"visible\"" && state(hidden) == "\"hidden\"";
-      if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool settled = testing::wait_until(
+        [&] { return state(shown) == "\"visible\"" && state(hidden) == "\"hidden\""; });
     EXPECT_TRUE(settled) << "round " << round << ": " << state(shown) << " " << state(hidden);
     EXPECT_TRUE(shown.visible());
     EXPECT_FALSE(hidden.visible());
