@@ -174,6 +174,31 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       }
     });
 
+  test('on an X screen: the X server going away ends the program as closing its window does', { skip: !xvfb && 'Xvfb or xwd missing' },
+    async () => {
+      const screen = await startXScreen();
+      let run;
+      try {
+        run = await runOn('desktop.md', '# On the desktop\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
+        await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
+        const session = path.join(run.folders.roaming, 'quelto', 'session.json');
+        const before = fs.readFileSync(session, 'utf8');
+        screen.stop();
+        const ended = await Promise.race([run.app.exited,
+          new Promise((resolve) => setTimeout(() => resolve('still running'), START_DEADLINE))]);
+        assert.deepEqual(ended, { code: 0, signal: null }, run.app.output.stderr.slice(-4000));
+        // The close path ran: the window's placement was saved, and the session is whole.
+        const config = JSON.parse(fs.readFileSync(run.folders.configFile, 'utf8'));
+        assert.equal(config.window_maximized, false);
+        assert.ok(config.window_width > 0 && config.window_height > 0, JSON.stringify(config));
+        assert.equal(fs.readFileSync(session, 'utf8'), before);
+        assert.deepEqual(JSON.parse(before).tabs.map((tab) => tab.path), [run.file]);
+      } finally {
+        if (run) await run.end();
+        screen.stop();
+      }
+    });
+
   const pdfTools = xvfb && ['/usr/bin/pdftotext', '/usr/bin/pdftohtml'].every((tool) => fs.existsSync(tool));
   test('"export-pdf" writes the shown document to the file chosen in the save dialog, with its outline', { skip: !pdfTools && 'Xvfb or poppler-utils missing' },
     async () => {

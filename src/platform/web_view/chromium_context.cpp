@@ -68,7 +68,12 @@ class ChromiumContext final : public WebContext {
     const std::string initial = initial_page(*first.back().answer.get());
     shared_->client->listen("", [this](const std::string& method, const Json& params) { on_browser_event(method, params); });
     if (desktop_) {
-      hints_ = XWindowHints::start(shared_->client->browser_pid());
+      // The desktop going away closes the window, as the user closing it does.
+      hints_ = XWindowHints::start(shared_->client->browser_pid(),
+                                   [report = options_.on_error, close = options_.on_close_requested] {
+                                     if (report) report("the X server is gone");
+                                     if (close) close();
+                                   });
       return open_anchor(initial);
     }
     return prepare_spare_page(initial);

@@ -65,12 +65,13 @@ struct XWindowHints::Connection {
   int wake;  // an eventfd: the owner has news, or wants the thread to end
   Atoms atoms;
   ~Connection() {
+    on_display_lost(display, {});
     x.close_display(display);
     ::close(wake);
   }
 };
 
-std::unique_ptr<XWindowHints> XWindowHints::start(pid_t browser) {
+std::unique_ptr<XWindowHints> XWindowHints::start(pid_t browser, std::function<void()> on_display_lost) {
   if (const auto display = env_value("DISPLAY"); !display || display->empty()) return nullptr;
   const Xlib* x = xlib();
   if (x == nullptr) return nullptr;
@@ -91,16 +92,37 @@ std::unique_ptr<XWindowHints> XWindowHints::start(pid_t browser) {
                 .state = atom("_NET_WM_STATE"),
                 .above = atom("_NET_WM_STATE_ABOVE"),
                 .wm_state = atom("WM_STATE")}});
-  return std::unique_ptr<XWindowHints>(new XWindowHints(std::move(connection), browser));
+  return std::unique_ptr<XWindowHints>(new XWindowHints(std::move(connection), browser, std::move(on_display_lost)));
 }
 
-XWindowHints::XWindowHints(std::unique_ptr<Connection> connection, pid_t browser)
-    : connection_(std::move(connection)), browser_(browser), thread_([this] { run(); }) {}
+XWindowHints::XWindowHints(std::unique_ptr<Connection> connection, pid_t browser, std::function<void()> on_lost)
+    : connection_(std::move(connection)), browser_(browser) {
+  const auto tell = [](std::atomic<ThreadEnd>& end, ThreadEnd how) {
+    end = how;
+    end.notify_all();
+  };
+  platform::on_display_lost(connection_->display, [end = end_, tell, on_lost = std::move(on_lost)] {
+    if (on_lost) on_lost();
+    tell(*end, ThreadEnd::parked);
+  });
+  thread_ = std::thread([this, end = end_, tell] {
+    run();
+    tell(*end, ThreadEnd::returned);
+  });
+}
 
 XWindowHints::~XWindowHints() {
   stopping_ = true;
   const std::uint64_t one = 1;
   (void)!::write(connection_->wake, &one, sizeof one);
+  end_->wait(ThreadEnd::running);
+  if (*end_ == ThreadEnd::parked) {
+    // The thread waits inside Xlib, on the connection, for the exit already under way: neither
+    // can be ended from here.
+    thread_.detach();
+    (void)connection_.release();
+    return;
+  }
   thread_.join();
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,9 +29,10 @@ struct WantedHints {
 
 class XWindowHints {
  public:
-  // Nothing without an X display.
-  static std::unique_ptr<XWindowHints> start(pid_t browser);
-  ~XWindowHints();  // ends the thread
+  // Nothing without an X display. `on_display_lost` runs once, on the thread, when the X server goes
+  // away; the thread then waits for the process to end.
+  static std::unique_ptr<XWindowHints> start(pid_t browser, std::function<void()> on_display_lost);
+  ~XWindowHints();  // ends the thread, or leaves it waiting when the X server is gone
   XWindowHints(const XWindowHints&) = delete;
   XWindowHints& operator=(const XWindowHints&) = delete;
 
@@ -38,7 +40,9 @@ class XWindowHints {
 
  private:
   struct Connection;
-  XWindowHints(std::unique_ptr<Connection> connection, pid_t browser);
+  enum class ThreadEnd { running, returned, parked };
+
+  XWindowHints(std::unique_ptr<Connection> connection, pid_t browser, std::function<void()> on_display_lost);
   void run();
 
   std::unique_ptr<Connection> connection_;
@@ -46,6 +50,8 @@ class XWindowHints {
   std::mutex mutex_;
   WantedHints wanted_;  // guarded by mutex_
   std::atomic<bool> stopping_{false};
+  // Shared with the thread, which may still tell it after this is gone.
+  std::shared_ptr<std::atomic<ThreadEnd>> end_ = std::make_shared<std::atomic<ThreadEnd>>(ThreadEnd::running);
   std::thread thread_;
 };
 

@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace quelto::platform {
 namespace {
@@ -17,9 +20,34 @@ bool bind(void* library, const char* name, Function& function) {
 // Windows of the browser come and go under our requests; such errors say nothing we act on.
 int ignore_error(Display*, XErrorEvent*) { return 0; }
 
-// The X server is gone, and every window with it. Xlib would call exit() on whichever thread found
-// out, running static destructors under the program's running threads.
-int end_with_the_display(Display*) { ::_exit(1); }
+// Never destroyed: a connection may be lost while the process ends.
+struct LostNotices {
+  std::mutex mutex;
+  std::map<Display*, std::function<void()>> by_display;
+};
+
+LostNotices& lost_notices() {
+  static auto* notices = new LostNotices;
+  return *notices;
+}
+
+// The X server is gone, and every window with it. Xlib calls exit() when this returns, which would
+// run static destructors under the program's running threads: the thread that found out hands the
+// news on and waits here for the exit that starts, or ends the process itself when no one listens.
+[[noreturn]] int end_with_the_display(Display* display) {
+  std::function<void()> notice;
+  {
+    LostNotices& notices = lost_notices();
+    std::lock_guard lock(notices.mutex);
+    if (const auto found = notices.by_display.find(display); found != notices.by_display.end()) {
+      notice = std::move(found->second);
+      notices.by_display.erase(found);
+    }
+  }
+  if (!notice) ::_exit(1);
+  notice();
+  while (true) ::pause();
+}
 
 // All functions of libX11 or none; libXrandr only adds the monitor list.
 std::optional<Xlib> load() {
@@ -51,6 +79,16 @@ std::optional<Xlib> load() {
 }
 
 }  // namespace
+
+void on_display_lost(Display* display, std::function<void()> notice) {
+  LostNotices& notices = lost_notices();
+  std::lock_guard lock(notices.mutex);
+  if (notice) {
+    notices.by_display.insert_or_assign(display, std::move(notice));
+  } else {
+    notices.by_display.erase(display);
+  }
+}
 
 const Xlib* xlib() {
   static const std::optional<Xlib> loaded = load();

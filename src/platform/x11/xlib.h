@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <functional>
+
 namespace quelto::platform {
 
 struct Xlib {
@@ -28,7 +30,13 @@ struct Xlib {
 };
 
 // The functions, or null when libX11 cannot be loaded. X errors (a window gone before a request on
-// it arrived) are ignored; losing the X server ends the process at once.
+// it arrived) are ignored. Losing the X server on a connection with a notice (below) runs the notice
+// once, on the thread that found out, and that thread then waits for the process to end: the notice
+// is to start the program's own exit. Losing it on any other connection ends the process at once.
 const Xlib* xlib();
+
+// Sets what losing the X server on that connection does; an empty notice drops it (before the
+// connection is closed).
+void on_display_lost(Display* display, std::function<void()> notice);
 
 }  // namespace quelto::platform
