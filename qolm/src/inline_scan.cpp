@@ -56,7 +56,7 @@ void InlineParser::State::reset(const JoinedLines& joined) {
   link_barrier = 0;
   details.clear();
   attributes.clear();
-  html = HtmlFinders{};
+  if (html) *html = HtmlFinders{};
   backtick_runs.reset();
   braces_matched = false;
   brackets_matched = false;
@@ -380,7 +380,8 @@ std::optional<size_t> InlineParser::State::angle(size_t pos, Flush flush) {
     return link.end + 1;
   }
   if (flag(ParseFlag::NoInlineHtml)) return std::nullopt;
-  const size_t end = scan_inline_html(s, pos, html);
+  if (!html) html = std::make_unique<HtmlFinders>();
+  const size_t end = scan_inline_html(s, pos, *html);
   if (end == 0) return std::nullopt;
   flush();
   add_leaf(NodeKind::RawHtml, static_cast<uint32_t>(pos), static_cast<uint32_t>(end));
@@ -412,7 +413,8 @@ std::optional<size_t> InlineParser::State::component(size_t pos, Flush flush) {
   if (name_end < s.size() && s[name_end] == '[' && bracketed_components < kMaxBracketedComponents) {
     const int32_t close = matching_bracket_on_line(name_end);
     if (close >= 0) {
-      component_brackets[bracketed_components] = {static_cast<uint32_t>(pos), static_cast<uint32_t>(close)};
+      if (!component_brackets) component_brackets = std::make_unique<ComponentBrackets>();
+      (*component_brackets)[bracketed_components] = {static_cast<uint32_t>(pos), static_cast<uint32_t>(close)};
       open_bracket(name_end, BracketKind::Component);
       brackets.back().component = static_cast<uint8_t>(bracketed_components++);
       return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,7 @@ struct ComponentBracket {
   uint32_t begin;
   uint32_t close;
 };
+using ComponentBrackets = std::array<ComponentBracket, kMaxBracketedComponents>;
 
 // The matching `close` byte of each `open` byte of a block (pairs nest), found in one pass; with
 // `per_line`, pairs do not cross line ends. Only matched pairs are kept: a block full of openers
@@ -82,27 +84,28 @@ class PairMatches {
 
 // The detail records kept from resolution (autolinks, wiki links and embeds, attribute spans), one
 // list per kind of record: a span's kind says which list its index points into, and each record
-// takes only its own size.
+// takes only its own size. Most texts keep none: the lists are made with the first record.
 class SpanDetails {
  public:
   template <typename Detail>
   uint32_t add(const Detail& detail) {
-    ChunkedVector<Detail>& list = std::get<ChunkedVector<Detail>>(lists_);
+    if (!lists_) lists_ = std::make_unique<Lists>();
+    ChunkedVector<Detail>& list = std::get<ChunkedVector<Detail>>(*lists_);
     list.push_back(detail);
     return static_cast<uint32_t>(list.size() - 1);
   }
   template <typename Detail>
   const Detail& get(uint32_t index) const {
-    return std::get<ChunkedVector<Detail>>(lists_)[index];
+    return std::get<ChunkedVector<Detail>>(*lists_)[index];
   }
   void clear() {
-    std::apply([](auto&... list) { (list.clear(), ...); }, lists_);
+    if (lists_) std::apply([](auto&... list) { (list.clear(), ...); }, *lists_);
   }
 
  private:
-  std::tuple<ChunkedVector<AttrText>, ChunkedVector<LinkDetail>, ChunkedVector<WikiLinkDetail>,
-             ChunkedVector<WikiEmbedDetail>>
-      lists_;
+  using Lists = std::tuple<ChunkedVector<AttrText>, ChunkedVector<LinkDetail>, ChunkedVector<WikiLinkDetail>,
+                           ChunkedVector<WikiEmbedDetail>>;
+  std::unique_ptr<Lists> lists_;
 };
 
 // Character class next to a delimiter run: 0 whitespace or line edge, 1 punctuation, 2 other.
@@ -131,14 +134,15 @@ struct InlineParser::State {
   size_t link_barrier = 0;  // "[" openers below this index can no longer make links
   SpanDetails details;
   AttributeStore attributes;
-  HtmlFinders html;
+  std::unique_ptr<HtmlFinders> html;  // made with a block's first raw HTML
   BacktickRuns backtick_runs;
   PairMatches brace_match;
   bool braces_matched = false;
   PairMatches bracket_match;
   bool brackets_matched = false;
   uint32_t bracketed_components = 0;
-  std::array<ComponentBracket, kMaxBracketedComponents> component_brackets{};
+  // Made with a text's first bracketed component.
+  std::unique_ptr<ComponentBrackets> component_brackets;
   // Work lists of the passes over the tree, kept from block to block.
   std::vector<int32_t> pending_parents;
   struct ReportFrame {
@@ -209,7 +213,7 @@ struct InlineParser::State {
     switch (bracket.kind) {
       case BracketKind::Link: return bracket.pos;
       case BracketKind::Image: return bracket.pos - 1;
-      case BracketKind::Component: return component_brackets[bracket.component].begin;
+      case BracketKind::Component: return (*component_brackets)[bracket.component].begin;
     }
     return bracket.pos;
   }
