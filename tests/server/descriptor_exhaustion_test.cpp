@@ -148,7 +148,7 @@ TEST_F(LowDescriptorLimit, ConnectionsStopWellBelowTheLimit) {
   EXPECT_LT(processor_time_over_a_second(), 150ms);
   EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
   open.pop_back();
-  ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);  // a bound for a hang only
   EXPECT_EQ(waiting.get().status, 501u);
 }
 

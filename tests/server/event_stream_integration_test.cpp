@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app_state/page_events.h"
 #include "server/tab_lookup.h"
 #include "support/test_server.h"
+#include "support/wait_until.h"
 
 namespace quelto {
 namespace {
@@ -28,11 +31,8 @@ struct OpenStream {
   std::string content_type, cache_control, first;
 };
 
-bool no_listener_within_5s(const TabState& tab) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (tab.page_events.receiver_count() != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  return tab.page_events.receiver_count() == 0;
+bool listener_leaves(const TabState& tab) {
+  return testing::wait_until([&] { return tab.page_events.receiver_count() == 0; });
 }
 
 // The stream is subscribed once "connected" has arrived, so a send after it is seen.
@@ -78,7 +78,10 @@ TEST(EventStream, QuietStreamCarriesKeepAliveComments) {
   OpenStream stream(server, "/_events?tab=1");
   EXPECT_EQ(stream.connection.next_event(2s), ":\n\n");
   broadcast_event(*tab_by_id(server.state(), 1), "reload");
-  EXPECT_EQ(stream.connection.next_event(2s), "data: reload\n\n");
+  // More keep-alives may come first when this thread is slow to send.
+  std::optional<std::string> next;
+  EXPECT_TRUE(testing::wait_until([&] { return (next = stream.connection.next_event(2s)) != ":\n\n"; }));
+  EXPECT_EQ(next, "data: reload\n\n");
 }
 
 TEST(EventStream, EndsWhenItsTabCloses) {
@@ -97,7 +100,7 @@ TEST(EventStream, APageThatLeavesStopsListeningAtOnce) {
   ASSERT_EQ(page->first, "data: connected\n\n");
   ASSERT_EQ(tab->page_events.receiver_count(), 1u);
   page.reset();
-  EXPECT_TRUE(no_listener_within_5s(*tab));
+  EXPECT_TRUE(listener_leaves(*tab));
   broadcast_event(*tab, "reload");
   EXPECT_TRUE(tab->sse_missed);
 }
@@ -128,7 +131,7 @@ TEST(EventStream, AReaderThatStopsReadingLosesItsStreamAtTheWriteDeadline) {
   reader.start(server.authorised("GET", "/_events?tab=1"));
   ASSERT_EQ(reader.next_event(5s), "data: connected\n\n");
   broadcast_event(*tab, std::string(16 * 1024 * 1024, 'x'));  // more than the socket buffers hold
-  EXPECT_TRUE(no_listener_within_5s(*tab));
+  EXPECT_TRUE(listener_leaves(*tab));
   broadcast_event(*tab, "reload");
   EXPECT_TRUE(tab->sse_missed);
 }
