@@ -72,6 +72,15 @@ class ChunkedVector {
     size_ = 0;
     point_at_end();
   }
+  // Frees the chunks from the one holding record `from` up to the one holding record `to`: the
+  // records before `to` are done with while the pass goes on (those before `from` were freed by
+  // an earlier call). The first chunk and the one being filled stay; a freed chunk is allocated
+  // again when appending reaches it after clear(). No record in one may be read, and the array may
+  // not shrink into one, before then.
+  void release_between(size_t from, size_t to) {
+    const size_t end = std::min(to >> kShift, size_ >> kShift);
+    for (size_t chunk = std::max<size_t>(1, from >> kShift); chunk < end; ++chunk) chunks_[chunk].reset();
+  }
   // Empties a large array, freeing its chunks beyond the first few, which the next records reuse:
   // the many records a pass is done with hold no memory while the later passes run. A small array
   // is left as it is, so that it is not allocated again and again.
@@ -114,6 +123,8 @@ class ChunkedVector {
       if (chunk == 0) first_capacity_ = kFirst;
     } else if (chunk == 0) {
       grow_first_chunk();
+    } else if (!chunks_[chunk]) {
+      chunks_[chunk] = Chunk(allocate(kChunk));
     }
     point_at_end();
   }
@@ -124,7 +135,9 @@ class ChunkedVector {
     chunks_[0] = std::move(larger);
     first_capacity_ *= 2;
   }
-  // Points next_ at slot size_ where its chunk exists already, else leaves the chunk to be entered.
+  // Points next_ at slot size_ where its chunk exists already, else leaves the chunk to be entered
+  // (slot size_ is never in a freed chunk: a freed chunk is below a full one, and only clear() and
+  // appending move size_ back or past it).
   void point_at_end() {
     const size_t chunk = size_ >> kShift;
     if (chunk < chunks_.size()) {

@@ -2,6 +2,9 @@
 
 namespace qolm {
 
+// Below this many delimiters in a text, the records stay until the text is done.
+constexpr size_t kReleasedDelimiters = 1024;
+
 size_t InlineParser::State::bottom_class(const Delimiter& closer) {
   switch (closer.ch) {
     case '*': return (closer.can_open ? 3 : 0) + closer.original_mod3;
@@ -34,7 +37,11 @@ void InlineParser::State::process_emphasis(int32_t bottom) {
   std::array<int32_t, 19> bottoms;
   bottoms.fill(bottom);
   int32_t closer = bottom == kNoNode ? first_delimiter() : delimiters[static_cast<size_t>(bottom)].next;
+  // The last pairing of a text of many delimiters frees them as it goes.
+  const bool release = bottom == kNoNode && delimiters.size() > kReleasedDelimiters;
+  int32_t first_live = closer;
   while (closer != kNoNode) {
+    if (release) first_live = release_paired_delimiters(first_live);
     Delimiter& c = delimiters[static_cast<size_t>(closer)];
     if (!c.can_close) {
       closer = c.next;
@@ -55,6 +62,22 @@ void InlineParser::State::process_emphasis(int32_t bottom) {
     closer = next;
   }
   while (delimiter_top != bottom) remove_delimiter(delimiter_top);
+}
+
+// Once the last pairing has removed every delimiter before a point, their records are not read
+// again: a text of many pairs frees them as it goes instead of holding them all to the end.
+int32_t InlineParser::State::release_paired_delimiters(int32_t first_live) {
+  auto removed = [&](int32_t d) {
+    const int32_t next = delimiters[static_cast<size_t>(d)].next;
+    return next == kNoNode ? delimiter_top != d : delimiters[static_cast<size_t>(next)].prev != d;
+  };
+  int32_t first = first_live;
+  while (first != kNoNode && removed(first)) first = delimiters[static_cast<size_t>(first)].next;
+  if (first != first_live) {
+    delimiters.release_between(static_cast<size_t>(first_live),
+                               first == kNoNode ? delimiters.size() : static_cast<size_t>(first));
+  }
+  return first;
 }
 
 void InlineParser::State::remove_between(int32_t opener, int32_t closer) {

@@ -13,22 +13,34 @@ bool InlineParser::State::is_plain_text(const InlineNode& n) {
   return n.kind == NodeKind::Text && n.lead == 0 && n.tail == 0;
 }
 
-// Visits every span node whose children may hold plain text, outermost first.
+// Visits every span node whose children may hold plain text, outermost first. The walk holds where
+// it goes on after each level of the nesting it is in, not every span met: a text of many spans side
+// by side costs no list of them.
 template <typename Visit>
 void InlineParser::State::for_each_parent(Visit visit, bool skip_links) {
-  std::vector<int32_t>& pending = pending_parents;
-  pending.assign(1, InlineTree::root());
-  while (!pending.empty()) {
-    const int32_t parent = pending.back();
-    pending.pop_back();
+  auto visited = [&](int32_t n) {
+    if (tree[n].kind != NodeKind::Span) return false;
+    const SpanType span = tree.part(n).type();
+    return !(skip_links && (span == SpanType::Link || span == SpanType::Image || span == SpanType::WikiLink ||
+                            span == SpanType::WikiEmbed));
+  };
+  std::vector<int32_t>& resume = parent_walk;
+  resume.clear();
+  int32_t parent = InlineTree::root();
+  while (true) {
     visit(parent);
-    for (int32_t n = tree.first_child(parent); n != kNoNode; n = tree[n].next) {
-      if (tree[n].kind != NodeKind::Span) continue;
-      const SpanType span = tree.part(n).type();
-      const bool link = span == SpanType::Link || span == SpanType::Image || span == SpanType::WikiLink ||
-                        span == SpanType::WikiEmbed;
-      if (!(skip_links && link)) pending.push_back(n);
+    // The next parent: the first child of this one that is visited, else the first such sibling
+    // of a parent left, from where the walk left it.
+    int32_t n = tree.first_child(parent);
+    while (true) {
+      while (n != kNoNode && !visited(n)) n = tree[n].next;
+      if (n != kNoNode) break;
+      if (resume.empty()) return;
+      n = resume.back();
+      resume.pop_back();
     }
+    resume.push_back(tree[n].next);
+    parent = n;
   }
 }
 
@@ -89,44 +101,49 @@ void InlineParser::State::attach_trailing_attributes() {
 }
 
 // The children of `parent` are laid out as an array first: the child that reaches the end of an
-// attribute text is found by bisection and a gap before it by counting gaps, so that many
-// candidates whose braces close far away cost no walks over the children between. The children
-// before the first candidate are never looked at and stay out of it.
+// attribute text is found by bisection, so that many candidates whose braces close far away cost no
+// walks over the children between. The children before the first candidate are never looked at and
+// stay out of it.
 void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
   int32_t first = tree.first_child(parent);
   while (first != kNoNode && !may_take_trailing_attributes(first)) first = tree[first].next;
   if (first == kNoNode) return;
+  // The braces are matched before the array is made: each takes its room at its own size.
+  matching_brace(tree[first].end);
   size_t count = 0;
   for (int32_t n = first; n != kNoNode; n = tree[n].next) ++count;
   children.clear();
   children.reserve(count);
-  uint32_t gaps = 0;
-  for (int32_t n = first; n != kNoNode; n = tree[n].next) {
-    if (!children.empty() && tree[n].begin != tree[children.back().node].end) ++gaps;
-    children.push_back({n, gaps});
-  }
+  for (int32_t n = first; n != kNoNode; n = tree[n].next) children.push_back(n);
+  // The first child after the one looked at whose text does not go on from the one before it. It
+  // only moves forward, and the children it has passed are changed only after it has passed them.
+  size_t next_gap = 0;
   for (size_t i = 0; i < children.size(); ++i) {
-    const InlineNode& node = tree[children[i].node];
-    if (!may_take_trailing_attributes(children[i].node)) continue;
+    const InlineNode& node = tree[children[i]];
+    if (!may_take_trailing_attributes(children[i])) continue;
     const int32_t close = matching_brace(node.end);
     if (close < 0) continue;
     const auto end = static_cast<uint32_t>(close + 1);
+    next_gap = std::max(next_gap, i + 1);
+    while (next_gap < children.size() && tree[children[next_gap]].begin == tree[children[next_gap - 1]].end) {
+      ++next_gap;
+    }
     // The children after the node must cover the text up to `end` without a gap, the last one
     // ending there or being text that goes on beyond it.
     const auto last = static_cast<size_t>(
         std::ranges::lower_bound(children.begin() + static_cast<std::ptrdiff_t>(i) + 1, children.end(), end, {},
-                                 [&](const Child& child) { return tree[child.node].end; }) -
+                                 [&](int32_t child) { return tree[child].end; }) -
         children.begin());
-    if (last == children.size() || children[last].gaps_before != children[i].gaps_before) continue;
-    InlineNode& covering = tree[children[last].node];
+    if (last >= next_gap) continue;
+    InlineNode& covering = tree[children[last]];
     if (covering.end != end && !is_plain_text(covering)) continue;
-    tree.part(children[i].node).trailing_attributes = true;
-    for (size_t k = i + 1; k < last; ++k) tree.unlink(parent, children[k].node);
+    tree.part(children[i]).trailing_attributes = true;
+    for (size_t k = i + 1; k < last; ++k) tree.unlink(parent, children[k]);
     if (covering.end > end) {
       covering.begin = end;
       i = last - 1;  // the rest of that text is looked at next
     } else {
-      tree.unlink(parent, children[last].node);
+      tree.unlink(parent, children[last]);
       i = last;
     }
   }

@@ -98,6 +98,25 @@ void PairMatches::build(std::string_view s, char open, char close, bool per_line
   pairs_.clear();
   // Openers that close nothing are held only while the pairs are found.
   std::vector<uint32_t> pending;
+  if (s.size() >= kCountedFrom) {
+    // A large block's pairs and deepest run of open openers are counted first, so that both lists
+    // are made at their size: a block of many pairs holds them while its nodes are made.
+    size_t pair_count = 0;
+    size_t depth = 0;
+    size_t deepest = 0;
+    for (const char c : s) {
+      if (per_line && c == '\n') {
+        depth = 0;
+      } else if (c == open) {
+        deepest = std::max(deepest, ++depth);
+      } else if (c == close && depth > 0) {
+        --depth;
+        ++pair_count;
+      }
+    }
+    pairs_.reserve(pair_count);
+    pending.reserve(deepest);
+  }
   for (size_t p = 0; p < s.size(); ++p) {
     if (per_line && s[p] == '\n') {
       pending.clear();
@@ -109,8 +128,7 @@ void PairMatches::build(std::string_view s, char open, char close, bool per_line
     }
   }
   std::sort(pairs_.begin(), pairs_.end());
-  // The room that growing left over is given back when it is large: a block of many pairs holds
-  // them while its nodes are made.
+  // The room a larger block left is given back.
   if (pairs_.capacity() - pairs_.size() > 4096) pairs_.shrink_to_fit();
 }
 

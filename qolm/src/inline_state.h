@@ -79,6 +79,9 @@ class PairMatches {
   int32_t closer_of(size_t pos) const;
 
  private:
+  // Blocks from this size on are counted before their lists are made; the lists of smaller ones
+  // grow, which costs little room and no second pass.
+  static constexpr size_t kCountedFrom = 4096;
   std::vector<std::pair<uint32_t, uint32_t>> pairs_;  // opener and closer, by opener
 };
 
@@ -144,7 +147,8 @@ struct InlineParser::State {
   // Made with a text's first bracketed component.
   std::unique_ptr<ComponentBrackets> component_brackets;
   // Work lists of the passes over the tree, kept from block to block.
-  std::vector<int32_t> pending_parents;
+  // Where a walk over the span nesting goes on when it leaves each level it is in.
+  std::vector<int32_t> parent_walk;
   struct ReportFrame {
     int32_t node;
     int32_t child;  // the next child to report
@@ -156,12 +160,8 @@ struct InlineParser::State {
   ChunkedVector<std::variant<LinkDetail, InlineComponentDetail, AttrText>, Addresses::Kept> built_details;
   AttributeStore built_attributes;
   // The children of one parent while trailing attributes are attached, from the first that may
-  // take them on: each node and the number of gaps before it.
-  struct Child {
-    int32_t node;
-    uint32_t gaps_before;
-  };
-  std::vector<Child> children;
+  // take them on.
+  std::vector<int32_t> children;
 
   bool flag(uint32_t f) const { return (flags & f) != 0; }
 
@@ -269,6 +269,9 @@ struct InlineParser::State {
   static bool pairs(const Delimiter& opener, const Delimiter& closer);
   void process_emphasis(int32_t bottom);
   void remove_between(int32_t opener, int32_t closer);
+  // In the last pairing: the first delimiter still in the stack from `first_live` on, the records
+  // before it freed.
+  int32_t release_paired_delimiters(int32_t first_live);
 
   // Makes the span of a matched pair; returns the next closer to look at.
   int32_t resolve_pair(int32_t opener_index, int32_t closer_index);

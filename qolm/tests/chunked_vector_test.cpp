@@ -97,5 +97,19 @@ TEST(ChunkedVector, MovedFromArrayIsEmptyAndUsable) {
   EXPECT_TRUE(target.empty());
 }
 
+TEST(ChunkedVector, FreesRecordsDoneWithAndRefillsTheirChunks) {
+  ChunkedVector<Record> records;
+  for (uint32_t i = 0; i < 1000; ++i) records.push_back({i, 0});
+  records.release_between(0, 300);
+  records.release_between(300, 990);  // from where the last call ended, as a pass moves on
+  for (uint32_t i = 990; i < 1000; ++i) ASSERT_EQ(records[i].a, i);
+  EXPECT_EQ(records[0].a, 0u);  // the first chunk stays
+  for (uint32_t i = 1000; i < 1100; ++i) records.push_back({i, 0});
+  EXPECT_EQ(records[1099].a, 1099u);
+  records.clear();
+  for (uint32_t i = 0; i < 1100; ++i) records.push_back({i + 5, 0});
+  for (uint32_t i = 0; i < 1100; ++i) ASSERT_EQ(records[i].a, i + 5);
+}
+
 }  // namespace
 }  // namespace qolm
