@@ -1,5 +1,7 @@
 // Start-up of the whole program against Chromium alone, one run of each side by side:
-//   node bench/app_start.mjs
+//   node bench/app_start.mjs [--warm]
+// With --warm each side first starts once with the profile it then keeps, as a user's later starts
+// find it, and the second start is timed.
 // For a 10 KB and a 10 MB document: time from process start to the first page request served, to the
 // page's first screen (its largest contentful paint) and to the page's "tab-parsed" report, for quelto
 // (its real chromium web view, headless); and, for Chromium alone loading the same page saved as a
@@ -10,7 +12,7 @@
 // "served" does not compare like with like: Chromium alone reads its file in the browser process
 // while its first page's renderer is still starting, whereas quelto's page is asked for only once
 // that renderer runs (the view's hooks must be in place first). Compare the other two columns.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -22,6 +24,7 @@ const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { chromium } = createRequire(path.join(root, 'ui', 'package.json'))('playwright-core');
 const binary = path.join(root, 'build', 'src', 'quelto');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-start-bench-'));
+const warm = process.argv.includes('--warm');
 
 function document(bytes) {
   const block = '## Section\n\nA paragraph with **bold**, *emphasis*, `code` and a [link](https://example.com).\n\n' +
@@ -79,8 +82,7 @@ async function pageTimes(debugPort, prefix) {
   return { response: NaN, parsed: NaN, ...times, screen: times?.screen ?? NaN };
 }
 
-async function quelto(file) {
-  const home = fs.mkdtempSync(path.join(work, 'home-'));
+async function quelto(file, home) {
   const debugPort = await freePort();
   const env = { ...process.env, APPDATA: path.join(home, 'r'), LOCALAPPDATA: path.join(home, 'l'), USERPROFILE: home,
     QUELTO_DEBUG_PORT: String(debugPort), QUELTO_PLATFORM_MUTEX_DIR: path.join(home, 'm'), PORT: '0' };
@@ -102,8 +104,7 @@ async function quelto(file) {
   return { served: times.response - started, screen: times.screen - started, parsed: parsedAt ? parsedAt - started : NaN };
 }
 
-async function chromiumAlone(pageFile) {
-  const profile = fs.mkdtempSync(path.join(work, 'chromium-'));
+async function chromiumAlone(pageFile, profile) {
   const debugPort = await freePort();
   const started = Date.now();
   const child = spawn('/usr/bin/chromium', ['--headless=new', `--remote-debugging-port=${debugPort}`,
@@ -125,13 +126,27 @@ async function savedPage(file) {
   return output;
 }
 
+// A killed program's browser ends a moment after it; a start that finds its profile still in use
+// would take another one.
+async function profilesReleased(folders) {
+  const inUse = () => folders.some((folder) => spawnSync('pgrep', ['-f', folder]).status === 0);
+  await retry(async () => !inUse(), 'the warm-up starts to end', 10000);
+}
+
 const rows = [];
 for (const [name, bytes] of [['10 KB', 10 * 1024], ['10 MB', 10 * 1024 * 1024]]) {
   const file = path.join(work, `doc-${bytes}.md`);
   fs.writeFileSync(file, document(bytes));
   const page = await savedPage(file);
-  const ours = await quelto(file);
-  const alone = await chromiumAlone(page);
+  const home = fs.mkdtempSync(path.join(work, 'home-'));
+  const profile = fs.mkdtempSync(path.join(work, 'chromium-'));
+  if (warm) {
+    await quelto(file, home);
+    await chromiumAlone(page, profile);
+    await profilesReleased([home, profile]);
+  }
+  const ours = await quelto(file, home);
+  const alone = await chromiumAlone(page, profile);
   rows.push({ name, ours, alone });
 }
 
