@@ -1,9 +1,10 @@
 // The inline pass's working tree: nodes in one array, siblings linked both ways so that a run of
-// them can move under a new span in constant time.
+// them can move under a new span in constant time. A span's own part takes the slot after its node.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "chunked_vector.h"
 
@@ -16,7 +17,7 @@ enum class NodeKind : uint8_t { Text, Entity, RawHtml, HardBreak, Code, Math, Sp
 inline constexpr int32_t kNoNode = -1;
 
 // A node of the tree. Text, entities, raw HTML and breaks (most of a hostile text's nodes) are this
-// record alone; Span, Code and Math nodes also own a SpanPart, which `part` points at.
+// record alone; Span, Code and Math nodes also own a SpanPart, in the slot that follows theirs.
 struct InlineNode {
   NodeKind kind = NodeKind::Text;
   // What is reported (the text of Text, Entity and RawHtml nodes, the contents of Code and Math)
@@ -29,7 +30,6 @@ struct InlineNode {
   uint32_t end = 0;
   int32_t prev = kNoNode;
   int32_t next = kNoNode;
-  int32_t part = kNoNode;
 
   uint32_t inner_begin() const { return begin + lead; }
   uint32_t inner_end() const { return end - tail; }
@@ -62,33 +62,39 @@ struct SpanPart {
 };
 
 static_assert(sizeof(SpanPart) == 16, "a text of many spans holds one part each");
+static_assert(sizeof(InlineNode) == 20, "a hostile text holds a node per few bytes");
+
+// One record of the tree's array: a node, or the part of the span node just before it.
+union TreeSlot {
+  TreeSlot() : node() {}
+  explicit TreeSlot(const InlineNode& n) : node(n) {}
+  InlineNode node;
+  SpanPart part;
+};
 
 class InlineTree {
  public:
   void reset() {
-    nodes_.clear();
-    parts_.clear();
+    slots_.clear();
     InlineNode root_node;
     root_node.kind = NodeKind::Span;
     add(root_node);
   }
 
-  InlineNode& operator[](int32_t index) { return nodes_[static_cast<size_t>(index)]; }
-  const InlineNode& operator[](int32_t index) const { return nodes_[static_cast<size_t>(index)]; }
+  InlineNode& operator[](int32_t index) { return slots_[static_cast<size_t>(index)].node; }
+  const InlineNode& operator[](int32_t index) const { return slots_[static_cast<size_t>(index)].node; }
   static constexpr int32_t root() { return 0; }
 
   // Adds `node`, with a SpanPart of its own when its kind has one.
   int32_t add(const InlineNode& node) {
-    InlineNode& added = nodes_.emplace_back(node);
-    if (added.has_part()) {
-      parts_.emplace_back();
-      added.part = static_cast<int32_t>(parts_.size() - 1);
-    }
-    return static_cast<int32_t>(nodes_.size() - 1);
+    const auto index = static_cast<int32_t>(slots_.size());
+    slots_.emplace_back(node);
+    if (node.has_part()) std::construct_at(&slots_.emplace_back().part);
+    return index;
   }
 
-  SpanPart& part(int32_t index) { return parts_[static_cast<size_t>((*this)[index].part)]; }
-  const SpanPart& part(int32_t index) const { return parts_[static_cast<size_t>((*this)[index].part)]; }
+  SpanPart& part(int32_t index) { return slots_[static_cast<size_t>(index) + 1].part; }
+  const SpanPart& part(int32_t index) const { return slots_[static_cast<size_t>(index) + 1].part; }
   int32_t first_child(int32_t parent) const { return part(parent).first; }
   int32_t last_child(int32_t parent) const { return part(parent).last; }
 
@@ -161,8 +167,7 @@ class InlineTree {
   }
 
  private:
-  ChunkedVector<InlineNode> nodes_;
-  ChunkedVector<SpanPart> parts_;
+  ChunkedVector<TreeSlot> slots_;
 };
 
 }  // namespace qolm
