@@ -184,8 +184,9 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         const session = path.join(run.folders.roaming, 'quelto', 'session.json');
         const before = fs.readFileSync(session, 'utf8');
         screen.stop();
+        // The timer must not keep the test process alive once the program has ended.
         const ended = await Promise.race([run.app.exited,
-          new Promise((resolve) => setTimeout(() => resolve('still running'), START_DEADLINE))]);
+          new Promise((resolve) => setTimeout(() => resolve('still running'), START_DEADLINE).unref())]);
         assert.deepEqual(ended, { code: 0, signal: null }, run.app.output.stderr.slice(-4000));
         // The close path ran: the window's placement was saved, and the session is whole.
         const config = JSON.parse(fs.readFileSync(run.folders.configFile, 'utf8'));
