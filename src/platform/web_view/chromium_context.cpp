@@ -63,7 +63,7 @@ class ChromiumContext final : public WebContext {
                                                            {"Target.setDiscoverTargets", {{"discover", true}}},
                                                            {"Target.getTargets", Json::object()}},
                                                           "");
-    if (auto up = DevToolsClient::await_all(first, std::chrono::steady_clock::now() + start_timeout); !up)
+    if (auto up = shared_->client->await_all(first, std::chrono::steady_clock::now() + start_timeout); !up)
       return std::unexpected(up.error());
     const std::string initial = initial_page(*first.back().answer.get());
     shared_->client->listen("", [this](const std::string& method, const Json& params) { on_browser_event(method, params); });
@@ -166,7 +166,7 @@ class ChromiumContext final : public WebContext {
         {{"Target.attachToTarget", {{"targetId", *target}, {"flatten", true}}},
          {"Browser.getWindowForTarget", {{"targetId", *target}}}},
         "");
-    if (auto found = DevToolsClient::await_all(answers, std::chrono::steady_clock::now() + command_timeout); !found)
+    if (auto found = shared_->client->await_all(answers, std::chrono::steady_clock::now() + command_timeout); !found)
       return std::unexpected(found.error());
     return PageTarget{.target_id = *target,
                       .session_id = answers[0].answer.get()->value("sessionId", std::string()),

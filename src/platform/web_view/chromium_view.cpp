@@ -101,15 +101,15 @@ std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std
     setup.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", frame_watch_script}}});
   }
   auto prepared = client.call_all_deferred(setup, target.session_id);
-  if (shared->cookie.valid()) prepared.push_back({.method = "Storage.setCookies", .answer = shared->cookie});
-  if (auto paused = DevToolsClient::await_all(pausing, deadline); !paused) return std::unexpected(paused.error());
+  if (shared->cookie) prepared.push_back(*shared->cookie);
+  if (auto paused = client.await_all(pausing, deadline); !paused) return std::unexpected(paused.error());
   // The page's renderer may still be starting, and the set-up above waits for it; a navigation over
   // the network need not. Its document request pauses at the hook, which the main thread answers
   // only after this returns: the request goes out with the cookie set, and the page commits with its
   // hooks in. Other documents (data:, about:) never pause, so they load only once the view is ready.
   const bool request_pauses = options.url.starts_with("http://") || options.url.starts_with("https://");
   if (request_pauses) send_reported(client, target.session_id, "Page.navigate", {{"url", options.url}}, shared->on_error);
-  if (auto ready = DevToolsClient::await_all(prepared, deadline); !ready) return std::unexpected(ready.error());
+  if (auto ready = client.await_all(prepared, deadline); !ready) return std::unexpected(ready.error());
   auto view = std::make_unique<ChromiumView>(std::move(shared), std::move(target), std::move(options));
   if (!request_pauses) view->navigate(view->options_.url);
   return view;

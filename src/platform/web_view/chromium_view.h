@@ -24,7 +24,7 @@ struct ChromiumViewShared {
   WindowFrame frame;
   ColorScheme scheme = ColorScheme::automatic;
   // The access cookie's command, sent before any view exists; a view's first navigation waits for it.
-  std::shared_future<DevToolsClient::Answer> cookie;
+  std::optional<DevToolsClient::DeferredAnswer> cookie;
   std::vector<ChromiumView*> views;
 };
 

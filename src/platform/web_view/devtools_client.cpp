@@ -10,6 +10,8 @@ std::string error_text(const nlohmann::json& error) {
   return text;
 }
 
+std::string no_answer_in_time(const std::string& method) { return method + " got no answer in time"; }
+
 }  // namespace
 
 std::expected<std::shared_ptr<DevToolsClient>, std::string> DevToolsClient::start(
@@ -39,41 +41,53 @@ void DevToolsClient::call(const std::string& method, Json params, const std::str
   send_command(method, std::move(params), session, {.on_answer = std::move(on_answer), .waiter = nullptr});
 }
 
-std::shared_future<DevToolsClient::Answer> DevToolsClient::call_deferred(const std::string& method, Json params,
-                                                                        const std::string& session) {
+DevToolsClient::DeferredAnswer DevToolsClient::call_deferred(const std::string& method, Json params,
+                                                            const std::string& session) {
   auto waiter = std::make_shared<std::promise<Answer>>();
   std::shared_future<Answer> answer = waiter->get_future().share();
-  send_command(method, std::move(params), session, {.on_answer = {}, .waiter = std::move(waiter)});
-  return answer;
+  const auto id = send_command(method, std::move(params), session, {.on_answer = {}, .waiter = std::move(waiter)});
+  return {.method = method, .id = id, .answer = std::move(answer)};
 }
 
 DevToolsClient::Answer DevToolsClient::call_and_wait(const std::string& method, Json params, const std::string& session,
                                                      std::chrono::milliseconds timeout) {
-  auto waiter = std::make_shared<std::promise<Answer>>();
-  auto answer = waiter->get_future();
-  const auto id = send_command(method, std::move(params), session, {.on_answer = {}, .waiter = waiter});
-  if (answer.wait_for(timeout) == std::future_status::ready) return answer.get();
-  std::lock_guard lock(mutex_);
-  pending_.erase(id);
-  return std::unexpected(method + " got no answer in time");
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto answer = await_answer(call_deferred(method, std::move(params), session), deadline);
+  if (!answer) return std::unexpected(no_answer_in_time(method));
+  return std::move(*answer);
 }
 
 std::vector<DevToolsClient::DeferredAnswer> DevToolsClient::call_all_deferred(const std::vector<Command>& commands,
                                                                            const std::string& session) {
   std::vector<DeferredAnswer> answers;
   answers.reserve(commands.size());
-  for (const auto& command : commands)
-    answers.push_back({.method = command.method, .answer = call_deferred(command.method, command.params, session)});
+  for (const auto& command : commands) answers.push_back(call_deferred(command.method, command.params, session));
   return answers;
 }
 
 std::expected<void, std::string> DevToolsClient::await_all(const std::vector<DeferredAnswer>& answers,
                                                            std::chrono::steady_clock::time_point deadline) {
-  for (const auto& [method, answer] : answers) {
-    if (answer.wait_until(deadline) != std::future_status::ready) return std::unexpected(method + " got no answer in time");
-    if (const auto& result = answer.get(); !result) return std::unexpected(method + ": " + result.error());
+  for (std::size_t index = 0; index < answers.size(); ++index) {
+    const auto answer = await_answer(answers[index], deadline);
+    if (!answer) {
+      // The deadline has passed for the rest too: those still unanswered are given up as well.
+      for (std::size_t rest = index + 1; rest < answers.size(); ++rest) (void)await_answer(answers[rest], deadline);
+      return std::unexpected(no_answer_in_time(answers[index].method));
+    }
+    if (!*answer) return std::unexpected(answers[index].method + ": " + answer->error());
   }
   return {};
+}
+
+std::optional<DevToolsClient::Answer> DevToolsClient::await_answer(const DeferredAnswer& deferred,
+                                                                   std::chrono::steady_clock::time_point deadline) {
+  // Given up under the lock that answers take, so either the answer came first and is kept, or it
+  // finds no command waiting and is dropped; the time-out reaches any other holder of the future.
+  if (deferred.answer.wait_until(deadline) != std::future_status::ready &&
+      answer(deferred.id, std::unexpected(std::string("no answer in time")))) {
+    return std::nullopt;
+  }
+  return deferred.answer.get();
 }
 
 std::uint64_t DevToolsClient::send_command(const std::string& method, Json params, const std::string& session,
@@ -97,16 +111,17 @@ std::uint64_t DevToolsClient::send_command(const std::string& method, Json param
   return id;
 }
 
-void DevToolsClient::answer(std::uint64_t id, Answer result) {
+bool DevToolsClient::answer(std::uint64_t id, Answer result) {
   Pending pending;
   {
     std::lock_guard lock(mutex_);
     auto found = pending_.find(id);
-    if (found == pending_.end()) return;
+    if (found == pending_.end()) return false;
     pending = std::move(found->second);
     pending_.erase(found);
   }
   deliver(std::move(pending), std::move(result));
+  return true;
 }
 
 void DevToolsClient::deliver(Pending pending, Answer result) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,8 +47,13 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   Answer call_and_wait(const std::string& method, Json params, const std::string& session,
                        std::chrono::milliseconds timeout);
 
-  // Sends a command now; its answer is awaited later through the future, so other work overlaps it.
-  std::shared_future<Answer> call_deferred(const std::string& method, Json params, const std::string& session);
+  // A command sent now whose answer is awaited later, so other work overlaps it.
+  struct DeferredAnswer {
+    std::string method;
+    std::uint64_t id = 0;
+    std::shared_future<Answer> answer;
+  };
+  DeferredAnswer call_deferred(const std::string& method, Json params, const std::string& session);
 
   // Sends the commands at once; their answers are awaited together later, in any order the browser
   // finishes them.
@@ -55,14 +61,12 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
     std::string method;
     Json params;
   };
-  struct DeferredAnswer {
-    std::string method;
-    std::shared_future<Answer> answer;
-  };
   std::vector<DeferredAnswer> call_all_deferred(const std::vector<Command>& commands, const std::string& session);
-  // The first error among the answers (a missing answer by the deadline counts as one), if any.
-  static std::expected<void, std::string> await_all(const std::vector<DeferredAnswer>& answers,
-                                                    std::chrono::steady_clock::time_point deadline);
+  // The first error among the answers (a missing answer by the deadline counts as one), if any. A
+  // command that missed the deadline is given up: its late answer is dropped, and its future holds
+  // the time-out for whoever else awaits it.
+  std::expected<void, std::string> await_all(const std::vector<DeferredAnswer>& answers,
+                                             std::chrono::steady_clock::time_point deadline);
 
   // An event to wait for: registered before the command that causes it, then awaited.
   struct ExpectedEvent {
@@ -96,7 +100,10 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   explicit DevToolsClient(PostToMain post, std::function<void(std::string)> on_browser_exit);
   std::uint64_t send_command(const std::string& method, Json params, const std::string& session, Pending pending);
   void receive(const std::string& text);
-  void answer(std::uint64_t id, Answer answer);
+  // The answer by the deadline, or nothing when the command was given up.
+  std::optional<Answer> await_answer(const DeferredAnswer& deferred, std::chrono::steady_clock::time_point deadline);
+  // Whether the command was still waiting for its answer.
+  bool answer(std::uint64_t id, Answer answer);
   void deliver(Pending pending, Answer answer);
   void ended(const std::string& reason);
   void dispatch_event(const std::string& session, const std::string& method, const Json& params);
