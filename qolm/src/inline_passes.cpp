@@ -1,6 +1,5 @@
 #include "inline_state.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace qolm {
@@ -100,52 +99,58 @@ void InlineParser::State::attach_trailing_attributes() {
   for_each_parent([&](int32_t parent) { attach_trailing_attributes_in(parent); }, false);
 }
 
-// The children of `parent` are laid out as an array first: the child that reaches the end of an
-// attribute text is found by bisection, so that many candidates whose braces close far away cost no
-// walks over the children between. The children before the first candidate are never looked at and
-// stay out of it.
+// One forward walk over the children decides every candidate. Attribute braces nest, so the
+// candidates still waiting for the child that reaches their "}" form a stack, the innermost (the one
+// whose text ends first) on top, and a child decides at once every candidate whose text it reaches:
+// no walk over the children between a candidate and a "}" far away, and no list of the children.
+// Of the candidates a child decides, only the outermost may take its text on: the inner ones lie
+// within what it takes, or need the child to end where they do, which the outermost's later end
+// rules out. The children before the first candidate are never looked at.
 void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
-  int32_t first = tree.first_child(parent);
-  while (first != kNoNode && !may_take_trailing_attributes(first)) first = tree[first].next;
-  if (first == kNoNode) return;
-  // The braces are matched before the array is made: each takes its room at its own size.
-  matching_brace(tree[first].end);
-  size_t count = 0;
-  for (int32_t n = first; n != kNoNode; n = tree[n].next) ++count;
-  children.clear();
-  children.reserve(count);
-  for (int32_t n = first; n != kNoNode; n = tree[n].next) children.push_back(n);
-  // The first child after the one looked at whose text does not go on from the one before it. It
-  // only moves forward, and the children it has passed are changed only after it has passed them.
-  size_t next_gap = 0;
-  for (size_t i = 0; i < children.size(); ++i) {
-    const InlineNode& node = tree[children[i]];
-    if (!may_take_trailing_attributes(children[i])) continue;
-    const int32_t close = matching_brace(node.end);
-    if (close < 0) continue;
-    const auto end = static_cast<uint32_t>(close + 1);
-    next_gap = std::max(next_gap, i + 1);
-    while (next_gap < children.size() && tree[children[next_gap]].begin == tree[children[next_gap - 1]].end) {
-      ++next_gap;
+  int32_t n = tree.first_child(parent);
+  while (n != kNoNode && !may_take_trailing_attributes(n)) n = tree[n].next;
+  if (n == kNoNode) return;
+  // The braces are matched before the stack is made, and the stack at the most it can hold: each
+  // takes its room at its own size, with no doubling slack.
+  matching_brace(tree[n].end);
+  size_t candidates = 0;
+  for (int32_t c = n; c != kNoNode; c = tree[c].next) candidates += brace_follows(c) ? 1 : 0;
+  waiting_candidates.clear();
+  waiting_candidates.reserve(candidates);
+  uint32_t innermost_end = 0;  // where the top one's text ends: just after its matching "}"
+  uint32_t text_end = tree[n].begin;  // where the child before this one ends
+  while (n != kNoNode) {
+    InlineNode& child = tree[n];
+    const int32_t next = child.next;
+    int32_t taker = kNoNode;
+    uint32_t taken_end = 0;
+    // A gap in the text: no candidate before it can take text beyond it.
+    if (!waiting_candidates.empty() && child.begin != text_end) waiting_candidates.clear();
+    while (!waiting_candidates.empty() && innermost_end <= child.end) {
+      taker = waiting_candidates.back();
+      taken_end = innermost_end;
+      waiting_candidates.pop_back();
+      if (!waiting_candidates.empty()) {
+        innermost_end = static_cast<uint32_t>(matching_brace(tree[waiting_candidates.back()].end) + 1);
+      }
     }
-    // The children after the node must cover the text up to `end` without a gap, the last one
-    // ending there or being text that goes on beyond it.
-    const auto last = static_cast<size_t>(
-        std::ranges::lower_bound(children.begin() + static_cast<std::ptrdiff_t>(i) + 1, children.end(), end, {},
-                                 [&](int32_t child) { return tree[child].end; }) -
-        children.begin());
-    if (last >= next_gap) continue;
-    InlineNode& covering = tree[children[last]];
-    if (covering.end != end && !is_plain_text(covering)) continue;
-    tree.part(children[i]).trailing_attributes = true;
-    for (size_t k = i + 1; k < last; ++k) tree.unlink(parent, children[k]);
-    if (covering.end > end) {
-      covering.begin = end;
-      i = last - 1;  // the rest of that text is looked at next
-    } else {
-      tree.unlink(parent, children[last]);
-      i = last;
+    text_end = child.end;
+    // The child must end where the text does, or be text that goes on beyond it.
+    if (taker != kNoNode && (child.end == taken_end || is_plain_text(child))) {
+      tree.part(taker).trailing_attributes = true;
+      while (tree[taker].next != n) tree.unlink(parent, tree[taker].next);
+      if (child.end > taken_end) {
+        child.begin = taken_end;
+      } else {
+        tree.unlink(parent, n);
+      }
+    } else if (may_take_trailing_attributes(n)) {
+      if (const int32_t close = matching_brace(child.end); close >= 0) {
+        waiting_candidates.push_back(n);
+        innermost_end = static_cast<uint32_t>(close + 1);
+      }
     }
+    n = next;
   }
 }
 

@@ -159,9 +159,9 @@ struct InlineParser::State {
   // whenever none is open.
   ChunkedVector<std::variant<LinkDetail, InlineComponentDetail, AttrText>, Addresses::Kept> built_details;
   AttributeStore built_attributes;
-  // The children of one parent while trailing attributes are attached, from the first that may
-  // take them on.
-  std::vector<int32_t> children;
+  // The children of one parent that wait for the child reaching the end of their attribute text
+  // while trailing attributes are attached, innermost last.
+  std::vector<int32_t> waiting_candidates;
 
   bool flag(uint32_t f) const { return (flags & f) != 0; }
 
@@ -288,10 +288,9 @@ struct InlineParser::State {
   // Splits the autolinks out of text node `n`; returns the last node made of it.
   int32_t split_autolinks(int32_t parent, int32_t n, const BareAutolinkKinds& kinds);
   bool takes_trailing_attributes(int32_t n) const;
+  bool brace_follows(int32_t n) const { return tree[n].end < s.size() && s[tree[n].end] == '{'; }
   // Whether attribute text in braces may follow `n`: it takes them and a "{" comes right after it.
-  bool may_take_trailing_attributes(int32_t n) const {
-    return takes_trailing_attributes(n) && tree[n].end < s.size() && s[tree[n].end] == '{';
-  }
+  bool may_take_trailing_attributes(int32_t n) const { return brace_follows(n) && takes_trailing_attributes(n); }
 
   void attach_trailing_attributes();
   void attach_trailing_attributes_in(int32_t parent);
