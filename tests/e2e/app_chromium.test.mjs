@@ -85,8 +85,8 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         // Hidden views are parked off screen; what the user sees is one browser window.
         const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
           .split('\n').filter((line) => line.includes('"Chromium-browser"') && !line.includes('+-'));
-        // The user's change of the window reaches the program, which tells the page's title bar (once
-        // its script has run: the heading shows before the page's scripts do).
+        // The user's changes of the window, into full screen and back, reach the program, which tells the
+        // page's title bar (once its script has run: the heading shows before the page's scripts do).
         await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
           { timeout: START_DEADLINE });
         const cdp = await run.page.context().newCDPSession(run.page);
@@ -95,6 +95,8 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         await run.page.waitForFunction(() => document.documentElement.classList.contains('__md_fullscreen'), null,
           { timeout: START_DEADLINE });
         await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+        await run.page.waitForFunction(() => !document.documentElement.classList.contains('__md_fullscreen'), null,
+          { timeout: START_DEADLINE });
         // The desktop gets the program's icon for the browser's windows (not the pages' favicons), and
         // is asked to keep them on top while the title bar's pin is on.
         const windows = () => browserWindows(screen.display);

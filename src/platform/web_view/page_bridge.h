@@ -15,29 +15,37 @@ inline constexpr std::string_view ipc_bridge_script = R"JS((() => {
   Object.defineProperty(window, "ipc", { value: ipc, enumerable: false, configurable: false, writable: false });
 })();)JS";
 
-// On a desktop the user moves and resizes the shown view's window. The page notices (a resize, or a
-// new place seen by a light look twice a second) and only says so; the native side then asks the
-// browser where the window is, so nothing the page says is taken as a figure. The browser's record of
-// the window (its state above all) can lag what the page already sees, so the page says so again at
-// each look for two seconds after a change; a look that finds nothing new changes nothing natively.
+// On a desktop the user moves and resizes the shown view's window. The page notices and only says
+// so; the native side then asks the browser where the window is, so nothing the page says is taken
+// as a figure. A resize event counts as a change whatever the window reads by the time it is
+// handled: a window manager that refuses a state may put the old place back within a few frames.
+// Moves fire no event and full screen need not change the place at all, so a light look twice a
+// second compares the place and the display mode. The browser's record of the window (its state
+// above all) can lag what the page already sees, so the page says so again at each look for two
+// seconds after a change; a look that finds nothing new changes nothing natively.
 inline constexpr std::string_view frame_binding_name = "__queltoFrame";
 inline constexpr std::string_view frame_watch_script = R"JS((() => {
   const binding = "__queltoFrame";
+  const fullscreen = matchMedia("(display-mode: fullscreen)");
+  const place = () => [screenX, screenY, outerWidth, outerHeight, fullscreen.matches].join(",");
   let last = "";
   let looksLeft = 0;
-  const look = () => {
-    const place = [screenX, screenY, outerWidth, outerHeight].join(",");
-    if (place !== last) {
-      last = place;
-      looksLeft = 4;
-    } else if (looksLeft > 0) {
-      looksLeft -= 1;
-    } else {
-      return;
-    }
+  const say = () => {
     if (typeof globalThis[binding] === "function") globalThis[binding]("");
   };
-  addEventListener("resize", look);
+  const changed = () => {
+    last = place();
+    looksLeft = 4;
+    say();
+  };
+  const look = () => {
+    if (place() !== last) return changed();
+    if (looksLeft === 0) return;
+    looksLeft -= 1;
+    say();
+  };
+  addEventListener("resize", changed);
+  fullscreen.addEventListener("change", changed);
   setInterval(look, 500);
 })();)JS";
 
