@@ -93,48 +93,87 @@ int32_t InlineParser::State::new_span(SpanType type, uint32_t begin, uint32_t en
 }
 
 // For every `open` byte of the block, the position of its matching `close` (pairs nest), -1 when
-// unmatched; with `per_line`, pairs do not cross line ends.
+// unmatched; with `per_line`, pairs do not cross line ends. The matched openers are found from the
+// end, where a closer left over is there for the next opener before it: pairs nest, so these are
+// the pairs a stack of openers finds from the start, and no opener that closes nothing is held.
 void PairMatches::build(std::string_view s, char open, char close, bool per_line) {
-  pairs_.clear();
-  // Openers that close nothing are held only while the pairs are found.
-  std::vector<uint32_t> pending;
-  if (s.size() >= kCountedFrom) {
-    // A large block's pairs and deepest run of open openers are counted first, so that both lists
-    // are made at their size: a block of many pairs holds them while its nodes are made.
-    size_t pair_count = 0;
-    size_t depth = 0;
-    size_t deepest = 0;
-    for (const char c : s) {
-      if (per_line && c == '\n') {
-        depth = 0;
-      } else if (c == open) {
-        deepest = std::max(deepest, ++depth);
-      } else if (c == close && depth > 0) {
-        --depth;
-        ++pair_count;
+  // Calls `matched` with the position of each matched opener, the last first.
+  auto for_each_matched_opener_from_end = [&](auto matched) {
+    size_t closers_after = 0;
+    for (size_t p = s.size(); p-- > 0;) {
+      if (s[p] == close) {
+        ++closers_after;
+      } else if (s[p] == open) {
+        if (closers_after > 0) {
+          --closers_after;
+          matched(p);
+        }
+      } else if (per_line && s[p] == '\n') {
+        closers_after = 0;
       }
     }
-    pairs_.reserve(pair_count);
-    pending.reserve(deepest);
+  };
+  // The lists are made at their size (a block of many pairs holds them while its nodes are made),
+  // and the room of a block before is given back.
+  lists_.reset();
+  words_ = 0;
+  size_t pairs = 0;
+  for_each_matched_opener_from_end([&](size_t) { ++pairs; });
+  pair_count_ = pairs;
+  if (pairs == 0) return;
+  const size_t words = (s.size() + 63) / 64;
+  const bool as_bits = words * kSlotsPerWord < pairs;
+  lists_ = std::make_unique<uint32_t[]>(pairs + (as_bits ? words * kSlotsPerWord : pairs));
+  uint32_t* const closers = lists_.get();
+  uint32_t* const openers = closers + pairs;
+  if (as_bits) {
+    words_ = words;
+    for_each_matched_opener_from_end(
+        [&](size_t p) { openers[p / 64 * kSlotsPerWord + p % 64 / 32] |= uint32_t{1} << (p % 32); });
+    uint32_t before = 0;
+    for (uint32_t* word = openers; word != openers + words * kSlotsPerWord; word += kSlotsPerWord) {
+      word[2] = before;
+      before += static_cast<uint32_t>(std::popcount(word[0]) + std::popcount(word[1]));
+    }
+  } else {
+    size_t next = pairs;
+    for_each_matched_opener_from_end([&](size_t p) { openers[--next] = static_cast<uint32_t>(p); });
   }
+  // From the start, a closer's partner is the matched opener opened last (an opener that closes
+  // nothing is never open above one that does). The slot of an open opener holds the index of the
+  // one open before it.
+  uint32_t open_top = kNoOpener;
+  uint32_t index = 0;
   for (size_t p = 0; p < s.size(); ++p) {
-    if (per_line && s[p] == '\n') {
-      pending.clear();
-    } else if (s[p] == open) {
-      pending.push_back(static_cast<uint32_t>(p));
-    } else if (s[p] == close && !pending.empty()) {
-      pairs_.emplace_back(pending.back(), static_cast<uint32_t>(p));
-      pending.pop_back();
+    if (s[p] == open) {
+      const bool matched = as_bits ? (openers[p / 64 * kSlotsPerWord + p % 64 / 32] >> (p % 32) & 1) != 0
+                                   : index < pairs && openers[index] == p;
+      if (matched) {
+        closers[index] = open_top;
+        open_top = index++;
+      }
+    } else if (s[p] == close && open_top != kNoOpener) {
+      const uint32_t opener = open_top;
+      open_top = closers[opener];
+      closers[opener] = static_cast<uint32_t>(p);
     }
   }
-  std::sort(pairs_.begin(), pairs_.end());
-  // The room a larger block left is given back.
-  if (pairs_.capacity() - pairs_.size() > 4096) pairs_.shrink_to_fit();
 }
 
 int32_t PairMatches::closer_of(size_t pos) const {
-  const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(pos), 0));
-  return it != pairs_.end() && it->first == pos ? static_cast<int32_t>(it->second) : -1;
+  const uint32_t* const closers = lists_.get();
+  const uint32_t* const openers = closers + pair_count_;
+  if (words_ > 0) {
+    if (pos / 64 >= words_) return -1;
+    const uint32_t* const word = openers + pos / 64 * kSlotsPerWord;
+    const uint64_t bits = word[0] | uint64_t{word[1]} << 32;
+    const uint64_t bit = uint64_t{1} << (pos % 64);
+    if ((bits & bit) == 0) return -1;
+    return static_cast<int32_t>(closers[word[2] + static_cast<uint32_t>(std::popcount(bits & (bit - 1)))]);
+  }
+  const uint32_t* const found = std::lower_bound(openers, openers + pair_count_, pos,
+                                                 [](uint32_t opener, size_t at) { return opener < at; });
+  return found != openers + pair_count_ && *found == pos ? static_cast<int32_t>(closers[found - openers]) : -1;
 }
 
 int32_t InlineParser::State::matching_brace(size_t pos) {

@@ -69,9 +69,9 @@ struct ComponentBracket {
 };
 using ComponentBrackets = std::array<ComponentBracket, kMaxBracketedComponents>;
 
-// The matching `close` byte of each `open` byte of a block (pairs nest), found in one pass; with
-// `per_line`, pairs do not cross line ends. Only matched pairs are kept: a block full of openers
-// that close nothing holds nothing.
+// The matching `close` byte of each `open` byte of a block (pairs nest), found in passes over the
+// block that hold nothing but the answer; with `per_line`, pairs do not cross line ends. Only
+// matched pairs are kept: a block full of openers that close nothing holds nothing.
 class PairMatches {
  public:
   void build(std::string_view s, char open, char close, bool per_line);
@@ -79,10 +79,16 @@ class PairMatches {
   int32_t closer_of(size_t pos) const;
 
  private:
-  // Blocks from this size on are counted before their lists are made; the lists of smaller ones
-  // grow, which costs little room and no second pass.
-  static constexpr size_t kCountedFrom = 4096;
-  std::vector<std::pair<uint32_t, uint32_t>> pairs_;  // opener and closer, by opener
+  // In the slot of an open opener while the closers are found: no opener is open before it.
+  static constexpr uint32_t kNoOpener = UINT32_MAX;
+  // Of each 64 bytes of a block, the bits of its matched openers (two halves) and the count of
+  // those before it.
+  static constexpr size_t kSlotsPerWord = 3;
+  // The closers in the order of their openers, then the openers: their positions ascending, or,
+  // where it takes less room (pairs are dense), the bits and counts of every 64 bytes.
+  std::unique_ptr<uint32_t[]> lists_;
+  size_t pair_count_ = 0;
+  size_t words_ = 0;  // 0 where the openers are positions
 };
 
 // The detail records kept from resolution (autolinks, wiki links and embeds, attribute spans), one
