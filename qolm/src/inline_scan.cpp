@@ -128,8 +128,7 @@ void PairMatches::build(std::string_view s, char open, char close, bool per_line
   uint32_t* const openers = closers + pairs;
   if (as_bits) {
     words_ = words;
-    for_each_matched_opener_from_end(
-        [&](size_t p) { openers[p / 64 * kSlotsPerWord + p % 64 / 32] |= uint32_t{1} << (p % 32); });
+    for_each_matched_opener_from_end([&](size_t p) { openers[bit_slot(p)] |= uint32_t{1} << (p % 32); });
     uint32_t before = 0;
     for (uint32_t* word = openers; word != openers + words * kSlotsPerWord; word += kSlotsPerWord) {
       word[2] = before;
@@ -146,8 +145,8 @@ void PairMatches::build(std::string_view s, char open, char close, bool per_line
   uint32_t index = 0;
   for (size_t p = 0; p < s.size(); ++p) {
     if (s[p] == open) {
-      const bool matched = as_bits ? (openers[p / 64 * kSlotsPerWord + p % 64 / 32] >> (p % 32) & 1) != 0
-                                   : index < pairs && openers[index] == p;
+      const bool matched =
+          as_bits ? (openers[bit_slot(p)] >> (p % 32) & 1) != 0 : index < pairs && openers[index] == p;
       if (matched) {
         closers[index] = open_top;
         open_top = index++;

@@ -84,6 +84,8 @@ class PairMatches {
   // Of each 64 bytes of a block, the bits of its matched openers (two halves) and the count of
   // those before it.
   static constexpr size_t kSlotsPerWord = 3;
+  // The slot holding the bit of position `p`, at bit p % 32.
+  static size_t bit_slot(size_t p) { return p / 64 * kSlotsPerWord + p % 64 / 32; }
   // The closers in the order of their openers, then the openers: their positions ascending, or,
   // where it takes less room (pairs are dense), the bits and counts of every 64 bytes.
   std::unique_ptr<uint32_t[]> lists_;
