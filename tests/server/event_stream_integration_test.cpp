@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app_state/page_events.h"
 #include "server/tab_lookup.h"
@@ -111,10 +110,11 @@ TEST(EventStream, AStreamThatFallsSeventeenMessagesBehindEnds) {
   HttpConnection reader(server.port(), 4096);
   reader.start(server.authorised("GET", "/_events?tab=1"));
   ASSERT_EQ(reader.next_event(5s), "data: connected\n\n");
-  // A message larger than the socket buffers stalls the server's write while we read nothing; the
-  // seventeen sent behind it overrun the ring.
+  // A message larger than the socket buffers stalls the server's write while we read no more than
+  // its start; the seventeen sent behind it overrun the ring. Its first bytes show the server has
+  // taken it from the ring before they are sent.
   broadcast_event(*tab, std::string(16 * 1024 * 1024, 'x'));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(reader.sees("data: xxxx", 10s));
   for (int i = 0; i < 17; ++i) broadcast_event(*tab, "reload");
   auto big = reader.next_event(10s);
   ASSERT_TRUE(big.has_value());

@@ -190,6 +190,15 @@ bool HttpConnection::stream_ends(std::chrono::milliseconds timeout) {
   }
 }
 
+bool HttpConnection::sees(std::string_view bytes, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (raw_.find(bytes) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !fill(left)) return false;
+  }
+  return true;
+}
+
 HttpReply http_send(std::uint16_t port, const HttpRequest& request) {
   HttpConnection connection(port);
   return connection.send(request);

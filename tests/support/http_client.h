@@ -54,6 +54,9 @@ class HttpConnection {
   std::optional<std::string> next_event(std::chrono::milliseconds timeout);
   // Whether the stream ends (final chunk or close) within the time.
   bool stream_ends(std::chrono::milliseconds timeout);
+  // Whether the bytes arrive within the time (as sent, chunk framing included); what is read stays
+  // for next_event. One read at a time, so a peer whose write stalled on our buffer stays stalled.
+  bool sees(std::string_view bytes, std::chrono::milliseconds timeout);
 
  private:
   std::string compose(const HttpRequest& request, bool with_body) const;
