@@ -96,22 +96,26 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
   Delimiter& c = delimiters[static_cast<size_t>(closer_index)];
   const int32_t root = InlineTree::root();
   if (o.ch == '$' || o.ch == '(' || o.ch == '[') {
-    delimiter_node(o);
-    delimiter_node(c);
     const bool display = o.ch == '[' || (o.ch == '$' && o.length == 2);
-    // Both nodes hold their marks alone now.
     InlineNode math;
     math.kind = NodeKind::Math;
-    math.begin = tree[o.node].begin;
+    math.begin = mark_begin(o);
     math.end = tree[c.node].end;
-    math.lead = static_cast<uint8_t>(tree[o.node].end - tree[o.node].begin);
-    math.tail = static_cast<uint8_t>(tree[c.node].end - tree[c.node].begin);
+    math.lead = static_cast<uint8_t>(tree[o.node].end - math.begin);
+    math.tail = static_cast<uint8_t>(math.end - mark_begin(c));
     const int32_t node = tree.add(math);
     tree.part(node).set_type(display ? SpanType::DisplayMath : SpanType::InlineMath);
     tree.insert_after(root, c.node, node);
-    for (int32_t n = o.node; n != node;) {
+    // The text before the opening mark stays in the opener's node, which then comes right before
+    // the math; what lay between goes.
+    if (math.begin > tree[o.node].begin) {
+      tree[o.node].end = math.begin;
+    } else {
+      tree.remove_in_place(o.node);
+    }
+    for (int32_t n = tree[o.node].next; n != node;) {
       const int32_t next = tree[n].next;
-      tree.unlink(root, n);
+      tree.unlink(root, o.node, n);
       n = next;
     }
     const int32_t next = c.next;
@@ -136,10 +140,10 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     tree[c.node].end -= use;
     last_inside = c.node;
   } else {
-    delimiter_node(c);
+    last_inside = split_delimiter_node(c);
+    if (last_inside == kNoNode) last_inside = node_before(o.node, c.node);
     tree[c.node].begin += use;
     end = tree[c.node].begin;
-    last_inside = tree[c.node].prev;
   }
   c.length -= use;
   int32_t span = kNoNode;
@@ -149,10 +153,10 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
       if (last_inside == o.node) {
         tree.insert_after(root, o.node, outer);
       } else {
-        tree.wrap(root, tree[o.node].next, last_inside, outer);
+        tree.wrap(root, o.node, last_inside, outer);
       }
     } else {
-      tree.wrap(root, span, span, outer);
+      tree.wrap(root, o.node, span, outer);
     }
     span = outer;
   };
@@ -166,12 +170,12 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     make(use == 2 ? SpanType::Strong : SpanType::Emphasis);
   }
   if (o.length == 0) {
-    if (tree[o.node].begin == tree[o.node].end) tree.unlink(root, o.node);
+    if (tree[o.node].begin == tree[o.node].end) tree.remove_in_place(o.node);
     remove_delimiter(opener_index);
   }
   if (delimiters[static_cast<size_t>(closer_index)].length == 0) {
     const int32_t next = delimiters[static_cast<size_t>(closer_index)].next;
-    if (!closer_keeps_text) tree.unlink(root, delimiters[static_cast<size_t>(closer_index)].node);
+    if (!closer_keeps_text) tree.unlink(root, span, delimiters[static_cast<size_t>(closer_index)].node);
     remove_delimiter(closer_index);
     return next;
   }

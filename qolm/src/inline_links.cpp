@@ -54,7 +54,7 @@ int32_t InlineParser::State::finish_bracket_span(SpanType type, DetailSource sou
   if (first == kNoNode) {
     tree.insert_after(root, before, span);
   } else {
-    tree.wrap(root, first, tree.last_child(root), span);
+    tree.wrap(root, before, tree.last_child(root), span);
   }
   return span;
 }
@@ -88,23 +88,26 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   // The later bracket's text is split out first: the earlier one's is then still where its anchor
   // leads.
   flush_text_before(pos);
-  const int32_t inner_node = bracket_node(inner);
-  const int32_t outer_node = bracket_node(outer);
+  const int32_t inner_node = bracket_node(inner).node;
+  const auto [before_outer, outer_node] = bracket_node(outer);
   // The first pipe in plain text ends the target (pipes in code, escapes or HTML do not); one beyond
   // the longest target cannot. Pipes take no node of their own: a text of "[[a|" repeated would hold
   // one for each.
   const uint32_t pipe_limit = target_begin + kMaxWikiTarget;
   int32_t pipe_node = kNoNode;
+  int32_t before_pipe = inner_node;
   uint32_t pipe = 0;
   for (int32_t n = tree[inner_node].next; n != kNoNode && tree[n].begin <= pipe_limit; n = tree[n].next) {
-    if (!is_plain_text(tree[n])) continue;
-    const uint32_t end = std::min(tree[n].end, pipe_limit + 1);
-    const size_t found = s.substr(0, end).find('|', tree[n].begin);
-    if (found != std::string_view::npos) {
-      pipe_node = n;
-      pipe = static_cast<uint32_t>(found);
-      break;
+    if (is_plain_text(tree[n])) {
+      const uint32_t end = std::min(tree[n].end, pipe_limit + 1);
+      const size_t found = s.substr(0, end).find('|', tree[n].begin);
+      if (found != std::string_view::npos) {
+        pipe_node = n;
+        pipe = static_cast<uint32_t>(found);
+        break;
+      }
     }
+    before_pipe = n;
   }
   const uint32_t target_end = pipe_node != kNoNode ? pipe : static_cast<uint32_t>(pos);
   const std::string_view target = s.substr(target_begin, target_end - target_begin);
@@ -125,7 +128,7 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   }
 
   // The label starts a node of its own, split off before pairing moves the text that holds the pipe.
-  if (labelled && tree[pipe_node].end > after_pipe) split_front(pipe_node, after_pipe);
+  if (labelled && tree[pipe_node].end > after_pipe) split_front(before_pipe, pipe_node, after_pipe);
   const int32_t root = InlineTree::root();
   // Marks of the target and marks crossing into the label are dropped.
   drop_delimiters_before(outer.delimiters, labelled ? after_pipe : static_cast<uint32_t>(pos));
@@ -141,7 +144,7 @@ std::optional<size_t> InlineParser::State::wiki_link(size_t pos) {
   while (n != span) {
     const int32_t next = tree[n].next;
     const bool in_label = labelled && tree[n].begin >= after_pipe;
-    tree.unlink(root, n);
+    tree.unlink(root, before_outer, n);
     if (in_label) tree.append_child(span, n);
     n = next;
   }

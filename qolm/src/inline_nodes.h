@@ -1,5 +1,7 @@
-// The inline pass's working tree: nodes in one array, siblings linked both ways so that a run of
-// them can move under a new span in constant time. A span's own part takes the slot after its node.
+// The inline pass's working tree: nodes in one array, each sibling linked to the next. A run of
+// siblings moves under a new span in constant time when the node before it is known: every step
+// that changes the tree knows it from where it walked or what it made, so a node costs no link
+// back. A span's own part takes the slot after its node.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +14,10 @@
 
 namespace qolm {
 
-enum class NodeKind : uint8_t { Text, Entity, RawHtml, HardBreak, Code, Math, Span };
+// `Removed`: a node taken out of the text where the node before it is not at hand (a delimiter run
+// used up whole). It keeps its place among its siblings, takes no part in any pass and reports
+// nothing.
+enum class NodeKind : uint8_t { Text, Entity, RawHtml, HardBreak, Code, Math, Span, Removed };
 
 inline constexpr int32_t kNoNode = -1;
 
@@ -28,7 +33,6 @@ struct InlineNode {
   // Outer range in the block text: the whole syntax of the node.
   uint32_t begin = 0;
   uint32_t end = 0;
-  int32_t prev = kNoNode;
   int32_t next = kNoNode;
 
   uint32_t inner_begin() const { return begin + lead; }
@@ -62,7 +66,7 @@ struct SpanPart {
 };
 
 static_assert(sizeof(SpanPart) == 16, "a text of many spans holds one part each");
-static_assert(sizeof(InlineNode) == 20, "a hostile text holds a node per few bytes");
+static_assert(sizeof(InlineNode) == 16, "a hostile text holds a node per few bytes");
 
 // One record of the tree's array: a node, or the part of the span node just before it.
 union TreeSlot {
@@ -100,9 +104,7 @@ class InlineTree {
 
   void append_child(int32_t parent, int32_t child) {
     SpanPart& p = part(parent);
-    InlineNode& c = (*this)[child];
-    c.prev = p.last;
-    c.next = kNoNode;
+    (*this)[child].next = kNoNode;
     if (p.last != kNoNode) {
       (*this)[p.last].next = child;
     } else {
@@ -111,59 +113,46 @@ class InlineTree {
     p.last = child;
   }
 
+  // Places `node` after `anchor` among the children of `parent`, or first when `anchor` is kNoNode.
   void insert_after(int32_t parent, int32_t anchor, int32_t node) {
-    InlineNode& n = (*this)[node];
-    n.prev = anchor;
-    n.next = anchor == kNoNode ? part(parent).first : (*this)[anchor].next;
-    if (anchor == kNoNode) {
-      part(parent).first = node;
-    } else {
-      (*this)[anchor].next = node;
-    }
-    if (n.next == kNoNode) {
-      part(parent).last = node;
-    } else {
-      (*this)[n.next].prev = node;
-    }
+    int32_t& link = anchor == kNoNode ? part(parent).first : (*this)[anchor].next;
+    (*this)[node].next = link;
+    link = node;
+    if ((*this)[node].next == kNoNode) part(parent).last = node;
   }
 
-  void unlink(int32_t parent, int32_t node) {
+  // Takes `node` out of the children of `parent`; `before` is the child just before it, or kNoNode.
+  void unlink(int32_t parent, int32_t before, int32_t node) {
     InlineNode& n = (*this)[node];
-    if (n.prev != kNoNode) {
-      (*this)[n.prev].next = n.next;
+    if (before != kNoNode) {
+      (*this)[before].next = n.next;
     } else {
       part(parent).first = n.next;
     }
-    if (n.next != kNoNode) {
-      (*this)[n.next].prev = n.prev;
-    } else {
-      part(parent).last = n.prev;
-    }
-    n.prev = n.next = kNoNode;
+    if (n.next == kNoNode) part(parent).last = before;
+    n.next = kNoNode;
   }
 
-  // Moves the siblings from `from` to `to` (inclusive, in order) under `span`, which takes their
-  // place among the siblings of `parent`.
-  void wrap(int32_t parent, int32_t from, int32_t to, int32_t span) {
-    InlineNode& s = (*this)[span];
-    const int32_t before = (*this)[from].prev;
+  // Moves the children of `parent` after `before` (kNoNode: from the first) up to `to` (inclusive,
+  // in order) under `span`, which takes their place.
+  void wrap(int32_t parent, int32_t before, int32_t to, int32_t span) {
+    int32_t& link = before == kNoNode ? part(parent).first : (*this)[before].next;
     const int32_t after = (*this)[to].next;
-    part(span).first = from;
+    part(span).first = link;
     part(span).last = to;
-    (*this)[from].prev = kNoNode;
     (*this)[to].next = kNoNode;
-    s.prev = before;
-    s.next = after;
-    if (before != kNoNode) {
-      (*this)[before].next = span;
-    } else {
-      part(parent).first = span;
-    }
-    if (after != kNoNode) {
-      (*this)[after].prev = span;
-    } else {
-      part(parent).last = span;
-    }
+    (*this)[span].next = after;
+    link = span;
+    if (after == kNoNode) part(parent).last = span;
+  }
+
+  // Takes `node` out of the text where the child before it is not known: it stays in place,
+  // reporting nothing.
+  void remove_in_place(int32_t node) {
+    InlineNode& n = (*this)[node];
+    n.kind = NodeKind::Removed;
+    n.lead = n.tail = 0;
+    n.end = n.begin;
   }
 
  private:

@@ -152,6 +152,7 @@ void InlineParser::State::report() {
       case NodeKind::Entity: emitter.text(TextType::EntityRef, inner); break;
       case NodeKind::RawHtml: emitter.verbatim(TextType::RawHtml, inner); break;
       case NodeKind::HardBreak: emitter.text(TextType::HardBreak, "\n"); break;
+      case NodeKind::Removed: break;
       case NodeKind::Code:
       case NodeKind::Math: {
         const SpanType type = tree.part(n).type();

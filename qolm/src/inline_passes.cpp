@@ -52,7 +52,7 @@ void InlineParser::State::find_bare_autolinks() {
           while (tree[n].next != kNoNode && is_plain_text(tree[tree[n].next]) && tree[tree[n].next].begin == tree[n].end) {
             const int32_t merged = tree[n].next;
             tree[n].end = tree[merged].end;
-            tree.unlink(parent, merged);
+            tree.unlink(parent, n, merged);
           }
           n = split_autolinks(parent, n, kinds);
         }
@@ -138,11 +138,11 @@ void InlineParser::State::attach_trailing_attributes_in(int32_t parent) {
     // The child must end where the text does, or be text that goes on beyond it.
     if (taker != kNoNode && (child.end == taken_end || is_plain_text(child))) {
       tree.part(taker).trailing_attributes = true;
-      while (tree[taker].next != n) tree.unlink(parent, tree[taker].next);
+      while (tree[taker].next != n) tree.unlink(parent, taker, tree[taker].next);
       if (child.end > taken_end) {
         child.begin = taken_end;
       } else {
-        tree.unlink(parent, n);
+        tree.unlink(parent, taker, n);
       }
     } else if (may_take_trailing_attributes(n)) {
       if (const int32_t close = matching_brace(child.end); close >= 0) {

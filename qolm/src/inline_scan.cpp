@@ -376,31 +376,36 @@ void InlineParser::State::open_bracket(size_t pos, BracketKind kind) {
 
 // The text before a bracket's own was flushed into nodes after its anchor; the first one reaching
 // past the bracket's beginning holds its text (and perhaps text on either side).
-int32_t InlineParser::State::bracket_node(const Bracket& bracket) {
+InlineParser::State::PlacedNode InlineParser::State::holder_of_bracket_text(const Bracket& bracket) const {
   const uint32_t begin = bracket_begin(bracket);
-  int32_t n = bracket.anchor == kNoNode ? tree.first_child(InlineTree::root()) : tree[bracket.anchor].next;
-  while (tree[n].end <= begin) n = tree[n].next;
-  if (tree[n].begin < begin) split_front(n, begin);
-  return tree[n].end > bracket.pos + 1 ? split_front(n, bracket.pos + 1) : n;
+  PlacedNode found{bracket.anchor, bracket.anchor == kNoNode ? tree.first_child(InlineTree::root())
+                                                             : tree[bracket.anchor].next};
+  while (tree[found.node].end <= begin) found = {found.node, tree[found.node].next};
+  return found;
+}
+
+InlineParser::State::PlacedNode InlineParser::State::bracket_node(const Bracket& bracket) {
+  auto [before, n] = holder_of_bracket_text(bracket);
+  const uint32_t begin = bracket_begin(bracket);
+  if (tree[n].begin < begin) before = split_front(before, n, begin);
+  if (tree[n].end > bracket.pos + 1) return {before, split_front(before, n, bracket.pos + 1)};
+  return {before, n};
 }
 
 // Only text on both sides of the bracket's text makes a node: otherwise the node holding it shrinks.
 int32_t InlineParser::State::cut_bracket_text(const Bracket& bracket) {
+  auto [before, n] = holder_of_bracket_text(bracket);
   const uint32_t begin = bracket_begin(bracket);
   const uint32_t end = bracket.pos + 1;
-  const int32_t root = InlineTree::root();
-  int32_t n = bracket.anchor == kNoNode ? tree.first_child(root) : tree[bracket.anchor].next;
-  while (tree[n].end <= begin) n = tree[n].next;
   if (tree[n].begin < begin) {
     if (tree[n].end == end) {
       tree[n].end = begin;
       return n;
     }
-    split_front(n, begin);
+    before = split_front(before, n, begin);
   }
-  const int32_t before = tree[n].prev;
   if (tree[n].end == end) {
-    tree.unlink(root, n);
+    tree.unlink(InlineTree::root(), before, n);
   } else {
     tree[n].begin = end;
   }
@@ -408,20 +413,32 @@ int32_t InlineParser::State::cut_bracket_text(const Bracket& bracket) {
 }
 
 // The front part goes to the new node, so that `n` keeps the delimiter run that may end it.
-int32_t InlineParser::State::split_front(int32_t n, uint32_t at) {
+int32_t InlineParser::State::split_front(int32_t before, int32_t n, uint32_t at) {
   InlineNode front;
   front.begin = tree[n].begin;
   front.end = at;
   tree[n].begin = at;
   const int32_t front_node = tree.add(front);
-  tree.insert_after(InlineTree::root(), tree[n].prev, front_node);
+  tree.insert_after(InlineTree::root(), before, front_node);
   return front_node;
 }
 
-int32_t InlineParser::State::delimiter_node(const Delimiter& d) {
+int32_t InlineParser::State::split_delimiter_node(Delimiter& d) {
   const uint32_t mark = mark_begin(d);
-  if (tree[d.node].begin < mark) split_front(d.node, mark);
-  return d.node;
+  const int32_t front = d.node;
+  if (tree[front].begin == mark) return kNoNode;
+  InlineNode run;
+  run.begin = mark;
+  run.end = tree[front].end;
+  tree[front].end = mark;
+  d.node = tree.add(run);
+  tree.insert_after(InlineTree::root(), front, d.node);
+  return front;
+}
+
+int32_t InlineParser::State::node_before(int32_t from, int32_t node) const {
+  while (tree[from].next != node) from = tree[from].next;
+  return from;
 }
 
 template <typename Flush>

@@ -225,15 +225,26 @@ struct InlineParser::State {
     }
     return bracket.pos;
   }
+  // A root child and the one before it (kNoNode when it is the first).
+  struct PlacedNode {
+    int32_t before;
+    int32_t node;
+  };
+  // The node holding a bracket's text, and the one before it.
+  PlacedNode holder_of_bracket_text(const Bracket& bracket) const;
   // The node of a bracket's text, split out of the text node it was scanned into.
-  int32_t bracket_node(const Bracket& bracket);
+  PlacedNode bracket_node(const Bracket& bracket);
   // Cuts the bracket's text out of the nodes; returns the last node before where it was, or kNoNode.
   int32_t cut_bracket_text(const Bracket& bracket);
-  // Splits the text before `at` (within plain text node `n`, a root child) off into a new node
-  // placed before `n`, and returns that node.
-  int32_t split_front(int32_t n, uint32_t at);
-  // A delimiter's node, once the text it shares with the run is split off: the run alone.
-  int32_t delimiter_node(const Delimiter& d);
+  // Splits the text before `at` (within plain text node `n`, a root child after `before`) off into a
+  // new node placed before `n`, and returns that node.
+  int32_t split_front(int32_t before, int32_t n, uint32_t at);
+  // Gives a delimiter's run a node of its own when its node holds text before it: the text stays
+  // in the old node, which is returned; kNoNode when the run had its node alone already.
+  int32_t split_delimiter_node(Delimiter& d);
+  // The sibling right before `node`, walking from `from`, a sibling before it. Each walk goes over
+  // nodes that are then moved under a new span, so all of them together cost linear time.
+  int32_t node_before(int32_t from, int32_t node) const;
   template <typename Flush>
   std::optional<size_t> angle(size_t pos, Flush flush);
 

@@ -33,6 +33,11 @@ TEST(InlineStructure, DelimiterRuns) {
       {"highlight needs exactly two", "=a= ==b== ===c===", "=a= <Highlight>b</Highlight> ===c==="},
       {"highlight holds emphasis", "==a *b*==", "<Highlight>a <Emphasis>b</Emphasis></Highlight>"},
       {"intraword underscores", "snake_case_name", "snake_case_name"},
+      // Runs whose node holds nothing else, after nodes of other kinds: the spans take the right
+      // siblings and the used-up runs print nothing.
+      {"closer alone after code", "**a `c`**", "<Strong>a <CodeSpan>{CodeText:c}</CodeSpan></Strong>"},
+      {"closer alone and partly used", "**a *b `c`***",
+       "<Strong>a <Emphasis>b <CodeSpan>{CodeText:c}</CodeSpan></Emphasis></Strong>"},
   });
   EXPECT_EQ(render_trace("_a_ __b__", 0), "<Paragraph><Emphasis>a</Emphasis> <Strong>b</Strong></Paragraph>");
   EXPECT_EQ(render_trace("~~a~~ ==b==", 0), "<Paragraph>~~a~~ ==b==</Paragraph>");
@@ -47,6 +52,8 @@ TEST(InlineStructure, Math) {
       {"backslash forms", "\\(x\\) \\[y\\]", "<InlineMath>{MathText:x}</InlineMath> <DisplayMath>{MathText:y}</DisplayMath>"},
       {"unpaired backslash opener prints its bracket", "\\(x and \\[z", "(x and [z"},
       {"closer skips the other bracket kind", "\\(a \\[b\\)", "<InlineMath>{MathText:a \\[b}</InlineMath>"},
+      {"opener alone after a span, and sharing text", "*a*$b$ x $c$",
+       "<Emphasis>a</Emphasis><InlineMath>{MathText:b}</InlineMath> x <InlineMath>{MathText:c}</InlineMath>"},
   });
   EXPECT_EQ(render_trace("$a$ \\(b\\)", 0), "<Paragraph>$a$ (b)</Paragraph>");
 }
@@ -66,6 +73,8 @@ TEST(InlineStructure, WikiLinks) {
        "<WikiLink target='a`|`b'@2>c</WikiLink> <WikiLink target='d|e'@14>d\\|e</WikiLink>"},
       {"the pipe shares its text with delimiter runs", "[[x*|y*]] [[a|*b*]]",
        "<WikiLink target='x*'@2>y*</WikiLink> <WikiLink target='a'@12><Emphasis>b</Emphasis></WikiLink>"},
+      {"pipe after code; text and spans before the link", "*e* x [[a `b` c|d]]",
+       "<Emphasis>e</Emphasis> x <WikiLink target='a `b` c'@8>d</WikiLink>"},
   });
   EXPECT_EQ(render_trace("[[Page]]", 0), "<Paragraph>[[Page]]</Paragraph>");
   EXPECT_EQ(render_trace("> [[P]]", kSystemFlags), "<Quote><Paragraph><WikiLink target='P'@4>P</WikiLink></Paragraph></Quote>");
@@ -77,6 +86,8 @@ TEST(InlineStructure, Links) {
       {"escapes and entities in destinations", "[a](/u\\*&amp;)", "<Link dest='/u*{&amp;}'>a</Link>"},
       {"image text is its content", "![alt *x*](i.png)", "<Image dest='i.png'>alt <Emphasis>x</Emphasis></Image>"},
       {"no link inside a link", "[a [b](/x)](/y)", "[a <Link dest='/x'>b</Link>](/y)"},
+      {"link text cut out of a run of text after a span", "*a* b[c](u) d",
+       "<Emphasis>a</Emphasis> b<Link dest='u'>c</Link> d"},
       {"attribute span", "[text]{.red}", "<AttrSpan attrs='.red'>text</AttrSpan>"},
       {"angle autolinks", "<http://a.b> <me@x.org>",
        "<Link dest='http://a.b' auto>http://a.b</Link> <Link dest='mailto:me@x.org' auto>me@x.org</Link>"},
@@ -129,6 +140,8 @@ TEST(InlineStructure, TrailingAttributes) {
        "<Emphasis>a</Emphasis>{x <Emphasis attrs='y'>b</Emphasis> <Strong>z}</Strong>"},
       {"many waiting on a span that ends beyond them", "*a*{*b*{*c*{**}}}**",
        "<Emphasis>a</Emphasis>{<Emphasis>b</Emphasis>{<Emphasis>c</Emphasis>{<Strong>}}}</Strong>"},
+      {"after a span whose opener had its node alone", "`c`*a*{x} y",
+       "<CodeSpan>{CodeText:c}</CodeSpan><Emphasis attrs='x'>a</Emphasis> y"},
       {"on an image inside a link", "[![i](s 't'){a} *e*{b}](u){c}",
        "<Link dest='u' attrs='c'><Image dest='s' title='t' attrs='a'>i</Image> <Emphasis attrs='b'>e</Emphasis></Link>"},
       {"on reference links and autolinks", "[r]{a} [x][r]{b} <http://h.i>{c}\n\n[r]: /d 't'",
