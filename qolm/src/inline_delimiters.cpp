@@ -17,7 +17,7 @@ size_t InlineParser::State::bottom_class(const Delimiter& closer) {
   }
 }
 
-bool InlineParser::State::pairs(const Delimiter& opener, const Delimiter& closer) {
+inline bool InlineParser::State::pairs(const Delimiter& opener, const Delimiter& closer) {
   if (opener.ch != closer.ch || !opener.can_open) return false;
   switch (closer.ch) {
     case '*':
@@ -99,10 +99,10 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     const bool display = o.ch == '[' || (o.ch == '$' && o.length == 2);
     InlineNode math;
     math.kind = NodeKind::Math;
-    math.begin = mark_begin(o);
+    math.begin = mark_begin(opener_index);
     math.end = tree[c.node].end;
     math.lead = static_cast<uint8_t>(tree[o.node].end - math.begin);
-    math.tail = static_cast<uint8_t>(math.end - mark_begin(c));
+    math.tail = static_cast<uint8_t>(math.end - mark_begin(closer_index));
     const int32_t node = tree.add(math);
     tree.part(node).set_type(display ? SpanType::DisplayMath : SpanType::InlineMath);
     tree.insert_after(root, c.node, node);
@@ -130,9 +130,9 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
   // is made or dropped for most pairs.
   InlineNode& open_text = tree[o.node];
   open_text.end -= use;
-  o.length -= use;
+  shorten_run(opener_index, use);
   const uint32_t begin = open_text.end;
-  const bool closer_keeps_text = c.length == use && tree[c.node].begin < mark_begin(c);
+  const bool closer_keeps_text = c.length == use && tree[c.node].begin < mark_begin(closer_index);
   uint32_t end;
   int32_t last_inside;
   if (closer_keeps_text) {
@@ -140,12 +140,12 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     tree[c.node].end -= use;
     last_inside = c.node;
   } else {
-    last_inside = split_delimiter_node(c);
+    last_inside = split_delimiter_node(closer_index);
     if (last_inside == kNoNode) last_inside = node_before(o.node, c.node);
     tree[c.node].begin += use;
     end = tree[c.node].begin;
   }
-  c.length -= use;
+  shorten_run(closer_index, use);
   int32_t span = kNoNode;
   auto make = [&](SpanType type) {
     const int32_t outer = new_span(type, begin, end);

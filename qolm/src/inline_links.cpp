@@ -163,7 +163,7 @@ void InlineParser::State::drop_delimiters_before(int32_t bottom, uint32_t limit)
   int32_t d = bottom == kNoNode ? first_delimiter() : delimiters[static_cast<size_t>(bottom)].next;
   while (d != kNoNode) {
     const int32_t next = delimiters[static_cast<size_t>(d)].next;
-    if (mark_begin(delimiters[static_cast<size_t>(d)]) < limit) remove_delimiter(d);
+    if (mark_begin(d) < limit) remove_delimiter(d);
     d = next;
   }
 }

@@ -51,6 +51,7 @@ void InlineParser::State::reset(const JoinedLines& joined) {
   s = joined.text();
   tree.reset();
   delimiters.clear();
+  long_runs.clear();
   delimiter_top = kNoNode;
   brackets.clear();
   link_barrier = 0;
@@ -268,7 +269,7 @@ std::optional<size_t> InlineParser::State::backslash(size_t pos, Flush flush) {
                                 static_cast<uint32_t>(pos + 1), static_cast<uint32_t>(pos + 2));
   if (flag(ParseFlag::Math) && (next == '(' || next == '[' || next == ')' || next == ']')) {
     const bool opens = next == '(' || next == '[';
-    push_delimiter({opens ? next : (next == ')' ? '(' : '['), opens, !opens, 1, node, 1, kNoNode, kNoNode});
+    push_delimiter(opens ? next : (next == ')' ? '(' : '['), opens, !opens, node, 1);
   }
   return pos + 2;
 }
@@ -325,7 +326,7 @@ size_t InlineParser::State::emphasis_run(size_t pos) {
   if (b.cls == 1 && a.cls == 2 && a.cjk) can_close = true;
   if (can_open || can_close) {
     const auto length = static_cast<uint32_t>(end - pos);
-    push_delimiter({c, can_open, can_close, static_cast<uint8_t>(length % 3), node, length, kNoNode, kNoNode});
+    push_delimiter(c, can_open, can_close, node, static_cast<uint32_t>(length));
   }
   return end;
 }
@@ -345,19 +346,33 @@ size_t InlineParser::State::limited_run(size_t pos, char c, size_t min, size_t m
   bool can_close = !word_after;
   if (length == 2 && c != '$' && word_before && word_after) can_open = can_close = true;
   if (can_open || can_close) {
-    push_delimiter(
-        {c, can_open, can_close, static_cast<uint8_t>(length % 3), node, static_cast<uint32_t>(length), kNoNode, kNoNode});
+    push_delimiter(c, can_open, can_close, node, static_cast<uint32_t>(length));
   }
   return end;
 }
 
-void InlineParser::State::push_delimiter(Delimiter d) {
-  d.prev = delimiter_top;
-  d.next = kNoNode;
-  delimiters.push_back(d);
-  const auto index = static_cast<int32_t>(delimiters.size() - 1);
+inline void InlineParser::State::push_delimiter(char ch, bool can_open, bool can_close, int32_t node, uint32_t length) {
+  const auto index = static_cast<int32_t>(delimiters.size());
+  const uint32_t stored = length < Delimiter::kLongRun ? length : keep_long_run(index, length);
+  delimiters.push_back({static_cast<uint8_t>(ch), can_open, can_close, length % 3, stored, node, delimiter_top, kNoNode});
   if (delimiter_top != kNoNode) delimiters[static_cast<size_t>(delimiter_top)].next = index;
   delimiter_top = index;
+}
+
+uint32_t InlineParser::State::keep_long_run(int32_t index, uint32_t length) {
+  long_runs.push_back({index, length});
+  return Delimiter::kLongRun;
+}
+
+LongRun& InlineParser::State::long_run(int32_t index) {
+  return *std::ranges::lower_bound(long_runs, index, {}, &LongRun::delimiter);
+}
+
+// Runs only get shorter: a long one's record takes its length once it is short enough.
+void InlineParser::State::shorten_long_run(int32_t index, uint32_t by) {
+  LongRun& run = long_run(index);
+  run.length -= by;
+  delimiters[static_cast<size_t>(index)].length = std::min(run.length, Delimiter::kLongRun);
 }
 
 void InlineParser::State::remove_delimiter(int32_t index) {
@@ -423,8 +438,9 @@ int32_t InlineParser::State::split_front(int32_t before, int32_t n, uint32_t at)
   return front_node;
 }
 
-int32_t InlineParser::State::split_delimiter_node(Delimiter& d) {
-  const uint32_t mark = mark_begin(d);
+int32_t InlineParser::State::split_delimiter_node(int32_t index) {
+  const uint32_t mark = mark_begin(index);
+  Delimiter& d = delimiters[static_cast<size_t>(index)];
   const int32_t front = d.node;
   if (tree[front].begin == mark) return kNoNode;
   InlineNode run;

@@ -36,16 +36,28 @@ using TriggerTable = std::array<bool, 256>;
 
 // A delimiter run waiting for its partner: "*", "_", "~", "=", "$", or "(" / "[" for backslash math.
 // A text may hold one per few bytes, so its mark is not stored: the run (what pairing has left of
-// it) is the last `length` bytes of its node, whose end stays put until the run pairs.
+// it) is the last `length` bytes of its node, whose end stays put until the run pairs. The record
+// takes as many bytes as a tree slot, so that the chunks of either array that a pass frees serve
+// the other's next ones as they are.
 struct Delimiter {
-  char ch;
-  bool can_open;
-  bool can_close;
-  uint8_t original_mod3;  // the run's length before any pairing, modulo 3 (the rule of three)
+  // `length` of a run this long or longer: its length is kept in InlineParser::State::long_runs.
+  static constexpr uint32_t kLongRun = (1u << 20) - 1;
+
+  uint32_t ch : 8;
+  uint32_t can_open : 1;
+  uint32_t can_close : 1;
+  uint32_t original_mod3 : 2;  // the run's length before any pairing, modulo 3 (the rule of three)
+  uint32_t length : 20;        // read through run_length(): kLongRun stands for a longer run
   int32_t node;
-  uint32_t length;
   int32_t prev;
   int32_t next;
+};
+static_assert(sizeof(Delimiter) == sizeof(TreeSlot), "freed chunks of one array make the next of the other");
+
+// The length of a run of at least Delimiter::kLongRun bytes.
+struct LongRun {
+  int32_t delimiter;
+  uint32_t length;
 };
 
 enum class BracketKind : uint8_t { Link, Image, Component };
@@ -140,6 +152,7 @@ struct InlineParser::State {
   const JoinedLines* content = nullptr;
   InlineTree tree;
   ChunkedVector<Delimiter> delimiters;
+  std::vector<LongRun> long_runs;  // by delimiter index
   int32_t delimiter_top = kNoNode;
   ChunkedVector<Bracket> brackets;
   size_t link_barrier = 0;  // "[" openers below this index can no longer make links
@@ -208,10 +221,29 @@ struct InlineParser::State {
 
   // "~", "==" and "$": runs of `min`..`max` characters; longer or shorter runs are text.
   size_t limited_run(size_t pos, char c, size_t min, size_t max);
-  void push_delimiter(Delimiter d);
+  // Inlined: a text pushes one per few bytes.
+  [[gnu::always_inline]] void push_delimiter(char ch, bool can_open, bool can_close, int32_t node, uint32_t length);
+  uint32_t run_length(int32_t index) {
+    const uint32_t length = delimiters[static_cast<size_t>(index)].length;
+    return length != Delimiter::kLongRun ? length : long_run(index).length;
+  }
+  void shorten_run(int32_t index, uint32_t by) {
+    Delimiter& d = delimiters[static_cast<size_t>(index)];
+    if (d.length != Delimiter::kLongRun) [[likely]] {
+      d.length -= by;
+    } else {
+      shorten_long_run(index, by);
+    }
+  }
+  LongRun& long_run(int32_t index);
+  // Keeps the length of a run of at least Delimiter::kLongRun bytes aside; returns what its record
+  // holds instead.
+  [[gnu::noinline]] uint32_t keep_long_run(int32_t index, uint32_t length);
+  void shorten_long_run(int32_t index, uint32_t by);
   // Where what is left of the run begins: a backslash math mark is two bytes long for a length of 1.
-  uint32_t mark_begin(const Delimiter& d) const {
-    return tree[d.node].end - d.length - (d.ch == '(' || d.ch == '[' ? 1 : 0);
+  uint32_t mark_begin(int32_t index) {
+    const Delimiter& d = delimiters[static_cast<size_t>(index)];
+    return tree[d.node].end - run_length(index) - (d.ch == '(' || d.ch == '[' ? 1 : 0);
   }
   void remove_delimiter(int32_t index);
   // Pushes the bracket whose "[" is at `pos`; its text stays in the text being scanned.
@@ -241,7 +273,7 @@ struct InlineParser::State {
   int32_t split_front(int32_t before, int32_t n, uint32_t at);
   // Gives a delimiter's run a node of its own when its node holds text before it: the text stays
   // in the old node, which is returned; kNoNode when the run had its node alone already.
-  int32_t split_delimiter_node(Delimiter& d);
+  int32_t split_delimiter_node(int32_t index);
   // The sibling right before `node`, walking from `from`, a sibling before it. Each walk goes over
   // nodes that are then moved under a new span, so all of them together cost linear time.
   int32_t node_before(int32_t from, int32_t node) const;
@@ -285,7 +317,8 @@ struct InlineParser::State {
 
   // Delimiter runs (inline_delimiters.cpp)
   static size_t bottom_class(const Delimiter& closer);
-  static bool pairs(const Delimiter& opener, const Delimiter& closer);
+  // Inlined: asked of every opener a closer passes over.
+  [[gnu::always_inline]] static bool pairs(const Delimiter& opener, const Delimiter& closer);
   void process_emphasis(int32_t bottom);
   void remove_between(int32_t opener, int32_t closer);
   // In the last pairing: the first delimiter still in the stack from `first_live` on, the records

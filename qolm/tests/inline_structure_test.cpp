@@ -39,6 +39,14 @@ TEST(InlineStructure, DelimiterRuns) {
       {"closer alone and partly used", "**a *b `c`***",
        "<Strong>a <Emphasis>b <CodeSpan>{CodeText:c}</CodeSpan></Emphasis></Strong>"},
   });
+  // A run of over a million marks keeps its length apart from its record.
+  const std::string long_run = repeated("*", 1 << 20);
+  const std::string long_run_left = repeated("*", (1 << 20) - 2);
+  expect_paragraphs({
+      {"very long opener", long_run + "a**", long_run_left + "<Strong>a</Strong>"},
+      {"very long closer", "**a" + long_run, "<Strong>a</Strong>" + long_run_left},
+      {"very long opener keeps its length for the rule of three", long_run + "a**b", long_run + "a**b"},
+  });
   EXPECT_EQ(render_trace("_a_ __b__", 0), "<Paragraph><Emphasis>a</Emphasis> <Strong>b</Strong></Paragraph>");
   EXPECT_EQ(render_trace("~~a~~ ==b==", 0), "<Paragraph>~~a~~ ==b==</Paragraph>");
 }
