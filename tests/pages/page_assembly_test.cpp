@@ -121,7 +121,9 @@ TEST(AssemblePage, HeadBlockComesInOrderBeforeTheHeadEnd) {
 TEST(AssemblePage, WithoutLiveReloadThereIsNoSkeletonNorEventStream) {
   const std::string page = assemble_page(kDocument, {.live_reload = false, .lazy = false}).text;
   for (PageScript script : {chrome_skeleton, live_reload, reload_only}) {
-    if (!cached_script_block(script).empty()) EXPECT_EQ(find_block(page, script), std::string::npos);
+    if (!cached_script_block(script).empty()) {
+      EXPECT_EQ(find_block(page, script), std::string::npos);
+    }
   }
   EXPECT_NE(page.find("<body class=\"doc\">\n<p>a</p>"), std::string::npos);
 }

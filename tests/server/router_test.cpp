@@ -47,8 +47,11 @@ TEST(RouteTable, OwnScriptRoutesAreTheTablesScriptRoutes) {
     if (allows(route.methods, "GET")) table.insert(route.path);
   std::set<std::string_view> listed(own_script_routes().begin(), own_script_routes().end());
   for (auto route : listed) EXPECT_TRUE(table.contains(route)) << route;
-  for (auto route : table)
-    if (route.ends_with(".js")) EXPECT_TRUE(listed.contains(route)) << route;
+  for (auto route : table) {
+    if (route.ends_with(".js")) {
+      EXPECT_TRUE(listed.contains(route)) << route;
+    }
+  }
   EXPECT_FALSE(listed.contains("/_ext/:id/*file"));
   EXPECT_EQ(own_script_sources("localhost:9")[0], "http://localhost:9/_i18n.js");
   EXPECT_TRUE(own_script_sources("[::1]:9").empty());

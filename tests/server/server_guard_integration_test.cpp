@@ -36,7 +36,7 @@ TEST_F(ServerGuards, HostMustNameThisServerExactly) {
     }
   }
   // Only one Host may be judged: a second one, even a good one, is refused.
-  for (const std::string second : {"127.0.0.1:" + port, "evil.example:" + port}) {
+  for (const std::string& second : {"127.0.0.1:" + port, "evil.example:" + port}) {
     HttpRequest request = server.authorised("GET", "/_custom_css/template");
     request.header("Host", second);
     HttpReply reply = server.send(request);
