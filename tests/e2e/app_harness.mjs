@@ -112,9 +112,11 @@ function platformRun(folders, { env = {}, platform = 'fake' } = {}) {
     QUELTO_PLATFORM_CONTROL: controlFile,
     ...env
   });
+  // The program may be midway through appending an entry: only whole lines count.
   const journal = () => {
     if (!fs.existsSync(journalFile)) return [];
-    return fs.readFileSync(journalFile, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    const text = fs.readFileSync(journalFile, 'utf8');
+    return text.slice(0, text.lastIndexOf('\n') + 1).split('\n').filter(Boolean).map((line) => JSON.parse(line));
   };
   return { childEnv, controlFile, journal, remove: () => fs.rmSync(folder, { recursive: true, force: true }) };
 }
