@@ -26,6 +26,15 @@ namespace heap {
 constexpr std::size_t kHeader = alignof(std::max_align_t);  // keeps the caller's block aligned
 std::size_t live = 0;
 std::size_t peak = 0;
+
+// Out of line: inlined into a delete of an object this file made, it shows gcc a read before the
+// object and a free of what `new` returned, which it warns of.
+[[gnu::noinline]] void release(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - kHeader;
+  live -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
 }  // namespace heap
 
 void* operator new(std::size_t size) {
@@ -37,12 +46,8 @@ void* operator new(std::size_t size) {
   return static_cast<char*>(block) + heap::kHeader;
 }
 
-void operator delete(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  char* block = static_cast<char*>(pointer) - heap::kHeader;
-  heap::live -= *reinterpret_cast<std::size_t*>(block);
-  std::free(block);
-}
+void operator delete(void* pointer) noexcept { heap::release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { heap::release(pointer); }
 
 namespace {
 
