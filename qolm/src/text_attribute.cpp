@@ -89,7 +89,7 @@ TextAttribute AttributeStore::build(std::string_view raw, bool keep_escapes) {
 }
 
 std::byte* AttributeStore::take(size_t size) {
-  constexpr size_t kFirstBlock = 256;
+  constexpr size_t kFirstBlock = 64;
   constexpr size_t kLargestBlock = 64 * 1024;
   size = (size + 7) & ~size_t{7};
   while (current_ < blocks_.size() && used_ + size > blocks_[current_].size) {
