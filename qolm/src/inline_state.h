@@ -47,7 +47,9 @@ struct Delimiter {
   uint32_t can_open : 1;
   uint32_t can_close : 1;
   uint32_t original_mod3 : 2;  // the run's length before any pairing, modulo 3 (the rule of three)
-  uint32_t length : 20;        // read through run_length(): kLongRun stands for a longer run
+  // kLongRun stands for a longer run, whose exact length run_length() gives; read as it is only by
+  // tests that kLongRun answers as the exact length would (none left, two or more, a short run's).
+  uint32_t length : 20;
   int32_t node;
   int32_t prev;
   int32_t next;
