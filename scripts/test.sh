@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 
 # The sanitizer leg: a build of its own with assertions on, at -O1 as the sanitizers advise; the
