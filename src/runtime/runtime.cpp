@@ -40,6 +40,8 @@ Runtime::~Runtime() {
   }
   for (auto& thread : core_->io_threads) thread.join();
   core_->blocking.join();
+  // A blocking step may hand its result to a long wait; the long waits end after the pool.
+  long_waits_.reset();
   // A handler left on one loop may own an object whose timer or socket lives on another loop: every
   // loop drops its handlers before any loop's services are destroyed. A loop's own destructor shuts
   // down again, which then only drops what this step posted to it.
@@ -47,6 +49,8 @@ Runtime::~Runtime() {
 }
 
 void Runtime::spawn_blocking(std::function<void()> step) { asio::post(core_->blocking, std::move(step)); }
+
+void Runtime::spawn_long_wait(std::function<void()> step) { long_waits_->post(std::move(step)); }
 
 void Runtime::run_after(std::chrono::milliseconds delay, std::function<void()> step) {
   auto timer = std::make_shared<asio::steady_timer>(core_->next_loop(), delay);

@@ -1,10 +1,13 @@
 #pragma once
 // The async runtime of the servers: an event loop on a few worker threads for connections, streams and
-// timers, and a separate pool for every step that blocks (files, SQLite, rendering, network clients).
+// timers, a pool for the short steps that block (files, SQLite, rendering), and threads for the steps
+// that wait on a person or on the network (dialogs, downloads), which must never hold that pool.
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+
+#include "runtime/long_wait_pool.h"
 
 namespace quelto {
 
@@ -20,6 +23,8 @@ class Runtime {
 
   // Runs the step on the blocking pool.
   void spawn_blocking(std::function<void()> step);
+  // Runs the step on a thread for long waits: a dialog, a download, a request to an outside service.
+  void spawn_long_wait(std::function<void()> step);
   // Runs the step on the event loop after the delay; timers, never sleeps.
   void run_after(std::chrono::milliseconds delay, std::function<void()> step);
 
@@ -31,6 +36,7 @@ class Runtime {
 
  private:
   std::unique_ptr<RuntimeCore> core_;
+  std::unique_ptr<LongWaitPool> long_waits_ = std::make_unique<LongWaitPool>();
 };
 
 }  // namespace quelto
