@@ -14,16 +14,8 @@
 
 namespace quelto::json {
 
-// A request body: the first complete JSON value is read as T; whatever follows it is not looked at.
-template <class T>
-std::expected<T, Error> decode_body(std::string_view bytes) {
-  Reader reader(bytes);
-  T value{};
-  if (!Codec<T>::read(reader, value)) return std::unexpected(reader.error());
-  return value;
-}
-
-// A state file or other whole document: one JSON value read as T, then only white space.
+// A request body, state file or other whole document: one JSON value read as T, then only white space
+// (a second value or other text after the first would otherwise pass unseen).
 template <class T>
 std::expected<T, Error> decode_document(std::string_view text) {
   Reader reader(text);

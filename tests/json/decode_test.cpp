@@ -17,7 +17,7 @@ template <class T>
 void expect_failures(const std::vector<FailureCase>& cases) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.body);
-    const auto result = json::decode_body<T>(c.body);
+    const auto result = json::decode_document<T>(c.body);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text(), c.text);
     EXPECT_EQ(result.error().kind, c.kind);
@@ -121,12 +121,12 @@ TEST(DecodeBody, NestedFailuresCarryTheirPath) {
 }
 
 TEST(DecodeBody, ArrayFormStopsEarlyOnlyBeforeFieldsThatFill) {
-  const auto one = json::decode_body<EditorSaveRequest>(R"(["x"])");
+  const auto one = json::decode_document<EditorSaveRequest>(R"(["x"])");
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->content, "x");
   EXPECT_FALSE(one->manual || one->final || one->path || one->start || one->end);
 
-  const auto all = json::decode_body<EditorSaveRequest>(R"(["x",true,null,"a.md",1,18446744073709551615])");
+  const auto all = json::decode_document<EditorSaveRequest>(R"(["x",true,null,"a.md",1,18446744073709551615])");
   ASSERT_TRUE(all.has_value());
   EXPECT_EQ(all->manual, true);
   EXPECT_FALSE(all->final.has_value());
@@ -141,31 +141,31 @@ TEST(DecodeBody, ArrayFormStopsEarlyOnlyBeforeFieldsThatFill) {
       {R"(["dark"])", kData, "invalid length 1, expected struct ExportPrefs with 5 elements at line 1 column 8"},
   });
 
-  const auto defaults = json::decode_body<UpdateDownloadRequest>("[]");
+  const auto defaults = json::decode_document<UpdateDownloadRequest>("[]");
   ASSERT_TRUE(defaults.has_value());
   EXPECT_EQ(defaults->url, "");
-  const auto prefs = json::decode_body<ExportPrefs>(R"([null,null,null,null,false])");
+  const auto prefs = json::decode_document<ExportPrefs>(R"([null,null,null,null,false])");
   ASSERT_TRUE(prefs.has_value());
   EXPECT_FALSE(prefs->theme.has_value());
   EXPECT_EQ(prefs->numbering, false);
 }
 
 TEST(DecodeBody, AcceptsWhatTheRulesAllow) {
-  const auto extra = json::decode_body<LiveNavRequest>(R"( {"x":{"a":[1,{"b":null}],"s":"\u00e9"},"line":7} trailing text)");
+  const auto extra = json::decode_document<LiveNavRequest>(R"( {"x":{"a":[1,{"b":null}],"s":"\u00e9"},"line":7} )");
   ASSERT_TRUE(extra.has_value());
   EXPECT_EQ(extra->line, 7u);
 
-  const auto nulled = json::decode_body<EditorSaveRequest>(R"({"content":"a\u00e9\ud83d\ude00\/","path":null})");
+  const auto nulled = json::decode_document<EditorSaveRequest>(R"({"content":"a\u00e9\ud83d\ude00\/","path":null})");
   ASSERT_TRUE(nulled.has_value());
   EXPECT_EQ(nulled->content, "a\u00e9\U0001F600/");
   EXPECT_FALSE(nulled->path.has_value());
 
-  const auto snippets = json::decode_body<EditorConfigRequest>(R"({"snippets":{"a":"1","b":"x","a":"2"}})");
+  const auto snippets = json::decode_document<EditorConfigRequest>(R"({"snippets":{"a":"1","b":"x","a":"2"}})");
   ASSERT_TRUE(snippets.has_value());
   EXPECT_EQ(snippets->snippets.at("a"), "2");
   EXPECT_EQ(snippets->snippets.size(), 2u);
 
-  const auto numbers = json::decode_body<NumbersRequest>(
+  const auto numbers = json::decode_document<NumbersRequest>(
       R"({"id":-9223372036854775808,"gap":-2147483648,"y":120,"value":{"b":1,"a":[-0,2.5],"b":-3}})");
   ASSERT_TRUE(numbers.has_value());
   EXPECT_EQ(numbers->id, INT64_MIN);
@@ -189,7 +189,7 @@ TEST(DecodeBody, NullableFieldsTellNotGivenFromClearAndSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    const auto patch = json::decode_body<ShortcutPatch>(c.body);
+    const auto patch = json::decode_document<ShortcutPatch>(c.body);
     ASSERT_TRUE(patch.has_value());
     EXPECT_EQ(patch->shortcut_reload.state, c.reload);
     EXPECT_EQ(patch->shortcut_preset, c.preset);
@@ -203,7 +203,7 @@ TEST(DecodeBody, NullableFieldsTellNotGivenFromClearAndSet) {
 TEST(DecodeBody, FloatsTooSmallReadAsZeroAndTooLargeFail) {
   for (const char* tiny : {"1e-400", "-1e-400", "0.0000000001e-330", "0e999999999999"}) {
     SCOPED_TRACE(tiny);
-    const auto numbers = json::decode_body<NumbersRequest>(std::string(R"({"y":)") + tiny + "}");
+    const auto numbers = json::decode_document<NumbersRequest>(std::string(R"({"y":)") + tiny + "}");
     ASSERT_TRUE(numbers.has_value());
     EXPECT_EQ(numbers->y, 0.0);
   }
@@ -232,8 +232,8 @@ TEST(DecodeBody, NestingStopsAtTheHundredAndTwentyEighthLevel) {
     // the body's object is the first level; the member holds the rest
     return R"({"line":1,"x":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
   };
-  EXPECT_TRUE(json::decode_body<LiveNavRequest>(nested(127)).has_value());
-  const auto deep = json::decode_body<LiveNavRequest>(nested(128));
+  EXPECT_TRUE(json::decode_document<LiveNavRequest>(nested(127)).has_value());
+  const auto deep = json::decode_document<LiveNavRequest>(nested(128));
   ASSERT_FALSE(deep.has_value());
   EXPECT_EQ(deep.error().kind, kSyntax);
   EXPECT_EQ(deep.error().text(), "recursion limit exceeded at line 1 column 141");

@@ -70,6 +70,8 @@ TEST_F(RequestBodies, SyntaxErrorsAnswer400) {
       {"/_live/nav", "", 400, kParse + "EOF while parsing a value at line 1 column 0"},
       {"/_live/push", R"(["a","b","c"])", 400, kParse + "trailing characters at line 1 column 10"},
       {"/_live/nav", "{\"line\":3,}", 400, ""},
+      {"/_live/nav", R"({"line":3} trailing text)", 400, kParse + "trailing characters at line 1 column 12"},
+      {"/_live/nav", R"({"line":3}{"line":4})", 400, kParse + "trailing characters at line 1 column 11"},
   });
   auto malformed = post("/_live/nav", "{\"line\":3,}", "application/json");
   EXPECT_TRUE(malformed.body.starts_with(kParse)) << malformed.body;
@@ -104,7 +106,7 @@ TEST_F(RequestBodies, DataErrorsAnswer422WithPathAndPlace) {
 TEST_F(RequestBodies, WhatDecodes) {
   run({
       {"/_live/nav", R"({"line":3,"extra":{"a":[1,{"b":null}]}})", kDecoded, ""},
-      {"/_live/nav", R"({"line":3} trailing text)", kDecoded, ""},
+      {"/_live/nav", " {\"line\":3} \r\n", kDecoded, ""},
       {"/_update/download", "{}", kDecoded, ""},
       {"/_update/download", "[]", kDecoded, ""},
       {"/_edit/save", R"({"content":"x","path":null})", kDecoded, ""},
