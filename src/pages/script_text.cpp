@@ -59,14 +59,22 @@ std::string json_for_script(std::string_view json) {
 std::string style_element_text(std::string_view css) { return replaced_all(css, "</", "<\\/"); }
 
 std::string css_string_escape(std::string_view text) {
+  static constexpr std::string_view kHex = "0123456789abcdef";
   std::string out;
   out.reserve(text.size() + 8);
   for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '<': out += "\\3c "; break;
-      default: out += c;
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+    } else if (c == '<' || byte < 0x20 || byte == 0x7F) {
+      // A line break would end the string and start a rule; "<" could close the style element.
+      out += '\\';
+      if (byte >= 0x10) out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+      out += ' ';
+    } else {
+      out += c;
     }
   }
   return out;

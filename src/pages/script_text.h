@@ -15,7 +15,8 @@ std::string json_for_script(std::string_view json);
 // A style sheet placed into a style element: every "</" as "<\/".
 std::string style_element_text(std::string_view css);
 
-// For a double-quoted CSS string: "\" and '"' escaped, "<" as the CSS escape "\3c ".
+// For a double-quoted CSS string: "\" and '"' escaped; "<" and control characters (line breaks
+// included) as hexadecimal CSS escapes such as "\3c " and "\a ".
 std::string css_string_escape(std::string_view text);
 
 // Page text: "&", "<" and ">" as entities.

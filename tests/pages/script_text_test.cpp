@@ -21,6 +21,7 @@ TEST(ScriptText, ValuesCannotLeaveTheirStringOrElement) {
       {json_for_script, "[\"\xE2\x80\xA8\"]", R"(["\u2028"])"},
       {style_element_text, "a{}</style><script>x</script>", R"(a{}<\/style><script>x<\/script>)"},
       {css_string_escape, R"(Fira "Code" \ <b>)", R"(Fira \"Code\" \\ \3c b>)"},
+      {css_string_escape, "A\r\nB\fC\x7f\t", R"(A\d \a B\c C\7f \9 )"},
       {html_text_escape, "a & <b> 'c'", "a &amp; &lt;b&gt; 'c'"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.escape(c.in), c.out) << c.in;
@@ -36,7 +37,7 @@ TEST(ScriptNonce, StampingFillsEverySlotWithOneNonce) {
   const std::string sources[] = {"http://127.0.0.1:1/a.js", "http://127.0.0.1:1/b/"};
   EXPECT_EQ(content_security_policy("n1", sources),
             "script-src 'nonce-n1' http://127.0.0.1:1/a.js http://127.0.0.1:1/b/; object-src 'none'; base-uri 'none'; "
-            "frame-ancestors 'self'");
+            "form-action 'none'; frame-ancestors 'self'");
 }
 
 }  // namespace
