@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "strings/ascii.h"
-#include "strings/replace.h"
 #include "strings/unicode_case.h"
 #include "strings/unicode_space.h"
 #include "strings/utf8.h"
@@ -43,7 +42,24 @@ EditorCommand command_of(std::vector<std::string> words) {
 }  // namespace
 
 std::string expand_editor_command(std::string_view word, std::string_view path, std::uint32_t line) {
-  return replaced_all(replaced_all(word, "{file}", path), "{line}", std::to_string(line));
+  static constexpr std::string_view kFile = "{file}";
+  static constexpr std::string_view kLine = "{line}";
+  const std::string number = std::to_string(line);
+  std::string out;
+  // One pass: a document path that itself holds "{line}" is inserted as it is.
+  while (!word.empty()) {
+    if (word.starts_with(kFile)) {
+      out += path;
+      word.remove_prefix(kFile.size());
+    } else if (word.starts_with(kLine)) {
+      out += number;
+      word.remove_prefix(kLine.size());
+    } else {
+      out += word.front();
+      word.remove_prefix(1);
+    }
+  }
+  return out;
 }
 
 std::expected<EditorCommand, std::string> parse_editor_template(std::string_view editor_template, std::string_view path,

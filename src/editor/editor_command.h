@@ -14,7 +14,8 @@ struct EditorCommand {
   std::vector<std::string> arguments;
 };
 
-// Every "{file}" replaced with the path, then every "{line}" with the line number.
+// Every "{file}" replaced with the path and every "{line}" with the line number, in one pass over the
+// word: text inserted for one placeholder is never read again for the other.
 std::string expand_editor_command(std::string_view word, std::string_view path, std::uint32_t line);
 
 // Words split at white space outside double quotes (a quote toggles quoting and is dropped), each

@@ -33,8 +33,9 @@ TEST(EditorCommand, TemplatesFillWholeWordsOnly) {
     ASSERT_TRUE(command) << c.editor_template;
     EXPECT_EQ(argv_of(*command), c.argv) << c.editor_template;
   }
-  // A path holding "{line}" is filled first, so its braces are replaced too, as the order says.
-  EXPECT_EQ(expand_editor_command("{file}", "/d/{line}.md", 3), "/d/3.md");
+  // A path holding a placeholder's text is inserted as it is.
+  EXPECT_EQ(expand_editor_command("+{line} {file}", "/d/x{line}y.md", 3), "+3 /d/x{line}y.md");
+  EXPECT_EQ(expand_editor_command("{file}:{line}{", "/d/{file}.md", 3), "/d/{file}.md:3{");
   EXPECT_EQ(parse_editor_template("  \"\" ", "/d/a.md", 1).error(), "编辑器命令模板为空");
 }
 
