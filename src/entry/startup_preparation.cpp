@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include "config/config_file.h"
+#include "config/paths.h"
 #include "debug_log/debug_log.h"
 #include "entry/entry_operations.h"
 #include "i18n/i18n.h"
+#include "util/atomic_write.h"
 
 namespace quelto {
 namespace {
@@ -28,6 +30,8 @@ void apply_configured_language() {
 }
 
 void run_startup_preparation() {
+  // Writers killed between write and rename leave their temporary files; nothing else removes them.
+  for (const auto& folder : {config_dir(), local_data_dir(), live_dir()}) remove_stale_temp_files(folder);
   const EntryOperations& operations = entry_operations();
   if (operations.migrate_packaged_data) operations.migrate_packaged_data();
   if (operations.ensure_shell_icon_and_sync) operations.ensure_shell_icon_and_sync();

@@ -1,8 +1,12 @@
 #include "util/atomic_write.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
+#include <optional>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -23,23 +27,63 @@ std::expected<void, std::string> write_durably(const std::filesystem::path& path
   return result;
 }
 
+// The file a state-file path stands for: a symbolic link (or a chain of them) is followed to the file
+// it names, so the replacement goes there and the user's link stays a link.
+std::filesystem::path link_destination(std::filesystem::path path) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
+}
+
+// The process id of a temporary name "<target>.tmp.<pid>.<n>", when the name has that form.
+std::optional<pid_t> temp_file_owner(std::string_view name) {
+  const auto marker = name.rfind(".tmp.");
+  if (marker == std::string_view::npos || marker == 0) return std::nullopt;
+  std::string_view rest = name.substr(marker + 5);
+  const auto dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) return std::nullopt;
+  const std::string_view counter = rest.substr(dot + 1);
+  if (counter.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + dot, pid);
+  if (error != std::errc() || end != rest.data() + dot || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view contents, TempFileCounter& counter,
                                                        unsigned mode) {
-  if (const auto folder = target.parent_path(); !folder.empty()) {
+  const std::filesystem::path destination = link_destination(target);
+  if (const auto folder = destination.parent_path(); !folder.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
   }
-  std::filesystem::path temporary = target;
+  std::filesystem::path temporary = destination;
   temporary += fmt::format(".tmp.{}.{}", ::getpid(), counter.take());
 
   auto result = write_durably(temporary, contents, mode);
-  if (result && ::rename(temporary.c_str(), target.c_str()) != 0) result = std::unexpected(last_os_error());
+  if (result && ::rename(temporary.c_str(), destination.c_str()) != 0) result = std::unexpected(last_os_error());
   // unlink, not remove: a folder that happens to carry the temporary name is not ours to delete.
   if (!result) ::unlink(temporary.c_str());
   return result;
+}
+
+void remove_stale_temp_files(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const auto owner = temp_file_owner(entry->path().filename().native());
+    if (owner && process_is_gone(*owner) && entry->is_regular_file(error)) ::unlink(entry->path().c_str());
+  }
 }
 
 std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& state_file, std::string_view content) {

@@ -21,12 +21,17 @@ class TempFileCounter {
 };
 
 // Creates the target's folder (a failure there shows in the write), writes `contents` to
-// target + ".tmp." + pid + "." + counter, fsyncs it and renames it over the target. On failure the
-// temporary file is deleted, the target is left as it was, and the operating system's message is
-// returned. `mode` is the permission of a newly created file, before the umask.
+// target + ".tmp." + pid + "." + counter, fsyncs it and renames it over the target. A target that is a
+// symbolic link is followed: the file it names is replaced the same way and the link is kept. On
+// failure the temporary file is deleted, the target is left as it was, and the operating system's
+// message is returned. `mode` is the permission of a newly created file, before the umask.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view contents, TempFileCounter& counter,
                                                        unsigned mode = 0666);
+
+// Deletes the temporary files in `folder` that writers killed before their rename left behind: those
+// whose process id names no running process. Errors are ignored; files of live processes stay.
+void remove_stale_temp_files(const std::filesystem::path& folder);
 
 // A state file that exists but does not parse is kept before it is first replaced: its content goes
 // to NAME.corrupt-<unix time> beside it. The operating system's message on failure, in which case the

@@ -1,6 +1,7 @@
 #include "util/atomic_write.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <iterator>
@@ -71,6 +72,47 @@ TEST(AtomicWrite, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Not a directory");
   EXPECT_EQ(read_file(dir.path() / "quelto"), "not a folder");
+}
+
+TEST(AtomicWrite, ALinkedTargetIsReplacedWhereItPointsAndStaysALink) {
+  TempDir dir;
+  TempFileCounter counter;
+  const auto kept = dir.path() / "dotfiles" / "config.json";
+  write_file(kept, "old");
+  std::filesystem::create_directory(dir.path() / "app");
+  std::filesystem::create_symlink("../dotfiles/config.json", dir.path() / "app" / "hop.json");
+  std::filesystem::create_symlink("hop.json", dir.path() / "app" / "config.json");
+
+  ASSERT_TRUE(write_file_atomically(dir.path() / "app" / "config.json", "new", counter));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "app" / "config.json"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "app" / "hop.json"));
+  EXPECT_EQ(read_file(kept), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "dotfiles"), {}), 1);
+}
+
+TEST(AtomicWrite, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
+  TempDir dir;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string alive = std::to_string(::getpid());
+  const auto path = [&](const std::string& name) { return dir.path() / name; };
+  for (const std::string name : {"config.json.tmp." + dead + ".0", "library.json.tmp." + dead + ".17",
+                                 "config.json.tmp." + alive + ".3", "notes.tmp." + dead + ".x",
+                                 "notes.tmp." + dead, "config.json"}) {
+    write_file(path(name), "x");
+  }
+  std::filesystem::create_directory(path("folder.tmp." + dead + ".1"));
+
+  remove_stale_temp_files(dir.path());
+  EXPECT_FALSE(std::filesystem::exists(path("config.json.tmp." + dead + ".0")));
+  EXPECT_FALSE(std::filesystem::exists(path("library.json.tmp." + dead + ".17")));
+  for (const std::string name : {"config.json.tmp." + alive + ".3", "notes.tmp." + dead + ".x", "notes.tmp." + dead,
+                                 "config.json", "folder.tmp." + dead + ".1"}) {
+    EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
+  }
 }
 
 }  // namespace
