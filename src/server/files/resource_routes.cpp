@@ -23,11 +23,15 @@ Response serve_file(const fs::path& path, std::string_view content_type) {
   return asset_response(content_type, std::move(*bytes));
 }
 
+// The page's policy lets scripts load from folders under "/_static/"; a document's own files must
+// never answer there, whatever their name.
+bool is_program_static_path(std::string_view captured) { return captured.starts_with("_static/"); }
+
 // GET /*path: an image inside the folder of the requesting tab's document.
 Response document_relative_file(const AppState& state, const Request& request) {
   const std::string& captured = request.params.at("path");
   auto type = image_content_type(path_extension(captured), false);
-  if (!type) return Response::empty(404);
+  if (!type || is_program_static_path(captured)) return Response::empty(404);
   auto base = canonical_document_folder(
       referer_document(state, request, "[tab] /*path 子资源无 ?tab= Referer（{}），回退激活 tab", captured));
   if (!base) return Response::empty(404);
@@ -62,8 +66,10 @@ Response image_file(const AppState& state, const Request& request) {
     if (reference->find_first_of("/\\") == std::string::npos) served = find_file_by_name(*base, *reference);
   }
   if (!served) return Response::empty(404);
+  // A link named like an image must not serve whatever it points to.
   auto type = image_content_type(path_extension(served->string()), true);
-  return serve_file(*served, type.value_or("application/octet-stream"));
+  if (!type) return Response::empty(404);
+  return serve_file(*served, *type);
 }
 
 }  // namespace

@@ -62,7 +62,11 @@ void expect_image(const HttpReply& reply, std::string_view type, std::string_vie
 TEST_F(ResourceRoutes, RelativeImagesAreServedByTheRequestedExtension) {
   expect_image(from_tab("/notes/pic.PNG"), "image/png", "png-bytes");
   expect_image(from_tab("/my%20pic.png"), "image/png", "spaced");
-  for (const char* target : {"/doc.txt", "/photo.avif", "/missing.png", "/a.md"}) {
+  // Folders a page's policy trusts for scripts are never served from the document's folder.
+  write_file(root() / "doc" / "_static" / "markmap" / "x" / "y.png", "png");
+  write_file(root() / "doc" / "_static" / "visimer" / "x" / "y.png", "png");
+  for (const char* target : {"/doc.txt", "/photo.avif", "/missing.png", "/a.md", "/_static/markmap/x/y.png",
+                             "/%5Fstatic/visimer/x/y.png", "/_static/visimer/x/y.png"}) {
     HttpReply reply = from_tab(target);
     EXPECT_EQ(reply.status, 404u) << target;
     EXPECT_EQ(reply.body, "") << target;
@@ -121,11 +125,13 @@ TEST_F(ResourceRoutes, ImageReferencesAreResolvedDecodedAndCut) {
 
 TEST_F(ResourceRoutes, ImageReferencesServeNothingButImages) {
   const std::string outside = (root() / "secret.txt").string();
+  // Named like an image, but what is served is the link's target.
+  fs::create_symlink(root() / "secret.txt", root() / "doc" / "x.png");
   const std::string forms[] = {
       "..%2Fsecret.txt",         "..%252Fsecret.txt",       outside,
       "file%3A%2F%2F" + outside, outside + "%3F.png",       outside + "%23.png",
       outside + "%2500.png",     "..%2F..%2F..%2Fetc%2Fpasswd", "secret.txt",
-      "doc.txt",
+      "doc.txt",                 "x.png",
   };
   for (const std::string& src : forms) {
     HttpReply reply = from_tab("/_img?src=" + src);
