@@ -13,6 +13,7 @@
 #include "i18n/i18n.h"
 #include "platform/environment.h"
 #include "shell/run_app.h"
+#include "util/path_kind.h"
 #include "webview_runtime/runtime_check.h"
 
 namespace quelto {
@@ -20,8 +21,7 @@ namespace {
 
 int open_document(const CommandLine& line) {
   const std::string& path = line.arguments[1];
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
+  if (!is_document_path(path)) {
     const std::string message = tr("cli.fileNotExist", {{"path", path}}) + "\n";
     std::fwrite(message.data(), 1, message.size(), stderr);
     return 1;

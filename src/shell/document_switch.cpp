@@ -50,8 +50,7 @@ void update_history(TabState& tab, const fs::path& old_path, NavigationMode mode
 void switch_tab_file(const IpcContext& context, const fs::path& path, NavigationMode mode) {
   AppState& state = *context.state;
   const auto tab = current_tab(state);
-  std::error_code error;
-  if (!fs::exists(path, error)) {
+  if (!is_document_path(path)) {
     fmt::print(stderr, "[switch] 目标文件不存在: {}\n", path.string());
     return;
   }
@@ -79,10 +78,12 @@ void switch_tab_file(const IpcContext& context, const fs::path& path, Navigation
     context.runtime->spawn_blocking([tab] { on_document_changed(*tab, "doc-switch"); });
 }
 
-bool handle_navigation(const std::string& base_url, const std::string& url) {
+bool handle_navigation(const std::string& base_url, const platform::NavigationRequest& request) {
+  const std::string& url = request.url;
   if (url == "about:blank") return true;
   if (!url.starts_with(base_url)) {
-    if (url.starts_with("http://") || url.starts_with("https://")) (void)platform::shell_open(url);
+    if (request.user_initiated && (url.starts_with("http://") || url.starts_with("https://")))
+      (void)platform::shell_open(url);
     return false;
   }
   const std::string_view rest = std::string_view(url).substr(base_url.size());

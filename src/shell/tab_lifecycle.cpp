@@ -174,8 +174,7 @@ void open_path(EventLoopContext& context, const fs::path& requested, std::uint32
   AppState& state = *context.ipc_context.state;
   if (!state.tabs_enabled) return;
   const fs::path path = resolved_path(requested);
-  std::error_code error;
-  if (!fs::exists(path, error)) {
+  if (!is_document_path(path)) {
     tab_log("目标文件不存在: {}", path.string());
     return;
   }

@@ -78,7 +78,8 @@ bool render_into(TabState& tab, const fs::path& document, const RenderSource& so
     return false;
   }
   DocumentRender rendered = source(document);
-  if (!rendered.text) return show_error(tab, "无法读取文件: " + document.string(), false);
+  // The reader's reason (missing, too large, not a regular file) follows the path on its own line.
+  if (!rendered.text) return show_error(tab, "无法读取文件: " + document.string() + "\n" + rendered.html.error(), false);
   const bool live_matched = matches_live_session(tab, document, *rendered.text);
   if (!rendered.html) return show_error(tab, rendered.html.error(), live_matched);
   tab.html.set(std::move(*rendered.html));

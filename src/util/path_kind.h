@@ -15,4 +15,8 @@ inline bool is_file(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
+// What a tab can show: a regular file or a folder. A FIFO, device or socket is none: reading one
+// waits for a writer or never ends.
+inline bool is_document_path(const std::filesystem::path& path) { return is_file(path) || is_folder(path); }
+
 }  // namespace quelto

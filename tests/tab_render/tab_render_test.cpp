@@ -1,6 +1,7 @@
 #include "tab_render/tab_render.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <future>
@@ -12,6 +13,7 @@
 #include "support/scoped_env.h"
 #include "support/wait_until.h"
 #include "tab_render/html_output.h"
+#include "util/file_read.h"
 
 namespace quelto {
 namespace {
@@ -161,7 +163,7 @@ TEST(TabRender, UnreadableDocumentGivesTheErrorPageWithItsPathEscaped) {
   on_document_changed(*rendered.tab);
   const std::string page = rendered.html();
   EXPECT_NE(page.find("<h1>" + tr_plain("render.error") + "</h1>"), std::string::npos);
-  EXPECT_NE(page.find("<pre>无法读取文件: " + dir.path().string() + "/&lt;b&gt;gone&amp;.md</pre>"),
+  EXPECT_NE(page.find("<pre>无法读取文件: " + dir.path().string() + "/&lt;b&gt;gone&amp;.md\nNo such file or directory</pre>"),
             std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(rendered.notices(), Notices{"reload"});
@@ -179,6 +181,30 @@ TEST(TabRender, EveryRenderRewritesTheOutputFile) {
   const std::string written = read_file(dir.path() / "out.html");
   EXPECT_NE(written.find("Second</h1>"), std::string::npos);
   EXPECT_NE(written.find("<html"), std::string::npos) << "a whole standalone page";
+}
+
+TEST(TabRender, DocumentsThatAreNoRegularFileOrTooLargeGiveTheErrorPageAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.md").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zero.md");
+  write_file(dir.path() / "huge.md", "");
+  fs::resize_file(dir.path() / "huge.md", kReadLimit + 1);  // sparse: no disk used
+  const struct {
+    fs::path document;
+    std::string reason;
+  } cases[] = {
+      {dir.path() / "fifo.md", "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {dir.path() / "zero.md", "not a regular file"},
+      {dir.path() / "huge.md", "file too large to read"},
+  };
+  for (const auto& c : cases) {
+    RenderedTab rendered(c.document);
+    on_document_changed(*rendered.tab);  // a FIFO without a writer would block here
+    EXPECT_NE(rendered.html().find("<pre>无法读取文件: " + c.document.string() + "\n" + c.reason + "</pre>"),
+              std::string::npos)
+        << c.document;
+  }
 }
 
 TEST(TabRender, InitialRenderLeavesARenderedTabAlone) {

@@ -2,7 +2,7 @@
 
 #include <re2/re2.h>
 
-#include <fstream>
+#include <string>
 
 #include "renderer/line_scan.h"
 #include "server/linkpreview/preview_text.h"
@@ -10,6 +10,7 @@
 #include "strings/unicode_space.h"
 #include "strings/utf8.h"
 #include "text/legacy_decode.h"
+#include "util/file_read.h"
 
 namespace quelto {
 
@@ -73,12 +74,9 @@ std::size_t char_count(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> read_text_head(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(kHeadBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const auto head = read_file_head(path, kHeadBytes);
+  if (!head) return std::nullopt;
+  const std::string& bytes = *head;
   for (std::size_t cut = 0; cut <= 3 && cut <= bytes.size(); ++cut) {
     std::string_view text = std::string_view(bytes).substr(0, bytes.size() - cut);
     if (!is_valid_utf8(text)) continue;

@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "server/bodies/tab_document_bodies.h"
 #include "server/typed_handler.h"
+#include "util/path_kind.h"
 
 namespace quelto {
 
@@ -71,9 +72,7 @@ Handler tabs_open_handler(std::shared_ptr<AppState> state, ClaimDocument claim) 
                                                                                      Reply reply) {
     if (!state->tabs_enabled) return reply(answer(400, {{"error", "tabs disabled"}, {"ok", false}}));
     const fs::path path = resolved_or_given(body.path);
-    std::error_code error;
-    if (!fs::exists(path, error) || fs::is_directory(path, error))
-      return reply(answer(404, {{"error", "not a file"}, {"ok", false}}));
+    if (!is_file(path)) return reply(answer(404, {{"error", "not a file"}, {"ok", false}}));
     if (const auto shown = tab_by_path(*state, path)) {
       post_activate(*state, shown->id, body.line);
       return reply(answer(200, {{"activated", true}, {"id", shown->id}, {"ok", true}}));
