@@ -11,6 +11,7 @@
 #include "entry/special_modes.h"
 #include "entry/startup_preparation.h"
 #include "i18n/i18n.h"
+#include "platform/descriptor_limit.h"
 #include "platform/environment.h"
 #include "shell/run_app.h"
 #include "util/path_kind.h"
@@ -45,6 +46,7 @@ int start_without_document() {
 }  // namespace
 
 int app_main(int argc, char** argv) {
+  platform::raise_descriptor_limit();
   platform::init_platform_environment();
   hand_desktop_operations_to_server();
   const auto line = read_modifiers(std::vector<std::string>(argv, argv + argc));

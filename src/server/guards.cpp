@@ -84,6 +84,10 @@ Response redirect_without_token(const Request& request, std::string_view token) 
 
 }  // namespace
 
+bool carries_access_token(const Headers& headers, std::string_view token) {
+  return header_carries_token(headers, token) || cookie_carries_token(headers, token);
+}
+
 bool is_allowed_host(std::optional<std::string_view> host, std::uint16_t port) {
   if (!host) return false;
   for (std::string_view name : {"127.0.0.1", "localhost", "[::1]"})
@@ -111,7 +115,7 @@ std::optional<Response> guard_request(std::string_view token, std::uint16_t port
     if (query_token != request.query.end() && query_token->second == token) return redirect_without_token(request, token);
   }
   if (is_changing_method(request.method) || access == Access::anyone) return std::nullopt;
-  if (header_carries_token(headers, token) || cookie_carries_token(headers, token)) return std::nullopt;
+  if (carries_access_token(headers, token)) return std::nullopt;
   return forbidden("invalid token");
 }
 

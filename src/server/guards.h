@@ -16,6 +16,9 @@ inline constexpr std::string_view kTokenCookie = "quelto_token";
 // The Host header names this server: exactly "127.0.0.1:<port>", "localhost:<port>" or "[::1]:<port>".
 bool is_allowed_host(std::optional<std::string_view> host, std::uint16_t port);
 
+// The `x-quelto-token` header or the `quelto_token` cookie holds the token.
+bool carries_access_token(const Headers& headers, std::string_view token);
+
 // The origin rule and the token rule for changing methods (POST, PUT, DELETE, PATCH, header only).
 std::optional<Response> guard_origin_and_token(std::string_view token, std::string_view method,
                                                const Headers& headers);

@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -42,6 +45,8 @@ namespace {
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kIdleTimeout{120};
+// A connection that has not yet sent one whole request: a client that means it sends at once.
+constexpr std::chrono::seconds kFirstRequestTimeout{10};
 constexpr std::chrono::seconds kBodyTimeout{120};
 constexpr std::chrono::seconds kDrainTimeout{1};
 constexpr std::chrono::seconds kWriteTimeout{60};
@@ -217,6 +222,55 @@ std::size_t connection_cap() {
   return std::max<std::size_t>(8, limit.rlim_cur / 4 * 3);
 }
 
+// One open connection as the accept loop sees it. `stream` is set and cleared on the connection's own
+// loop, which has one thread, and a close is posted there, so the two never meet.
+struct ConnectionSlot {
+  asio::any_io_executor executor;
+  beast::tcp_stream* stream = nullptr;
+  std::list<std::shared_ptr<ConnectionSlot>>::iterator place;
+  bool listed = false;
+};
+
+// Connections that have not shown the token yet, oldest first. When every slot is taken, the oldest
+// of them is closed for each newcomer: local processes without the token cannot lock the owner out
+// by holding connections open, while connections that showed it are never closed for room.
+class Strangers {
+ public:
+  void add(const std::shared_ptr<ConnectionSlot>& slot) {
+    std::lock_guard lock(mutex_);
+    slot->place = list_.insert(list_.end(), slot);
+    slot->listed = true;
+  }
+  void remove(ConnectionSlot& slot) {
+    std::lock_guard lock(mutex_);
+    if (!slot.listed) return;
+    list_.erase(slot.place);
+    slot.listed = false;
+  }
+  bool any() const {
+    std::lock_guard lock(mutex_);
+    return !list_.empty();
+  }
+  void close_oldest() {
+    std::shared_ptr<ConnectionSlot> oldest;
+    {
+      std::lock_guard lock(mutex_);
+      if (list_.empty()) return;
+      oldest = list_.front();
+      list_.pop_front();
+      oldest->listed = false;
+    }
+    asio::post(oldest->executor, [oldest] {
+      boost::system::error_code ignored;
+      if (oldest->stream != nullptr) oldest->stream->socket().close(ignored);
+    });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::list<std::shared_ptr<ConnectionSlot>> list_;
+};
+
 }  // namespace
 
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
@@ -236,8 +290,12 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   void connection_closed();
   void stop();
   awaitable<void> serve(tcp::socket socket);
-  // One request; true when the connection stays open for the next.
-  awaitable<bool> serve_one(beast::tcp_stream& stream, beast::flat_buffer& buffer, bool& body_left_unread);
+  // One request; true when the connection stays open for the next. `slot` leaves the strangers once a
+  // request on it carries the token.
+  awaitable<bool> serve_one(beast::tcp_stream& stream, beast::flat_buffer& buffer, ConnectionSlot& slot,
+                            std::chrono::seconds head_timeout, bool& body_left_unread);
+  // Room for one more connection: below the cap, or by closing the oldest stranger.
+  bool make_room();
   // The guard and the tab check with the facts of the route the request matched (null: none).
   std::optional<Response> admission_rejection(const Request& request, const RouteSpec* route) const;
 
@@ -247,6 +305,7 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   asio::steady_timer accept_pause;
   const std::size_t max_connections = connection_cap();
   std::atomic<std::size_t> open_connections{0};
+  Strangers strangers;
   std::uint16_t port = 0;
 };
 
@@ -276,13 +335,14 @@ awaitable<void> HttpServer::Core::accept_loop() {
   // would send every lone client to the same loops.
   tcp::socket next(runtime.next_loop());
   while (acceptor.is_open()) {
-    if (open_connections.load() >= max_connections) {
+    if (open_connections.load() >= max_connections && !strangers.any()) {
       co_await pause_accepting(kFullHouseRecheck);
       continue;
     }
     auto [error] = co_await acceptor.async_accept(next, kNoThrow);
     if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (!error) {
+      make_room();
       start_connection(std::exchange(next, tcp::socket(runtime.next_loop())));
       // Take every connection already waiting: one accept per turn of a busy loop would leave a
       // crowd of new clients queued behind every request of the established ones.
@@ -297,9 +357,17 @@ awaitable<void> HttpServer::Core::accept_loop() {
   }
 }
 
+bool HttpServer::Core::make_room() {
+  if (open_connections.load() < max_connections) return true;
+  if (!strangers.any()) return false;
+  // The closed connection gives its descriptor back a moment later; until then one more is open.
+  strangers.close_oldest();
+  return true;
+}
+
 boost::system::error_code HttpServer::Core::accept_waiting(tcp::socket& next) {
   boost::system::error_code error;
-  while (open_connections.load() < max_connections) {
+  while (make_room()) {
     acceptor.accept(next, error);
     if (error == asio::error::would_block || error == asio::error::try_again) return {};
     if (error) return error;
@@ -321,9 +389,13 @@ void HttpServer::Core::start_connection(tcp::socket socket) {
 awaitable<void> HttpServer::Core::serve(tcp::socket socket) {
   auto self = shared_from_this();
   beast::tcp_stream stream(std::move(socket));
+  auto slot = std::make_shared<ConnectionSlot>(ConnectionSlot{.executor = stream.get_executor(), .stream = &stream});
+  strangers.add(slot);
   beast::flat_buffer buffer;
   bool body_left_unread = false;
-  while (co_await serve_one(stream, buffer, body_left_unread)) {
+  auto head_timeout = kFirstRequestTimeout;
+  while (co_await serve_one(stream, buffer, *slot, head_timeout, body_left_unread)) {
+    head_timeout = kIdleTimeout;
     // Queue behind the other connections before reading the next request: when the request is
     // already there the read completes at once, and busy keep-alive clients would otherwise keep
     // the I/O threads to themselves while connections that wait on the poller starve.
@@ -336,6 +408,8 @@ awaitable<void> HttpServer::Core::serve(tcp::socket socket) {
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream.socket().close(ignored);
   }
+  strangers.remove(*slot);
+  slot->stream = nullptr;
 }
 
 std::optional<Response> HttpServer::Core::admission_rejection(const Request& request, const RouteSpec* route) const {
@@ -346,11 +420,12 @@ std::optional<Response> HttpServer::Core::admission_rejection(const Request& req
 }
 
 awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                            ConnectionSlot& slot, std::chrono::seconds head_timeout,
                                             bool& body_left_unread) {
   Parser parser;
   parser.header_limit(kHeaderLimit);
   parser.body_limit(boost::none);
-  stream.expires_after(kIdleTimeout);
+  stream.expires_after(head_timeout);
   auto [read_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, kNoThrow);
   stream.expires_never();
   // A head that cannot be read leaves no request boundary to go on from: answer, then close.
@@ -368,6 +443,7 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
   if (!read) co_return co_await refuse_framing(Response::text(400, "invalid request target"));
 
   Request request = std::move(*read);
+  if (carries_access_token(request.headers, setup.token)) strangers.remove(slot);
   const bool head = request.method == "HEAD";
   const bool body_pending = !parser.is_done();  // the head announced a body
   const bool wants_keep_alive = parser.get().keep_alive();

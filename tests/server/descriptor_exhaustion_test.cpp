@@ -121,6 +121,11 @@ class LowDescriptorLimit : public ::testing::Test {
     request.target = "/_static/style.css";  // public and not yet bound: a quick 501
     return request;
   }
+  static HttpRequest owner_request() {
+    HttpRequest request = public_request();
+    request.headers.emplace_back("x-quelto-token", "t");
+    return request;
+  }
 
   pid_t child_ = -1;
   int commands_ = -1;
@@ -138,18 +143,32 @@ TEST_F(LowDescriptorLimit, AcceptFailuresBackOffAndServingResumes) {
 }
 
 TEST_F(LowDescriptorLimit, ConnectionsStopWellBelowTheLimit) {
+  // Connections that showed the token are never closed to make room.
   std::vector<std::unique_ptr<HttpConnection>> open;
   for (int i = 0; i < 48; ++i) {
     open.push_back(std::make_unique<HttpConnection>(port_));
-    ASSERT_EQ(open.back()->send(public_request()).status, 501u) << "connection " << i;
+    ASSERT_EQ(open.back()->send(owner_request()).status, 501u) << "connection " << i;
   }
   HttpConnection beyond(port_);
-  auto waiting = std::async(std::launch::async, [&] { return beyond.send(public_request()); });
+  auto waiting = std::async(std::launch::async, [&] { return beyond.send(owner_request()); });
   EXPECT_LT(processor_time_over_a_second(), 150ms);
   EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
   open.pop_back();
   ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);  // a bound for a hang only
   EXPECT_EQ(waiting.get().status, 501u);
+}
+
+TEST_F(LowDescriptorLimit, IdleStrangersCannotLockTheOwnerOut) {
+  // Every slot and ten more taken by sockets that send nothing, or only requests without the token.
+  std::vector<std::unique_ptr<HttpConnection>> strangers;
+  for (int i = 0; i < 48 + 10; ++i) {
+    strangers.push_back(std::make_unique<HttpConnection>(port_));
+    if (i % 2 == 0) (void)strangers.back()->send(public_request());
+  }
+  HttpConnection owner(port_);
+  auto answered = std::async(std::launch::async, [&] { return owner.send(owner_request()); });
+  ASSERT_EQ(answered.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(answered.get().status, 501u);
 }
 
 }  // namespace
