@@ -49,8 +49,10 @@ std::string new_script_nonce() { return random_hex(16); }
 std::string content_security_policy(std::string_view nonce, std::span<const std::string> script_sources) {
   std::string sources;
   for (const auto& source : script_sources) sources.append(" ").append(source);
-  return fmt::format("script-src 'nonce-{}'{}; object-src 'none'; base-uri 'none'; frame-ancestors 'self'", nonce,
-                     sources);
+  // form-action: a document's form would send what is typed into it to any address.
+  return fmt::format(
+      "script-src 'nonce-{}'{}; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'",
+      nonce, sources);
 }
 
 std::string NoncedPage::stamped(std::string_view nonce) const& { return replaced_all(text, nonce_slot(), nonce); }

@@ -23,7 +23,7 @@ std::string new_script_nonce();
 
 // The policy of a page: scripts run only with the nonce or when loaded from one of the given
 // sources (addresses of the program's own script routes; never the whole origin, which also serves
-// the files beside a document), no plugins, no <base>, framed only by pages of its own origin.
+// the files beside a document), no plugins, no <base>, no form submissions, framed only by pages of its own origin.
 std::string content_security_policy(std::string_view nonce, std::span<const std::string> script_sources);
 
 // A page as assembled: its text still holds nonce slots and is never sent as it is.

@@ -36,6 +36,18 @@ class WikiEmbeds final : public HtmlStage {
   HeldHtml held_;
 };
 
+// A document's raw HTML may hold <meta http-equiv="refresh">, which the browser obeys wherever the
+// tag stands: the page would navigate by itself. Every "http-equiv" attribute of a meta tag becomes
+// "data-http-equiv", so the tag stays as markup and does nothing. Holds back a tag not yet closed.
+class InertMetaRefresh final : public HtmlStage {
+ public:
+  void feed(std::string_view piece, std::string& out) override;
+  void finish(std::string& out) override;
+
+ private:
+  HeldHtml held_;
+};
+
 // A local image source of a page and the image-route address that takes its place: the source's
 // value runs from `begin` to the closing quote at `end`.
 struct ImgSrcRewrite {

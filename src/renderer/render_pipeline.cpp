@@ -10,7 +10,8 @@
 //   5. Image sources: local image sources become the server's image route. They depend on the
 //      tab's document folder, so this step runs when a page is served (html_rewrites.h).
 //   6. Footnotes: references become links, and the footnote section goes before the body's end
-//      (footnote_links.h).
+//      (footnote_links.h). Last of the stages, meta tags of raw HTML lose their http-equiv, so that
+//      no refresh in a document navigates the page (html_rewrites.h).
 //   7. Chunks: a large body of the finished document is cut into chunks (chunks.h); line ranges are
 //      never cut.
 #include "renderer/render_pipeline.h"
@@ -44,11 +45,14 @@ RenderResult render_marked(const MarkedText& marked, Chunking chunking) {
   const bool hard_soft_breaks = configured_hard_soft_breaks();
   SourceLineAttributes attributes;
   WikiEmbeds embeds;
+  InertMetaRefresh inert_meta;
   std::optional<FootnoteLinks> footnotes;
   std::vector<HtmlStage*> stages{&attributes};
   // Only "![[" or an embed element typed as raw HTML makes an embed.
   if (marked.facts.may_hold_wikiembeds) stages.push_back(&embeds);
   if (!marked.footnotes.empty()) stages.push_back(&footnotes.emplace(marked.footnotes, hard_soft_breaks));
+  // Only raw HTML makes a meta tag.
+  if (marked.facts.holds_less_than) stages.push_back(&inert_meta);
   HtmlStages html_stages(std::move(stages));
 
   std::string html;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "platform/web_view/web_view.h"
 #include "shell/ipc_context.h"
 
 namespace quelto {
@@ -17,8 +18,9 @@ enum class NavigationMode { normal, back, forward };
 void switch_tab_file(const IpcContext& context, const std::filesystem::path& path, NavigationMode mode);
 
 // Whether a view may navigate to the address: only the local root page (with a query or fragment)
-// and about:blank. http and https addresses elsewhere open in the system browser.
-bool handle_navigation(const std::string& base_url, const std::string& url);
+// and about:blank. http and https addresses elsewhere open in the system browser, but only when a
+// person clicked a link to them: a document's refresh or form never starts a program.
+bool handle_navigation(const std::string& base_url, const platform::NavigationRequest& request);
 
 // Files dropped on a view: the first Markdown file opens (in a tab, or in place without tabs), else
 // the first folder opens in a new process.

@@ -31,8 +31,8 @@ platform::WebViewOptions tab_webview_builder(const TabWebViewRequest& request, c
   options.on_message = [context, tab = request.tab_id](const std::string& message) {
     handle_ipc_message(context, tab, message);
   };
-  options.allow_navigation = [base_url = request.base_url](const std::string& url) {
-    return handle_navigation(base_url, url);
+  options.allow_navigation = [base_url = request.base_url](const platform::NavigationRequest& navigation) {
+    return handle_navigation(base_url, navigation);
   };
   options.on_drop = [context](const std::vector<std::filesystem::path>& paths) {
     handle_drag_drop(context, paths);

@@ -4,6 +4,7 @@ import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
@@ -67,6 +68,45 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       assert.deepEqual(await run.app.exited, { code: 0, signal: null });
     } finally {
       await run.end();
+    }
+  });
+
+  test('a document\'s refresh and form lead nowhere; only a click on a link opens the system browser', async () => {
+    // Stand-ins for the outside: a web server that counts visits and an xdg-open that writes down
+    // what it was asked to open.
+    const visits = [];
+    const outside = http.createServer((request, response) => { visits.push(request.url); response.end('<p>outside</p>'); });
+    await new Promise((resolve) => outside.listen(0, '127.0.0.1', resolve));
+    const site = `http://127.0.0.1:${outside.address().port}`;
+    const bin = path.join(work, 'bin');
+    const opened = path.join(work, 'opened.txt');
+    fs.mkdirSync(bin, { recursive: true });
+    fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\necho "$1" >> '${opened}'\n`, { mode: 0o755 });
+    const run = await runOn('hostile.md', [
+      '# Hostile',
+      '',
+      `<meta http-equiv="refresh" content="0;url=${site}/refreshed">`,
+      '',
+      `<form action="${site}/posted" method="post"><input name="secret" value="typed"><button id="send">Send</button></form>`,
+      '',
+      `[a link](${site}/clicked)`,
+      ''
+    ].join('\n'), { PATH: `${bin}:${process.env.PATH}` });
+    try {
+      await run.page.waitForSelector('#send', { timeout: START_DEADLINE });
+      await run.page.click('#send');
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      assert.deepEqual(visits, []);
+      assert.ok(!fs.existsSync(opened), fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8') : '');
+      assert.equal(await run.page.textContent('h1'), 'Hostile', 'the page stayed');
+      await run.page.click(`a[href="${site}/clicked"]`);
+      await waitFor(() => fs.existsSync(opened) && fs.readFileSync(opened, 'utf8').includes('/clicked'),
+        { what: 'the clicked link opened', timeout: START_DEADLINE });
+      assert.equal(fs.readFileSync(opened, 'utf8'), `${site}/clicked\n`);
+      assert.deepEqual(visits, []);
+    } finally {
+      await run.end();
+      outside.close();
     }
   });
 

@@ -49,6 +49,31 @@ TEST(RewriteWikiembeds, ImagesGetSizesOtherTargetsBecomeEmbedLinks) {
   for (const auto& c : cases) EXPECT_EQ(rewrite_wikiembeds(c.in), c.out) << c.in;
 }
 
+TEST(InertMetaRefresh, MetaTagsLoseHttpEquivWhereverThePiecesEnd) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {R"(<p><meta http-equiv="refresh" content="0;url=https://x.example/"></p>)",
+       R"(<p><meta data-http-equiv="refresh" content="0;url=https://x.example/"></p>)"},
+      {"<META
+HTTP-EQUIV=refresh CONTENT='0; url=/?tab=2'/>", "<META
+data-http-equiv=refresh CONTENT='0; url=/?tab=2'/>"},
+      {R"(<meta content="a>b http-equiv=x" http-equiv = 'refresh'>)",
+       R"(<meta content="a>b http-equiv=x" data-http-equiv = 'refresh'>)"},
+      {R"(<meta charset="utf-8"><metadata http-equiv=refresh>)", R"(<meta charset="utf-8"><metadata http-equiv=refresh>)"},
+      {"<code>&lt;meta http-equiv=refresh&gt;</code>", "<code>&lt;meta http-equiv=refresh&gt;</code>"},
+      {R"(<meta http-equiv="refresh" content="0)", R"(<meta http-equiv="refresh" content="0)"},  // never closed
+      {"text <me", "text <me"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+      InertMetaRefresh stage;
+      EXPECT_EQ(run_stage(stage, c.in, {cut}), c.out) << c.in << " cut at " << cut;
+    }
+  }
+}
+
 // The pipeline turns markers into attributes first and rewrites embeds in the result: a marker before
 // an embed takes the embed's tag name, and one inside an embed's target breaks the embed.
 TEST(HtmlRewrites, MarkersThenEmbeds) {

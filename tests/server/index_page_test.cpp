@@ -55,7 +55,7 @@ void expect_nonce_matches_policy(const HttpReply& reply) {
   EXPECT_TRUE(std::regex_search(*policy, std::regex(" http://127\\.0\\.0\\.1:[0-9]+/_static/markmap/[ ;]")));
   EXPECT_EQ(policy->find("'self' "), std::string::npos);
   EXPECT_EQ(policy->find("unsafe"), std::string::npos);
-  EXPECT_TRUE(policy->ends_with("; object-src 'none'; base-uri 'none'; frame-ancestors 'self'"));
+  EXPECT_TRUE(policy->ends_with("; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'"));
   EXPECT_EQ(reply.header("cache-control"), "no-store");
   EXPECT_EQ(reply.header("x-content-type-options"), "nosniff");
   std::size_t scripts = 0;

@@ -264,6 +264,12 @@ void ChromiumView::on_event(const std::string& method, const Json& params) {
     deliver(params.value("payload", std::string()));
   } else if (method == "Fetch.requestPaused") {
     on_request_paused(params);
+  } else if (method == "Page.frameRequestedNavigation") {
+    constexpr std::size_t kKept = 8;
+    if (params.value("frameId", std::string()) != target_.target_id || params.value("reason", std::string()) != "anchorClick")
+      return;
+    clicked_links_.push_back(params.value("url", std::string()));
+    if (clicked_links_.size() > kKept) clicked_links_.pop_front();
   }
 }
 
@@ -283,8 +289,32 @@ void ChromiumView::on_request_paused(const Json& params) {
     return;
   }
   auto hook = options_.allow_navigation;
-  if (!hook || hook(url)) return go_on();
-  refuse();
+  if (!hook || hook({.url = url, .user_initiated = false})) return go_on();
+  // Refused as the page's own doing; whether a person clicked a link to it is in the page's report
+  // of the navigation, which may still be on its way. An evaluation's answer comes after every report
+  // the page sent before it, so the decision waits for one.
+  client->call("Runtime.evaluate", {{"expression", "0"}}, session,
+               [shared = shared_, id = id_, request_id, url, session](const DevToolsClient::Answer&) {
+                 for (ChromiumView* view : shared->views) {
+                   if (view->id_ == id) return view->decide_navigation(request_id, url);
+                 }
+                 shared->client->call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session);
+               });
+}
+
+void ChromiumView::decide_navigation(const std::string& request_id, const std::string& url) {
+  auto client = shared_->client;  // the hook may close this view
+  const auto session = target_.session_id;
+  const auto clicked = std::ranges::find(clicked_links_, url);
+  const bool by_person = clicked != clicked_links_.end();
+  if (by_person) clicked_links_.erase(clicked);
+  auto hook = options_.allow_navigation;
+  const bool allowed = by_person && hook && hook({.url = url, .user_initiated = true});
+  if (allowed) {
+    client->call("Fetch.continueRequest", {{"requestId", request_id}}, session);
+  } else {
+    client->call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session);
+  }
 }
 
 }  // namespace quelto::platform

@@ -1,5 +1,6 @@
 #pragma once
 // One tab's page: a Chromium page target in a window of its own, driven through its flat session.
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,9 @@ class ChromiumView final : public WebView {
   void command(const std::string& method, DevToolsClient::Json params);
   void on_event(const std::string& method, const DevToolsClient::Json& params);
   void on_request_paused(const DevToolsClient::Json& params);
+  // Ends a paused document request by the hook's answer, asking it again as started by a person
+  // when the page reported a link click to that address.
+  void decide_navigation(const std::string& request_id, const std::string& url);
   void place_window();
   void emulate_hidden_size();
   void read_window_frame();
@@ -80,6 +84,8 @@ class ChromiumView final : public WebView {
   PixelRect bounds_;
   bool visible_;
   std::optional<PageSize> emulated_size_;  // the page's size while the view is hidden
+  // Addresses the page's main frame was last sent to by a click on a link, newest last.
+  std::deque<std::string> clicked_links_;
 };
 
 }  // namespace quelto::platform

@@ -76,9 +76,9 @@ class FakeWebView final : public WebView {
     if (options_.on_message) options_.on_message(text);
   }
 
-  void navigation(const std::string& url) {
-    const bool allowed = !options_.allow_navigation || options_.allow_navigation(url);
-    journal("navigation", {{"url", url}, {"allowed", allowed}});
+  void navigation(const NavigationRequest& request) {
+    const bool allowed = !options_.allow_navigation || options_.allow_navigation(request);
+    journal("navigation", {{"url", request.url}, {"user_initiated", request.user_initiated}, {"allowed", allowed}});
   }
 
   void drop(const std::vector<std::filesystem::path>& paths) {
@@ -158,9 +158,9 @@ bool fake_page_message(WebView& view, const std::string& text) {
   return fake != nullptr;
 }
 
-bool fake_navigation(WebView& view, const std::string& url) {
+bool fake_navigation(WebView& view, const NavigationRequest& request) {
   auto* fake = as_fake(view);
-  if (fake != nullptr) fake->navigation(url);
+  if (fake != nullptr) fake->navigation(request);
   return fake != nullptr;
 }
 

@@ -17,7 +17,7 @@ std::expected<std::unique_ptr<WebContext>, std::string> create_fake_web_context(
 // Each returns false when `view` is not a fake view. They run the view's hooks at once, on the
 // calling (main) thread, and journal what the hooks decided.
 bool fake_page_message(WebView& view, const std::string& text);
-bool fake_navigation(WebView& view, const std::string& url);  // asks the navigation hook
+bool fake_navigation(WebView& view, const NavigationRequest& request);  // asks the navigation hook
 bool fake_drop(WebView& view, const std::vector<std::filesystem::path>& paths);
 
 }  // namespace quelto::platform

@@ -85,6 +85,14 @@ struct WebContextOptions {
   std::function<void(std::string)> on_error;
 };
 
+// A navigation of a view's document that the page asked for.
+struct NavigationRequest {
+  std::string url;
+  // A person started it by clicking a link; false for what the page did by itself (a refresh, a
+  // form, a script) and for the host's own navigations.
+  bool user_initiated = false;
+};
+
 struct WebViewOptions {
   std::string url;  // first page; loaded after the context's access cookie is in place
   PixelRect bounds;  // a zero width or height fills the window's client area
@@ -92,9 +100,10 @@ struct WebViewOptions {
   Rgba background;
   // A text the page posted with window.ipc.postMessage(text).
   std::function<void(std::string)> on_message;
-  // Asked before the view navigates its document to `url`; false cancels the navigation. Without a
-  // hook every navigation goes ahead.
-  std::function<bool(const std::string& url)> allow_navigation;
+  // Asked before the view navigates its document; false cancels the navigation. Without a hook every
+  // navigation goes ahead. May be asked twice for one navigation: first as not started by a person,
+  // then, when that refuses it and a person did start it, once more as such.
+  std::function<bool(const NavigationRequest& request)> allow_navigation;
   // Files dropped on the view; the view itself never navigates to a dropped file.
   std::function<void(std::vector<std::filesystem::path>)> on_drop;
 };

@@ -56,7 +56,7 @@ class ChromiumWebView : public ::testing::Test {
 
   // A view of `path` whose page messages land in `messages`.
   std::unique_ptr<WebView> open(WebContext& context, const std::string& path, std::vector<std::string>& messages,
-                                std::function<bool(const std::string&)> allow = {}) {
+                                std::function<bool(const NavigationRequest&)> allow = {}) {
     auto view = context.create_view({.url = server_.url(path),
                                      .on_message = [&messages](std::string text) { messages.push_back(std::move(text)); },
                                      .allow_navigation = std::move(allow)});
@@ -80,7 +80,9 @@ class ChromiumWebView : public ::testing::Test {
   MainQueue queue_;
   PageServer server_{{{"/a", page("Alpha page", "a-loaded")},
                       {"/b", page("Beta page", "b-loaded")},
-                      {"/blocked", page("Blocked", "blocked-loaded")}}};
+                      {"/blocked", page("Blocked", "blocked-loaded")},
+                      {"/links", "<!doctype html><title>t</title><a id=go href=/clicked>go</a>"
+                                 "<form action=/posted method=post><button id=send>send</button></form>"}}};
 };
 
 TEST_F(ChromiumWebView, PagesTalkToTheShellAndTheShellToThePages) {
@@ -89,9 +91,9 @@ TEST_F(ChromiumWebView, PagesTalkToTheShellAndTheShellToThePages) {
   ASSERT_TRUE(context->set_access_cookie(server_.port(), "tok123"));
   std::vector<std::string> messages;
   std::vector<std::string> asked;
-  auto view = open(*context, "/a", messages, [&](const std::string& url) {
-    asked.push_back(url);
-    return !url.ends_with("/blocked");
+  auto view = open(*context, "/a", messages, [&](const NavigationRequest& request) {
+    asked.push_back(request.url);
+    return !request.url.ends_with("/blocked");
   });
   ASSERT_TRUE(view);
 
@@ -124,6 +126,37 @@ TEST_F(ChromiumWebView, PagesTalkToTheShellAndTheShellToThePages) {
   ASSERT_TRUE(queue_.run_until([&] { return version.has_value(); }));
   ASSERT_TRUE(*version);
   EXPECT_NE(version->value().find("passed through"), std::string::npos);
+}
+
+TEST_F(ChromiumWebView, OnlyAClickOnALinkCountsAsStartedByAPerson) {
+  auto context = start();
+  ASSERT_TRUE(context);
+  std::vector<std::string> messages;
+  std::vector<std::pair<std::string, bool>> asked;
+  auto view = open(*context, "/links", messages, [&](const NavigationRequest& request) {
+    asked.emplace_back(request.url.substr(request.url.rfind('/')), request.user_initiated);
+    return request.url.ends_with("/links");
+  });
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(testing::wait_until([&] { return evaluate(*view, "document.readyState") == "\"complete\""; }));
+  view->evaluate("location.href = '/scripted'");
+  ASSERT_TRUE(queue_.run_until([&] { return std::ranges::count(asked, std::pair<std::string, bool>("/scripted", false)) > 0; }));
+  const auto click = [&](const std::string& id) {
+    const auto where = evaluate(*view, "(r => [r.x + 2, r.y + 2])(document.getElementById('" + id + "').getBoundingClientRect())");
+    ASSERT_TRUE(where);
+    const auto comma = where->find(',');
+    const std::string x = where->substr(1, comma - 1), y = where->substr(comma + 1, where->size() - comma - 2);
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+      view->call_devtools("Input.dispatchMouseEvent",
+                          std::string(R"({"type":")") + type + R"(","x":)" + x + R"(,"y":)" + y +
+                              R"(,"button":"left","clickCount":1})",
+                          [](JsonResult) {});
+    }
+  };
+  click("send");
+  click("go");
+  ASSERT_TRUE(queue_.run_until([&] { return std::ranges::count(asked, std::pair<std::string, bool>("/clicked", true)) > 0; }));
+  for (const auto& [path, by_person] : asked) EXPECT_TRUE(!by_person || path == "/clicked") << path;
 }
 
 TEST_F(ChromiumWebView, PrintsThePageToPdf) {

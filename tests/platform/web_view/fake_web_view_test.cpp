@@ -39,9 +39,9 @@ TEST(FakeWebView, JournalsEveryCallAndRunsHooksOnlyWhenThePageActs) {
                                        .bounds = {0, 0, 800, 600},
                                        .background = {30, 30, 30, 255},
                                        .on_message = [&](std::string text) { messages.push_back(text); },
-                                       .allow_navigation = [&](const std::string& url) {
-                                         asked.push_back(url);
-                                         return url.starts_with("http://127.0.0.1:8123/");
+                                       .allow_navigation = [&](const NavigationRequest& request) {
+                                         asked.push_back(request.url);
+                                         return request.url.starts_with("http://127.0.0.1:8123/");
                                        }});
   ASSERT_TRUE(view);
   WebView& page = **view;
@@ -55,7 +55,7 @@ TEST(FakeWebView, JournalsEveryCallAndRunsHooksOnlyWhenThePageActs) {
   EXPECT_FALSE(*result);
 
   EXPECT_TRUE(fake_page_message(page, "tab-ready"));
-  EXPECT_TRUE(fake_navigation(page, "https://example.org/"));
+  EXPECT_TRUE(fake_navigation(page, {.url = "https://example.org/", .user_initiated = true}));
   EXPECT_EQ(messages, std::vector<std::string>{"tab-ready"});
   EXPECT_EQ(asked, std::vector<std::string>{"https://example.org/"});
   EXPECT_FALSE(page.visible());
