@@ -268,7 +268,9 @@ void ChromiumView::on_event(const std::string& method, const Json& params) {
     constexpr std::size_t kKept = 8;
     if (params.value("frameId", std::string()) != target_.target_id || params.value("reason", std::string()) != "anchorClick")
       return;
-    clicked_links_.push_back(params.value("url", std::string()));
+    std::string url = params.value("url", std::string());
+    url.resize(std::min(url.find('#'), url.size()));  // the paused request's address has no fragment
+    clicked_links_.push_back(std::move(url));
     if (clicked_links_.size() > kKept) clicked_links_.pop_front();
   }
 }
