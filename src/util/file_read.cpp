@@ -38,9 +38,10 @@ class FileDescriptor {
   int fd_;
 };
 
-// Up to `cap` bytes of the regular file at `path`, and whether it held more. The open never waits: a
-// FIFO without a writer would otherwise hold the thread until one comes.
-std::expected<std::string, std::error_code> read_up_to(const std::filesystem::path& path, std::size_t cap,
+// Up to `cap` bytes of the regular file at `path`, and whether it held more; with `whole`, a file
+// whose size is already over the cap is not read at all. The open never waits: a FIFO without a
+// writer would otherwise hold the thread until one comes.
+std::expected<std::string, std::error_code> read_up_to(const std::filesystem::path& path, std::size_t cap, bool whole,
                                                        bool& more) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) return std::unexpected(last_error());
@@ -48,9 +49,10 @@ std::expected<std::string, std::error_code> read_up_to(const std::filesystem::pa
   if (::fstat(file.get(), &info) != 0) return std::unexpected(last_error());
   if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
   if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileReadError::not_regular_file));
+  const auto hinted = static_cast<std::size_t>(info.st_size);
+  if (whole && hinted > cap) return std::unexpected(make_error_code(FileReadError::too_large));
   std::string bytes;
   // The size is only a hint: the file may grow or shrink while it is read, and /proc files show 0.
-  const auto hinted = static_cast<std::size_t>(info.st_size);
   bytes.resize(std::min(cap, hinted > 0 ? hinted : std::size_t{64 * 1024}) + 1);
   std::size_t filled = 0;
   for (;;) {
@@ -76,14 +78,14 @@ std::error_code make_error_code(FileReadError error) {
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path, std::size_t limit) {
   bool more = false;
-  auto bytes = read_up_to(path, limit, more);
+  auto bytes = read_up_to(path, limit, true, more);
   if (bytes && more) return std::unexpected(make_error_code(FileReadError::too_large));
   return bytes;
 }
 
 std::expected<std::string, std::error_code> read_file_head(const std::filesystem::path& path, std::size_t count) {
   bool more = false;
-  return read_up_to(path, count, more);
+  return read_up_to(path, count, false, more);
 }
 
 }  // namespace quelto
