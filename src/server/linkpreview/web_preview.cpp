@@ -81,7 +81,7 @@ nlohmann::json page_answer(const FetchedPage& page) {
 Handler web_preview_handler(Runtime& runtime, PreviewNetwork network) {
   auto cache = std::make_shared<PreviewCache>();
   auto shared_network = std::make_shared<const PreviewNetwork>(std::move(network));
-  return on_blocking_pool(runtime, [cache, shared_network](Request&& request, Reply reply) {
+  return on_long_wait_pool(runtime, [cache, shared_network](Request&& request, Reply reply) {
     auto it = request.query.find("url");
     const std::string url = it == request.query.end() ? std::string() : it->second;
     if (auto refused = refused_url(url)) return reply(std::move(*refused));

@@ -9,7 +9,7 @@
 namespace quelto {
 
 // Answers are kept per address text (at most 64; the 65th empties the store first); refused hosts
-// are never kept. The fetch runs on the blocking pool.
+// are never kept. The fetch runs on the runtime's threads for long waits, never on the blocking pool.
 Handler web_preview_handler(Runtime& runtime, PreviewNetwork network);
 
 }  // namespace quelto

@@ -1,12 +1,21 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "server/linkpreview/web_preview.h"
+#include "server/typed_handler.h"
 #include "support/stand_in_server.h"
 #include "support/test_server.h"
 
@@ -180,6 +189,53 @@ TEST_F(WebPreview, AnswersAreKeptPerAddressText) {
   for (int i = 0; i < 64; ++i) preview(stand_in("/bare?" + std::to_string(i)));
   EXPECT_EQ(preview(stand_in("/missing")).body, R"({"error":"http_error"})");
   EXPECT_EQ(site.requests("/missing"), 3);
+}
+
+// A server that takes connections into its queue and never answers: each fetch waits its whole time.
+class SilentServer {
+ public:
+  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 64);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  ~SilentServer() { ::close(fd_); }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+};
+
+TEST(WebPreviewWaits, SlowSitesNeverHoldTheBlockingPool) {
+  using namespace std::chrono_literals;
+  SilentServer silent;
+  testing::TestServer server{1, {}, [](Router& router, Runtime& runtime) {
+                               router.bind("GET", "/_linkpreview/web", web_preview_handler(runtime, stand_in_network()));
+                               router.bind("GET", "/_probe", on_blocking_pool(runtime, [](Request&&, Reply reply) {
+                                             reply(Response::text(200, "read"));
+                                           }));
+                             }};
+  // Twice as many hanging previews as the blocking pool has threads.
+  std::vector<std::future<HttpReply>> previews;
+  for (int i = 0; i < 8; ++i) {
+    const std::string url = "http://stand-in.test:" + std::to_string(silent.port()) + "/" + std::to_string(i);
+    previews.push_back(std::async(std::launch::async, [&server, url] {
+      return server.send(server.authorised("GET", "/_linkpreview/web?url=" + query_encoded(url)));
+    }));
+  }
+  std::this_thread::sleep_for(300ms);  // the previews are under way
+  auto probe = std::async(std::launch::async, [&server] { return server.send(server.authorised("GET", "/_probe")); });
+  ASSERT_EQ(probe.wait_for(3s), std::future_status::ready) << "a file route waited for the previews";
+  EXPECT_EQ(probe.get().status, 200u);
+  for (auto& preview : previews) EXPECT_EQ(json::parse(preview.get().body), json({{"error", "fetch_failed"}}));
 }
 
 }  // namespace
