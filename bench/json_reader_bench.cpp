@@ -28,7 +28,7 @@ std::string large_save_body(std::size_t bytes) {
 void BM_DecodeLargeTextMember(benchmark::State& state) {
   const std::string body = large_save_body(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto decoded = quelto::json::decode_body<SaveBody>(body);
+    auto decoded = quelto::json::decode_document<SaveBody>(body);
     benchmark::DoNotOptimize(decoded);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
