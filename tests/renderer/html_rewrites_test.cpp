@@ -56,9 +56,7 @@ TEST(InertMetaRefresh, MetaTagsLoseHttpEquivWhereverThePiecesEnd) {
   } cases[] = {
       {R"(<p><meta http-equiv="refresh" content="0;url=https://x.example/"></p>)",
        R"(<p><meta data-http-equiv="refresh" content="0;url=https://x.example/"></p>)"},
-      {"<META
-HTTP-EQUIV=refresh CONTENT='0; url=/?tab=2'/>", "<META
-data-http-equiv=refresh CONTENT='0; url=/?tab=2'/>"},
+      {"<META\nHTTP-EQUIV=refresh CONTENT='0; url=/?tab=2'/>", "<META\ndata-http-equiv=refresh CONTENT='0; url=/?tab=2'/>"},
       {R"(<meta content="a>b http-equiv=x" http-equiv = 'refresh'>)",
        R"(<meta content="a>b http-equiv=x" data-http-equiv = 'refresh'>)"},
       {R"(<meta charset="utf-8"><metadata http-equiv=refresh>)", R"(<meta charset="utf-8"><metadata http-equiv=refresh>)"},
