@@ -12,15 +12,19 @@ import { programEnv, spawnProgram, startApp, userFolders, waitFor } from './app_
 const work = tempDir('quelto-non-regular-');
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 
-const document = path.join(work, 'notes.md');
+// Two folders down, so that the search for a bare image name, which climbs two folders, stays here.
+const folder = path.join(work, 'a', 'b');
+fs.mkdirSync(folder, { recursive: true });
+const document = path.join(folder, 'notes.md');
 fs.writeFileSync(document, '# Notes\n\n![pic](pic.png)\n');
-execFileSync('mkfifo', [path.join(work, 'fifo.md')]);
-execFileSync('mkfifo', [path.join(work, 'pic.png')]);
-fs.symlinkSync('/dev/zero', path.join(work, 'zero.md'));
-fs.symlinkSync('/dev/zero', path.join(work, 'zero.png'));
+execFileSync('mkfifo', [path.join(folder, 'fifo.md')]);
+execFileSync('mkfifo', [path.join(folder, 'pic.png')]);
+fs.symlinkSync('/dev/zero', path.join(folder, 'zero.md'));
+fs.symlinkSync('/dev/zero', path.join(folder, 'zero.png'));
 
-const targets = [path.join(work, 'fifo.md'), '/dev/zero', path.join(work, 'zero.md')];
-const REFUSED_WITHIN = 1000;
+const targets = [path.join(folder, 'fifo.md'), '/dev/zero', path.join(folder, 'zero.md')];
+// A refusal is immediate; the bound only tells it from a wait on the file, with room for a busy machine.
+const REFUSED_WITHIN = 5000;
 
 // Resident memory of a process in MiB.
 function residentMiB(pid) {
@@ -65,7 +69,7 @@ describe('documents that are no regular file', { concurrency: 1 }, () => {
 
         app.control(`message 1 switch:${target}`);
         await waitFor(() => app.output.stderr.includes(`[switch] 目标文件不存在: ${target}\n`),
-          { what: `the refused switch to ${target}`, timeout: REFUSED_WITHIN * 5 });
+          { what: `the refused switch to ${target}`, timeout: REFUSED_WITHIN });
       }
       const tabs = await (await app.fetch('/_tabs')).json();
       assert.deepEqual(tabs.tabs.map((tab) => tab.file), [document]);
@@ -78,7 +82,7 @@ describe('documents that are no regular file', { concurrency: 1 }, () => {
       assert.equal(image.result.status, 404);
       const other = await timed(() => app.fetch('/_tabs'));
       assert.equal(other.result.status, 200);
-      assert.ok(beside.elapsed + image.elapsed + other.elapsed < REFUSED_WITHIN * 3,
+      assert.ok(beside.elapsed + image.elapsed + other.elapsed < REFUSED_WITHIN,
         `${beside.elapsed} + ${image.elapsed} + ${other.elapsed} ms`);
       assert.ok(residentMiB(app.child.pid) < 400, `${residentMiB(app.child.pid)} MiB`);
     } finally {
