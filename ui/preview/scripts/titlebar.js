@@ -240,11 +240,19 @@
   window.__mdRefreshTitle = refreshTitle;
 
   // ---- page events ----
+  function refreshLibrary() {
+    if (typeof window.__mdLibraryRefresh === 'function') window.__mdLibraryRefresh();
+  }
   if (window.__mdPageEvents) {
     window.__mdPageEvents.subscribe(function (text) {
       if (text === 'tabs-changed' || text === 'doc-switch') refreshTabs();
-      if (text === 'library-changed' && typeof window.__mdLibraryRefresh === 'function') window.__mdLibraryRefresh();
+      if (text === 'library-changed') refreshLibrary();
       if ((text === 'reload' || text === 'preview-update') && window.__mdEditingActive && window.__mdEditingActive()) refreshTitle();
+    });
+    // A hidden page hears no "tabs-changed" (it marks nothing missed): shown again, it asks anew.
+    window.__mdPageEvents.onResume(function () {
+      if (window.__mdTabsMode) refreshTabs();
+      refreshLibrary();
     });
   }
 
