@@ -203,7 +203,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
     });
 
   const pdfTools = xvfb && ['/usr/bin/pdftotext', '/usr/bin/pdftohtml'].every((tool) => fs.existsSync(tool));
-  test('"export-pdf" writes the shown document to the file chosen in the save dialog, with its outline', { skip: !pdfTools && 'Xvfb or poppler-utils missing' },
+  test('"export-pdf" writes the shown document to the file chosen in the save dialog, with its outline, on a white canvas', { skip: !pdfTools && 'Xvfb or poppler-utils missing' },
     async () => {
       // The save dialog is zenity on a desktop: a stand-in answers with the target and keeps its arguments.
       const bin = path.join(work, 'bin');
@@ -214,9 +214,18 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       const screen = await startXScreen();
       let run;
       try {
-        run = await runOn('report.md', '# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n',
+        const longLine = 'const sum = ' + Array.from({ length: 30 }, (_, i) => `term${i}`).join(' + ') + '; // LINE-END';
+        run = await runOn('report.md', `# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n\n\`\`\`js\n${longLine}\n\`\`\`\n`,
           { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${bin}:${process.env.PATH}` });
         await run.page.waitForSelector('h2', { timeout: START_DEADLINE });
+        // The reader's dark theme with the sidebar open is not what the paper gets.
+        await run.page.waitForFunction(() => typeof window.__mdToggleSidebar === 'function' && window.__mdSetTheme, null,
+          { timeout: START_DEADLINE });
+        await run.page.evaluate(() => {
+          window.__mdSetTheme('dark');
+          window.__mdToggleSidebar();
+        });
+        await run.page.waitForSelector('#__md_sidebar .__md_toc_item', { timeout: START_DEADLINE });
         await run.page.evaluate(() => {
           window.__mdExportPdfDone = (ok, path, error) => { window.__pdfOutcome = { ok, path, error }; };
           window.ipc.postMessage('export-pdf:#ffffff');
@@ -227,6 +236,17 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.ok(asked.includes('--save') && asked.includes(`--filename=${path.join(work, 'report.pdf')}`), asked.join(' '));
         const text = execFileSync('pdftotext', [target, '-'], { encoding: 'utf8' });
         assert.match(text, /Outline Heading[\s\S]*Second Part/);
+        assert.match(text, /LINE-END/, 'the long code line wraps instead of being cut');
+        // The first page's text begins in its left half: no room is kept for the sidebar.
+        const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', target, '-'], { encoding: 'utf8' });
+        const pageWidth = Number(/<page width="([\d.]+)"/.exec(boxes)[1]);
+        const word = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Outline<\/word>/.exec(boxes);
+        assert.ok(word && Number(word[1]) < pageWidth / 2, boxes.slice(0, 800));
+        // The heading prints dark on white, not in the dark theme's near-white.
+        const [left, top, right, bottom] = word.slice(1).map((points) => Math.round(Number(points)));  // 72 dpi: a point is a pixel
+        const ink = execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '72', '-gray', '-x', String(left), '-y', String(top),
+          '-W', String(right - left), '-H', String(bottom - top), target], { maxBuffer: 1 << 26 });
+        assert.ok(darkestGrey(ink) < 100, 'the heading is printed dark');
         const outline = execFileSync('pdftohtml', ['-xml', '-stdout', '-i', target], { encoding: 'utf8' });
         assert.match(outline, /<outline>[\s\S]*Outline Heading[\s\S]*Second Part[\s\S]*<\/outline>/);
         // The outline came from the first stage: nothing fell back.
@@ -237,6 +257,14 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       }
     });
 });
+
+// The darkest grey level of a binary PGM picture (pdftoppm -gray).
+function darkestGrey(pgm) {
+  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.toString('latin1', 0, 64));
+  let darkest = 255;
+  for (let at = header[0].length; at < pgm.length; at++) darkest = Math.min(darkest, pgm[at]);
+  return darkest;
+}
 
 // The top-level windows of the browser on the X screen, by their class.
 function browserWindows(display) {

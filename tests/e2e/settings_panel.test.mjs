@@ -96,6 +96,21 @@ describe('settings panel', () => {
     await page.close();
   });
 
+  test('a toast answering a control of the panel shows above the panel', async () => {
+    const { page, errors } = await openPage(fixture.server.tab);
+    await openSettings(page);
+    await page.click('#__md_settings button[data-i18n="settingsPanel.customCssOpen"]');
+    const toast = page.locator('.__md_toast').last();
+    await toast.waitFor();
+    const onTop = await toast.evaluate((node) => {
+      const box = node.getBoundingClientRect();
+      return node.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+    });
+    assert.equal(onTop, true);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('the colour-scheme centre and the CSS variable card', async () => {
     const { page, errors } = await openPage(fixture.server.tab);
     await page.evaluate(() => window.__mdLoadSettingsJs());
