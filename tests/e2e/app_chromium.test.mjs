@@ -84,7 +84,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.ok(chrome < 8, `browser chrome of ${chrome} px above the page`);
         // Hidden views are parked off screen; what the user sees is one browser window.
         const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter((line) => line.includes('"Chromium-browser"') && !line.includes('+-'));
+          .split('\n').filter((line) => line.includes('"quelto")') && !line.includes('+-'));
         // The user's changes of the window, into full screen and back, reach the program, which tells the
         // page's title bar (once its script has run: the heading shows before the page's scripts do).
         await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
@@ -114,6 +114,61 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.equal(shot.width, 1280);
         assert.ok(shot.distinctColours > 4, 'the screen shows more than a blank window');
         assert.equal(shown.length, 1, shown.join('\n'));
+        // The window is named after the document from the start, as the desktop lists it.
+        assert.ok(shown[0].includes(`"${run.file} - quelto"`), shown[0]);
+        const classes = execFileSync('xwininfo', ['-root', '-children', '-display', screen.display], { encoding: 'utf8' });
+        assert.ok(!/"Chromium(-browser)?"\)/.test(classes), classes);
+      } finally {
+        if (run) await run.end();
+        screen.stop();
+      }
+    });
+
+  const xdotool = xvfb && fs.existsSync('/usr/bin/xdotool');
+  test('on an X screen: the browser\'s own keys open no window of it; the outline key shows the headings',
+    { skip: !xdotool && 'Xvfb or xdotool missing' }, async () => {
+      const screen = await startXScreen();
+      let run;
+      try {
+        const sections = Array.from({ length: 14 }, (_, i) => `## Section ${i + 1}\n\n${'Text of the section. '.repeat(40)}\n\n` +
+          `### Detail ${i + 1}\n\nMore text.\n`).join('\n');
+        run = await runOn('long.md', `# A Long Document\n\n${sections}`, { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' });
+        await run.page.waitForFunction(() => typeof window.__mdToggleSidebar === 'function' && window.__mdUi, null,
+          { timeout: START_DEADLINE });
+        const before = await pageTargets(run.browser);
+        await run.page.evaluate(() => {
+          window.__keysSeen = [];
+          addEventListener('keydown', (event) => window.__keysSeen.push(event.key.toLowerCase()), true);
+        });
+        const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
+          .split('\n').filter((line) => line.includes('"quelto")') && !line.includes('+-'));
+        const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: screen.display } });
+        xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
+        for (const keys of ['ctrl+t', 'ctrl+n', 'ctrl+h', 'ctrl+j', 'ctrl+u', 'ctrl+shift+n', 'ctrl+shift+i']) xdo('key', keys);
+        // A page opening a window of its own is no view either.
+        await run.page.evaluate(() => { window.open('about:blank', '_blank'); });
+        await run.page.waitForFunction(() => window.__keysSeen.includes('u'), null, { timeout: START_DEADLINE });
+        await new Promise((resolve) => setTimeout(resolve, 1500));
+        await waitFor(async () => JSON.stringify(await pageTargets(run.browser)) === JSON.stringify(before),
+          { what: 'only the program\'s own pages', timeout: START_DEADLINE });
+        assert.equal(execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
+          .split('\n').filter((line) => /"quelto"\)/.test(line) && !line.includes('+-')).length, 1);
+
+        // The outline key opens the sidebar with the document's headings.
+        xdo('key', 'ctrl+shift+o');
+        await run.page.waitForSelector('#__md_sidebar .__md_toc_item', { timeout: START_DEADLINE });
+        const items = await run.page.$$eval('#__md_sidebar .__md_toc_item', (nodes) => nodes.length);
+        assert.equal(items, 29);
+        await run.page.click('#__md_sidebar .__md_toc_item[href="#section-6"]');
+        await run.page.waitForFunction(() => document.querySelector('.__md_toc_current')?.getAttribute('href') === '#section-6',
+          null, { timeout: START_DEADLINE });
+        await new Promise((resolve) => setTimeout(resolve, 700));  // the scroll has come to rest
+        fs.mkdirSync(artifactsDir, { recursive: true });
+        const shot = captureScreen(screen.display, path.join(artifactsDir, 'sidebar-outline.png'));
+        assert.ok(shot.distinctColours > 4, 'the screen shows the page');
+      } catch (error) {
+        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
+        throw error;
       } finally {
         if (run) await run.end();
         screen.stop();
@@ -258,6 +313,15 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
     });
 });
 
+// The browser's pages and DevTools windows, by address.
+async function pageTargets(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  const { targetInfos } = await cdp.send('Target.getTargets');
+  await cdp.detach();
+  return targetInfos.filter((info) => info.type === 'page' || info.url.startsWith('devtools://'))
+    .map((info) => info.url).sort();
+}
+
 // The darkest grey level of a binary PGM picture (pdftoppm -gray).
 function darkestGrey(pgm) {
   const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.toString('latin1', 0, 64));
@@ -266,10 +330,10 @@ function darkestGrey(pgm) {
   return darkest;
 }
 
-// The top-level windows of the browser on the X screen, by their class.
+// The top-level windows of the browser on the X screen, by their class: quelto's own.
 function browserWindows(display) {
   return execFileSync('xwininfo', ['-root', '-children', '-display', display], { encoding: 'utf8' })
-    .split('\n').filter((line) => /"Chromium(-browser)?"\)/.test(line)).map((line) => line.trim().split(' ')[0]);
+    .split('\n').filter((line) => /"quelto"\)/.test(line)).map((line) => line.trim().split(' ')[0]);
 }
 
 // A window property as xprop shows it (an icon as its first picture's size); empty for a window gone

@@ -138,6 +138,8 @@ test('a hidden tab catches up when shown: the strip, the language, the fonts; th
     await show('/_tabs/activate', first, 1);
     await hidden.waitForFunction(() => window.__lang === 'de' && document.getElementById('__md_wordcount'), null, { timeout: DEADLINE });
     assert.match(await hidden.evaluate(() => getComputedStyle(document.querySelector('h1')).fontFamily), /DejaVu Serif/);
+    // The body font is the document's: the interface keeps its own.
+    assert.doesNotMatch(await hidden.evaluate(() => getComputedStyle(document.getElementById('__md_titlebar')).fontFamily), /DejaVu Serif/);
     assert.deepEqual(await strip(hidden), listed);
 
     // Closing every document leaves a new-tab page; the next start still finds them.

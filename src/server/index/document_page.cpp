@@ -21,10 +21,11 @@ std::string tab_globals(const TabPageValues& v) {
       js_bool(v.folder_mode), v.auto_live_edit, js_bool(v.tabs_mode));
 }
 
+// The page's title is the window's from the start: the browser shows its address for a page without one.
 std::string tab_block(const TabPageValues& v) {
-  return fmt::format("{}{}window.__mdExts={};</script>{}<style id=\"__md_custom_css\">{}</style>", script_open_tag(),
-                     tab_globals(v), json_for_script(v.ext_list_json), tab_boot_script(v.token, v.tab_id),
-                     style_element_text(v.custom_css));
+  return fmt::format("<title>{}</title>{}{}window.__mdExts={};</script>{}<style id=\"__md_custom_css\">{}</style>",
+                     html_text_escape(v.title), script_open_tag(), tab_globals(v), json_for_script(v.ext_list_json),
+                     tab_boot_script(v.token, v.tab_id), style_element_text(v.custom_css));
 }
 
 std::string bottom_block(const TabPageValues& v) {

@@ -36,6 +36,7 @@
     var top = el.getBoundingClientRect().top + window.scrollY - titlebarHeight() - 16;
     scrollToY(top, instant);
   }
+  window.__mdScrollToElement = scrollToElement;
 
   function flash(el) {
     el.classList.remove('__md_located');
@@ -89,7 +90,6 @@
   function slugOf(text) {
     return String(text).toLowerCase().replace(/[^\p{L}\p{M}\p{N}\p{Pc} -]/gu, '').replace(/ /g, '-');
   }
-  window.__mdSlug = slugOf;
 
   // The heading's own text: the marks the page adds to it (fold arrows, numbers) are chrome.
   function headingText(heading) {
@@ -127,7 +127,6 @@
       heading.setAttribute('data-md-slug', '');
     });
   }
-  window.__mdNameHeadings = nameHeadings;
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
   else nameHeadings();
   window.addEventListener('md-content-updated', nameHeadings);

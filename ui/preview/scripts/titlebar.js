@@ -155,11 +155,14 @@
       tab.style.transform = '';
       if (!moved) return;
       var tabs = Array.prototype.slice.call(strip.querySelectorAll('.__md_tab'));
-      var index = tabs.filter(function (other) {
+      var from = tabs.indexOf(tab);
+      // The place among the other tabs; the window counts places in the list that still holds the
+      // moved tab, one more to the right of it.
+      var place = tabs.filter(function (other) {
         var box = other.getBoundingClientRect();
         return other !== tab && box.left + box.width / 2 < up.clientX;
       }).length;
-      if (index !== tabs.indexOf(tab)) post('tab-move:' + tab.getAttribute('data-id') + ':' + index);
+      if (place !== from) post('tab-move:' + tab.getAttribute('data-id') + ':' + (place > from ? place + 1 : place));
     }
     document.addEventListener('mousemove', onMove);
     document.addEventListener('mouseup', onUp);
