@@ -50,7 +50,7 @@ async function runOn(name, text, env, config) {
 }
 
 describe('the program with its chromium web view', { concurrency: 1 }, () => {
-  test('headless: the document shows, the page reports natively, follows an edit on disk, closing ends', async () => {
+  test('headless: the document shows, the page reports natively, follows an edit on disk, says it has no file dialog, closing ends', async () => {
     const run = await runOn('headless.md', '# First heading\n\nBody text.\n', {});
     try {
       await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
@@ -61,6 +61,17 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       fs.writeFileSync(run.file, '# Edited heading\n\nBody text.\n');
       await run.page.waitForFunction(() => document.querySelector('h1')?.textContent === 'Edited heading', null,
         { timeout: START_DEADLINE });
+      // Without a desktop no file dialog can be shown: the export and Open File say so.
+      const noDialog = 'No file dialog can be shown here: it needs a desktop with zenity installed';
+      await run.page.evaluate(() => {
+        window.__mdExportPdfDone = (ok, path, error) => { window.__pdfOutcome = { ok, path, error }; };
+        window.ipc.postMessage('export-pdf:rgb(255,255,255)');
+        window.ipc.postMessage('pick-md-file');
+      });
+      const outcome = await run.page.waitForFunction(() => window.__pdfOutcome, null, { timeout: START_DEADLINE });
+      assert.deepEqual(await outcome.jsonValue(), { ok: false, path: '', error: noDialog });
+      await run.page.waitForFunction((text) => Array.from(document.querySelectorAll('.__md_toast_error'))
+        .some((toast) => toast.textContent === text), noDialog, { timeout: START_DEADLINE });
       // The browser's window is the program's window: when it closes, the program ends.
       const cdp = await run.browser.newBrowserCDPSession();
       await cdp.send('Browser.close').catch(() => {});
