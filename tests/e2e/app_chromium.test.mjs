@@ -95,7 +95,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.ok(chrome < 8, `browser chrome of ${chrome} px above the page`);
         // Hidden views are parked off screen; what the user sees is one browser window.
         const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter((line) => line.includes('"quelto")') && !line.includes('+-'));
+          .split('\n').filter(shownWindow);
         // The user's changes of the window, into full screen and back, reach the program, which tells the
         // page's title bar (once its script has run: the heading shows before the page's scripts do).
         await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
@@ -152,7 +152,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
           addEventListener('keydown', (event) => window.__keysSeen.push(event.key.toLowerCase()), true);
         });
         const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter((line) => line.includes('"quelto")') && !line.includes('+-'));
+          .split('\n').filter(shownWindow);
         const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: screen.display } });
         xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
         for (const keys of ['ctrl+t', 'ctrl+n', 'ctrl+h', 'ctrl+j', 'ctrl+u', 'ctrl+shift+n', 'ctrl+shift+i']) xdo('key', keys);
@@ -162,8 +162,9 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         await new Promise((resolve) => setTimeout(resolve, 1500));
         await waitFor(async () => JSON.stringify(await pageTargets(run.browser)) === JSON.stringify(before),
           { what: 'only the program\'s own pages', timeout: START_DEADLINE });
-        assert.equal(execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter((line) => /"quelto"\)/.test(line) && !line.includes('+-')).length, 1);
+        const windowsNow = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
+          .split('\n').filter(shownWindow);
+        assert.equal(windowsNow.length, 1, windowsNow.join('\n'));
 
         // The outline key opens the sidebar with the document's headings.
         xdo('key', 'ctrl+shift+o');
@@ -323,6 +324,12 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       }
     });
 });
+
+// A line of xwininfo's tree for a window of the program on the screen: not parked off screen, and
+// not the browser's own 10 x 10 client leader, which is never mapped.
+function shownWindow(line) {
+  return line.includes('"quelto")') && !line.includes('+-') && !line.includes('": ("chromium" "quelto")');
+}
 
 // The browser's pages and DevTools windows, by address.
 async function pageTargets(browser) {

@@ -96,8 +96,9 @@ test('a hidden tab catches up when shown: the strip, the language, the fonts; th
   const log = () => app.output.stderr;
   const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
     { what: 'the debugging port', timeout: DEADLINE });
+  // The first tab's page is the start page, whose address names no tab.
   const pageOfTab = (id) => waitFor(() => browser.contexts().flatMap((c) => c.pages())
-    .find((p) => new URL(p.url()).searchParams.get('tab') === String(id)), { what: `the page of tab ${id}`, timeout: DEADLINE });
+    .find((p) => (new URL(p.url()).searchParams.get('tab') ?? '1') === String(id)), { what: `the page of tab ${id}`, timeout: DEADLINE });
   const tabs = async () => (await app.fetch('/_tabs')).json();
   const post = (route, body) => app.fetch(route, {
     method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body)

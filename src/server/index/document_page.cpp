@@ -16,16 +16,17 @@ std::string tab_globals(const TabPageValues& v) {
   return fmt::format(
       "window.__mdTitle='{}';window.__mdMaximized={};window.__mdAlwaysOnTop={};window.__mdIsMac=false;"
       "window.__mdIsLinux=false;window.__mdDocPath='{}';window.__mdFolderMode={};window.__mdLiveCapable=true;"
-      "window.__mdAutoLiveEdit={};window.__mdTabsMode={};try{{history.scrollRestoration='manual'}}catch(e){{}};",
+      "window.__mdAutoLiveEdit={};window.__mdTabsMode={};try{{history.scrollRestoration='manual'}}catch(e){{}};"
+      // The window is named after the page: the window title from the start, never the page's address.
+      "document.title=window.__mdTitle;",
       js_string_escape(v.title), js_bool(v.maximized), js_bool(v.always_on_top), js_string_escape(v.doc_path),
       js_bool(v.folder_mode), v.auto_live_edit, js_bool(v.tabs_mode));
 }
 
-// The page's title is the window's from the start: the browser shows its address for a page without one.
 std::string tab_block(const TabPageValues& v) {
-  return fmt::format("<title>{}</title>{}{}window.__mdExts={};</script>{}<style id=\"__md_custom_css\">{}</style>",
-                     html_text_escape(v.title), script_open_tag(), tab_globals(v), json_for_script(v.ext_list_json),
-                     tab_boot_script(v.token, v.tab_id), style_element_text(v.custom_css));
+  return fmt::format("{}{}window.__mdExts={};</script>{}<style id=\"__md_custom_css\">{}</style>", script_open_tag(),
+                     tab_globals(v), json_for_script(v.ext_list_json), tab_boot_script(v.token, v.tab_id),
+                     style_element_text(v.custom_css));
 }
 
 std::string bottom_block(const TabPageValues& v) {
