@@ -13,7 +13,7 @@ debian_packages=(
   libx11-dev libxrandr-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
-  chromium cmark-gfm x11-apps x11-utils xvfb poppler-utils wrk
+  chromium cmark-gfm x11-apps x11-utils xvfb poppler-utils wrk zenity xdotool
   nodejs
 )
 

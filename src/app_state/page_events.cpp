@@ -13,15 +13,28 @@ bool is_transient(std::string_view text) {
          text.starts_with("open-failed:");
 }
 
+// Texts after which a page is only right once it is built again in the new settings.
+bool changes_settings(std::string_view text) {
+  return text == kSettingsChanged || text.starts_with("lang-changed:");
+}
+
 }  // namespace
 
 void broadcast_event(TabState& tab, const std::string& text) {
-  if (!tab.page_events.send(text) && !is_transient(text)) tab.sse_missed.store(true);
+  if (tab.page_events.send(text) || is_transient(text)) return;
+  tab.sse_missed.store(true);
+  if (changes_settings(text)) tab.settings_missed.store(true);
 }
 
 void broadcast_to_all_tabs(const AppState& state, const std::string& text) {
   TabList tabs = state.tabs.copy();
   for (const auto& tab : tabs) broadcast_event(*tab, text);
+}
+
+void broadcast_to_other_tabs(const AppState& state, const TabState& skipped, const std::string& text) {
+  TabList tabs = state.tabs.copy();
+  for (const auto& tab : tabs)
+    if (tab.get() != &skipped) broadcast_event(*tab, text);
 }
 
 void send_to_active_tab(const AppState& state, std::string text) {

@@ -52,6 +52,7 @@ struct TabState {
   std::atomic<bool> html_dirty{false};
   std::atomic<bool> editing{false};
   std::atomic<bool> sse_missed{false};
+  std::atomic<bool> settings_missed{false};  // a lost event asked for a page in new settings
   std::atomic<bool> locked{false};
   std::atomic<std::uint8_t> color;
   std::atomic<bool> rendered;

@@ -8,6 +8,7 @@
 #include "platform/fake_journal.h"
 #include "platform/fake_script.h"
 #include "platform/process.h"
+#include "platform/search_path.h"
 
 namespace quelto::platform {
 namespace {
@@ -82,6 +83,8 @@ std::string_view zenity_kind(const MessageBoxRequest& request) {
 }
 
 }  // namespace
+
+bool file_dialogs_available() { return faked() || (has_desktop() && find_on_search_path("zenity")); }
 
 std::optional<std::filesystem::path> open_file_dialog(const OpenFileRequest& request) {
   if (faked()) return fake_path_dialog("open_file", {{"title", request.title}, {"filters", filters_json(request.filters)}});

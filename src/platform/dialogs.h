@@ -30,6 +30,10 @@ struct SaveFileRequest {
   std::string file_name;  // the proposed name; overwriting an existing file is confirmed first
 };
 
+// Whether a file dialog can be shown at all: on Linux a desktop and zenity; a fake always can. Without
+// one every file dialog answers "cancelled" at once, which the user must be told.
+bool file_dialogs_available();
+
 // The chosen path, or nothing when the user cancelled.
 std::optional<std::filesystem::path> open_file_dialog(const OpenFileRequest& request);
 std::optional<std::filesystem::path> save_file_dialog(const SaveFileRequest& request);

@@ -101,7 +101,8 @@ void set_markdown_default(const DesktopHomes& homes, bool lead) {
 std::string desktop_entry_text(const fs::path& exe, const std::string& icon) {
   return "[Desktop Entry]\nType=Application\nName=quelto\nComment=" +
          single_line(tr_plain("native.openWithQuelto")) + "\nExec=" + exec_argument(exe.string()) +
-         " %f\nIcon=" + single_line(icon) + "\nMimeType=text/markdown;\nTerminal=false\nCategories=Office;Viewer;\n";
+         " %f\nIcon=" + single_line(icon) + "\nMimeType=text/markdown;\nTerminal=false\nCategories=Office;Viewer;\n" +
+         "StartupWMClass=quelto\n";
 }
 
 void announce_association_change() {

@@ -1,5 +1,7 @@
 #include "server/core_routes.h"
 
+#include <fmt/format.h>
+
 #include "server/tab_lookup.h"
 
 namespace quelto {
@@ -17,8 +19,10 @@ Handler events_handler(std::shared_ptr<AppState> state) {
 
 Handler resync_handler(std::shared_ptr<AppState> state) {
   return [state = std::move(state)](Request&& request, Reply reply) {
-    bool missed = tab_from_header(*state, request.headers)->sse_missed.exchange(false);
-    reply(Response::json(200, missed ? R"({"reload":true})" : R"({"reload":false})"));
+    const auto tab = tab_from_header(*state, request.headers);
+    const bool missed = tab->sse_missed.exchange(false);
+    const bool settings = tab->settings_missed.exchange(false);
+    reply(Response::json(200, fmt::format(R"({{"reload":{},"settings":{}}})", missed, settings)));
   };
 }
 

@@ -10,7 +10,8 @@ namespace quelto {
 // GET /_events: the page events of the tab named by the `tab` query parameter (else the active tab).
 Handler events_handler(std::shared_ptr<AppState> state);
 
-// GET /_tabs/resync: takes the tab's sse_missed mark and answers {"reload":<the previous mark>}.
+// GET /_tabs/resync: takes the tab's sse_missed and settings_missed marks and answers
+// {"reload":<the previous sse_missed>,"settings":<the previous settings_missed>}.
 Handler resync_handler(std::shared_ptr<AppState> state);
 
 }  // namespace quelto

@@ -80,7 +80,11 @@ SessionSnapshot session_snapshot_of(const AppState& state) {
 
 void save_session(const AppState& state, const fs::path& file) {
   if (!state.tabs_enabled) return;
-  auto text = json::to_json_compact(session_snapshot_of(state));
+  const SessionSnapshot session = session_snapshot_of(state);
+  // Closing the last document leaves only a new-tab page: the documents the user had open stay on
+  // record, so that the next start brings them back instead of nothing.
+  if (session.tabs.empty()) return;
+  auto text = json::to_json_compact(session);
   if (!text) {
     fmt::print(stderr, "[session] 序列化失败: {}\n", text.error());
     return;

@@ -19,6 +19,7 @@ std::optional<SessionSnapshot> load_session(const std::filesystem::path& file);
 SessionSnapshot session_snapshot_of(const AppState& state);
 
 // Replaces the file with the current tabs while tabs are on. Failures are logged; the old file stays.
+// With no document left in any tab the file stays as it is: the documents last open come back.
 void save_session(const AppState& state, const std::filesystem::path& file);
 
 // At window close, when tabs are on and the user asked for it: the next start begins empty.

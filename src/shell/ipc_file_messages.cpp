@@ -16,6 +16,7 @@
 #include "shell/document_switch.h"
 #include "shell/ipc_arguments.h"
 #include "shell/open_external.h"
+#include "shell/page_notice.h"
 #include "shell/ipc_message_groups.h"
 #include "shell/run_steps.h"
 #include "shell/tab_lifecycle.h"
@@ -70,6 +71,7 @@ void navigate_history(const IpcContext& context, std::uint64_t sender, bool back
 }
 
 void pick_markdown_file(const IpcContext& context, std::uint64_t sender) {
+  if (!platform::file_dialogs_available()) return show_error_toast(*context.active_webview, tr_plain("common.noFileDialog"));
   const auto chosen = platform::open_file_dialog(
       {.title = tr_plain("openFile.title"),
        .filters = {{.name = "Markdown (*.md; *.markdown)", .patterns = {"*.md", "*.markdown"}},

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state/tab_queries.h"
+#include "i18n/i18n.h"
 #include "pages/script_text.h"
 #include "platform/dialogs.h"
 #include "util/base64.h"
@@ -124,6 +125,9 @@ std::expected<void, std::string> write_pdf_file(const fs::path& target, std::str
 }
 
 void export_pdf(const IpcContext& context) {
+  // Without a dialog the export would end as a silent cancel: the page is told why instead.
+  if (!platform::file_dialogs_available())
+    return report({.cell = context.active_webview}, std::unexpected(tr_plain("common.noFileDialog")));
   const fs::path document = current_tab(*context.state)->md_file->copy();
   const auto target = ask_target(document);
   if (!target) return;

@@ -51,7 +51,7 @@ async function runOn(name, text, env, config) {
 }
 
 describe('the program with its chromium web view', { concurrency: 1 }, () => {
-  test('headless: the document shows, the page reports natively, follows an edit on disk, closing ends', async () => {
+  test('headless: the document shows, the page reports natively, follows an edit on disk, says it has no file dialog, closing ends', async () => {
     const run = await runOn('headless.md', '# First heading\n\nBody text.\n', {});
     try {
       await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
@@ -62,6 +62,17 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       fs.writeFileSync(run.file, '# Edited heading\n\nBody text.\n');
       await run.page.waitForFunction(() => document.querySelector('h1')?.textContent === 'Edited heading', null,
         { timeout: START_DEADLINE });
+      // Without a desktop no file dialog can be shown: the export and Open File say so.
+      const noDialog = 'No file dialog can be shown here: it needs a desktop with zenity installed';
+      await run.page.evaluate(() => {
+        window.__mdExportPdfDone = (ok, path, error) => { window.__pdfOutcome = { ok, path, error }; };
+        window.ipc.postMessage('export-pdf:rgb(255,255,255)');
+        window.ipc.postMessage('pick-md-file');
+      });
+      const outcome = await run.page.waitForFunction(() => window.__pdfOutcome, null, { timeout: START_DEADLINE });
+      assert.deepEqual(await outcome.jsonValue(), { ok: false, path: '', error: noDialog });
+      await run.page.waitForFunction((text) => Array.from(document.querySelectorAll('.__md_toast_error'))
+        .some((toast) => toast.textContent === text), noDialog, { timeout: START_DEADLINE });
       // The browser's window is the program's window: when it closes, the program ends.
       const cdp = await run.browser.newBrowserCDPSession();
       await cdp.send('Browser.close').catch(() => {});
@@ -124,7 +135,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.ok(chrome < 8, `browser chrome of ${chrome} px above the page`);
         // Hidden views are parked off screen; what the user sees is one browser window.
         const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter((line) => line.includes('"Chromium-browser"') && !line.includes('+-'));
+          .split('\n').filter(shownWindow);
         // The user's changes of the window, into full screen and back, reach the program, which tells the
         // page's title bar (once its script has run: the heading shows before the page's scripts do).
         await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
@@ -154,6 +165,62 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.equal(shot.width, 1280);
         assert.ok(shot.distinctColours > 4, 'the screen shows more than a blank window');
         assert.equal(shown.length, 1, shown.join('\n'));
+        // The window is named after the document from the start, as the desktop lists it.
+        assert.ok(shown[0].includes(`"${run.file} - quelto"`), shown[0]);
+        const classes = execFileSync('xwininfo', ['-root', '-children', '-display', screen.display], { encoding: 'utf8' });
+        assert.ok(!/"Chromium(-browser)?"\)/.test(classes), classes);
+      } finally {
+        if (run) await run.end();
+        screen.stop();
+      }
+    });
+
+  const xdotool = xvfb && fs.existsSync('/usr/bin/xdotool');
+  test('on an X screen: the browser\'s own keys open no window of it; the outline key shows the headings',
+    { skip: !xdotool && 'Xvfb or xdotool missing' }, async () => {
+      const screen = await startXScreen();
+      let run;
+      try {
+        const sections = Array.from({ length: 14 }, (_, i) => `## Section ${i + 1}\n\n${'Text of the section. '.repeat(40)}\n\n` +
+          `### Detail ${i + 1}\n\nMore text.\n`).join('\n');
+        run = await runOn('long.md', `# A Long Document\n\n${sections}`, { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' });
+        await run.page.waitForFunction(() => typeof window.__mdToggleSidebar === 'function' && window.__mdUi, null,
+          { timeout: START_DEADLINE });
+        const before = await pageTargets(run.browser);
+        await run.page.evaluate(() => {
+          window.__keysSeen = [];
+          addEventListener('keydown', (event) => window.__keysSeen.push(event.key.toLowerCase()), true);
+        });
+        const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
+          .split('\n').filter(shownWindow);
+        const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: screen.display } });
+        xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
+        for (const keys of ['ctrl+t', 'ctrl+n', 'ctrl+h', 'ctrl+j', 'ctrl+u', 'ctrl+shift+n', 'ctrl+shift+i']) xdo('key', keys);
+        // A page opening a window of its own is no view either.
+        await run.page.evaluate(() => { window.open('about:blank', '_blank'); });
+        await run.page.waitForFunction(() => window.__keysSeen.includes('u'), null, { timeout: START_DEADLINE });
+        await new Promise((resolve) => setTimeout(resolve, 1500));
+        await waitFor(async () => JSON.stringify(await pageTargets(run.browser)) === JSON.stringify(before),
+          { what: 'only the program\'s own pages', timeout: START_DEADLINE });
+        const windowsNow = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
+          .split('\n').filter(shownWindow);
+        assert.equal(windowsNow.length, 1, windowsNow.join('\n'));
+
+        // The outline key opens the sidebar with the document's headings.
+        xdo('key', 'ctrl+shift+o');
+        await run.page.waitForSelector('#__md_sidebar .__md_toc_item', { timeout: START_DEADLINE });
+        const items = await run.page.$$eval('#__md_sidebar .__md_toc_item', (nodes) => nodes.length);
+        assert.equal(items, 29);
+        await run.page.click('#__md_sidebar .__md_toc_item[href="#section-6"]');
+        await run.page.waitForFunction(() => document.querySelector('.__md_toc_current')?.getAttribute('href') === '#section-6',
+          null, { timeout: START_DEADLINE });
+        await new Promise((resolve) => setTimeout(resolve, 700));  // the scroll has come to rest
+        fs.mkdirSync(artifactsDir, { recursive: true });
+        const shot = captureScreen(screen.display, path.join(artifactsDir, 'sidebar-outline.png'));
+        assert.ok(shot.distinctColours > 4, 'the screen shows the page');
+      } catch (error) {
+        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
+        throw error;
       } finally {
         if (run) await run.end();
         screen.stop();
@@ -243,7 +310,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
     });
 
   const pdfTools = xvfb && ['/usr/bin/pdftotext', '/usr/bin/pdftohtml'].every((tool) => fs.existsSync(tool));
-  test('"export-pdf" writes the shown document to the file chosen in the save dialog, with its outline', { skip: !pdfTools && 'Xvfb or poppler-utils missing' },
+  test('"export-pdf" writes the shown document to the file chosen in the save dialog, with its outline, on a white canvas', { skip: !pdfTools && 'Xvfb or poppler-utils missing' },
     async () => {
       // The save dialog is zenity on a desktop: a stand-in answers with the target and keeps its arguments.
       const bin = path.join(work, 'bin');
@@ -254,9 +321,18 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       const screen = await startXScreen();
       let run;
       try {
-        run = await runOn('report.md', '# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n',
+        const longLine = 'const sum = ' + Array.from({ length: 30 }, (_, i) => `term${i}`).join(' + ') + '; // LINE-END';
+        run = await runOn('report.md', `# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n\n\`\`\`js\n${longLine}\n\`\`\`\n`,
           { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${bin}:${process.env.PATH}` });
         await run.page.waitForSelector('h2', { timeout: START_DEADLINE });
+        // The reader's dark theme with the sidebar open is not what the paper gets.
+        await run.page.waitForFunction(() => typeof window.__mdToggleSidebar === 'function' && window.__mdSetTheme, null,
+          { timeout: START_DEADLINE });
+        await run.page.evaluate(() => {
+          window.__mdSetTheme('dark');
+          window.__mdToggleSidebar();
+        });
+        await run.page.waitForSelector('#__md_sidebar .__md_toc_item', { timeout: START_DEADLINE });
         await run.page.evaluate(() => {
           window.__mdExportPdfDone = (ok, path, error) => { window.__pdfOutcome = { ok, path, error }; };
           window.ipc.postMessage('export-pdf:#ffffff');
@@ -267,6 +343,17 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.ok(asked.includes('--save') && asked.includes(`--filename=${path.join(work, 'report.pdf')}`), asked.join(' '));
         const text = execFileSync('pdftotext', [target, '-'], { encoding: 'utf8' });
         assert.match(text, /Outline Heading[\s\S]*Second Part/);
+        assert.match(text, /LINE-END/, 'the long code line wraps instead of being cut');
+        // The first page's text begins in its left half: no room is kept for the sidebar.
+        const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', target, '-'], { encoding: 'utf8' });
+        const pageWidth = Number(/<page width="([\d.]+)"/.exec(boxes)[1]);
+        const word = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Outline<\/word>/.exec(boxes);
+        assert.ok(word && Number(word[1]) < pageWidth / 2, boxes.slice(0, 800));
+        // The heading prints dark on white, not in the dark theme's near-white.
+        const [left, top, right, bottom] = word.slice(1).map((points) => Math.round(Number(points)));  // 72 dpi: a point is a pixel
+        const ink = execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '72', '-gray', '-x', String(left), '-y', String(top),
+          '-W', String(right - left), '-H', String(bottom - top), target], { maxBuffer: 1 << 26 });
+        assert.ok(darkestGrey(ink) < 100, 'the heading is printed dark');
         const outline = execFileSync('pdftohtml', ['-xml', '-stdout', '-i', target], { encoding: 'utf8' });
         assert.match(outline, /<outline>[\s\S]*Outline Heading[\s\S]*Second Part[\s\S]*<\/outline>/);
         // The outline came from the first stage: nothing fell back.
@@ -278,10 +365,33 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
     });
 });
 
-// The top-level windows of the browser on the X screen, by their class.
+// A line of xwininfo's tree for a window of the program on the screen: not parked off screen, and
+// not the browser's own 10 x 10 client leader, which is never mapped.
+function shownWindow(line) {
+  return line.includes('"quelto")') && !line.includes('+-') && !line.includes('": ("chromium" "quelto")');
+}
+
+// The browser's pages and DevTools windows, by address.
+async function pageTargets(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  const { targetInfos } = await cdp.send('Target.getTargets');
+  await cdp.detach();
+  return targetInfos.filter((info) => info.type === 'page' || info.url.startsWith('devtools://'))
+    .map((info) => info.url).sort();
+}
+
+// The darkest grey level of a binary PGM picture (pdftoppm -gray).
+function darkestGrey(pgm) {
+  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.toString('latin1', 0, 64));
+  let darkest = 255;
+  for (let at = header[0].length; at < pgm.length; at++) darkest = Math.min(darkest, pgm[at]);
+  return darkest;
+}
+
+// The top-level windows of the browser on the X screen, by their class: quelto's own.
 function browserWindows(display) {
   return execFileSync('xwininfo', ['-root', '-children', '-display', display], { encoding: 'utf8' })
-    .split('\n').filter((line) => /"Chromium(-browser)?"\)/.test(line)).map((line) => line.trim().split(' ')[0]);
+    .split('\n').filter((line) => /"quelto"\)/.test(line)).map((line) => line.trim().split(' ')[0]);
 }
 
 // A window property as xprop shows it (an icon as its first picture's size); empty for a window gone

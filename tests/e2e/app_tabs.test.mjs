@@ -82,3 +82,80 @@ test('three documents in tabs: switches finish painted, the strip follows, closi
     folders.remove();
   }
 });
+
+test('a hidden tab catches up when shown: the strip, the language, the fonts; the last close keeps the session', async () => {
+  const file = (name) => {
+    const target = path.join(work, `caught-${name}.md`);
+    fs.writeFileSync(target, `# Heading ${name}\n\nBody of ${name}.\n`);
+    return target;
+  };
+  const [first, second, third, fourth] = ['a', 'b', 'c', 'd'].map(file);
+  const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
+  const debugPort = await freePort();
+  const app = await startApp(first, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort) } });
+  const log = () => app.output.stderr;
+  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
+    { what: 'the debugging port', timeout: DEADLINE });
+  // The first tab's page is the start page, whose address names no tab.
+  const pageOfTab = (id) => waitFor(() => browser.contexts().flatMap((c) => c.pages())
+    .find((p) => (new URL(p.url()).searchParams.get('tab') ?? '1') === String(id)), { what: `the page of tab ${id}`, timeout: DEADLINE });
+  const tabs = async () => (await app.fetch('/_tabs')).json();
+  const post = (route, body) => app.fetch(route, {
+    method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body)
+  });
+  // Shows the document's tab and waits for the switch to it to complete.
+  const show = async (route, document, tab) => {
+    const from = log().length;
+    assert.equal((await post(route, { path: document })).status, 200);
+    await waitFor(() => log().slice(from).includes(`交接完成（painted）→ tab ${tab}`), { what: `tab ${tab} shown`, timeout: DEADLINE });
+    return pageOfTab(tab);
+  };
+  const strip = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#__md_tabstrip .__md_tab'),
+    (tab) => Number(tab.getAttribute('data-id'))));
+  try {
+    const hidden = await pageOfTab(1);
+    await hidden.waitForSelector('#__md_tabstrip .__md_tab');
+    await show('/_tabs/open', second, 2);
+    const shownFourth = await show('/_tabs/open', fourth, 3);
+    // While the first tab is hidden the second closes and another document opens.
+    await shownFourth.evaluate(() => window.ipc.postMessage('tab-close:2'));
+    await waitFor(async () => (await tabs()).tabs.length === 2, { what: 'the second tab closed', timeout: DEADLINE });
+    const shownThird = await show('/_tabs/open', third, 4);
+    await show('/_tabs/activate', first, 1);
+    const listed = (await tabs()).tabs.map((tab) => tab.id);
+    assert.deepEqual(listed, [1, 3, 4]);
+    await hidden.waitForFunction((ids) => JSON.stringify(Array.from(document.querySelectorAll('#__md_tabstrip .__md_tab'),
+      (tab) => Number(tab.getAttribute('data-id')))) === JSON.stringify(ids), listed, { timeout: DEADLINE });
+
+    // Settings changed in another tab while this one is hidden reach it when it is shown again.
+    await show('/_tabs/activate', third, 4);
+    await shownThird.evaluate(async () => {
+      window.__mdSetWordcountEnabled(true);
+      await fetch('/_font_config', { method: 'POST', headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ md_font: 'DejaVu Serif' }) });
+      await fetch('/api/lang', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ lang: 'de' }) });
+    });
+    await shownThird.waitForFunction(() => window.__lang === 'de', null, { timeout: DEADLINE });
+    await show('/_tabs/activate', first, 1);
+    await hidden.waitForFunction(() => window.__lang === 'de' && document.getElementById('__md_wordcount'), null, { timeout: DEADLINE });
+    assert.match(await hidden.evaluate(() => getComputedStyle(document.querySelector('h1')).fontFamily), /DejaVu Serif/);
+    // The body font is the document's: the interface keeps its own.
+    assert.doesNotMatch(await hidden.evaluate(() => getComputedStyle(document.getElementById('__md_titlebar')).fontFamily), /DejaVu Serif/);
+    assert.deepEqual(await strip(hidden), listed);
+
+    // Closing every document leaves a new-tab page; the next start still finds them.
+    await hidden.evaluate(() => window.ipc.postMessage('tab-close-others:1'));
+    await waitFor(async () => (await tabs()).tabs.length === 1, { what: 'one tab left', timeout: DEADLINE });
+    await hidden.evaluate(() => window.ipc.postMessage('tab-close:1'));
+    await waitFor(async () => (await tabs()).tabs.every((tab) => tab.newtab), { what: 'only a new-tab page', timeout: DEADLINE });
+    const session = JSON.parse(fs.readFileSync(path.join(folders.roaming, 'quelto', 'session.json'), 'utf8'));
+    assert.deepEqual(session.tabs.map((tab) => tab.path), [fs.realpathSync(first)]);
+  } catch (error) {
+    error.message += `\n--- quelto stderr ---\n${log().slice(-6000)}`;
+    throw error;
+  } finally {
+    await browser.close().catch(() => {});
+    await app.stop();
+    folders.remove();
+  }
+});

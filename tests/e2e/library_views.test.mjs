@@ -40,6 +40,7 @@ describe('library views', { concurrency: 1 }, () => {
 
   test('a day of history is listed under its heading and cleared from it', async () => {
     const { page, errors } = await openWithSidebar();
+    await page.click('.__md_lib_tab[data-view="history"]');
     await page.evaluate(() => window.__mdLibraryRefresh());
     await page.waitForSelector('.__md_lib_history');
     // Nothing was opened through the library in this run; a cleared day answers what it removed.

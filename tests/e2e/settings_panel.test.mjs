@@ -84,6 +84,33 @@ describe('settings panel', () => {
     await page.close();
   });
 
+  test('controls of settings never stored show what the program does without them', async () => {
+    const { page, errors } = await openPage(fixture.server.tab);
+    assert.equal(storedConfig().ui?.esc_close_doc ?? null, null);
+    await openSettings(page);
+    // Esc closes the document and a version is kept every 180 s unless the user said otherwise.
+    assert.equal(await page.isChecked('#__md_settings input[name="esc_close_doc"]'), true);
+    assert.equal(await page.inputValue('#__md_settings input[name="history_interval_secs"]'), '3');
+    assert.equal(await page.isChecked('#__md_settings input[name="tabs_clear_session_on_close"]'), false);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a toast answering a control of the panel shows above the panel', async () => {
+    const { page, errors } = await openPage(fixture.server.tab);
+    await openSettings(page);
+    await page.click('#__md_settings button[data-i18n="settingsPanel.customCssOpen"]');
+    const toast = page.locator('.__md_toast').last();
+    await toast.waitFor();
+    const onTop = await toast.evaluate((node) => {
+      const box = node.getBoundingClientRect();
+      return node.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+    });
+    assert.equal(onTop, true);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('the colour-scheme centre and the CSS variable card', async () => {
     const { page, errors } = await openPage(fixture.server.tab);
     await page.evaluate(() => window.__mdLoadSettingsJs());

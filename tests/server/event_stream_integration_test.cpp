@@ -136,7 +136,7 @@ TEST(EventStream, AReaderThatStopsReadingLosesItsStreamAtTheWriteDeadline) {
   EXPECT_TRUE(tab->sse_missed);
 }
 
-TEST(Resync, AMissedEventIsAnsweredOnceAsReload) {
+TEST(Resync, AMissedEventIsAnsweredOnceAsReloadAndASettingsChangeAsSettings) {
   TestServer server(2);
   auto tab2 = tab_by_id(server.state(), 2);
   broadcast_event(*tab2, "tabs-changed");
@@ -146,13 +146,16 @@ TEST(Resync, AMissedEventIsAnsweredOnceAsReload) {
     request.headers.back().second = tab;
     return server.send(request);
   };
-  EXPECT_EQ(resync("2").body, R"({"reload":false})");
+  EXPECT_EQ(resync("2").body, R"({"reload":false,"settings":false})");
   broadcast_event(*tab2, "reload");
-  EXPECT_EQ(resync("1").body, R"({"reload":false})");
+  EXPECT_EQ(resync("1").body, R"({"reload":false,"settings":false})");
   auto reply = resync("2");
-  EXPECT_EQ(reply.body, R"({"reload":true})");
+  EXPECT_EQ(reply.body, R"({"reload":true,"settings":false})");
   EXPECT_EQ(reply.header("content-type"), "application/json");
-  EXPECT_EQ(resync("2").body, R"({"reload":false})");
+  EXPECT_EQ(resync("2").body, R"({"reload":false,"settings":false})");
+  broadcast_event(*tab2, "lang-changed:de");
+  EXPECT_EQ(resync("2").body, R"({"reload":true,"settings":true})");
+  EXPECT_EQ(resync("2").body, R"({"reload":false,"settings":false})");
 }
 
 }  // namespace

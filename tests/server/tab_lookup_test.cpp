@@ -136,15 +136,20 @@ TEST(PageEvents, TextsSentWithoutAListenerMarkTheTabUnlessTransient) {
   struct Case {
     std::string text;
     bool marks;
+    bool settings;  // the page must be built again
   };
-  const Case cases[] = {{"reload", true},          {"library-changed", true}, {"lang-changed:en", true},
-                        {"color-scheme:x", true},  {"tabs-changed", false},   {"open-failed:no", false},
-                        {"live-cursor:3", false},  {"live-nav:3", false},     {"tabs-changed!", true}};
+  const Case cases[] = {{"reload", true, false},          {"library-changed", true, false},
+                        {"lang-changed:en", true, true},  {"settings-changed", true, true},
+                        {"color-scheme:x", true, false},  {"tabs-changed", false, false},
+                        {"open-failed:no", false, false}, {"live-cursor:3", false, false},
+                        {"live-nav:3", false, false},     {"tabs-changed!", true, false},
+                        {"settings-changed!", true, false}};
   for (const auto& c : cases) {
     AppState state("t", WindowFlags{});
     auto tab = add_tab(state);
     broadcast_event(*tab, c.text);
     EXPECT_EQ(tab->sse_missed.load(), c.marks) << c.text;
+    EXPECT_EQ(tab->settings_missed.load(), c.settings) << c.text;
   }
 }
 
@@ -155,6 +160,12 @@ TEST(PageEvents, BroadcastReachesEveryTabAndADirectSendMarksNothing) {
   EXPECT_TRUE(tabs.first->sse_missed && tabs.third->sse_missed);
   EXPECT_FALSE(tabs.second->sse_missed);
   EXPECT_EQ(std::get<std::string>(listening->try_recv()), "custom-css");
+
+  tabs.first->sse_missed = tabs.third->sse_missed = false;
+  broadcast_to_other_tabs(tabs.state, *tabs.first, "settings-changed");
+  EXPECT_FALSE(tabs.first->sse_missed || tabs.first->settings_missed);
+  EXPECT_TRUE(tabs.third->settings_missed);
+  EXPECT_EQ(std::get<std::string>(listening->try_recv()), "settings-changed");
 
   tabs.state.active_index = 0;
   tabs.first->sse_missed = false;

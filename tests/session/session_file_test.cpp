@@ -115,6 +115,22 @@ TEST_F(SessionFixture, SaveKeepsFileTabsWithLockAndColourAndMovesTheActiveIndex)
   EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(SessionFixture, TabsWithoutADocumentLeaveTheLastSessionInPlace) {
+  AppState state(std::string(64, 'a'), WindowFlags{.tabs_enabled = true});
+  const fs::path a = document("a.md");
+  auto shown = testing::add_tab(state, a.string());
+  save_session(state, file);
+  const std::string kept = session_text();
+  // The last document closed: a new-tab page takes its place.
+  testing::add_tab(state);
+  state.tabs.write([&](TabList& tabs) { std::erase(tabs, shown); });
+  state.active_index = 0;
+  save_session(state, file);
+  EXPECT_EQ(session_text(), kept);
+  ASSERT_TRUE(load_session(file));
+  EXPECT_EQ(load_session(file)->tabs.front().path, a);
+}
+
 TEST_F(SessionFixture, ATabWhosePathIsNotUtf8IsLeftOutWithALogLine) {
   const fs::path odd = document("odd-\xff.md");
   const fs::path a = document("a.md");

@@ -49,7 +49,10 @@ std::optional<std::string> translated(std::string_view argument) {
 std::vector<std::string> chromium_arguments(const BrowserLaunchSettings& settings) {
   std::vector<std::string> arguments{"--remote-debugging-pipe", "--user-data-dir=" + settings.user_data_dir.string()};
   arguments.insert(arguments.end(), std::begin(quiet_arguments), std::end(quiet_arguments));
-  if (!settings.has_display) {
+  if (settings.has_display) {
+    // The windows are quelto's for the desktop, which groups them and finds the desktop entry by it.
+    arguments.emplace_back("--class=quelto");
+  } else {
     arguments.emplace_back("--headless=new");
     arguments.emplace_back("--disable-gpu");
   }

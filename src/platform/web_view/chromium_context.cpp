@@ -191,7 +191,29 @@ class ChromiumContext final : public WebContext {
     return created->value("targetId", std::string());
   }
 
+  // Windows the browser opens by itself (its own shortcuts: a new tab or window, history, downloads,
+  // source, bookmarks, an incognito window, DevTools) or that a page opens are no views of ours:
+  // they close at once. Ours are the anchor and its popups on a desktop, and without one the
+  // targets created here, which have no opener. DevTools stay when the user asked for them.
+  bool foreign_target(const Json& info) const {
+    const auto url = info.value("url", std::string());
+    if (url.starts_with("devtools://")) return !options_.devtools_enabled;
+    if (info.value("type", std::string()) != "page") return false;
+    const auto target = info.value("targetId", std::string());
+    const auto opener = info.value("openerId", std::string());
+    if (target == anchor_target_) return false;
+    if (desktop_) return opener != anchor_target_;
+    return !opener.empty();
+  }
+
   void on_browser_event(const std::string& method, const Json& params) {
+    if (method == "Target.targetCreated") {
+      const auto& info = params.value("targetInfo", Json::object());
+      if (foreign_target(info)) {
+        shared_->client->call("Target.closeTarget", {{"targetId", info.value("targetId", std::string())}}, "");
+      }
+      return;
+    }
     const auto target = params.value("targetId", std::string());
     const auto belongs = [&] {
       return std::ranges::any_of(shared_->views, [&](const ChromiumView* view) { return view->target_id() == target; });

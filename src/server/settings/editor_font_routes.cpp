@@ -56,13 +56,16 @@ Handler font_config_get_handler() {
   };
 }
 
-// Pages take the fonts when they are next assembled; none is told now.
-Handler font_config_set_handler() {
-  return with_body<FontConfigRequest>([](Request&&, FontConfigRequest body, Reply reply) {
-    reply(saved_or_failure(update_config([&](AppConfig& config) {
+// Pages take the fonts when they are next assembled: the requesting page shows them itself, the
+// other tabs' pages are told that they are out of date.
+Handler font_config_set_handler(std::shared_ptr<AppState> state) {
+  return with_body<FontConfigRequest>([state = std::move(state)](Request&& request, FontConfigRequest body, Reply reply) {
+    auto saved = update_config([&](AppConfig& config) {
       if (body.md_font) config.md_font = *body.md_font;
       if (body.md_code_font) config.md_code_font = *body.md_code_font;
-    })));
+    });
+    if (saved) broadcast_to_other_tabs(*state, *tab_from_header(*state, request.headers), std::string(kSettingsChanged));
+    reply(saved_or_failure(std::move(saved)));
   });
 }
 
@@ -114,7 +117,7 @@ void bind_editor_font_routes(Router& router, const std::shared_ptr<AppState>& st
   router.bind("POST", "/_editor", on_blocking_pool(runtime, editor_set_handler()));
   router.bind("GET", "/_fonts", on_blocking_pool(runtime, fonts_get_handler()));
   router.bind("GET", "/_font_config", on_blocking_pool(runtime, font_config_get_handler()));
-  router.bind("POST", "/_font_config", on_blocking_pool(runtime, font_config_set_handler()));
+  router.bind("POST", "/_font_config", on_blocking_pool(runtime, font_config_set_handler(state)));
   router.bind("GET", "/_linebreak", on_blocking_pool(runtime, linebreak_get_handler()));
   router.bind("POST", "/_linebreak", on_blocking_pool(runtime, linebreak_set_handler(state)));
   router.bind("GET", "/_preview/html", preview_html_handler(state));

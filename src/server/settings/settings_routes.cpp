@@ -17,6 +17,7 @@
 #include "server/page_helpers.h"
 #include "server/settings/desktop_integration.h"
 #include "server/settings/ui_settings_patch.h"
+#include "server/tab_lookup.h"
 #include "server/typed_handler.h"
 
 namespace quelto {
@@ -27,7 +28,7 @@ using Kind = SettingsAction::Kind;
 constexpr std::string_view kContextMenuKey = "Software\\Classes\\SystemFileAssociations\\.md\\shell\\quelto";
 
 Handler ui_settings_handler(std::shared_ptr<AppState> state) {
-  return with_body<UiSettingsPatch>([state = std::move(state)](Request&&, UiSettingsPatch patch, Reply reply) {
+  return with_body<UiSettingsPatch>([state = std::move(state)](Request&& request, UiSettingsPatch patch, Reply reply) {
     // Written back even when the patch is empty.
     if (auto saved = update_config([&](AppConfig& config) { apply_ui_settings_patch(patch, config); }); !saved) {
       reply(json_answer(500, {{"error", "保存配置失败: " + saved.error()}, {"ok", false}}));
@@ -37,6 +38,8 @@ Handler ui_settings_handler(std::shared_ptr<AppState> state) {
       // Read after the transaction: a writer that came in between decides the scheme the pages show.
       broadcast_to_all_tabs(*state, "color-scheme:" + load_config().ui.color_scheme.value_or(""));
     }
+    // Pages read the UI settings when they are built: the other tabs' pages are now out of date.
+    broadcast_to_other_tabs(*state, *tab_from_header(*state, request.headers), std::string(kSettingsChanged));
     reply(json_answer(200, {{"ok", true}}));
   });
 }

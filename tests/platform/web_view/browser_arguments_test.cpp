@@ -45,8 +45,10 @@ TEST(ChromiumArguments, DisplayAndUserDecideHeadlessAndSandbox) {
   const auto desktop = chromium_arguments({.user_data_dir = "/p", .has_display = true, .as_root = false});
   EXPECT_FALSE(has(desktop, "--headless=new"));
   EXPECT_FALSE(has(desktop, "--no-sandbox"));
+  EXPECT_TRUE(has(desktop, "--class=quelto"));
   const auto server = chromium_arguments({.user_data_dir = "/p", .has_display = false, .as_root = true});
   EXPECT_TRUE(has(server, "--headless=new"));
+  EXPECT_FALSE(has(server, "--class=quelto"));
   EXPECT_TRUE(has(server, "--no-sandbox"));
   for (const auto& arguments : {desktop, server}) {
     EXPECT_TRUE(has(arguments, "--remote-debugging-pipe"));

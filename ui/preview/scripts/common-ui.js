@@ -261,7 +261,7 @@
   }
 
   // ---- key bindings: "quelto-shortcuts" (seeded from the settings) over the reading view's defaults ----
-  var DEFAULT_KEYS = { liveEdit: 'F2', dualEdit: 'F3', settings: 'Ctrl+,', fullscreen: 'F11' };
+  var DEFAULT_KEYS = { liveEdit: 'F2', dualEdit: 'F3', settings: 'Ctrl+,', fullscreen: 'F11', tocToggle: 'Ctrl+Shift+O' };
 
   function binding(action) {
     var stored = {};
@@ -625,6 +625,15 @@
       event.preventDefault();
       post('exit');
     }
+  });
+
+  // The browser's own keys would open its windows (a new tab or window, history, downloads, the page
+  // source, bookmarks, a save or open dialog) inside the program: the page keeps them. Listened for
+  // on the window, so every binding of the page's own has had the key first.
+  var BROWSER_KEYS = ['Ctrl+T', 'Ctrl+N', 'Ctrl+H', 'Ctrl+J', 'Ctrl+U', 'Ctrl+O', 'Ctrl+S', 'Ctrl+D',
+    'Ctrl+Shift+T', 'Ctrl+Shift+N', 'Ctrl+Shift+O', 'Ctrl+Shift+B', 'Ctrl+Shift+Delete'];
+  window.addEventListener('keydown', function (event) {
+    if (BROWSER_KEYS.some(function (keys) { return matches(keys, event); })) event.preventDefault();
   });
 
   // The mouse's back and forward buttons walk the document history.

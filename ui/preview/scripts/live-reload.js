@@ -5,6 +5,7 @@
   if (document.currentScript) document.currentScript.id = '__md_live_reload';  // marks where the document ends
   var isTop = window === window.top;
   var handlers = [];
+  var resumeHandlers = [];
   var stream = null;
   var suspended = false;
   var errorReload = 0;
@@ -156,7 +157,9 @@
   }
 
   window.__mdPageEvents = {
-    subscribe: function (handler) { handlers.push(handler); }
+    subscribe: function (handler) { handlers.push(handler); },
+    // Called when a suspended stream opens again: what was sent meanwhile never arrived.
+    onResume: function (handler) { resumeHandlers.push(handler); }
   };
   handlers.push(onPageEvent);
 
@@ -171,8 +174,16 @@
       if (window.__mdApplyColorScheme) window.__mdApplyColorScheme(localStorage.getItem('quelto-color-scheme') || '');
       if (window.__mdApplyTheme) window.__mdApplyTheme(localStorage.getItem('quelto-theme') || 'system');
     } catch (e) { /* storage unavailable */ }
+    resumeHandlers.forEach(function (handler) {
+      try { handler(); } catch (e) { setTimeout(function () { throw e; }); }
+    });
+    // A page built before a language or settings change is built again (an editing mode keeps its
+    // page: the edits come first); else a missed document change is refreshed as it would have been.
     fetch('/_tabs/resync', { cache: 'no-store' }).then(function (response) { return response.json(); })
-      .then(function (answer) { if (answer && answer.reload === true) onPageEvent('reload'); })
+      .then(function (answer) {
+        if (answer && answer.settings === true && isTop && !editing()) fullReload();
+        else if (answer && answer.reload === true) onPageEvent('reload');
+      })
       .catch(function () { /* nothing missed that can be told */ });
   };
 

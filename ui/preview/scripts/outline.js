@@ -1,14 +1,23 @@
-// The sidebar's views: the files around the document (folders and Markdown documents, drives, new
-// documents and folders), recent documents grouped by local day, and favourite files and folders.
-// The library views follow /_library and refresh on "library-changed" through
-// window.__mdLibraryRefresh; the files view follows /_files while it is shown. Below them, the link
-// slots of the maker's link service when one is configured.
+// The sidebar and its views: the outline of the document's headings, the files around the document
+// (folders and Markdown documents, drives, new documents and folders), recent documents grouped by
+// local day, and favourite files and folders. The title bar's outline button and the outline key
+// binding open and close it. The outline follows the document's content; the library views follow
+// /_library and refresh on "library-changed" through window.__mdLibraryRefresh; the files view
+// follows /_files while it is shown. Below them, the link slots of the maker's link service when one
+// is configured.
 (function () {
   'use strict';
-  if (window.__mdExportStatic) return;
+  if (window.__mdExportStatic || window !== window.top || !document.getElementById('__md_titlebar')) return;
   var t = function (key, values) { return window.__t ? window.__t(key, values) : key; };
+  var root = document.documentElement;
+  // The chrome skeleton draws the frame when the sidebar was open; otherwise it is made here.
   var sidebar = document.getElementById('__md_sidebar');
-  if (!sidebar) return;
+  if (!sidebar) {
+    sidebar = document.createElement('aside');
+    sidebar.id = '__md_sidebar';
+    sidebar.hidden = true;
+    document.body.appendChild(sidebar);
+  }
   sidebar.setAttribute('data-owner', 'outline');
 
   function el(tag, className, text) {
@@ -27,6 +36,15 @@
   }
   function postMessage(text) {
     if (window.ipc) window.ipc.postMessage(text);
+  }
+  function stored(key) {
+    try { return localStorage.getItem(key); } catch (e) { return null; }
+  }
+  function store(key, value) {
+    try { localStorage.setItem(key, value); } catch (e) { /* storage unavailable */ }
+  }
+  function persist(patch) {
+    if (typeof window.__mdUiPersist === 'function') window.__mdUiPersist(patch);
   }
   function openDocument(path) { postMessage('open:' + path); }
   function pad(number) { return (number < 10 ? '0' : '') + number; }
@@ -331,22 +349,81 @@
     if (shown === 'files' && files.dir && !document.hidden && !files.creating) showFolder(files.dir);
   }, FILES_POLL_MS);
 
+  // ---- the outline: the document's headings, the one being read marked ----
+  function headings() {
+    return Array.prototype.filter.call(document.querySelectorAll('h1, h2, h3, h4, h5, h6'), function (heading) {
+      return !heading.closest('[id^="__md_"]') && !heading.closest('.__md_fold_hidden') && heading.textContent.trim();
+    });
+  }
+
+  function goTo(heading) {
+    if (typeof window.__mdScrollToElement === 'function') window.__mdScrollToElement(heading);
+    else heading.scrollIntoView();
+  }
+
+  var outlineRows = [];
+  function outlineView() {
+    var view = el('nav', '__md_toc');
+    var found = headings();
+    outlineRows = [];
+    if (!found.length) view.appendChild(el('div', '__md_lib_empty', t('toc.empty')));
+    var top = found.reduce(function (level, heading) { return Math.min(level, Number(heading.tagName.charAt(1))); }, 6);
+    found.forEach(function (heading) {
+      var level = Number(heading.tagName.charAt(1));
+      var item = el('a', '__md_toc_item', heading.textContent.trim());
+      item.setAttribute('data-level', String(level));
+      item.style.paddingLeft = (12 + (level - top) * 14) + 'px';
+      if (heading.id) item.href = '#' + encodeURIComponent(heading.id);
+      item.title = item.textContent;
+      item.addEventListener('click', function (event) {
+        event.preventDefault();
+        goTo(heading);
+      });
+      view.appendChild(item);
+      outlineRows.push({ heading: heading, item: item });
+    });
+    markReading();
+    return view;
+  }
+
+  // The heading being read: the last one above the upper third of the window.
+  function markReading() {
+    var line = window.innerHeight / 3;
+    var current = null;
+    outlineRows.forEach(function (row) {
+      if (row.heading.getBoundingClientRect().top <= line) current = row;
+    });
+    outlineRows.forEach(function (row) { row.item.classList.toggle('__md_toc_current', row === current); });
+  }
+  var marking = 0;
+  window.addEventListener('scroll', function () {
+    if (shown !== 'toc' || marking) return;
+    marking = requestAnimationFrame(function () { marking = 0; markReading(); });
+  }, { passive: true });
+  window.addEventListener('md-content-updated', function () { if (shown === 'toc') draw(); });
+
   var panel = el('div', '__md_lib');
   var tabs = el('div', '__md_lib_tabs');
   var body = el('div', '__md_lib_body');
-  var shown = 'history';
+  var VIEWS = [['toc', 'toc.title'], ['files', 'toc.tabFiles'], ['history', 'toc.tabHistory'], ['favorites', 'toc.tabFavorites']];
+  var settings = window.__mdUiSettings || {};
+  var shown = stored('quelto-toc-tab') || settings.toc_tab || (window.__mdFolderMode ? 'files' : 'toc');
+  if (!VIEWS.some(function (spec) { return spec[0] === shown; })) shown = 'toc';
   var last = null;
-  [['files', 'toc.tabFiles'], ['history', 'toc.tabHistory'], ['favorites', 'toc.tabFavorites']].forEach(function (spec) {
+  VIEWS.forEach(function (spec) {
     var tab = el('button', '__md_lib_tab', t(spec[1]));
     tab.type = 'button';
     tab.setAttribute('data-view', spec[0]);
     tab.addEventListener('click', function () {
       shown = spec[0];
+      store('quelto-toc-tab', shown);
+      persist({ toc_tab: shown });
       if (shown === 'files' && !files.listing) showFolder('');
       draw();
     });
     tabs.appendChild(tab);
   });
+  if (shown === 'files') showFolder('');
   panel.appendChild(tabs);
   panel.appendChild(body);
   sidebar.appendChild(panel);
@@ -356,7 +433,8 @@
       tab.classList.toggle('__md_lib_tab_active', tab.getAttribute('data-view') === shown);
     });
     body.textContent = '';
-    if (shown === 'files') body.appendChild(filesView());
+    if (shown === 'toc') body.appendChild(outlineView());
+    else if (shown === 'files') body.appendChild(filesView());
     else if (last) body.appendChild(shown === 'history' ? historyView(last) : favoritesView(last));
   }
 
@@ -408,4 +486,41 @@
     return pending;
   };
   window.__mdLibraryRefresh();
+
+  // ---- opening and closing: the title bar's button and the outline key binding ----
+  var toggle = el('button', '__md_tb_btn');
+  toggle.id = '__md_tb_toc';
+  toggle.type = 'button';
+  toggle.tabIndex = -1;
+  toggle.innerHTML = '<svg viewBox="0 0 10 10"><path d="M0 1.5h10M0 5h10M0 8.5h10"/></svg>';
+  var titlebar = document.getElementById('__md_titlebar');
+  titlebar.insertBefore(toggle, titlebar.firstChild);
+
+  function isOpen() { return root.classList.contains('__md_sidebar_open'); }
+
+  function showOpen(open) {
+    root.classList.toggle('__md_sidebar_open', open);
+    sidebar.hidden = !open;
+    toggle.setAttribute('aria-pressed', open ? 'true' : 'false');
+    var key = open ? 'toc.collapse' : 'toc.expand';
+    if (window.__mdTranslated) window.__mdTranslated(toggle, 'title', key);
+    else toggle.title = t(key);
+    if (open) draw();
+  }
+
+  function setOpen(open) {
+    showOpen(open);
+    store('quelto-toc-visible', open ? '1' : '0');
+    persist({ toc_visible: open });
+  }
+  window.__mdToggleSidebar = function () { setOpen(!isOpen()); };
+
+  toggle.addEventListener('click', window.__mdToggleSidebar);
+  document.addEventListener('keydown', function (event) {
+    var ui = window.__mdUi;
+    if (event.defaultPrevented || !ui || !ui.matches(ui.binding('tocToggle'), event)) return;
+    event.preventDefault();
+    window.__mdToggleSidebar();
+  });
+  showOpen(isOpen());
 })();

@@ -37,7 +37,7 @@
     suspended = false;
     open();
     fetch('/_tabs/resync', { cache: 'no-store' }).then(function (response) { return response.json(); })
-      .then(function (answer) { if (answer && answer.reload === true) reload(); })
+      .then(function (answer) { if (answer && (answer.reload === true || answer.settings === true)) reload(); })
       .catch(function () { /* nothing missed that can be told */ });
   };
   window.addEventListener('pagehide', close);

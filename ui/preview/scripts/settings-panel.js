@@ -271,7 +271,7 @@
     minutes.type = 'number';
     minutes.min = '0';
     minutes.name = 'history_interval_secs';
-    minutes.value = String(Math.round(uiSetting('history_interval_secs', 0) / 60));
+    minutes.value = String(Math.round(uiSetting('history_interval_secs', 180) / 60));
     minutes.addEventListener('change', function () {
       var value = Math.max(0, Math.round(Number(minutes.value) || 0));
       minutes.value = String(value);
@@ -307,7 +307,8 @@
     }), 'settings.wordcountToggleDesc'));
     rows.push(row('settings.sidebarSwap', storedToggle('sidebar_swapped', 'quelto-sidebar-swapped', 'sidebar_swapped', false,
       function (on) { document.documentElement.classList.toggle('__md_sidebar_right', on); }), 'settings.sidebarSwapDesc'));
-    rows.push(row('settings.escCloseDocToggle', persistToggle('esc_close_doc', 'esc_close_doc', false),
+    // An empty value means on: the switch shows what Esc does.
+    rows.push(row('settings.escCloseDocToggle', persistToggle('esc_close_doc', 'esc_close_doc', true),
       'settings.escCloseDocToggleDesc'));
     rows.push(row('settings.tabsClearSessionToggle', persistToggle('tabs_clear_session_on_close',
       'tabs_clear_session_on_close', false), 'settings.tabsClearSessionToggleDesc'));

@@ -36,6 +36,7 @@
     var top = el.getBoundingClientRect().top + window.scrollY - titlebarHeight() - 16;
     scrollToY(top, instant);
   }
+  window.__mdScrollToElement = scrollToElement;
 
   function flash(el) {
     el.classList.remove('__md_located');
@@ -83,9 +84,57 @@
     try { return decodeURIComponent(text); } catch (e) { return text; }
   }
 
+  // ---- heading anchors, named as the readers' usual hosts name them ----
+  // Lower case; every character but letters, marks, digits, connector punctuation, blanks and
+  // hyphens dropped; each blank a hyphen. Text in any script is kept as it is.
+  function slugOf(text) {
+    return String(text).toLowerCase().replace(/[^\p{L}\p{M}\p{N}\p{Pc} -]/gu, '').replace(/ /g, '-');
+  }
+
+  // The heading's own text: the marks the page adds to it (fold arrows, numbers) are chrome.
+  function headingText(heading) {
+    var text = '';
+    (function walk(node) {
+      for (var child = node.firstChild; child; child = child.nextSibling) {
+        if (child.nodeType === 3) text += child.nodeValue;
+        else if (child.nodeType === 1 && !/^__md_/.test(child.id) && !/(^|\s)__md_/.test(child.className || '')) walk(child);
+      }
+    })(heading);
+    return text.trim();
+  }
+
+  // Gives every heading of the document that has no id of its own the slug of its text; a slug
+  // already taken gets "-1", "-2", ... in document order.
+  function nameHeadings() {
+    var taken = {};
+    var headings = Array.prototype.filter.call(document.querySelectorAll('h1, h2, h3, h4, h5, h6'), function (heading) {
+      return !heading.closest('[id^="__md_"]');
+    });
+    headings.forEach(function (heading) {
+      if (heading.id && !heading.hasAttribute('data-md-slug')) taken[heading.id] = 0;
+    });
+    headings.forEach(function (heading) {
+      if (heading.id && !heading.hasAttribute('data-md-slug')) return;
+      var base = slugOf(headingText(heading));
+      if (!base) return;
+      var slug = base;
+      while (Object.prototype.hasOwnProperty.call(taken, slug)) {
+        taken[base] += 1;
+        slug = base + '-' + taken[base];
+      }
+      taken[slug] = 0;
+      heading.id = slug;
+      heading.setAttribute('data-md-slug', '');
+    });
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
+  else nameHeadings();
+  window.addEventListener('md-content-updated', nameHeadings);
+
+  // The id as written, else the same text as a heading slug ("#Setup Guide" finds "setup-guide").
   function targetOfFragment(fragment) {
     var id = decoded(fragment);
-    return document.getElementById(id) || document.getElementsByName(id)[0] || null;
+    return document.getElementById(id) || document.getElementsByName(id)[0] || document.getElementById(slugOf(id)) || null;
   }
 
   function json(response) { return response.json().then(function (body) { return { ok: response.ok, body: body }; }); }

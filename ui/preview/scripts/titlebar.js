@@ -155,11 +155,14 @@
       tab.style.transform = '';
       if (!moved) return;
       var tabs = Array.prototype.slice.call(strip.querySelectorAll('.__md_tab'));
-      var index = tabs.filter(function (other) {
+      var from = tabs.indexOf(tab);
+      // The place among the other tabs; the window counts places in the list that still holds the
+      // moved tab, one more to the right of it.
+      var place = tabs.filter(function (other) {
         var box = other.getBoundingClientRect();
         return other !== tab && box.left + box.width / 2 < up.clientX;
       }).length;
-      if (index !== tabs.indexOf(tab)) post('tab-move:' + tab.getAttribute('data-id') + ':' + index);
+      if (place !== from) post('tab-move:' + tab.getAttribute('data-id') + ':' + (place > from ? place + 1 : place));
     }
     document.addEventListener('mousemove', onMove);
     document.addEventListener('mouseup', onUp);
@@ -240,11 +243,19 @@
   window.__mdRefreshTitle = refreshTitle;
 
   // ---- page events ----
+  function refreshLibrary() {
+    if (typeof window.__mdLibraryRefresh === 'function') window.__mdLibraryRefresh();
+  }
   if (window.__mdPageEvents) {
     window.__mdPageEvents.subscribe(function (text) {
       if (text === 'tabs-changed' || text === 'doc-switch') refreshTabs();
-      if (text === 'library-changed' && typeof window.__mdLibraryRefresh === 'function') window.__mdLibraryRefresh();
+      if (text === 'library-changed') refreshLibrary();
       if ((text === 'reload' || text === 'preview-update') && window.__mdEditingActive && window.__mdEditingActive()) refreshTitle();
+    });
+    // A hidden page hears no "tabs-changed" (it marks nothing missed): shown again, it asks anew.
+    window.__mdPageEvents.onResume(function () {
+      if (window.__mdTabsMode) refreshTabs();
+      refreshLibrary();
     });
   }
 

@@ -1,0 +1,115 @@
+// The sidebar's outline and the anchors of headings in headless Chromium against the real server: the
+// title bar's button and the outline key open and close the sidebar, the outline lists the headings
+// and takes the reader to one, and links to headings of the same document reach them by the names
+// readers' usual hosts give them.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { documentFixture, openTabPage } from './harness.mjs';
+
+// Each heading and the anchor it is reached by.
+const SLUGS = [
+  ['Setup', 'setup'],
+  ['Hello, World!', 'hello-world'],
+  ['C++ & Rust', 'c--rust'],
+  ['1.2 Release Notes', '12-release-notes'],
+  ['snake_case and kebab-case', 'snake_case-and-kebab-case'],
+  ['安装 指南', '安装-指南'],
+  ['Привет мир', 'привет-мир'],
+  ['Émile *Zola*', 'émile-zola'],
+  ['Setup', 'setup-1'],
+  ['Setup', 'setup-2'],
+  ['Setup 1', 'setup-1-1']
+];
+const filler = Array.from({ length: 30 }, (_, i) => `Paragraph ${i + 1} of text that fills the page.`).join('\n\n');
+const LONG_CODE = 'const line = ' + Array.from({ length: 40 }, (_, i) => `part${i}`).join(' + ') + '; // END-OF-LINE';
+const text = '# Guide\n\n> [!WARNING]\n> Mind the gap.\n\n```js\n' + LONG_CODE + '\n```\n\n- [Setup](#setup)\n- [Russian](#привет-мир)\n- [Third setup](#setup-2)\n- [Typed](#Hello,%20World!)\n\n' +
+  SLUGS.map(([heading], index) => `${index % 2 ? '###' : '##'} ${heading}\n\n${filler}\n`).join('\n');
+
+const fixture = documentFixture('guide.md', text);
+
+async function openPage() {
+  const { page, errors } = await openTabPage(fixture.browser.context, fixture.server);
+  await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+  return { page, errors };
+}
+
+const headingAtTop = (page) => page.evaluate(() => {
+  const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
+  const shown = Array.from(document.querySelectorAll('h2, h3')).filter((h) => h.getBoundingClientRect().top >= bar - 2);
+  return shown[0] && shown[0].id;
+});
+
+describe('outline and heading anchors', { concurrency: 1 }, () => {
+  test('headings are named as readers expect and links to them scroll there', async () => {
+    const { page, errors } = await openPage();
+    const ids = await page.$$eval('h2, h3', (nodes) => nodes.map((node) => node.id));
+    assert.deepEqual(ids, SLUGS.map(([, slug]) => slug));
+    for (const [label, slug] of [['Third setup', 'setup-2'], ['Russian', 'привет-мир'], ['Typed', 'hello-world'], ['Setup', 'setup']]) {
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.click(`li > a:text-is("${label}")`);
+      await page.waitForFunction((wanted) => {
+        const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
+        const top = document.getElementById(wanted).getBoundingClientRect().top;
+        return top >= bar && top < bar + 40;
+      }, slug);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('the title bar button and the outline key open the outline, which takes the reader to a heading', async () => {
+    const { page, errors } = await openPage();
+    assert.equal(await page.isVisible('#__md_sidebar'), false);
+    await page.click('#__md_tb_toc');
+    await page.waitForSelector('#__md_sidebar .__md_toc_item');
+    const items = await page.$$eval('#__md_sidebar .__md_toc_item', (nodes) => nodes.map((node) => node.textContent));
+    assert.deepEqual(items, ['Guide', ...SLUGS.map(([heading]) => heading.replace(/\*/g, ''))]);
+    // The body moves aside for the sidebar.
+    const left = await page.evaluate(() => document.querySelector('h1').getBoundingClientRect().left);
+    assert.ok(left > (await page.evaluate(() => document.getElementById('__md_sidebar').getBoundingClientRect().right)));
+
+    await page.click('#__md_sidebar .__md_toc_item[href="#setup-1-1"]');
+    await page.waitForFunction(() => {
+      const current = document.querySelector('.__md_toc_current');
+      return current && current.getAttribute('href') === '#setup-1-1';
+    });
+    assert.equal(await headingAtTop(page), 'setup-1-1');
+    assert.equal(await page.evaluate(() => localStorage.getItem('quelto-toc-visible')), '1');
+
+    // The outline key closes it again; it stays closed for the next page.
+    await page.keyboard.press('Control+Shift+O');
+    await page.waitForSelector('#__md_sidebar', { state: 'hidden' });
+    assert.equal(await page.evaluate(() => localStorage.getItem('quelto-toc-visible')), '0');
+    await page.keyboard.press('Control+Shift+O');
+    await page.waitForSelector('#__md_sidebar .__md_toc_item');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('printed, the dark page is the light document column alone, its code wrapped', async () => {
+    const { page, errors } = await openTabPage(fixture.browser.context, fixture.server, { theme: 'dark' });
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+    await page.evaluate(() => { if (!document.documentElement.classList.contains('__md_sidebar_open')) window.__mdToggleSidebar(); });
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
+    await page.emulateMedia({ media: 'print' });
+    const printed = await page.evaluate(() => {
+      const style = (selector, pseudo) => getComputedStyle(document.querySelector(selector), pseudo);
+      return {
+        heading: style('h2').color,
+        text: style('p').color,
+        alert: style('blockquote.alert', '::before').color,
+        background: style('body').backgroundColor,
+        indent: style('body').paddingLeft,
+        sidebar: style('#__md_sidebar').display,
+        code: style('pre').whiteSpace
+      };
+    });
+    assert.deepEqual(printed, {
+      heading: 'rgb(51, 51, 51)', text: 'rgb(51, 51, 51)', alert: 'rgb(180, 83, 9)', background: 'rgb(255, 255, 255)',
+      indent: '0px', sidebar: 'none', code: 'pre-wrap'
+    });
+    await page.emulateMedia({ media: 'screen' });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
