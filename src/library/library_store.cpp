@@ -1,6 +1,7 @@
 #include "library/library_store.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "config/config_file.h"
@@ -9,6 +10,7 @@
 #include "library/local_day.h"
 #include "strings/utf8.h"
 #include "util/atomic_write.h"
+#include "version_store/recording_hooks.h"
 
 namespace quelto {
 namespace {
@@ -132,6 +134,8 @@ std::expected<void, std::string> flush_session_opens() {
 }
 
 void record_open(const std::filesystem::path& document) {
+  // The opened content is kept as a version whether or not the recent-documents history is on.
+  std::thread([document] { record_external_job(document, "external-open"); }).detach();
   if (!is_history_enabled()) return;
   HistoryEntry opened{path_text(document), now_unix_secs()};
   const auto key = path_key(opened.path);

@@ -60,7 +60,8 @@ void flush_positions_if_dirty();
 // At window close: this run's openings go into the history (200 newest kept) and the file is saved.
 std::expected<void, std::string> flush_session_opens();
 
-// A document was opened: remembered in this run's session list; the file is not written.
+// A document was opened: its content is recorded as a version on a thread of its own, and it is
+// remembered in this run's session list; the file is not written.
 void record_open(const std::filesystem::path& document);
 
 // Adds or removes a favourite of that kind ("dir", anything else is "file"); whether it is a

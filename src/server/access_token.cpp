@@ -1,6 +1,5 @@
 #include "server/access_token.h"
 
-#include <openssl/evp.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <fmt/format.h>
 #include <string_view>
 
+#include "crypto/sha256.h"
 #include "server/siphash.h"
 
 namespace quelto {
@@ -49,15 +49,6 @@ std::string decimal(u128 value) {
     value /= 10;
   }
   return digits;
-}
-
-std::string sha256_hex(std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
-  return hex;
 }
 
 }  // namespace

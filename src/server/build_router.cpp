@@ -8,6 +8,7 @@
 #include "server/files/link_routes.h"
 #include "server/files/resource_routes.h"
 #include "server/filetree/filetree_routes.h"
+#include "server/history/version_routes.h"
 #include "server/linkpreview/link_preview_routes.h"
 #include "server/index/index_route.h"
 #include "server/library/library_routes.h"
@@ -37,12 +38,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_update/download"},
     {"GET", "/_update/status"},
     {"GET", "/_tools/manifest"},
-    {"GET", "/_versions/list"},
-    {"POST", "/_versions/checkpoint"},
-    {"POST", "/_versions/content"},
-    {"POST", "/_versions/restore"},
-    {"POST", "/_versions/note"},
-    {"POST", "/_versions/hide"},
     {"POST", "/_todo/toggle"},
     {"POST", "/_ext/api"},
     {"GET", "/_ext/store"},
@@ -112,6 +107,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   bind_editor_font_routes(router, state, runtime);
   bind_custom_css_routes(router, runtime);
   bind_position_routes(router, state, runtime);
+  bind_version_routes(router, state, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   bind_tab_routes(router, state, std::move(claim));

@@ -4,14 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "config/config_transaction.h"
 #include "config/paths.h"
 #include "instance/instance_record.h"
 #include "library/library_store.h"
 #include "shell/main_window.h"
-#include "shell/run_steps.h"
 #include "shell/window_placement.h"
+#include "version_store/recording_hooks.h"
 
 namespace quelto {
 
@@ -19,7 +20,8 @@ void exit_app(const platform::Window& window, const std::filesystem::path& docum
   if (auto saved = update_config([&](AppConfig& config) { store_window_placement(placement_of(window), config); });
       !saved)
     fmt::print(stderr, "quelto: cannot save the window placement: {}\n", saved.error());
-  if (!document.empty()) run_steps::record_close_version(document);
+  // The line counts of a large document take a while: they run off the window's thread, which waits.
+  if (!document.empty()) std::thread([&document] { record_close_version(document); }).join();
   (void)flush_session_opens();  // a library that cannot be written keeps the file as it was
   flush_positions_if_dirty();
   cleanup_live_sessions(live_dir(), ::getpid());

@@ -10,9 +10,6 @@ void spawn_update_check(Runtime&) {}
 void start_plugin_revocation_check() {}
 void cleanup_update_folder() {}
 
-void record_close_version_in_background(const fs::path&) {}
-void record_close_version(const fs::path&) {}
-
 // Nothing is offered before the update check lands, so every installer path is refused.
 bool is_verified_offered_installer(const fs::path&) { return false; }
 

@@ -24,13 +24,6 @@ void spawn_update_check(Runtime& runtime);
 void start_plugin_revocation_check();
 void cleanup_update_folder();
 
-// --- Tabs ---
-
-// Records the closed document's last version on a thread of its own.
-void record_close_version_in_background(const std::filesystem::path& document);
-// Records the current document's last version before the process ends.
-void record_close_version(const std::filesystem::path& document);
-
 // --- Page messages handled by other modules ---
 
 // The canonical path is the installer the update check offered, with its digest verified again.

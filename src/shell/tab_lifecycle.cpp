@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <thread>
 
 #include "app_state/page_events.h"
 #include "app_state/tab_queries.h"
@@ -21,7 +22,6 @@
 #include "session/session_file.h"
 #include "shell/delayed_events.h"
 #include "shell/document_switch.h"
-#include "shell/run_steps.h"
 #include "shell/tab_handover.h"
 #include "shell/tab_log.h"
 #include "shell/tab_webview.h"
@@ -30,6 +30,7 @@
 #include "tab_render/html_output.h"
 #include "tab_render/tab_render.h"
 #include "util/path_kind.h"
+#include "version_store/recording_hooks.h"
 #include "watcher/doc_watchers.h"
 
 namespace quelto {
@@ -273,7 +274,7 @@ void close_tab(EventLoopContext& context, std::uint64_t tab) {
 
   state.tabs.write([&](TabList& tabs) { std::erase_if(tabs, [&](const auto& each) { return each->id == tab; }); });
   const fs::path document = closing->md_file->copy();
-  if (!document.empty() && !is_folder(document)) run_steps::record_close_version_in_background(document);
+  if (!document.empty() && !is_folder(document)) std::thread([document] { record_close_version(document); }).detach();
   release_folder_watch(context.ipc_context.watcher.get(), state, document);
   save_session(state, session_path());
   context.awaiting_ready.erase(tab);

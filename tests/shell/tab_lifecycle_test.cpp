@@ -4,6 +4,9 @@
 
 #include "shell/tab_handover.h"
 #include "shell/tab_test_fixture.h"
+#include "support/scoped_env.h"
+#include "support/version_history.h"
+#include "support/wait_until.h"
 
 namespace quelto {
 namespace {
@@ -108,6 +111,22 @@ TEST_F(TabLifecycle, OpeningAPathShownInATabSwitchesToIt) {
   open_path(context, folder / "missing.md", 0);
   EXPECT_EQ(order().size(), 2u);
   std::filesystem::remove_all(folder);
+}
+
+// Opening a document keeps its content as a version; closing its tab keeps the content it has then.
+TEST_F(TabLifecycle, OpeningAndClosingADocumentTabRecordVersions) {
+  testing::TempUserFolders folders;
+  testing::TempDir temp;
+  const auto document = temp.path() / "kept.md";
+  testing::write_file(document, "# opened\n");
+  open_tabs(*this, 1);
+  open_path(context, document, 0);
+  paint_incoming(*this);
+  const auto tags = [&] { return testing::stored_tags(document); };
+  ASSERT_TRUE(testing::wait_until([&] { return tags() == std::vector<std::string>{"external-open"}; }));
+  testing::write_file(document, "# changed before closing\n");
+  close_tab(context, order().back());
+  EXPECT_TRUE(testing::wait_until([&] { return tags() == std::vector<std::string>{"external-open", "quelto-close"}; }));
 }
 
 }  // namespace

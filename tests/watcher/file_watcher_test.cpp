@@ -10,6 +10,8 @@
 #include "config/paths.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
+#include "support/version_history.h"
+#include "support/wait_until.h"
 
 namespace quelto {
 namespace {
@@ -124,6 +126,21 @@ TEST_F(FileWatcherTest, TheProgramsOwnSaveIsNotAnOutsideChange) {
   EXPECT_FALSE(tab->own_save_pending);
   write_at_once(document, "# saved elsewhere\n");
   EXPECT_EQ(settle(), Notices{"reload"});
+}
+
+// Each change on disk is kept as a version: the program's own save as "quelto-edit", any other as
+// "external" (no minimum interval configured here).
+TEST_F(FileWatcherTest, ChangesOnDiskAreRecordedWithTheirSource) {
+  write_file(config_file_path(), R"({"ui":{"history_interval_secs":0}})");
+  start();
+  const auto tags = [&] { return testing::stored_tags(document); };
+  write_at_once(document, "# outside\n");
+  EXPECT_EQ(settle(), Notices{"reload"});
+  ASSERT_TRUE(testing::wait_until([&] { return tags() == std::vector<std::string>{"external"}; }));
+  tab->own_save_pending = true;
+  write_at_once(document, "# saved here\n");
+  EXPECT_EQ(settle(), Notices{"preview-update"});
+  EXPECT_TRUE(testing::wait_until([&] { return tags() == std::vector<std::string>{"external", "quelto-edit"}; }));
 }
 
 TEST_F(FileWatcherTest, FoldersArePolledWhenTheSystemHasNoWatchesLeft) {

@@ -1,0 +1,92 @@
+#include "server/history/version_routes.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "server/bodies/edit_bodies.h"
+#include "server/history/version_jobs.h"
+#include "server/settings/settings_reply.h"
+#include "server/tab_lookup.h"
+#include "server/typed_handler.h"
+#include "strings/utf8.h"
+
+namespace quelto {
+namespace {
+
+const Response kOk = Response::json(200, R"({"ok":true})");
+
+std::filesystem::path tab_document(const AppState& state, const Request& request) {
+  return tab_from_header(state, request.headers)->md_file->copy();
+}
+
+nlohmann::json row_json(const VersionRow& row) {
+  const auto nullable = [](const auto& value) { return value ? nlohmann::json(*value) : nlohmann::json(); };
+  return {{"added", nullable(row.added)}, {"epoch", row.epoch},     {"hidden", row.hidden},
+          {"id", row.id},                 {"note", nullable(row.note)}, {"removed", nullable(row.removed)},
+          {"src", row.src}};
+}
+
+Response list_answer(const std::vector<VersionRow>& rows) {
+  nlohmann::json versions = nlohmann::json::array();
+  for (const auto& row : rows) versions.push_back(row_json(row));
+  return json_answer(200, {{"ok", true}, {"versions", versions}});
+}
+
+Response failure(std::string_view error) { return json_answer(200, {{"error", error}, {"ok", false}}); }
+
+Response done_or_failure(const std::expected<void, std::string>& done) { return done ? kOk : failure(done.error()); }
+
+// A job that throws answers as the route's failure does, never with a server error.
+template <class Job, class Answer>
+void answer_guarded(const Reply& reply, Job&& job, Answer&& on_throw) {
+  try {
+    reply(job());
+  } catch (const std::exception& error) {
+    reply(on_throw(error.what()));
+  }
+}
+
+}  // namespace
+
+void bind_version_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime,
+                         VersionStoreAccess store) {
+  const auto empty_list = [](std::string_view) { return list_answer({}); };
+  const auto ok_anyway = [](std::string_view) { return kOk; };
+  const auto no_version = [](std::string_view) { return failure("版本不存在"); };
+  const auto internal = [](std::string_view what) { return failure("内部错误: " + std::string(what)); };
+
+  router.bind("GET", "/_versions/list", on_blocking_pool(runtime, [=](Request&& request, Reply reply) {
+    answer_guarded(reply, [&] { return list_answer(version_list_job(store(), tab_document(*state, request))); },
+                   empty_list);
+  }));
+  router.bind("POST", "/_versions/checkpoint", on_blocking_pool(runtime, [=](Request&& request, Reply reply) {
+    answer_guarded(reply, [&] {
+      checkpoint_job(store(), tab_document(*state, request));
+      return kOk;
+    }, ok_anyway);
+  }));
+  router.bind("POST", "/_versions/content", on_blocking_pool(runtime, with_body<VersionIdRequest>(
+      [=](Request&&, VersionIdRequest body, Reply reply) {
+        answer_guarded(reply, [&] {
+          const auto content = version_content_job(store(), body.id);
+          // A version kept in another encoding still answers, with its ill-formed bytes replaced.
+          return content ? json_answer(200, {{"ok", true}, {"text", utf8_lossy(*content)}}) : no_version("");
+        }, no_version);
+      })));
+  router.bind("POST", "/_versions/note", on_blocking_pool(runtime, with_body<VersionNoteRequest>(
+      [=](Request&&, VersionNoteRequest body, Reply reply) {
+        answer_guarded(reply, [&] { return done_or_failure(version_note_job(store(), body.id, body.note)); }, internal);
+      })));
+  router.bind("POST", "/_versions/hide", on_blocking_pool(runtime, with_body<VersionHideRequest>(
+      [=](Request&&, VersionHideRequest body, Reply reply) {
+        answer_guarded(reply, [&] { return done_or_failure(version_hide_job(store(), body.id, body.hidden)); }, internal);
+      })));
+  router.bind("POST", "/_versions/restore", on_blocking_pool(runtime, with_body<VersionIdRequest>(
+      [=](Request&& request, VersionIdRequest body, Reply reply) {
+        answer_guarded(reply, [&] {
+          return done_or_failure(history_restore_job(store(), tab_document(*state, request), body.id));
+        }, internal);
+      })));
+}
+
+}  // namespace quelto
