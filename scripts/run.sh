@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh >/dev/null
+# The build's progress goes to standard error: standard output is the program's own.
+bash scripts/build.sh >&2
 exec build/src/quelto "$@"

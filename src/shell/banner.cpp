@@ -4,10 +4,12 @@
 
 namespace quelto {
 
-std::string start_banner(const std::optional<std::filesystem::path>& document, const std::string& base_url) {
+std::string start_banner(const std::optional<std::filesystem::path>& document, const std::string& page_address,
+                         bool shows_window) {
   std::string text = "\n" + tr_plain("cli.startupBanner") + "\n";
   if (document) text += tr("cli.fileLabel", {{"path", document->string()}}) + "\n";
-  text += tr("cli.urlLabel", {{"url", base_url}}) + "\n\n" + tr_plain("cli.closeToExit") + "\n\n";
+  text += tr("cli.urlLabel", {{"url", page_address}}) + "\n\n";
+  if (shows_window) text += tr_plain("cli.closeToExit") + "\n\n";
   return text;
 }
 

@@ -15,8 +15,7 @@
 #include "platform/window/monitors.h"
 #include "platform/window/window.h"
 #include "server/access_token.h"
-#include "server/http_server.h"
-#include "server/port_choice.h"
+#include "server/server_start.h"
 #include "app_icon/window_icon.h"
 #include "shell/app_icon_messages.h"
 #include "shell/browser_options.h"
@@ -29,10 +28,6 @@ namespace {
 
 struct NoCustomEvent {};
 using OwnEventLoop = platform::EventLoop<NoCustomEvent>;
-
-// Two windows starting at once may both find the same port free; the one that loses the bind takes
-// the next free port instead of failing.
-constexpr int kBindAttempts = 16;
 
 // Under the fake platform the tests act as the user and the page through the control channel.
 void start_fake_control_channel(const std::shared_ptr<OwnEventLoop::Queue>& loop) {
@@ -88,23 +83,15 @@ std::expected<OwnServer, std::string> start_own_server(
     return std::unexpected(std::string("cannot start the async runtime: ") + error.what());
   }
   OwnServer own{.runtime = runtime, .token = make_access_token()};
-  std::uint16_t after = 0;
-  std::string last_error;
-  for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
-    const auto free = find_free_port([after](std::uint16_t p) { return p > after && is_local_port_free(p); });
-    const std::uint16_t port = free.value_or(kFirstPort);
-    auto server = HttpServer::start(*runtime, ServerSetup{.router = build(*runtime, own.token), .token = own.token}, port);
-    if (server) {
-      own.port = (*server)->port();
-      (void)server->release();  // serves until the process ends
-      return own;
-    }
-    last_error = server.error();
-    if (!free) break;
-    after = port;
+  auto server = start_server_on_free_port(*runtime, ServerSetup{.router = build(*runtime, own.token), .token = own.token},
+                                          std::nullopt, is_local_port_free);
+  if (!server) {
+    fmt::print(stderr, "[{}] 服务退出: {}\n", log_tag, server.error());
+    return std::unexpected(server.error());
   }
-  fmt::print(stderr, "[{}] 服务退出: {}\n", log_tag, last_error);
-  return std::unexpected(last_error);
+  own.port = (*server)->port();
+  (void)server->release();  // serves until the process ends
+  return own;
 }
 
 std::expected<void, std::string> run_own_window(const OwnServer& server, const OwnWindowSpec& spec) {

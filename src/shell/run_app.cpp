@@ -16,14 +16,14 @@
 #include "instance/startup_handoff.h"
 #include "library/library_store.h"
 #include "platform/environment.h"
+#include "platform/termination_signals.h"
 #include "platform/web_view/browser_arguments.h"
 #include "platform/window/control_channel.h"
 #include "platform/window/window_front.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
 #include "server/decimal.h"
-#include "server/http_server.h"
-#include "server/port_choice.h"
+#include "server/server_start.h"
 #include "session/session_file.h"
 #include "shell/banner.h"
 #include "shell/delayed_events.h"
@@ -191,7 +191,6 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   const auto html_output = with_document ? html_output_target(env_value("MD_HTML_OUTPUT"), env_value("MD_HTML"), document)
                                : std::nullopt;
   // A terminal that started the program is not a window of its own: there is no console to hide.
-  const std::uint16_t port = choose_port();
   // The runtime, its tasks and the server live as long as the process: never torn down.
   Runtime* runtime = nullptr;
   try {
@@ -211,22 +210,28 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
 
   const FirstTabs first_tabs = build_first_tabs(state, watchers.get(), request.target, document, html_output, ahead);
 
-  auto server = HttpServer::start(*runtime, ServerSetup{.router = build_router(state, *runtime, claim_document),
-                                                        .token = state->token,
-                                                        .tab_state = state},
-                                  port);
+  auto server = start_server_on_free_port(*runtime, ServerSetup{.router = build_router(state, *runtime, claim_document),
+                                                                .token = state->token,
+                                                                .tab_state = state});
   if (!server) return std::unexpected(server.error());
   state->server_port = (*server)->port();
   (void)server->release();  // serves until the process ends
   create_instance_record(*state, live_dir());
+  // From here on the process has a record to remove and a placement to keep: a signal to end it
+  // takes the window's close path, which the loop runs once it is up.
+  if (auto listening = platform::listen_for_termination_signals(
+          [queue = loop.queue()] { queue->post(platform::window_events::CloseRequested{}); });
+      !listening)
+    fmt::print(stderr, "{}\n", listening.error());
   run_steps::spawn_update_check(*runtime);
   static std::once_flag revocation_check;
   std::call_once(revocation_check, run_steps::start_plugin_revocation_check);
   run_steps::cleanup_update_folder();
 
   const std::string base_url = fmt::format("http://127.0.0.1:{}", state->server_port.load());
-  fmt::print("{}", start_banner(with_document ? std::optional(document) : std::nullopt, base_url));
-  if (!platform::has_display()) fmt::print("{}\n", browser_address(base_url, state->token));
+  const bool shows_window = platform::has_display();
+  fmt::print("{}", start_banner(with_document ? std::optional(document) : std::nullopt,
+                                shows_window ? base_url : browser_address(base_url, state->token), shows_window));
   std::fflush(stdout);
 
   // The window and the event loop.

@@ -7,9 +7,8 @@ import net from 'node:net';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
 
-const BANNER_ADDRESS = /(http:\/\/127\.0\.0\.1:(\d+))\n\n/;
-// Printed only when there is no display.
-const TOKEN_LINE = /^http:\/\/127\.0\.0\.1:\d+\/\?token=([0-9a-f]{64})$/m;
+// Without a display the address carries the access token (the plain one would be refused).
+const BANNER_ADDRESS = /(http:\/\/127\.0\.0\.1:(\d+))(?:\/\?token=([0-9a-f]{64}))?\n\n/;
 
 // Resolves to the first true value of `check`. The time-out is for a hang: with every core of a
 // two-core machine taken by other tests, a start or a page can take many seconds.
@@ -150,8 +149,8 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
     if (ended) throw new Error(`quelto ended (${JSON.stringify(ended)}): ${output.stderr}`);
     return BANNER_ADDRESS.exec(output.stdout);
   }, { what: 'the start banner' });
-  const token = 'DISPLAY' in env ? null
-    : (await waitFor(() => TOKEN_LINE.exec(output.stdout), { what: 'the address with the token' }))[1];
+  const token = address[3] ?? null;
+  if (!('DISPLAY' in env) && !token) throw new Error(`no address with the token: ${output.stdout}`);
   if (platform === 'fake') {
     await waitFor(() => fs.existsSync(controlFile) && journal().some((e) => e.service === 'web_view' && e.call === 'create'),
       { what: 'the first web view' });

@@ -81,6 +81,57 @@ describe('single instance', { concurrency: 1 }, () => {
   });
 });
 
+describe('starting and ending', { concurrency: 1 }, () => {
+  test('two starts at once both serve, each on a port of its own', async () => {
+    // Large documents keep both starts in their first render, between choosing a port and binding it.
+    const big = (name) => {
+      const file = path.join(work, name);
+      fs.writeFileSync(file, '# Large\n\n' + 'Some words of a paragraph here.\n\n'.repeat(320000));
+      return file;
+    };
+    const runs = [{ folders: userFolders(), document: big('large-1.md') }, { folders: userFolders(), document: big('large-2.md') }];
+    // No PORT: both search from the first port up.
+    const apps = await Promise.allSettled(runs.map(({ folders, document }) => startApp(document, { folders, env: { PORT: undefined } })));
+    try {
+      for (const app of apps) assert.equal(app.status, 'fulfilled', String(app.reason));
+      const [first, second] = apps.map((app) => app.value);
+      assert.notEqual(first.port, second.port);
+      for (const app of [first, second]) assert.equal((await app.fetch('/_tabs')).status, 200);
+      // Without a display the banner's one address is the one that opens the page, and it names no window.
+      const address = /URL: +(\S+)/.exec(first.output.stdout)[1];
+      const opened = await fetch(address, { redirect: 'manual' });
+      assert.equal(opened.status, 303, address);
+      const cookie = opened.headers.get('set-cookie').split(';')[0];
+      assert.equal((await fetch(new URL(opened.headers.get('location'), address), { headers: { cookie } })).status, 200);
+      assert.ok(!first.output.stdout.includes('window'), first.output.stdout);
+    } finally {
+      for (const app of apps) if (app.status === 'fulfilled') await app.value.stop();
+      for (const { folders } of runs) folders.remove();
+    }
+  });
+
+  test('SIGTERM and SIGINT end the program as closing its window does', async () => {
+    for (const signal of ['SIGTERM', 'SIGINT']) {
+      const folders = userFolders();
+      const document = documentFile(`signalled-${signal}.md`);
+      const app = await startApp(document, { folders });
+      try {
+        await waitFor(() => fs.existsSync(recordFile(folders, app.port)), { what: 'the instance record' });
+        app.child.kill(signal);
+        assert.deepEqual(await app.exited, { code: 0, signal: null }, app.output.stderr);
+        assert.deepEqual(fs.readdirSync(liveFolder(folders)), [], 'no record holds the token');
+        const saved = JSON.parse(fs.readFileSync(folders.configFile, 'utf8'));
+        assert.ok(saved.window_width > 0, JSON.stringify(saved));
+        const library = JSON.parse(fs.readFileSync(path.join(path.dirname(folders.configFile), 'library.json'), 'utf8'));
+        assert.deepEqual(library.history.map((entry) => entry.path), [fs.realpathSync(document)]);
+      } finally {
+        await app.stop();
+        folders.remove();
+      }
+    }
+  });
+});
+
 describe('tabs across processes and runs', { concurrency: 1 }, () => {
   const tabsOn = { ui: { tabs_enabled: true } };
   const tabFiles = async (app) => {

@@ -4,7 +4,11 @@
 #include <set>
 
 #include "server/access_token.h"
+#include "runtime/runtime.h"
 #include "server/port_choice.h"
+#include "server/route_table.h"
+#include "server/server_start.h"
+#include "util/local_port.h"
 #include "support/scoped_env.h"
 
 namespace quelto {
@@ -22,16 +26,15 @@ TEST(AccessToken, IsSixtyFourLowercaseHexDigitsAndNewEachTime) {
 }
 
 TEST(PortChoice, PortVariableForms) {
-  auto always_free = [](std::uint16_t) { return true; };
   struct Case {
-    std::optional<std::string_view> variable;
-    std::uint16_t expected;
+    std::string_view variable;
+    std::optional<std::uint16_t> expected;
   };
-  const Case cases[] = {{"9000", 9000},   {"+9000", 9000}, {"0", 0},         {"65535", 65535},
-                        {"65536", 8858},  {"-1", 8858},    {" 9000", 8858},  {"9000 ", 8858},
-                        {"", 8858},       {"+", 8858},     {"0x10", 8858},   {std::nullopt, 8858}};
-  for (const auto& c : cases)
-    EXPECT_EQ(choose_port(c.variable, always_free), c.expected) << c.variable.value_or("<unset>");
+  const Case cases[] = {{"9000", 9000},         {"+9000", 9000},        {"0", 0},
+                        {"65535", 65535},       {"65536", std::nullopt}, {"-1", std::nullopt},
+                        {" 9000", std::nullopt}, {"9000 ", std::nullopt}, {"", std::nullopt},
+                        {"+", std::nullopt},    {"0x10", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(parse_port(c.variable), c.expected) << c.variable;
 }
 
 TEST(PortChoice, FirstFreePortFrom8858Upward) {
@@ -46,12 +49,37 @@ TEST(PortChoice, FirstFreePortFrom8858Upward) {
   std::size_t tried = 0;
   EXPECT_EQ(find_free_port([&](std::uint16_t) { return ++tried, false; }), std::nullopt);
   EXPECT_EQ(tried, 56678u);
-  EXPECT_EQ(choose_port(std::nullopt, [](std::uint16_t) { return false; }), 8858);
 }
 
-TEST(PortChoice, ReadsThePortVariableOfTheProcess) {
-  testing::ScopedEnv env{{"PORT", "+9123"}};
-  EXPECT_EQ(choose_port(), 9123);
+// A listener of another process, bound on a port the system chose.
+struct TakenPort {
+  Runtime runtime{1, 1};
+  std::unique_ptr<HttpServer> server = HttpServer::start(runtime, ServerSetup{Router(welcome_routes()), "t", nullptr}, 0).value();
+  std::uint16_t port = server->port();
+};
+
+TEST(ServerStart, APortTakenBetweenProbeAndBindMovesTheSearchOn) {
+  const TakenPort other;
+  Runtime runtime(1, 1);
+  const ServerSetup setup{Router(welcome_routes()), "t", nullptr};
+  // The probe ran before the other process bound its port: it still calls it free.
+  const auto free_from_taken = [&](std::uint16_t port) {
+    return port == other.port || (port > other.port && is_local_port_free(port));
+  };
+  auto server = start_server_on_free_port(runtime, setup, std::nullopt, free_from_taken);
+  ASSERT_TRUE(server) << server.error();
+  EXPECT_GT((*server)->port(), other.port);
+}
+
+TEST(ServerStart, AFixedPortIsTheOnlyOneTried) {
+  const TakenPort other;
+  Runtime runtime(1, 1);
+  const ServerSetup setup{Router(welcome_routes()), "t", nullptr};
+  EXPECT_FALSE(start_server_on_free_port(runtime, setup, other.port, [](std::uint16_t) { return true; }));
+  testing::ScopedEnv env{{"PORT", "+0"}};
+  auto chosen = start_server_on_free_port(runtime, setup);
+  ASSERT_TRUE(chosen) << chosen.error();
+  EXPECT_NE((*chosen)->port(), 0);
 }
 
 }  // namespace
