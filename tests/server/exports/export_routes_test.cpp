@@ -138,7 +138,10 @@ TEST_F(ExportRoutes, ARenderStillAnswersWhileFiveDialogsAreOpen) {
     exports.push_back(std::async(std::launch::async, [this] { return post("/_export_csv", R"({"rows":[]})"); }));
   }
   ASSERT_TRUE(testing::wait_until([&] { return dialog.asked() == 5; }));
+  // A tab whose document changed on disk: its page is rendered again on the blocking pool.
   auto stale = testing::add_tab(server.state(), (docs / "guide.md").string());
+  stale->html.set("<p>old</p>");
+  stale->rendered = true;
   stale->html_dirty = true;
   const auto page = server.send(server.authorised("GET", "/?tab=" + std::to_string(stale->id)));
   EXPECT_EQ(page.status, 200u);
