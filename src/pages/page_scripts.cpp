@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "embedded_assets.h"
+#include "i18n/i18n.h"
 #include "pages/script_nonce.h"
 #include "pages/script_text.h"
 #include "services/service_urls.h"
@@ -23,7 +24,7 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "mermaid-loader",   "katex-loader",   "highlight-loader",    "zoom-fonts",    "html-to-md",
     "rich-copy",        "snippets",       "edit-mode",           "live-edit",     "table-viewer",
     "table-widths",     "image-viewer",   "mindmap",             "settings-panel", "color-scheme-centre",
-    "css-vars-card",    "ext-loader",
+    "css-vars-card",    "export-settings",  "ext-loader",
 };
 
 std::string format_block(PageScript script) {
@@ -49,6 +50,12 @@ std::string_view page_script(PageScript script) {
   return find_embedded_asset(fmt::format("preview/scripts/{}.js", page_script_name(script))).value_or("");
 }
 
+std::string common_ui_script_block() {
+  // Both stand inside single-quoted strings of the script.
+  const std::string with_version = replaced_all(page_script(PageScript::common_ui), "{{VERSION}}", kAppVersion);
+  return page_script_block(replaced_all(with_version, "{{EDITION}}", js_string_escape(tr_plain("edition.pro"))));
+}
+
 std::string page_script_block(std::string_view text) { return text.empty() ? std::string() : script_block(text); }
 
 const std::string& cached_script_block(PageScript script) {
@@ -58,6 +65,18 @@ const std::string& cached_script_block(PageScript script) {
     return all;
   }();
   return blocks[static_cast<std::size_t>(script)];
+}
+
+void append_script_blocks(std::string& out, std::initializer_list<PageScript> scripts) {
+  for (PageScript script : scripts) out += cached_script_block(script);
+}
+
+void append_value_script(std::string& out, std::initializer_list<std::string_view> parts) {
+  out += "\r\n";
+  out += script_open_tag();
+  out += "\r\n";
+  for (std::string_view part : parts) out += part;
+  out += "\r\n</script>\r\n";
 }
 
 }  // namespace quelto

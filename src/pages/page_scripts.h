@@ -3,6 +3,7 @@
 // carry them into a page.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,7 @@ enum class PageScript : std::uint8_t {
   settings_panel,
   color_scheme_centre,
   css_vars_card,
+  export_settings,  // exported pages only: the baked-in settings over what local storage kept
   ext_loader,  // the last: kPageScriptCount follows it
 };
 
@@ -65,8 +67,17 @@ std::string_view page_script(PageScript script);
 // program does not carry yet is simply left out.
 std::string page_script_block(std::string_view text);
 
+// The common UI script's block with the version and the edition, whose label follows the language.
+std::string common_ui_script_block();
+
 // page_script_block of the script, formatted once per process. Not for the scripts whose placeholders
 // change with the language (the common UI script).
 const std::string& cached_script_block(PageScript script);
+
+// Appends cached_script_block of each script.
+void append_script_blocks(std::string& out, std::initializer_list<PageScript> scripts);
+
+// Appends a script element of ours that carries values: the parts joined, framed by CR LF.
+void append_value_script(std::string& out, std::initializer_list<std::string_view> parts);
 
 }  // namespace quelto

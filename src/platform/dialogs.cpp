@@ -55,6 +55,13 @@ std::optional<std::filesystem::path> chosen_path(std::optional<std::string> answ
   return std::filesystem::path(*answer);
 }
 
+// The dialog's default extension, added to a name typed without one.
+std::optional<std::filesystem::path> with_default_extension(std::optional<std::filesystem::path> chosen,
+                                                            const std::string& extension) {
+  if (chosen && !extension.empty() && !chosen->has_extension()) *chosen += "." + extension;
+  return chosen;
+}
+
 std::optional<std::filesystem::path> linux_open_file(const OpenFileRequest& request) {
   std::vector<std::string> arguments{"--file-selection", "--title=" + request.title};
   add_filters(arguments, request.filters);
@@ -98,15 +105,28 @@ std::optional<std::filesystem::path> pick_icon_dialog(const OpenFileRequest& req
 
 std::optional<std::filesystem::path> save_file_dialog(const SaveFileRequest& request) {
   if (faked()) {
-    return fake_path_dialog("save_file", {{"title", request.title},
-                                          {"filters", filters_json(request.filters)},
-                                          {"folder", request.folder.string()},
-                                          {"file_name", request.file_name}});
+    return with_default_extension(fake_path_dialog("save_file", {{"title", request.title},
+                                                                 {"filters", filters_json(request.filters)},
+                                                                 {"folder", request.folder.string()},
+                                                                 {"file_name", request.file_name},
+                                                                 {"default_extension", request.default_extension}}),
+                                  request.default_extension);
   }
-  std::vector<std::string> arguments{"--file-selection", "--save", "--confirm-overwrite", "--title=" + request.title,
+  std::vector<std::string> arguments{"--file-selection", "--save", "--confirm-overwrite",
                                      "--filename=" + (request.folder / request.file_name).string()};
+  if (!request.title.empty()) arguments.push_back("--title=" + request.title);
   add_filters(arguments, request.filters);
-  return chosen_path(run_zenity(std::move(arguments)));
+  const auto typed = chosen_path(run_zenity(std::move(arguments)));
+  auto chosen = with_default_extension(typed, request.default_extension);
+  // zenity asked about the name as typed; a file under the completed name is asked about here.
+  if (chosen && chosen != typed && std::filesystem::exists(*chosen)) {
+    const MessageBoxAnswer answer = message_box({.text = chosen->filename().string() + " already exists. Replace it?",
+                                                 .caption = request.title,
+                                                 .buttons = MessageBoxButtons::yes_no,
+                                                 .icon = MessageBoxIcon::warning});
+    if (answer != MessageBoxAnswer::yes) return std::nullopt;
+  }
+  return chosen;
 }
 
 std::optional<std::filesystem::path> pick_folder_dialog(const std::string& title) {

@@ -24,10 +24,12 @@ struct OpenFileRequest {
 };
 
 struct SaveFileRequest {
-  std::string title;
+  std::string title;  // empty: the dialog's own title
   std::vector<FileFilter> filters;
-  std::filesystem::path folder;
+  std::filesystem::path folder;  // empty: the dialog picks its start folder
   std::string file_name;  // the proposed name; overwriting an existing file is confirmed first
+  // Added to a chosen name that has no extension ("csv", without the dot); empty: none.
+  std::string default_extension;
 };
 
 // Whether a file dialog can be shown at all: on Linux a desktop and zenity; a fake always can. Without

@@ -48,6 +48,15 @@ class InertMetaRefresh final : public HtmlStage {
   HeldHtml held_;
 };
 
+// The value of a `src="..."` of an img start tag: from `begin` to the closing quote at `end`.
+struct ImgSrcValue {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Every value that `<img\b[^>]*?\bsrc="([^"]*)"` matches, left to right and without overlaps.
+std::vector<ImgSrcValue> img_src_values(std::string_view html);
+
 // A local image source of a page and the image-route address that takes its place: the source's
 // value runs from `begin` to the closing quote at `end`.
 struct ImgSrcRewrite {

@@ -13,13 +13,8 @@ namespace {
 
 bool is_word_char(char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '_'; }
 
-struct SrcValue {
-  std::size_t begin;  // first byte of the value
-  std::size_t end;    // the closing quote
-};
-
 struct SrcSearch {
-  std::optional<SrcValue> value;
+  std::optional<ImgSrcValue> value;
   // Where a fruitless search stopped: an "<img" that starts before it has no value either, since
   // its own search would cover a part of the same text.
   std::size_t stopped;
@@ -35,7 +30,7 @@ SrcSearch find_src(std::string_view html, std::size_t tag) {
     const std::size_t begin = i + 5;
     const std::size_t end = html.find('"', begin);
     if (end == std::string_view::npos) return {std::nullopt, html.size()};  // no quote closes any later value
-    return {SrcValue{begin, end}, end};
+    return {ImgSrcValue{begin, end}, end};
   }
   return {std::nullopt, i};
 }
@@ -68,20 +63,27 @@ std::string image_route_source(const std::string& decoded, const std::optional<s
 
 }  // namespace
 
-std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html,
-                                            const std::optional<std::filesystem::path>& document_folder) {
-  std::vector<ImgSrcRewrite> rewrites;
+std::vector<ImgSrcValue> img_src_values(std::string_view html) {
+  std::vector<ImgSrcValue> values;
   for (std::size_t tag = find_text(html, "<img"); tag != std::string_view::npos;) {
     const SrcSearch search = find_src(html, tag);
     if (!search.value) {
       tag = find_text(html, "<img", std::max(tag + 1, search.stopped));
       continue;
     }
-    const SrcValue& src = *search.value;
+    values.push_back(*search.value);
+    tag = find_text(html, "<img", search.value->end + 1);
+  }
+  return values;
+}
+
+std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html,
+                                            const std::optional<std::filesystem::path>& document_folder) {
+  std::vector<ImgSrcRewrite> rewrites;
+  for (const ImgSrcValue& src : img_src_values(html)) {
     const std::string decoded = percent_decode(unescape_html_text(html.substr(src.begin, src.end - src.begin)));
     if (!stays_as_written(decoded))
       rewrites.push_back({.begin = src.begin, .end = src.end, .source = image_route_source(decoded, document_folder)});
-    tag = find_text(html, "<img", src.end + 1);
   }
   return rewrites;
 }

@@ -5,6 +5,7 @@
 #include "server/custom_css/custom_css_routes.h"
 #include "server/editor_api/open_source_route.h"
 #include "server/editorjs/editor_bundle.h"
+#include "server/exports/export_routes.h"
 #include "server/files/link_routes.h"
 #include "server/files/resource_routes.h"
 #include "server/filetree/filetree_routes.h"
@@ -31,9 +32,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_feedback/reply"},
     {"GET", "/_feedback/notifications"},
     {"POST", "/_feedback/ack"},
-    {"POST", "/_export_html"},
-    {"POST", "/_export_csv"},
-    {"POST", "/_export_image"},
     {"GET", "/_update/check"},
     {"POST", "/_update/download"},
     {"GET", "/_update/status"},
@@ -108,6 +106,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   bind_custom_css_routes(router, runtime);
   bind_position_routes(router, state, runtime);
   bind_version_routes(router, state, runtime);
+  bind_export_routes(router, state, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   bind_tab_routes(router, state, std::move(claim));

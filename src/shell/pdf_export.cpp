@@ -1,11 +1,7 @@
 #include "shell/pdf_export.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -13,8 +9,9 @@
 #include "app_state/tab_queries.h"
 #include "i18n/i18n.h"
 #include "pages/script_text.h"
-#include "platform/dialogs.h"
+#include "server/exports/save_dialog.h"
 #include "util/base64.h"
+#include "util/fd_write.h"
 
 namespace quelto {
 
@@ -43,15 +40,6 @@ void report(const ExportState& state, const std::expected<fs::path, std::string>
   if (platform::WebView* view = active_view(state)) view->evaluate(pdf_done_script(outcome));
 }
 
-std::optional<fs::path> ask_target(const fs::path& document) {
-  auto chosen = platform::save_file_dialog({.title = "PDF",
-                                            .filters = {{"PDF Files (*.pdf)", {"*.pdf"}}},
-                                            .folder = document.parent_path(),
-                                            .file_name = document.stem().string() + ".pdf"});
-  if (chosen && !chosen->has_extension()) chosen->replace_extension("pdf");
-  return chosen;
-}
-
 // The web view's own print to PDF, used when the DevTools answer cannot be used.
 void print_with_web_view(ExportState state) {
   platform::WebView* view = active_view(state);
@@ -59,12 +47,18 @@ void print_with_web_view(ExportState state) {
   state.saved_background = view->background_color();
   view->set_background_color(kOpaqueWhite);
   const fs::path target = state.target;
-  view->print_to_pdf(target, [state](std::expected<void, std::string> printed) {
+  auto started = view->print_to_pdf(target, [state](std::expected<void, std::string> printed) {
     restore_background(state);
     if (printed) return report(state, state.target);
     fmt::print(stderr, "[export-pdf] 打印失败: {}\n", printed.error());
     report(state, std::unexpected(printed.error()));
   });
+  if (started) return;
+  // The last way out: the page's own print, whose dialog can save a PDF too. The page hears no
+  // report and undoes its print preparation itself.
+  fmt::print(stderr, "[export-pdf] PrintToPdf 调用失败: {}，降级 window.print()\n", started.error());
+  restore_background(state);
+  view->evaluate("window.print()");
 }
 
 void on_print_to_pdf_done(const ExportState& state, const std::expected<std::string, std::string>& answer) {
@@ -74,7 +68,7 @@ void on_print_to_pdf_done(const ExportState& state, const std::expected<std::str
     fmt::print(stderr, "[export-pdf] CDP printToPDF 失败（{}），降级 PrintToPdf\n", bytes.error());
     return print_with_web_view(state);
   }
-  if (auto written = write_pdf_file(state.target, *bytes); !written) return report(state, std::unexpected(written.error()));
+  if (auto written = write_file_replacing(state.target, *bytes); !written) return report(state, std::unexpected(written.error()));
   report(state, state.target);
 }
 
@@ -106,30 +100,13 @@ std::string pdf_done_script(const std::expected<fs::path, std::string>& outcome)
   return fmt::format("window.__mdExportPdfDone&&window.__mdExportPdfDone(false,'',{})", literal(outcome.error()));
 }
 
-std::expected<void, std::string> write_pdf_file(const fs::path& target, std::string_view bytes) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t step = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step < 0) {
-      const std::string error = std::strerror(errno);
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    written += static_cast<std::size_t>(step);
-  }
-  if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
-  return {};
-}
-
 void export_pdf(const IpcContext& context) {
   // Without a dialog the export would end as a silent cancel: the page is told why instead.
   if (!platform::file_dialogs_available())
     return report({.cell = context.active_webview}, std::unexpected(tr_plain("common.noFileDialog")));
   const fs::path document = current_tab(*context.state)->md_file->copy();
-  const auto target = ask_target(document);
+  // The Save As dialog is modal to the window, as the print it leads to.
+  const auto target = save_file_dialog(document, kPdfFile);
   if (!target) return;
   ExportState state{.target = *target, .cell = context.active_webview};
   platform::WebView* view = active_view(state);

@@ -20,7 +20,4 @@ std::expected<std::string, std::string> pdf_bytes_of(const std::expected<std::st
 // The hook calls that report the export's end to the page.
 std::string pdf_done_script(const std::expected<std::filesystem::path, std::string>& outcome);
 
-// Writes the file in place, replacing its content; the system's error text when that fails.
-std::expected<void, std::string> write_pdf_file(const std::filesystem::path& target, std::string_view bytes);
-
 }  // namespace quelto

@@ -1,5 +1,6 @@
 #include "util/fd_write.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,14 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
+}
+
+std::expected<void, std::string> write_file_replacing(const std::filesystem::path& target, std::string_view bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(last_os_error());
+  auto written = write_all(fd, bytes);
+  if (::close(fd) != 0 && written) return std::unexpected(last_os_error());
+  return written;
 }
 
 }  // namespace quelto

@@ -1,19 +1,16 @@
 #include "shell/pdf_export.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
+#include <gtest/gtest.h>
 
 #include "support/scoped_env.h"
+#include "support/test_server.h"
 
 namespace quelto {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 
 TEST(PdfExport, OnlyANonEmptyStrictBase64DataMemberIsAPdf) {
   struct Case {
@@ -43,21 +40,45 @@ TEST(PdfExport, ThePageHookGetsTheOutcomeAsAScriptSafeLiteral) {
   EXPECT_EQ(pdf_done_script(std::unexpected("\xff")), "window.__mdExportPdfDone&&window.__mdExportPdfDone(false,'','')");
 }
 
-TEST(PdfExport, TheFileIsReplacedOrTheSystemTextReported) {
-  TempDir dir;
-  const fs::path target = dir.path() / "out.pdf";
-  std::ofstream(target) << "an older and longer file";
-  ASSERT_TRUE(write_pdf_file(target, "%PDF-1.7"));
-  std::stringstream written;
-  written << std::ifstream(target).rdbuf();
-  EXPECT_EQ(written.str(), "%PDF-1.7");
-
-  const fs::path missing_folder = dir.path() / "gone" / "out.pdf";
-  EXPECT_EQ(write_pdf_file(missing_folder, "%PDF"), std::unexpected(std::string("No such file or directory")));
-  if (geteuid() != 0) {  // root writes read-only files anyway
-    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-    EXPECT_EQ(write_pdf_file(target, "%PDF"), std::unexpected(std::string("Permission denied")));
+// A view whose DevTools print fails and that cannot print to a file: the export's last way out.
+class UnprintableView final : public platform::WebView {
+ public:
+  std::uint64_t id() const override { return 1; }
+  void navigate(const std::string&) override {}
+  void set_visible(bool) override {}
+  bool visible() const override { return true; }
+  bool show_below(WebView&) override { return true; }
+  void set_bounds(platform::PixelRect) override {}
+  void focus() override {}
+  void evaluate(const std::string& script, platform::JsonCallback) override { scripts.push_back(script); }
+  void set_background_color(platform::Rgba color) override { background = color; }
+  platform::Rgba background_color() const override { return background; }
+  std::expected<void, std::string> print_to_pdf(const fs::path&, platform::DoneCallback) override {
+    return std::unexpected(std::string("cannot print to a file"));
   }
+  void call_devtools(const std::string&, const std::string&, platform::JsonCallback on_result) override {
+    on_result(std::unexpected(std::string("Page.printToPDF is not available")));
+  }
+
+  platform::Rgba background{10, 20, 30, 0};
+  std::vector<std::string> scripts;
+};
+
+TEST(PdfExport, ABlankTabProposesExportPdfAndAViewThatCannotPrintFallsBackToThePagesPrint) {
+  testing::TempDir dir;
+  const fs::path journal = dir.path() / "journal.jsonl";
+  testing::ScopedEnv env{{"QUELTO_PLATFORM_JOURNAL", journal.string()},
+                         {"QUELTO_FAKE_DIALOG_SAVE_FILE", (dir.path() / "out.pdf").string()}};
+  auto state = std::make_shared<AppState>("token", WindowFlags{});
+  testing::add_tab(*state);
+  UnprintableView view;
+  IpcContext context{.state = state, .active_webview = std::make_shared<ActiveWebView>(ActiveWebView{.view = &view})};
+  export_pdf(context);
+  const auto dialog = nlohmann::json::parse(testing::read_file(journal).substr(0, testing::read_file(journal).find('\n')));
+  EXPECT_EQ(dialog["file_name"], "export.pdf");
+  EXPECT_EQ(dialog["folder"], "");
+  EXPECT_EQ(view.scripts, std::vector<std::string>{"window.print()"});  // no report: the page undoes its print set-up
+  EXPECT_EQ(view.background, (platform::Rgba{10, 20, 30, 0}));
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ class RecordingView final : public platform::WebView {
   void evaluate(const std::string& script, platform::JsonCallback) override { scripts.push_back(script); }
   void set_background_color(platform::Rgba) override {}
   platform::Rgba background_color() const override { return {}; }
-  void print_to_pdf(const std::filesystem::path&, platform::DoneCallback) override {}
+  std::expected<void, std::string> print_to_pdf(const std::filesystem::path&, platform::DoneCallback) override {
+    return {};
+  }
   void call_devtools(const std::string&, const std::string&, platform::JsonCallback) override {}
 
   std::vector<std::string> scripts;

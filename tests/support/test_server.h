@@ -24,6 +24,8 @@ class TestServer {
   ~TestServer();
 
   AppState& state() { return *state_; }
+  // Set before `bind` runs, so a binder may hand it to the routes it binds.
+  const std::shared_ptr<AppState>& shared_state() const { return state_; }
   std::uint16_t port() const { return server_->port(); }
 
   // A request with the right token and the tab header of tab 1.

@@ -5,23 +5,32 @@
 namespace quelto {
 namespace {
 
-TEST(Base64Decode, StrictStandardForm) {
-  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+TEST(Base64Decode, StrictStandardFormWithTheFirstFaultDescribed) {
+  const std::pair<std::string_view, std::expected<std::string, std::string>> cases[] = {
       {"", ""},
       {"TWFu", "Man"},
       {"TWE=", "Ma"},
       {"TQ==", "M"},
       {"+/+/", "\xfb\xff\xbf"},
-      {"TQ=", std::nullopt},     // length not a multiple of four
-      {"TQ", std::nullopt},      // padding missing
-      {"TR==", std::nullopt},    // stray bits in the last group
-      {"T===", std::nullopt},    // too much padding
-      {"TW=u", std::nullopt},    // padding inside
-      {"TQ==TWFu", std::nullopt},
-      {"TW Fu", std::nullopt},
-      {"-_-_", std::nullopt},    // the URL alphabet is another code
+      {"TQ=", std::unexpected("invalid length 3")},
+      {"TQ", std::unexpected("invalid length 2")},  // padding missing
+      {"TR==", std::unexpected("invalid last symbol 'R' at offset 1")},  // stray bits
+      {"T===", std::unexpected("invalid symbol '=' at offset 1")},      // too much padding
+      {"TW=u", std::unexpected("invalid symbol '=' at offset 2")},      // padding inside
+      {"TQ==TWFu", std::unexpected("invalid symbol '=' at offset 2")},
+      {"TW Fu", std::unexpected("invalid symbol 0x20 at offset 2")},
+      {"-_-_", std::unexpected("invalid symbol '-' at offset 0")},  // the URL alphabet is another code
   };
   for (const auto& [text, bytes] : cases) EXPECT_EQ(base64_decode(text), bytes) << text;
+}
+
+TEST(Base64Encode, PadsTheLastGroupAndRoundTrips) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"M", "TQ=="}, {"Ma", "TWE="}, {"Man", "TWFu"}, {"\xfb\xff\xbf", "+/+/"}};
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(base64_encode(bytes), text);
+    EXPECT_EQ(base64_decode(text), std::string(bytes));
+  }
 }
 
 }  // namespace

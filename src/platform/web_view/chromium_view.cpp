@@ -1,8 +1,5 @@
 #include "platform/web_view/chromium_view.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/web_view/page_bridge.h"
@@ -43,20 +40,12 @@ JsonResult script_outcome(const DevToolsClient::Answer& answer) {
   return std::string("null");
 }
 
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& target, std::string_view bytes) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(last_os_error());
-  auto written = write_all(fd, bytes);
-  if (::close(fd) != 0 && written) return std::unexpected(last_os_error());
-  return written;
-}
-
 std::expected<void, std::string> save_pdf(const DevToolsClient::Answer& answer, const std::filesystem::path& target) {
   if (!answer) return std::unexpected(answer.error());
   const auto data = answer->value("data", std::string());
   auto bytes = base64_decode(data);
   if (!bytes || bytes->empty()) return std::unexpected(std::string("the browser returned no PDF"));
-  return write_whole_file(target, *bytes);
+  return write_file_replacing(target, *bytes);
 }
 
 // A command whose failure, if any, goes to the error report.
@@ -184,12 +173,14 @@ void ChromiumView::set_background_color(Rgba color) {
   command("Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(color)}});
 }
 
-void ChromiumView::print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) {
+std::expected<void, std::string> ChromiumView::print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) {
+  if (!shared_->client->alive()) return std::unexpected(std::string("the browser has ended"));
   shared_->client->call("Page.printToPDF", {{"printBackground", true}, {"displayHeaderFooter", false}}, target_.session_id,
                         [target, done = std::move(on_done)](auto answer) {
                           auto saved = save_pdf(answer, target);
                           if (done) done(std::move(saved));
                         });
+  return {};
 }
 
 void ChromiumView::call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) {

@@ -58,7 +58,7 @@ class ChromiumView final : public WebView {
   void evaluate(const std::string& script, JsonCallback on_result) override;
   void set_background_color(Rgba color) override;
   Rgba background_color() const override { return background_; }
-  void print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) override;
+  std::expected<void, std::string> print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) override;
   void call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) override;
 
   // Context-wide settings that reach every view.

@@ -4,6 +4,7 @@
 
 
 #include "platform/fake_journal.h"
+#include "platform/fake_script.h"
 #include "platform/web_view/browser_arguments.h"
 #include "platform/web_view/view_id.h"
 #include "platform/web_view/view_text.h"
@@ -61,9 +62,12 @@ class FakeWebView final : public WebView {
   }
   Rgba background_color() const override { return options_.background; }
 
-  void print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) override {
+  // Scripted "refuse" stands for a view that cannot print to a file.
+  std::expected<void, std::string> print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) override {
     journal("print_to_pdf", {{"path", target.string()}});
+    if (scripted_text("web_view.print_to_pdf") == "refuse") return std::unexpected(std::string("printing refused"));
     if (on_done) post_([done = std::move(on_done)] { done(std::unexpected(std::string(no_script))); });
+    return {};
   }
 
   void call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) override {

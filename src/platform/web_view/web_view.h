@@ -135,7 +135,8 @@ class WebView {
   virtual Rgba background_color() const = 0;
 
   // Prints the page to a PDF file (backgrounds printed, no headers or footers), replacing the file.
-  virtual void print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) = 0;
+  // A view that cannot print to a file refuses at once with the reason; on_done is then never called.
+  virtual std::expected<void, std::string> print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) = 0;
 
   // Calls a DevTools protocol method of the page with JSON parameters ("{}" for none).
   virtual void call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) = 0;

@@ -167,7 +167,7 @@ TEST_F(ChromiumWebView, PrintsThePageToPdf) {
   ASSERT_TRUE(view && arrives(messages, "a-loaded"));
   const auto pdf = profile_.path() / "out.pdf";
   std::optional<std::expected<void, std::string>> printed;
-  view->print_to_pdf(pdf, [&](auto result) { printed = std::move(result); });
+  ASSERT_TRUE(view->print_to_pdf(pdf, [&](auto result) { printed = std::move(result); }));
   ASSERT_TRUE(queue_.run_until([&] { return printed.has_value(); }, std::chrono::seconds(60)));
   ASSERT_TRUE(*printed) << printed->error();
   EXPECT_EQ(testing::read_file(pdf).substr(0, 5), "%PDF-");

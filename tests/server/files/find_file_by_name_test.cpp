@@ -35,6 +35,22 @@ TEST(FindFileByName, NearestFirstDownToFourLevelsBelowEachRoot) {
   EXPECT_EQ(find_file_by_name(start, "ear.png"), std::nullopt);
 }
 
+TEST(FindFileByName, SeveralNamesInOneWalkEachFoundWhereItsOwnSearchFindsIt) {
+  testing::TempDir dir;
+  const fs::path start = dir.path() / "top" / "doc";
+  write_file(start / "x" / "A.png", "");
+  write_file(start / "y" / "z" / "b.png", "");
+  write_file(dir.path() / "top" / "a.png", "");  // farther than x/A.png
+  write_file(dir.path() / "top" / "c.png", "");
+  const std::string names[] = {"a.png", "b.png", "c.png", "missing.png"};
+  const auto found = find_files_by_name(start, names);
+  ASSERT_EQ(found.size(), 3u);
+  for (const std::string& name : {std::string("a.png"), std::string("b.png"), std::string("c.png")}) {
+    EXPECT_EQ(found.at(name), find_file_by_name(start, name)) << name;
+  }
+  EXPECT_EQ(found.at("a.png"), fs::canonical(start / "x" / "A.png"));
+}
+
 TEST(FindFileByName, TheFolderBudgetEndsTheWholeSearch) {
   testing::TempDir dir(scratch_parent());
   const fs::path start = dir.path() / "doc";

@@ -604,6 +604,42 @@
     else toast(t('exportPdf.failed', { msg: error || t('common.unknownError') }), 'error');
   };
 
+  // ---- standalone HTML export ----
+  function stored(key) {
+    try { return localStorage.getItem(key); } catch (e) { return null; }
+  }
+
+  // The page as the reader sees it now: its theme, colour scheme, corners and custom schemes.
+  function exportPrefs() {
+    var prefs = { theme: root.getAttribute('data-theme') || '' };
+    [['color_scheme', 'quelto-color-scheme'], ['corner_style', 'quelto-corner-style'],
+      ['custom_schemes', 'quelto-custom-schemes']].forEach(function (entry) {
+      var value = stored(entry[1]);
+      if (value !== null) prefs[entry[0]] = value;
+    });
+    return prefs;
+  }
+
+  function exportHtml() {
+    closeMenus();
+    toast(t('common.processing'));
+    fetch('/_export_html', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(exportPrefs())
+    }).then(function (response) {
+      return response.json().catch(function () { return { ok: false, error: 'HTTP ' + response.status }; });
+    }).then(function (answer) {
+      if (answer.ok && answer.cancelled) return;
+      if (answer.ok) toast(t('exportHtml.success', { path: answer.path }), 'success');
+      else toast(t('exportHtml.failed', { msg: answer.error || t('common.unknownError') }), 'error');
+    }, function (failure) {
+      toast(t('exportHtml.failed', { msg: String((failure && failure.message) || failure) }), 'error');
+    });
+  }
+  // An exported page has no server to export from.
+  if (!window.__mdExportStatic) window.__mdExportHtml = exportHtml;
+
   // ---- leaving the document ----
   function closeDocument() {
     post(window.__mdTabsMode ? 'tab-close' : 'close-window');

@@ -8,6 +8,36 @@
   var LEAST = 0.05;
   var MOST = 20;
 
+  // The image as the page draws it, at its natural size, saved as PNG where the user chooses.
+  function exportPng(image) {
+    var width = image.naturalWidth || 300;
+    var height = image.naturalHeight || 150;
+    var data;
+    try {
+      var canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      canvas.getContext('2d').drawImage(image, 0, 0, width, height);
+      data = canvas.toDataURL('image/png');  // throws for an image of another origin
+    } catch (failure) {
+      ui.toast(ui.t('mermaid.exportFailed', { msg: String((failure && failure.message) || failure) }), 'error');
+      return;
+    }
+    fetch('/_export_image', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ data: data, width: width, height: height })
+    }).then(function (response) {
+      return response.json().catch(function () { return { ok: false, error: 'HTTP ' + response.status }; });
+    }).then(function (answer) {
+      if (answer.ok && answer.cancelled) return;
+      if (answer.ok) ui.toast(ui.t('mermaid.exportDone', { path: answer.path }), 'success');
+      else ui.toast(ui.t('mermaid.exportFailed', { msg: answer.error || '' }), 'error');
+    }, function (failure) {
+      ui.toast(ui.t('mermaid.exportFailed', { msg: String((failure && failure.message) || failure) }), 'error');
+    });
+  }
+
   function openImage(source) {
     var image = ui.el('img', '__md_viewer_img');
     image.alt = source.alt || '';
@@ -19,7 +49,13 @@
     var fit = ui.label(ui.button('__md_viewer_tool'), 'mermaid.fit');
     var hint = ui.el('span', '__md_viewer_hint', [ui.t('mermaid.wheelZoom'), ui.t('mermaid.dragPan'),
       ui.t('mermaid.dblToggle'), ui.t('mermaid.escClose')].join(' \u00b7 '));
-    var shown = ui.viewer({ name: 'image', tools: [hint, zoomOut, percent, zoomIn, fit], stage: image });
+    var tools = [hint, zoomOut, percent, zoomIn, fit];
+    if (!window.__mdExportStatic) {  // an exported page has no server to save through
+      var save = ui.label(ui.button('__md_viewer_tool'), 'mermaid.exportImage');
+      save.addEventListener('click', function () { exportPng(image); });
+      tools.push(save);
+    }
+    var shown = ui.viewer({ name: 'image', tools: tools, stage: image });
     var stage = shown.stage;
 
     function apply() {

@@ -1,0 +1,30 @@
+#pragma once
+// The end every export shares: the Save As dialog, then the bytes written to the chosen file.
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/exports/save_dialog.h"
+
+namespace quelto {
+
+// The chosen path of a written export; nothing when the dialog was closed without a choice; the
+// error text when the export failed.
+using ExportOutcome = std::expected<std::optional<std::filesystem::path>, std::string>;
+
+// The dialog an export asks; tests put a scripted one in its place.
+using SaveDialog = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& document,
+                                                                      const ExportFileType& type)>;
+
+// Asks for the target file, then writes the bytes to it, replacing any file there. A failed write is
+// "写入文件失败: " + the path + ": " + the system's error text.
+ExportOutcome save_export(const SaveDialog& dialog, const std::filesystem::path& document, const ExportFileType& type,
+                          std::string_view bytes);
+
+// The outcome of an export that threw: "导出任务失败: " + what it said.
+ExportOutcome export_job_failure(std::string_view description);
+
+}  // namespace quelto

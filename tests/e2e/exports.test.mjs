@@ -1,0 +1,88 @@
+// The standalone HTML export as a user meets it: exported through the Save As dialog (the fake
+// platform's scripted answer), then opened from disk in a second browser with the network off.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { documentFixture, launchBrowser, openTabPage, tempDir } from './harness.mjs';
+import { waitFor } from './app_harness.mjs';
+
+// A 2x2 red PNG.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEklEQVR4nGP4z8DAwMDAwMDAAAAe9gP9fMrDVgAAAABJRU5ErkJggg==', 'base64');
+
+const DOCUMENT = `# Exported notes
+
+Words that stay searchable, with \`inline code\`.
+
+![beside](dot.png) ![below](pics/dot%20two.png#top) ![by name](found.png)
+
+| name | value |
+| ---- | ----- |
+| alpha | 1 |
+
+\`\`\`
+plain code block
+\`\`\`
+`;
+
+// Answered by the fake Save As dialog: a name typed without its extension.
+const target = path.join(tempDir('quelto-e2e-export-'), 'exported');
+process.env.QUELTO_FAKE_DIALOG_SAVE_FILE = target;
+const fixture = documentFixture('notes.md', DOCUMENT);
+
+describe('HTML export', { concurrency: 1 }, () => {
+  test('the exported file opens offline with its images, theme and colour scheme, and asks for nothing', async () => {
+    const { server, browser, workDir } = fixture;
+    fs.writeFileSync(path.join(workDir, 'dot.png'), PNG);
+    fs.mkdirSync(path.join(workDir, 'pics', 'deep'), { recursive: true });
+    fs.writeFileSync(path.join(workDir, 'pics', 'dot two.png'), PNG);
+    fs.writeFileSync(path.join(workDir, 'pics', 'deep', 'found.png'), PNG);
+
+    const { page, errors } = await openTabPage(browser.context, server, { theme: 'dark' });
+    await page.waitForSelector('table');
+    await page.evaluate(() => {
+      localStorage.setItem('quelto-color-scheme', 'nord');
+      window.__mdExportHtml();
+    });
+    const written = `${target}.html`;
+    await waitFor(() => fs.existsSync(written) && fs.statSync(written).size > 0, { what: 'the exported file' });
+    await page.waitForSelector('.__md_toast_success');
+    assert.deepEqual(errors, []);
+    await page.close();
+    const asked = fs.readFileSync(path.join(server.home, 'journal.jsonl'), 'utf8').trim().split('\n').map((line) => JSON.parse(line))
+      .filter((entry) => entry.service === 'dialog' && entry.call === 'save_file');
+    assert.equal(asked.length, 1);
+    assert.equal(asked[0].file_name, 'notes.html');
+    assert.equal(asked[0].folder, workDir);
+
+    const reader = await launchBrowser();
+    try {
+      await reader.context.setOffline(true);
+      const requests = [];
+      reader.context.on('request', (request) => requests.push(request.url()));
+      const opened = await reader.context.newPage();
+      const pageErrors = [];
+      opened.on('pageerror', (error) => pageErrors.push(error.message));
+      await opened.goto('file://' + written);
+      await opened.waitForFunction(() => [...document.images].every((image) => image.complete));
+      const shown = await opened.evaluate(() => ({
+        images: [...document.images].map((image) => ({ data: image.src.startsWith('data:image/png;base64,'), width: image.naturalWidth })),
+        theme: document.documentElement.getAttribute('data-theme'),
+        scheme: document.documentElement.getAttribute('data-color-scheme'),
+        exported: window.__mdExportStatic === true,
+        footer: document.querySelector('footer')?.textContent,
+        text: document.body.innerText
+      }));
+      assert.deepEqual(shown.images, [{ data: true, width: 2 }, { data: true, width: 2 }, { data: true, width: 2 }]);
+      assert.equal(shown.theme, 'dark');
+      assert.equal(shown.scheme, 'nord');
+      assert.ok(shown.exported);
+      assert.match(shown.footer, /quelto/);
+      assert.match(shown.text, /Words that stay searchable[\s\S]*alpha[\s\S]*plain code block/);
+      assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('data:')), []);
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await reader.close();
+    }
+  });
+});
