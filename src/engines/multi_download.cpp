@@ -9,7 +9,6 @@
 #include "config/config_transaction.h"
 #include "config/paths.h"
 #include "engine_progress/engine_progress.h"
-#include "engines/download_worker.h"
 #include "engines/engine_cache.h"
 #include "engines/engine_catalogue.h"
 #include "engines/engine_fetch.h"
@@ -194,7 +193,7 @@ EngineReply download_visimer() {
   return finish(family.id);
 }
 
-EngineReply download_katex() {
+EngineReply download_katex(Runtime& runtime) {
   const FileFamily family{
       .id = "katex",
       .folder = katex_dir(),
@@ -222,7 +221,7 @@ EngineReply download_katex() {
   if (missing.empty()) {
     engine_progress_done("katex");
   } else {
-    run_download([missing = std::move(missing), fonts] { download_katex_fonts(missing, fonts); });
+    runtime.spawn_long_wait([missing = std::move(missing), fonts] { download_katex_fonts(missing, fonts); });
   }
   fmt::print(stderr, "[KaTeX] 核心文件下载完成: {}\n", path_text(family.folder));
   undismiss_engine("katex");

@@ -23,8 +23,8 @@ struct EngineDescriptor {
 EngineDescriptor pele_descriptor();
 EngineDescriptor mermaid_descriptor();
 
-// Blocks for the whole download: run it on a download thread
-// (download_worker.h). 200 {"ok": true, "size": n}; 500 when the client cannot
+// Blocks for the whole download: run it as a long wait (Runtime::spawn_long_wait).
+// 200 {"ok": true, "size": n}; 500 when the client cannot
 // be built or the file not written; 502 "下载失败: " with every mirror's error
 // joined by "；".
 EngineReply download_engine(const EngineDescriptor& engine);

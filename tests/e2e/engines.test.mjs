@@ -28,7 +28,7 @@ describe('engines on demand', () => {
     fs.writeFileSync(documentPath, DOCUMENT);
     fs.mkdirSync(artifactsDir, { recursive: true });
     // Mirror A lacks the mermaid file: the download falls back to mirror C.
-    mirror = await startEngineMirror({ paceMs: 15, missing: ['/npm/mermaid@11.12.0/dist/mermaid.min.js'] });
+    mirror = await startEngineMirror({ paceMs: 40, missing: ['/npm/mermaid@11.12.0/dist/mermaid.min.js'] });
     for (const name of ['QUELTO_MIRROR_A_URL', 'QUELTO_MIRROR_B_URL', 'QUELTO_MIRROR_C_URL', 'QUELTO_SITE_URL']) {
       savedEnv[name] = process.env[name];
       process.env[name] = mirror.origin;

@@ -5,7 +5,6 @@
 #include "config/config_transaction.h"
 #include "config/paths.h"
 #include "engine_progress/engine_progress.h"
-#include "engines/download_worker.h"
 #include "engines/engine_cache.h"
 #include "engines/engine_catalogue.h"
 #include "engines/engine_dismissal.h"
@@ -35,11 +34,11 @@ Handler status(Runtime& runtime, std::string_view id) {
   });
 }
 
-// The download waits on mirrors: it runs on a download thread, never on the
-// blocking pool.
-Handler download(EngineReply (*run)()) {
-  return [run](Request&&, Reply reply) {
-    run_download([run, reply = std::move(reply)] {
+// The download waits on mirrors: it runs as a long wait, never on the blocking pool.
+template <class Download>
+Handler download(Runtime& runtime, Download run) {
+  return [&runtime, run](Request&&, Reply reply) {
+    runtime.spawn_long_wait([run, reply = std::move(reply)] {
       EngineReply answer = run();
       reply(Response::json(answer.status, std::move(answer.body)));
     });
@@ -92,7 +91,8 @@ Handler dismiss_engine(Runtime& runtime) {
     std::string id;
     bool dismissed = true;
     if (parsed->is_object()) {
-      if (auto engine = parsed->find("engine"); engine != parsed->end() && engine->is_string()) id = *engine;
+      if (auto engine = parsed->find("engine"); engine != parsed->end() && engine->is_string())
+        id = engine->get<std::string>();
       if (auto flag = parsed->find("dismissed"); flag != parsed->end() && *flag == false) dismissed = false;
     }
     if (!is_dismissable_engine_id(id)) return reply(dismiss_reply("unknown engine"));
@@ -105,11 +105,11 @@ void bind_single_file_engines(Router& router, Runtime& runtime) {
   router.bind("GET", "/_static/mermaid.min.js",
               cached(runtime, &mermaid_path, {kJavaScriptType, "no-cache", "mermaid not cached"}));
   router.bind("GET", "/_mermaid/status", status(runtime, "mermaid"));
-  router.bind("POST", "/_mermaid/download", download(&download_mermaid));
+  router.bind("POST", "/_mermaid/download", download(runtime, &download_mermaid));
   router.bind("GET", "/_static/pele.min.js",
               cached(runtime, &pele_path, {kJavaScriptType, "no-cache", "pele not cached"}));
   router.bind("GET", "/_pele/status", status(runtime, "pele"));
-  router.bind("POST", "/_pele/download", download(&download_pele));
+  router.bind("POST", "/_pele/download", download(runtime, &download_pele));
 }
 
 void bind_katex_files(Router& router, Runtime& runtime) {
@@ -127,13 +127,13 @@ void bind_engine_routes(Router& router, Runtime& runtime) {
   bind_single_file_engines(router, runtime);
   bind_katex_files(router, runtime);
   router.bind("GET", "/_katex/status", status(runtime, "katex"));
-  router.bind("POST", "/_katex/download", download(&download_katex));
+  router.bind("POST", "/_katex/download", download(runtime, [&runtime] { return download_katex(runtime); }));
   router.bind("GET", "/_static/markmap/:file", param_file(runtime, "file", &serve_markmap_file));
   router.bind("GET", "/_markmap/status", status(runtime, "markmap"));
-  router.bind("POST", "/_markmap/download", download(&download_markmap));
+  router.bind("POST", "/_markmap/download", download(runtime, &download_markmap));
   router.bind("GET", "/_static/visimer/:file", param_file(runtime, "file", &serve_visimer_file));
   router.bind("GET", "/_visimer/status", status(runtime, "visimer"));
-  router.bind("POST", "/_visimer/download", download(&download_visimer));
+  router.bind("POST", "/_visimer/download", download(runtime, &download_visimer));
   router.bind("GET", "/_static/highlight.min.js",
               cached(runtime, [] { return in_highlight("highlight.min.js"); },
                      {kJavaScriptType, kDayCache, "highlight.js not cached"}));
@@ -144,7 +144,7 @@ void bind_engine_routes(Router& router, Runtime& runtime) {
               cached(runtime, [] { return in_highlight("github-dark.min.css"); },
                      {kCssType, kDayCache, "highlight dark css not cached"}));
   router.bind("GET", "/_highlight/status", status(runtime, "highlight"));
-  router.bind("POST", "/_highlight/download", download(&download_highlight));
+  router.bind("POST", "/_highlight/download", download(runtime, &download_highlight));
   router.bind("POST", "/_engine/dismiss", dismiss_engine(runtime));
   router.bind("GET", "/_engines/progress", [](Request&&, Reply reply) { reply(engines_progress()); });
   router.bind("GET", "/_engines", engines_status(runtime));

@@ -44,7 +44,8 @@
     var shown = ui.viewer({ name: 'mindmap', stage: svg });
     shown.stage.style.height = '100%';
     var root = new markmap.Transformer().transform(source).root;
-    markmap.Markmap.create(svg, { autoFit: true }, root);
+    var view = markmap.Markmap.create(svg, { autoFit: true }, root);
+    requestAnimationFrame(function () { view.fit(); });  // once the viewer has its size
     document.documentElement.setAttribute('data-md-mindmap', String(svg.querySelectorAll('g.markmap-node').length));
   }
 
