@@ -12,6 +12,8 @@
 #include "config/config_file.h"
 #include "config/paths.h"
 #include "engines/engine_catalogue.h"
+#include "runtime/runtime.h"
+#include "server/welcome/welcome_router.h"
 #include "support/scoped_env.h"
 #include "support/stand_in_server.h"
 #include "support/test_server.h"
@@ -253,6 +255,21 @@ TEST_F(EngineRoutes, DismissalListAndEngineList) {
   EXPECT_EQ(get("/_katex/status").body, R"({"cached":false,"dismissed":true})");
   EXPECT_EQ(post("/_engine/dismiss", R"({"engine":"katex","dismissed":false})").body, R"({"ok":true})");
   EXPECT_EQ(load_config().ui.engine_prompt_dismissed, std::vector<std::string>{"diagram"});
+}
+
+TEST(WelcomeEngineRoutes, TheWelcomeTableCarriesItsShareOfTheEngineRoutes) {
+  Runtime runtime(1, 1);
+  Router router = build_welcome_router({}, "token", runtime);
+  const std::pair<std::string_view, std::string_view> bound[] = {
+      {"GET", "/_static/mermaid.min.js"}, {"GET", "/_mermaid/status"},       {"POST", "/_mermaid/download"},
+      {"GET", "/_static/pele.min.js"},    {"GET", "/_pele/status"},          {"POST", "/_pele/download"},
+      {"GET", "/_static/katex.min.js"},   {"GET", "/_static/katex.min.css"}, {"GET", "/_static/katex/fonts/a.woff2"},
+  };
+  for (const auto& [method, path] : bound) {
+    auto match = router.find(method, path);
+    ASSERT_TRUE(std::holds_alternative<Router::Found>(match)) << path;
+    EXPECT_NE(std::get<Router::Found>(match).handler, nullptr) << path;
+  }
 }
 
 }  // namespace
