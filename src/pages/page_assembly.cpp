@@ -38,6 +38,8 @@ std::string script_list(std::string_view html, const PageOptions& options) {
                        scrollbars, reading_refresh});
   if (tab_page) append_script_blocks(list, {highlight_source});
   const std::uint32_t features = options.lazy ? content_features(html) : ~std::uint32_t{0};
+  // The engine offer serves the loaders placed here, those the lazy stub loads later and the mind map.
+  append_script_blocks(list, {engine_prompt});
   if (features & kHasMermaid) append_script_blocks(list, {mermaid_loader});
   if (features & kHasMath) append_script_blocks(list, {katex_loader});
   if (features & kHasCodeBlock) append_script_blocks(list, {highlight_loader});

@@ -21,10 +21,10 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "live-reload",      "reload-only",    "reading-refresh",     "smooth-scroll", "reading-position",
     "scrollbars",       "heading-fold",   "lazy-stub",           "newtab-host",   "loading",
     "find-bar",         "wordcount",      "link-preview",        "outline",       "highlight-source",
-    "mermaid-loader",   "katex-loader",   "highlight-loader",    "zoom-fonts",    "html-to-md",
-    "rich-copy",        "snippets",       "edit-mode",           "live-edit",     "table-viewer",
-    "table-widths",     "image-viewer",   "mindmap",             "settings-panel", "color-scheme-centre",
-    "css-vars-card",    "export-settings",  "ext-loader",
+    "engine-prompt",    "mermaid-loader", "katex-loader",        "highlight-loader", "zoom-fonts",
+    "html-to-md",       "rich-copy",      "snippets",            "edit-mode",     "live-edit",
+    "table-viewer",     "table-widths",   "image-viewer",        "mindmap",       "settings-panel",
+    "color-scheme-centre", "css-vars-card", "export-settings", "ext-loader",
 };
 
 std::string format_block(PageScript script) {

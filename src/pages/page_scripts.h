@@ -35,6 +35,7 @@ enum class PageScript : std::uint8_t {
   link_preview,
   outline,
   highlight_source,
+  engine_prompt,
   mermaid_loader,
   katex_loader,
   highlight_loader,

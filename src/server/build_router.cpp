@@ -1,6 +1,7 @@
 #include "server/build_router.h"
 
 #include "registry/default_association.h"
+#include "server/cdn/engine_routes.h"
 #include "server/core_routes.h"
 #include "server/custom_css/custom_css_routes.h"
 #include "server/editor_api/open_source_route.h"
@@ -40,23 +41,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_ext/api"},
     {"GET", "/_ext/store"},
     {"GET", "/_ext/:id/*file"},
-    {"GET", "/_static/mermaid.min.js"},
-    {"GET", "/_mermaid/status"},
-    {"POST", "/_mermaid/download"},
-    {"GET", "/_static/pele.min.js"},
-    {"GET", "/_pele/status"},
-    {"POST", "/_pele/download"},
-    {"GET", "/_static/katex.min.js"},
-    {"GET", "/_static/katex.min.css"},
-    {"GET", "/_static/katex/fonts/:font"},
-    {"GET", "/_katex/status"},
-    {"POST", "/_katex/download"},
-    {"GET", "/_static/markmap/:file"},
-    {"GET", "/_markmap/status"},
-    {"POST", "/_markmap/download"},
-    {"GET", "/_static/visimer/:file"},
-    {"GET", "/_visimer/status"},
-    {"POST", "/_visimer/download"},
     {"GET", "/_editorjs/status"},
     {"POST", "/_editorjs/download"},
     {"GET", "/_editorjs/editor.js"},
@@ -73,14 +57,6 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_edit/asset"},
     {"GET", "/_edit/config"},
     {"POST", "/_edit/config"},
-    {"GET", "/_static/highlight.min.js"},
-    {"GET", "/_static/highlight.min.css"},
-    {"GET", "/_static/highlight-dark.min.css"},
-    {"GET", "/_highlight/status"},
-    {"POST", "/_highlight/download"},
-    {"POST", "/_engine/dismiss"},
-    {"GET", "/_engines/progress"},
-    {"GET", "/_engines"},
 };
 
 }  // namespace
@@ -107,6 +83,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   bind_position_routes(router, state, runtime);
   bind_version_routes(router, state, runtime);
   bind_export_routes(router, state, runtime);
+  bind_engine_routes(router, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   bind_tab_routes(router, state, std::move(claim));

@@ -25,4 +25,10 @@ std::string webview_runtime_download_url() {
   return setting("QUELTO_WEBVIEW_RUNTIME_URL", "https://packages.debian.org/bookworm/chromium");
 }
 
+std::string mirror_a_url() { return setting("QUELTO_MIRROR_A_URL", "https://cdn.jsdelivr.net"); }
+
+std::string mirror_b_url() { return setting("QUELTO_MIRROR_B_URL", "https://unpkg.com"); }
+
+std::string mirror_c_url() { return setting("QUELTO_MIRROR_C_URL", "https://cdnjs.cloudflare.com"); }
+
 }  // namespace quelto

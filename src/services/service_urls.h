@@ -19,4 +19,12 @@ std::string link_slot_base();
 // Debian's page of its chromium package.
 std::string webview_runtime_download_url();
 
+// The three public content-delivery mirrors that engine files come from (QUELTO_MIRROR_A_URL,
+// QUELTO_MIRROR_B_URL, QUELTO_MIRROR_C_URL), without a trailing "/". A serves npm packages under
+// "/npm/" and GitHub trees under "/gh/"; B serves npm packages at its root; C serves libraries under
+// "/ajax/libs/" and npm packages as A does.
+std::string mirror_a_url();
+std::string mirror_b_url();
+std::string mirror_c_url();
+
 }  // namespace quelto

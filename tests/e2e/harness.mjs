@@ -27,12 +27,13 @@ export function tempDir(prefix) {
 }
 
 // Starts the server on a Markdown file; resolves to { port, token, tab, origin, home, command, sendEvent,
-// stop }; `home` holds the per-user folders (config.json under roaming/quelto).
+// stop }; `home` holds the per-user folders (config.json under roaming/quelto). A home passed in is
+// used and kept after stop, for a second start over the same per-user state.
 // Each command line of the server is answered by one JSON line, in order.
-export async function startServer(markdownPath) {
+export async function startServer(markdownPath, { home: keptHome } = {}) {
   const executable = process.env.QUELTO_E2E_SERVER;
   if (!executable) throw new Error('QUELTO_E2E_SERVER names no server executable');
-  const home = tempDir('quelto-e2e-home-');
+  const home = keptHome || tempDir('quelto-e2e-home-');
   const child = spawn(executable, [markdownPath], {
     stdio: ['pipe', 'pipe', 'inherit'],
     env: {
@@ -77,7 +78,7 @@ export async function startServer(markdownPath) {
     async stop() {
       child.stdin.end();
       await ended;
-      fs.rmSync(home, { recursive: true, force: true });
+      if (!keptHome) fs.rmSync(home, { recursive: true, force: true });
     }
   };
 }

@@ -1,6 +1,7 @@
 #include "server/welcome/welcome_router.h"
 
 #include "embedded_assets.h"
+#include "server/cdn/engine_routes.h"
 #include "server/page_helpers.h"
 #include "server/route_table.h"
 #include "server/settings/settings_routes.h"
@@ -32,6 +33,7 @@ Router build_welcome_router(const WelcomeServices& services, const std::string& 
   router.bind("GET", "/_static/logo.png", serve_logo_png());
   router.bind("GET", "/_app_icon", on_blocking_pool(runtime, serve_app_icon()));
   bind_settings_window_routes(router, runtime);
+  bind_welcome_engine_routes(router, runtime);
   return router;
 }
 

@@ -16,7 +16,6 @@ struct WelcomeServices {
   std::function<bool()> tabs_enabled;
 };
 
-// The engine routes stay unbound (501) until their module is built.
 Router build_welcome_router(const WelcomeServices& services, const std::string& token, Runtime& runtime);
 
 // The page's style sheet, its script and its association actions, which the main router also

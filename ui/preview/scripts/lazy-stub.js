@@ -25,6 +25,13 @@
   window.__mdLoadEditJs = function () { return load('edit'); };
   window.__mdLoadSettingsJs = function () { return load('settings'); };
   window.__mdLoadMindmapJs = function () { return load('mindmap'); };
+  // Until the viewer is loaded its entry point loads it and hands over.
+  var openMindmap = function () {
+    load('mindmap').then(function () {
+      if (window.__mdOpenMindmap !== openMindmap) window.__mdOpenMindmap();
+    }, function () {});
+  };
+  if (!window.__mdOpenMindmap) window.__mdOpenMindmap = openMindmap;
 
   function call(hook, argument) {
     if (typeof window[hook] === 'function') window[hook](argument);

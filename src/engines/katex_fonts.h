@@ -1,0 +1,19 @@
+#pragma once
+// KaTeX's twenty fonts, fetched after the core files in a task that nobody
+// waits for.
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace quelto {
+
+// The fonts of the font table, in table order, that are not non-empty regular
+// files in the folder.
+std::vector<std::string_view> missing_katex_fonts(const std::filesystem::path& fonts);
+
+// Fetches each font of the list (mirror C, then A), logging and skipping every
+// failure; the KaTeX progress entry ends done unless the client cannot be
+// built.
+void download_katex_fonts(const std::vector<std::string_view>& fonts, const std::filesystem::path& folder);
+
+}  // namespace quelto

@@ -1,0 +1,208 @@
+// The on-demand engines as the loaders see them: an engine's status, the download offer with its
+// progress bar (fed by GET /_engines/progress every 300 ms while the download runs), turning the
+// offer off, and loading the engine's files from the cache routes.
+(function () {
+  'use strict';
+  if (window.__mdExportStatic || window.__mdEngines) return;
+  var ui = window.__mdUi;
+  var t = window.__t || function (key) { return key; };
+  var nonce = document.currentScript ? document.currentScript.nonce : '';
+  var scripts = {};
+
+  function json(response) {
+    if (!response.ok && response.status !== 502 && response.status !== 500) throw new Error('HTTP ' + response.status);
+    return response.json();
+  }
+
+  function status(id) {
+    return fetch('/_' + id + '/status', { cache: 'no-store' }).then(json);
+  }
+
+  function dismiss(id) {
+    return fetch('/_engine/dismiss', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ engine: id })
+    }).then(json);
+  }
+
+  // The completed share of an entry: whole files before the one in work, plus that file's part.
+  function fraction(entry) {
+    var count = entry.file_count || 1;
+    var part = entry.total > 0 ? Math.min(entry.received / entry.total, 1) : 0;
+    return Math.min((Math.max(entry.file_index - 1, 0) + part) / count, 1);
+  }
+
+  // Polls the engine's progress until `finished` says so; each entry goes to onEntry.
+  function watch(id, onEntry, finished) {
+    return new Promise(function (resolve) {
+      function poll() {
+        fetch('/_engines/progress', { cache: 'no-store' }).then(json).then(function (all) {
+          var entry = all.engines && all.engines[id];
+          if (entry) onEntry(entry);
+          if (finished(entry)) resolve(entry); else setTimeout(poll, 300);
+        }, function () { if (finished(null)) resolve(null); else setTimeout(poll, 300); });
+      }
+      poll();
+    });
+  }
+
+  // POSTs the download and shows its progress; resolves when the engine's files are all there (KaTeX
+  // fetches its fonts after its reply), rejects with the error text.
+  function download(id, onProgress) {
+    var replied = false;
+    var request = fetch('/_' + id + '/download', { method: 'POST' }).then(json).then(function (reply) {
+      replied = true;
+      if (!reply.ok) throw new Error(reply.error || t('common.unknownError'));
+      return reply;
+    }, function (error) { replied = true; throw error; });
+    var progress = watch(id, function (entry) { onProgress(fraction(entry), entry); }, function (entry) {
+      return replied && (!entry || entry.phase === 'done' || entry.phase === 'error');
+    });
+    return request.then(function () { return progress; }).then(function () { onProgress(1, null); });
+  }
+
+  function loadScript(src) {
+    if (!scripts[src]) {
+      scripts[src] = new Promise(function (resolve, reject) {
+        var script = document.createElement('script');
+        if (nonce) script.nonce = nonce;
+        script.src = src;
+        script.onload = function () { resolve(); };
+        script.onerror = function () { delete scripts[src]; reject(new Error('could not load ' + src)); };
+        document.head.appendChild(script);
+      });
+    }
+    return scripts[src];
+  }
+
+  function loadStyle(href, id) {
+    var link = id ? document.getElementById(id) : null;
+    if (link && link.getAttribute('href') === href) return Promise.resolve();
+    return new Promise(function (resolve) {
+      if (!link) {
+        link = document.createElement('link');
+        link.rel = 'stylesheet';
+        if (id) link.id = id;
+        document.head.appendChild(link);
+      }
+      link.onload = link.onerror = function () { resolve(); };
+      link.href = href;
+    });
+  }
+
+  // ---- the offer: one card per engine in a corner of the page ----
+  function element(tag, className, text) {
+    var node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function style() {
+    if (document.getElementById('__md_engine_style')) return;
+    var sheet = element('style');
+    sheet.id = '__md_engine_style';
+    sheet.textContent =
+      '#__md_engine_offers{position:fixed;right:16px;bottom:16px;z-index:2147483000;display:flex;flex-direction:column;gap:8px;max-width:340px}' +
+      '.__md_engine_offer{background:var(--md-bg,#fff);color:var(--md-fg,#222);border:1px solid rgba(128,128,128,.35);border-radius:8px;' +
+      'box-shadow:0 4px 18px rgba(0,0,0,.18);padding:12px 14px;font:13px/1.45 system-ui,sans-serif}' +
+      '.__md_engine_offer h3{margin:0 0 4px;font-size:14px}.__md_engine_offer p{margin:0 0 10px}' +
+      '.__md_engine_buttons{display:flex;gap:8px;flex-wrap:wrap}.__md_engine_buttons button{cursor:pointer;border-radius:5px;' +
+      'border:1px solid rgba(128,128,128,.45);background:transparent;color:inherit;padding:4px 10px;font:inherit}' +
+      '.__md_engine_buttons button.__md_primary{background:#2563eb;border-color:#2563eb;color:#fff}' +
+      '.__md_engine_bar{height:6px;border-radius:3px;background:rgba(128,128,128,.25);overflow:hidden;margin:6px 0 4px}' +
+      '.__md_engine_bar>div{height:100%;width:0;background:#2563eb;transition:width .2s}' +
+      '.__md_engine_error{color:#c62828}';
+    document.head.appendChild(sheet);
+  }
+
+  function offers() {
+    var box = document.getElementById('__md_engine_offers');
+    if (!box) {
+      box = element('div');
+      box.id = '__md_engine_offers';
+      document.body.appendChild(box);
+    }
+    return box;
+  }
+
+  // options: id, titleKey, descKey, size, actionKey, doneKey, progressKey, start (download at once, the
+  // user having said yes elsewhere). Resolves once the engine is downloaded; stays pending when the
+  // user closes or turns off the offer.
+  function offer(options) {
+    style();
+    var existing = document.getElementById('__md_engine_offer_' + options.id);
+    if (existing) return existing.__mdOffer;
+    var card = element('div', '__md_engine_offer');
+    card.id = '__md_engine_offer_' + options.id;
+    card.setAttribute('role', 'dialog');
+    card.appendChild(element('h3', '', t(options.titleKey)));
+    var text = element('p', '', t(options.descKey, { size: options.size }));
+    card.appendChild(text);
+    var bar = element('div', '__md_engine_bar');
+    var fill = element('div');
+    bar.appendChild(fill);
+    bar.hidden = true;
+    card.appendChild(bar);
+    var buttons = element('div', '__md_engine_buttons');
+    var get = element('button', '__md_primary', t(options.actionKey));
+    var never = element('button', '', t('common.dontRemind'));
+    var close = element('button', '', t('common.close'));
+    get.type = never.type = close.type = 'button';
+    buttons.appendChild(get);
+    buttons.appendChild(never);
+    buttons.appendChild(close);
+    card.appendChild(buttons);
+    offers().appendChild(card);
+    function remove() { if (card.parentNode) card.parentNode.removeChild(card); }
+    card.__mdOffer = new Promise(function (resolve) {
+      close.addEventListener('click', remove);
+      never.addEventListener('click', function () {
+        remove();
+        dismiss(options.id).catch(function () { /* the offer comes back next time */ });
+      });
+      function begin() {
+        get.disabled = never.disabled = true;
+        bar.hidden = false;
+        text.className = '';
+        var progressKey = options.progressKey || 'highlight.downloading';
+        download(options.id, function (share) {
+          fill.style.width = Math.round(share * 100) + '%';
+          text.textContent = t(progressKey, { percent: Math.round(share * 100) });
+        }).then(function () {
+          remove();
+          if (ui && options.doneKey) ui.toast(t(options.doneKey));
+          resolve();
+        }, function (error) {
+          get.disabled = never.disabled = false;
+          get.textContent = t('common.retry');
+          text.className = '__md_engine_error';
+          text.textContent = t('common.downloadFailed', { msg: error.message });
+        });
+      }
+      get.addEventListener('click', begin);
+      if (options.start) begin();
+    });
+    return card.__mdOffer;
+  }
+
+  // The engine ready to use: at once when cached, after the offer when the user takes it, never when
+  // the offer is turned off.
+  function ready(options) {
+    return status(options.id).then(function (state) {
+      if (state.cached) return true;
+      if (state.dismissed) return new Promise(function () {});
+      return offer(options).then(function () { return true; });
+    });
+  }
+
+  function dark() {
+    var theme = document.documentElement.getAttribute('data-theme');
+    if (theme === 'dark' || theme === 'light') return theme === 'dark';
+    return !!(window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches);
+  }
+
+  window.__mdEngines = {
+    status: status, download: download, dismiss: dismiss, offer: offer, ready: ready, fraction: fraction,
+    loadScript: loadScript, loadStyle: loadStyle, dark: dark
+  };
+})();

@@ -1,0 +1,47 @@
+// Colours the document's code blocks with highlight.js: with the engine cached at once, else after
+// the user takes the download offer. The style sheet follows the page's light or dark theme.
+(function () {
+  'use strict';
+  var engines = window.__mdEngines;
+  if (!engines || window.__mdHighlightLoader) return;
+  window.__mdHighlightLoader = true;
+  var engine = null;
+
+  function pending() {
+    return Array.prototype.slice.call(document.querySelectorAll('pre > code:not(.language-mermaid):not(.hljs)'));
+  }
+
+  function applyTheme() {
+    return engines.loadStyle(engines.dark() ? '/_static/highlight-dark.min.css' : '/_static/highlight.min.css',
+      '__md_highlight_css');
+  }
+
+  function start() {
+    if (!engine) {
+      engine = Promise.all([applyTheme(), engines.loadScript('/_static/highlight.min.js')]).then(function () {
+        window.hljs.configure({ ignoreUnescapedHTML: true });
+        new MutationObserver(applyTheme).observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+        return window.hljs;
+      });
+      engine.catch(function () { engine = null; });
+    }
+    return engine;
+  }
+
+  function run() {
+    if (!pending().length) return;
+    engines.ready({
+      id: 'highlight', titleKey: 'highlight.codeDetected', descKey: 'highlight.codeDesc', size: '130 KB',
+      actionKey: 'highlight.downloadEnable', doneKey: 'highlight.downloadComplete'
+    }).then(start).then(function (hljs) {
+      var list = pending();
+      list.forEach(function (code) { hljs.highlightElement(code); });
+      document.documentElement.setAttribute('data-md-highlight', String(list.length));
+    }, function () {
+      if (window.__mdUi) window.__mdUi.toast(window.__t('highlight.scriptLoadFailed'), 'error');
+    });
+  }
+
+  window.addEventListener('md-content-updated', run);
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run); else run();
+})();

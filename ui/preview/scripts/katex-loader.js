@@ -1,0 +1,50 @@
+// Typesets the document's formulas (x-equation elements, display ones with type="display") with
+// KaTeX: with the engine cached at once, else after the user takes the download offer. The source
+// stays on each element so content refreshed in place is typeset again.
+(function () {
+  'use strict';
+  var engines = window.__mdEngines;
+  if (!engines || window.__mdKatexLoader) return;
+  window.__mdKatexLoader = true;
+  var engine = null;
+
+  function pending() {
+    return Array.prototype.slice.call(document.querySelectorAll('x-equation:not([data-md-typeset])'));
+  }
+
+  function start() {
+    if (!engine) {
+      engine = Promise.all([engines.loadStyle('/_static/katex.min.css', '__md_katex_css'),
+        engines.loadScript('/_static/katex.min.js')]).then(function () { return window.katex; });
+      engine.catch(function () { engine = null; });
+    }
+    return engine;
+  }
+
+  function typeset(katex) {
+    var list = pending();
+    list.forEach(function (node) {
+      var source = node.textContent;
+      node.setAttribute('data-md-source', source);
+      node.setAttribute('data-md-typeset', '');
+      katex.render(source, node, { displayMode: node.getAttribute('type') === 'display', throwOnError: false });
+    });
+    return list.length;
+  }
+
+  function run() {
+    if (!pending().length) return;
+    engines.ready({
+      id: 'katex', titleKey: 'katex.detected', descKey: 'katex.desc', size: '1.3 MB',
+      actionKey: 'highlight.downloadEnable', doneKey: 'katex.renderComplete'
+    }).then(start).then(function (katex) {
+      var count = typeset(katex);
+      document.documentElement.setAttribute('data-md-katex', String(count));
+    }, function () {
+      if (window.__mdUi) window.__mdUi.toast(window.__t('katex.loadScriptFailed'), 'error');
+    });
+  }
+
+  window.addEventListener('md-content-updated', run);
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run); else run();
+})();
