@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "mermaid-loader",   "katex-loader",   "highlight-loader",    "zoom-fonts",    "html-to-md",
     "rich-copy",        "snippets",       "edit-mode",           "live-edit",     "table-viewer",
     "table-widths",     "image-viewer",   "mindmap",             "settings-panel", "color-scheme-centre",
-    "css-vars-card",    "ext-loader",
+    "css-vars-card",    "ext-settings",   "ext-loader",
 };
 
 std::string format_block(PageScript script) {

@@ -50,6 +50,7 @@ enum class PageScript : std::uint8_t {
   settings_panel,
   color_scheme_centre,
   css_vars_card,
+  ext_settings,
   ext_loader,  // the last: kPageScriptCount follows it
 };
 

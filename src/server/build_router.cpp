@@ -5,6 +5,7 @@
 #include "server/custom_css/custom_css_routes.h"
 #include "server/editor_api/open_source_route.h"
 #include "server/editorjs/editor_bundle.h"
+#include "server/ext/ext_routes.h"
 #include "server/files/link_routes.h"
 #include "server/files/resource_routes.h"
 #include "server/filetree/filetree_routes.h"
@@ -44,9 +45,7 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_versions/note"},
     {"POST", "/_versions/hide"},
     {"POST", "/_todo/toggle"},
-    {"POST", "/_ext/api"},
     {"GET", "/_ext/store"},
-    {"GET", "/_ext/:id/*file"},
     {"GET", "/_static/mermaid.min.js"},
     {"GET", "/_mermaid/status"},
     {"POST", "/_mermaid/download"},
@@ -112,6 +111,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   bind_editor_font_routes(router, state, runtime);
   bind_custom_css_routes(router, runtime);
   bind_position_routes(router, state, runtime);
+  bind_ext_routes(router, state, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   bind_tab_routes(router, state, std::move(claim));
