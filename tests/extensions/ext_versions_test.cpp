@@ -43,10 +43,10 @@ TEST(ExtVersions, NewestFirstKeepsEqualVersionsInTheirOrder) {
 
 TEST(ExtVersions, BundlePaths) {
   const std::string segment64(64, 'a');
-  for (const std::string path : {"plugin.json", "a/b-c_d.e/f", segment64, std::string(63, 'x') + "/" + segment64}) {
+  for (const std::string& path : std::vector<std::string>{"plugin.json", "a/b-c_d.e/f", segment64, std::string(63, 'x') + "/" + segment64}) {
     EXPECT_TRUE(is_valid_bundle_path(path)) << path;
   }
-  for (const std::string path : {"", "/a", "a/", "a//b", "./a", "a/../b", "..", "a\\b", std::string("a\0b", 3), "a b",
+  for (const std::string& path : std::vector<std::string>{"", "/a", "a/", "a//b", "./a", "a/../b", "..", "a\\b", std::string("a\0b", 3), "a b",
                                   "é", segment64 + "a", std::string(64, 'a') + "/" + std::string(64, 'b')}) {
     EXPECT_FALSE(is_valid_bundle_path(path)) << path;
   }
