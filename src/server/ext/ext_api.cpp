@@ -4,7 +4,6 @@
 #include <future>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "extensions/ext_sandbox.h"
@@ -13,6 +12,7 @@
 #include "server/ext/ext_replies.h"
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"
+#include "runtime/blocking_job.h"
 #include "server/typed_handler.h"
 #include "util/path_kind.h"
 #include "wiki/wiki_jobs.h"
@@ -45,22 +45,25 @@ nlohmann::json install_from_store_op(const ExtApiBody& body) {
   return ext_error_reply("offline: " + std::string(kStoreUnavailable));
 }
 
-// The folder dialog waits on a person, for as long as the person likes: the wait takes a short-lived
-// thread of its own and never holds a thread of the blocking pool. An event that never reaches the
-// window loop drops the only promise, which answers "cancelled" at once.
-void pick_dir(AppState& state, std::optional<std::string> title, Answer answer) {
+// The folder dialog waits on a person, for as long as the person likes: the wait runs as a long
+// wait, never on a thread of the blocking pool. The request's only promise travels in the event, so
+// an event that never reaches the window loop answers "cancelled" at once.
+void pick_dir(AppState& state, Runtime& runtime, std::optional<std::string> title, Answer answer) {
   auto promise = std::make_shared<std::promise<std::optional<std::string>>>();
-  std::future<std::optional<std::string>> chosen = promise->get_future();
+  auto chosen = std::make_shared<std::future<std::optional<std::string>>>(promise->get_future());
   send_user_event(state, user_events::PickFolder{std::move(title), std::move(promise)});
-  std::thread([chosen = std::move(chosen), answer = std::move(answer)]() mutable {
-    std::optional<std::string> folder;
-    try {
-      folder = chosen.get();
-    } catch (const std::future_error&) {
-      // The event loop dropped the request.
-    }
-    answer(folder ? ext_ok_reply({{"path", *folder}}) : ext_error_reply("cancelled"));
-  }).detach();
+  run_long_wait_job(
+      runtime,
+      [chosen]() -> std::optional<std::string> {
+        try {
+          return chosen->get();
+        } catch (const std::future_error&) {
+          return std::nullopt;  // the event loop dropped the request
+        }
+      },
+      [answer = std::move(answer)](const std::optional<std::string>& folder) {
+        answer(folder ? ext_ok_reply({{"path", *folder}}) : ext_error_reply("cancelled"));
+      });
 }
 
 // The wiki job's object with `ok` (and the scope mark) added; any other result as it came.
@@ -132,7 +135,7 @@ void handle_ext_api(ExtApiCall call) {
 Handler ext_api_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
   return with_body<ExtApiBody>([state = std::move(state), &runtime](Request&& request, ExtApiBody body, Reply reply) {
     Answer answer = [reply = std::move(reply)](const nlohmann::json& result) { reply(json_answer(200, result)); };
-    if (body.op == "pick_dir") return pick_dir(*state, std::move(body.title), std::move(answer));
+    if (body.op == "pick_dir") return pick_dir(*state, runtime, std::move(body.title), std::move(answer));
     runtime.spawn_blocking([call = ExtApiCall{state, &runtime, std::move(request), std::move(body), std::move(answer)}]() mutable {
       handle_ext_api(std::move(call));
     });
