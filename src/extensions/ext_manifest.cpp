@@ -70,6 +70,13 @@ std::vector<ExtManifest> scan_installed_exts() {
   return found;
 }
 
+std::optional<ExtManifest> installed_manifest(std::string_view id) {
+  if (!is_valid_ext_id(id)) return std::nullopt;
+  auto manifest = read_ext_manifest(plugins_dir() / id);
+  if (!manifest) return std::nullopt;
+  return std::move(*manifest);
+}
+
 std::string manifest_str_field(const ExtManifest& ext, std::string_view key) {
   const nlohmann::json* value = member(ext.manifest, key);
   return value != nullptr && value->is_string() ? value->get<std::string>() : "";
@@ -87,9 +94,36 @@ std::string plugin_display_name(const ExtManifest& ext, std::string_view lang_co
   return ext.id;
 }
 
+std::string localized_text(const nlohmann::json& value, std::string_view lang_code) {
+  if (value.is_string()) return value.get<std::string>();
+  for (std::string_view code : {lang_code, std::string_view("en"), std::string_view("zh-CN")}) {
+    if (const nlohmann::json* text = member(value, code)) return text->is_string() ? text->get<std::string>() : "";
+  }
+  return "";
+}
+
 bool plugin_can_open(const ExtManifest& ext) {
   const nlohmann::json* open = member_path(ext.manifest, "permissions", "open");
   return open != nullptr && open->is_boolean() && open->get<bool>();
+}
+
+FsPermission plugin_fs_permission(const ExtManifest& ext) {
+  FsPermission permission;
+  const nlohmann::json* fs = member_path(ext.manifest, "permissions", "fs");
+  if (fs == nullptr) return permission;
+  if (const nlohmann::json* dirs = member(*fs, "dirs"); dirs != nullptr && dirs->is_array()) {
+    for (const nlohmann::json& dir : *dirs) {
+      if (dir.is_string()) permission.dirs.push_back(dir.get<std::string>());
+    }
+  }
+  const nlohmann::json* mode = member(*fs, "mode");
+  permission.writable = mode != nullptr && mode->is_string() && mode->get<std::string>() != "readonly";
+  return permission;
+}
+
+nlohmann::json plugin_settings_schema(const ExtManifest& ext) {
+  const nlohmann::json* schema = member(ext.manifest, "settings");
+  return schema != nullptr && schema->is_object() ? *schema : nlohmann::json::object();
 }
 
 bool plugin_host_compatible(const ExtManifest& ext) {
@@ -99,9 +133,8 @@ bool plugin_host_compatible(const ExtManifest& ext) {
 
 nlohmann::json effective_ext_settings(const ExtManifest& ext, const ExtEntry& entry) {
   nlohmann::json settings = nlohmann::json::object();
-  const nlohmann::json* schema = member(ext.manifest, "settings");
-  if (schema == nullptr || !schema->is_object()) return settings;
-  for (const auto& [key, spec] : schema->items()) {
+  const nlohmann::json schema = plugin_settings_schema(ext);
+  for (const auto& [key, spec] : schema.items()) {
     const nlohmann::json* fallback = member(spec, "default");
     nlohmann::json value = fallback != nullptr ? *fallback : nlohmann::json();
     if (const auto stored = entry.settings.find(key); stored != entry.settings.end() && json_kind(stored->second) == json_kind(value)) {

@@ -1,21 +1,74 @@
 #include "extensions/ext_state_file.h"
 
+#include <cstdio>
+#include <mutex>
+
+#include <fmt/format.h>
+
 #include "config/paths.h"
-#include "json/json.h"
-#include "text/read_text.h"
+#include "config/state_file_lock.h"
+#include "config/state_file_read.h"
+#include "util/atomic_write.h"
 
 namespace quelto {
 
-ExtState load_ext_state() {
-  const auto bytes = read_file_bytes(plugins_state_path());
-  if (!bytes) return {};
-  auto state = json::decode_document<ExtState>(*bytes);
-  return state ? std::move(*state) : ExtState{};
+namespace {
+
+// Orders the writers of this process; the lock file orders them against other instances. Always
+// taken before the lock file.
+std::mutex ext_state_lock;
+
+std::expected<void, std::string> change_locked(const ExtStateChange& change) {
+  const std::filesystem::path path = plugins_state_path();
+  StateFileRead<ExtState> read = read_state_file<ExtState>(path);
+  if (read.state == StateFileState::unreadable) return std::unexpected(read.problem);
+  ExtState& state = read.record;
+  const auto before = ext_state_to_json(state);
+  change(state);
+  const auto after = ext_state_to_json(state);
+  if (before && after && *before == *after) return {};
+  if (read.state == StateFileState::unparsable) {
+    if (auto kept = keep_corrupt_copy(path, read.content); !kept) return kept;
+  }
+  auto pretty = ext_state_to_json_pretty(state);
+  if (!pretty) return std::unexpected(pretty.error());
+  return write_file_atomic(path, *pretty);
 }
+
+}  // namespace
+
+ExtState load_ext_state() { return read_state_file<ExtState>(plugins_state_path()).record; }
 
 ExtEntry ext_entry_or_default(const ExtState& state, std::string_view id) {
   const auto found = state.plugins.find(std::string(id));
   return found == state.plugins.end() ? ExtEntry{} : found->second;
+}
+
+std::optional<platform::LockFile> lock_ext_state() {
+  std::filesystem::path lock_path = plugins_state_path();
+  lock_path += ".lock";
+  if (const auto folder = lock_path.parent_path(); !folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
+  return lock_state_file(lock_path);
+}
+
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
+  static TempFileCounter temporary_files;
+  return write_file_atomically(target, bytes, temporary_files);
+}
+
+std::expected<void, std::string> update_ext_state(const ExtStateChange& change) {
+  std::lock_guard hold(ext_state_lock);
+  const std::optional<platform::LockFile> lock_file = lock_ext_state();
+  auto written = change_locked(change);
+  if (!written) std::fputs(fmt::format("[ext] 写 plugins-state.json 失败: {}\n", written.error()).c_str(), stderr);
+  return written;
+}
+
+ExtEntry& ext_entry_for_change(ExtState& state, std::string_view id) {
+  return state.plugins.try_emplace(std::string(id)).first->second;
 }
 
 }  // namespace quelto

@@ -24,7 +24,8 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "engine-prompt",    "mermaid-loader", "katex-loader",        "highlight-loader", "zoom-fonts",
     "html-to-md",       "rich-copy",      "snippets",            "edit-mode",     "live-edit",
     "table-viewer",     "table-widths",   "image-viewer",        "mindmap",       "settings-panel",
-    "color-scheme-centre", "css-vars-card", "export-settings", "ext-loader",
+    "color-scheme-centre", "css-vars-card", "export-settings", "ext-settings",
+    "ext-loader",
 };
 
 std::string format_block(PageScript script) {

@@ -53,6 +53,7 @@ enum class PageScript : std::uint8_t {
   color_scheme_centre,
   css_vars_card,
   export_settings,  // exported pages only: the baked-in settings over what local storage kept
+  ext_settings,
   ext_loader,  // the last: kPageScriptCount follows it
 };
 

@@ -7,6 +7,7 @@
 #include "server/editor_api/open_source_route.h"
 #include "server/editorjs/editor_bundle.h"
 #include "server/exports/export_routes.h"
+#include "server/ext/ext_routes.h"
 #include "server/files/link_routes.h"
 #include "server/files/resource_routes.h"
 #include "server/filetree/filetree_routes.h"
@@ -38,9 +39,7 @@ constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"GET", "/_update/status"},
     {"GET", "/_tools/manifest"},
     {"POST", "/_todo/toggle"},
-    {"POST", "/_ext/api"},
     {"GET", "/_ext/store"},
-    {"GET", "/_ext/:id/*file"},
     {"GET", "/_editorjs/status"},
     {"POST", "/_editorjs/download"},
     {"GET", "/_editorjs/editor.js"},
@@ -84,6 +83,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   bind_version_routes(router, state, runtime);
   bind_export_routes(router, state, runtime);
   bind_engine_routes(router, runtime);
+  bind_ext_routes(router, state, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   bind_tab_routes(router, state, std::move(claim));

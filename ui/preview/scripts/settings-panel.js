@@ -479,6 +479,10 @@
         body.appendChild(features(status));
         if (status) body.appendChild(integration(status, draw));
         body.appendChild(icon(status));
+        if (window.__mdSettingsExtensions) {
+          body.appendChild(window.__mdSettingsExtensions({ row: row, section: section, toggle: toggle,
+            actionButton: actionButton, group: group, failed: failed }));
+        }
         body.appendChild(shortcuts());
         body.setAttribute('data-ready', '1');
       });

@@ -1,0 +1,13 @@
+#include "server/ext/ext_routes.h"
+
+#include "server/ext/ext_api.h"
+#include "server/ext/ext_file_route.h"
+
+namespace quelto {
+
+void bind_ext_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime) {
+  router.bind("POST", "/_ext/api", ext_api_handler(state, runtime));
+  router.bind("GET", "/_ext/:id/*file", ext_file_handler(runtime));
+}
+
+}  // namespace quelto

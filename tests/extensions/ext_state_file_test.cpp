@@ -1,0 +1,160 @@
+#include "extensions/ext_state_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/paths.h"
+#include "support/held_lock.h"
+#include "support/run_binary.h"
+#include "support/scoped_env.h"
+
+namespace quelto {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
+
+constexpr const char* kBumpsVariable = "QUELTO_EXT_STATE_BUMPS";
+
+// One change: the counter setting "n" of the extension "a" goes up by one.
+void bump_counter() {
+  ASSERT_TRUE(update_ext_state([](ExtState& state) {
+    json::Object& settings = ext_entry_for_change(state, "a").settings;
+    const auto found = settings.find("n");
+    settings["n"] = found == settings.end() ? 1 : found->second.get<int>() + 1;
+  }));
+}
+
+int stored_counter() {
+  const ExtEntry entry = ext_entry_or_default(load_ext_state(), "a");
+  const auto found = entry.settings.find("n");
+  return found == entry.settings.end() ? 0 : found->second.get<int>();
+}
+
+// Not a test of its own: the body of the other processes of the test below, which start this binary
+// with the variable set.
+TEST(ExtStateWorker, DISABLED_BumpsTheCounter) {
+  const char* bumps = std::getenv(kBumpsVariable);
+  if (bumps == nullptr) GTEST_SKIP();
+  for (int i = 0; i < std::atoi(bumps); ++i) bump_counter();
+}
+
+class ExtStateFile : public ::testing::Test {
+ protected:
+  testing::TempUserFolders folders;
+  const fs::path file = plugins_state_path();
+};
+
+TEST_F(ExtStateFile, ChangesFromTwoProcessesAndThisOneAllLand) {
+  constexpr int kBumps = 20;
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"APPDATA", folders.roaming().string()},
+      {"LOCALAPPDATA", folders.local().string()},
+      {"USERPROFILE", folders.profile().string()},
+      {"QUELTO_PLATFORM", "fake"},
+      {kBumpsVariable, std::to_string(kBumps)},
+  };
+  const std::vector<std::string> arguments = {"--gtest_filter=ExtStateWorker.*", "--gtest_also_run_disabled_tests"};
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  std::vector<testing::BinaryRun> runs(2);
+  std::vector<std::thread> others;
+  for (auto& run : runs) {
+    others.emplace_back([&] { run = testing::run_binary(self, arguments, environment, folders.local().parent_path()); });
+  }
+  for (int i = 0; i < kBumps; ++i) bump_counter();
+  for (auto& other : others) other.join();
+  for (const auto& run : runs) ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(stored_counter(), 3 * kBumps);
+}
+
+TEST_F(ExtStateFile, MissingKeysReadAsDefaultsAndTheNextChangeWritesThemAll) {
+  write_file(file, R"({"plugins":{"a":{}},"extra":1})");
+  const ExtState state = load_ext_state();
+  EXPECT_EQ(state.version, 1u);
+  EXPECT_TRUE(ext_entry_or_default(state, "a").enabled);
+  EXPECT_EQ(state.store_checked_at, 0u);
+
+  ASSERT_TRUE(update_ext_state([](ExtState& changed) { ext_entry_for_change(changed, "b").enabled = false; }));
+  EXPECT_EQ(read_file(file), R"({
+  "version": 1,
+  "plugins": {
+    "a": {
+      "enabled": true,
+      "settings": {},
+      "last_error": "",
+      "installed_at": 0,
+      "installed_version": "",
+      "installed_sha256": "",
+      "revoked": ""
+    },
+    "b": {
+      "enabled": false,
+      "settings": {},
+      "last_error": "",
+      "installed_at": 0,
+      "installed_version": "",
+      "installed_sha256": "",
+      "revoked": ""
+    }
+  },
+  "inbound": null,
+  "store_checked_at": 0
+})");
+}
+
+TEST_F(ExtStateFile, AChangeThatChangesNothingWritesNothing) {
+  ASSERT_TRUE(update_ext_state([](ExtState& state) { ext_entry_for_change(state, "a").installed_at = 5; }));
+  const auto written = fs::last_write_time(file);
+  fs::last_write_time(file, written - std::chrono::hours(1));
+  ASSERT_TRUE(update_ext_state([](ExtState& state) { ext_entry_for_change(state, "a").enabled = true; }));
+  EXPECT_EQ(fs::last_write_time(file), written - std::chrono::hours(1));
+}
+
+TEST_F(ExtStateFile, UnparsableFilesReadAsDefaultsAndAreKeptAsideBeforeTheyAreReplaced) {
+  for (const char* content : {"[]", R"({"plugins":{"a":{"enabled":tr)", R"({"plugins":{"a":{"enabled":"yes"}}})"}) {
+    SCOPED_TRACE(content);
+    fs::remove_all(file.parent_path());
+    write_file(file, content);
+    EXPECT_TRUE(load_ext_state().plugins.empty());
+    ASSERT_TRUE(update_ext_state([](ExtState& state) { ext_entry_for_change(state, "a").enabled = false; }));
+    EXPECT_FALSE(ext_entry_or_default(load_ext_state(), "a").enabled);
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+      if (entry.path().filename().string().starts_with("plugins-state.json.corrupt-")) kept.push_back(read_file(entry.path()));
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{content});
+  }
+}
+
+TEST_F(ExtStateFile, AStateFileThatCannotBeReadIsLeftAloneAndTheChangeFails) {
+  // A folder in the file's place reads with an error other than "missing", for root as well.
+  fs::create_directories(file);
+  write_file(file / "kept", "x");
+  const auto changed = update_ext_state([](ExtState& state) { ext_entry_for_change(state, "a").enabled = false; });
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(read_file(file / "kept"), "x");
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(ExtStateFile, WaitsForAnotherInstancesLockThenGoesOn) {
+  fs::create_directories(file.parent_path());
+  fs::path lock = file;
+  lock += ".lock";
+  testing::LockHeldByOtherProcess other(lock);
+  ASSERT_TRUE(other.holding());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(update_ext_state([](ExtState& state) { ext_entry_for_change(state, "a").enabled = false; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_FALSE(ext_entry_or_default(load_ext_state(), "a").enabled);
+}
+
+}  // namespace
+}  // namespace quelto
