@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "embedded_assets.h"
 #include "i18n/i18n.h"
 #include "pages/page_scripts.h"
 #include "pages/script_text.h"
@@ -43,10 +44,13 @@ std::string head_block(std::string_view ui_settings) {
   return head;
 }
 
-// The common UI script names the version and the edition, whose label follows the language. Both
-// stand inside single-quoted strings of the script.
+// The common UI script, its views of the support library after it, names the version and the
+// edition, whose label follows the language. Both stand inside single-quoted strings of the script.
 std::string common_ui_block() {
-  const std::string with_version = replaced_all(page_script(common_ui), "{{VERSION}}", kAppVersion);
+  std::string text(page_script(common_ui));
+  text += "\r\n";
+  text += find_embedded_asset("preview/scripts/common-ui-support.js").value_or("");
+  const std::string with_version = replaced_all(text, "{{VERSION}}", kAppVersion);
   return page_script_block(replaced_all(with_version, "{{EDITION}}", js_string_escape(tr_plain("edition.pro"))));
 }
 

@@ -14,6 +14,7 @@
 #include "server/position/position_routes.h"
 #include "server/reload/reload_route.h"
 #include "server/shell/shell_routes.h"
+#include "server/support/support_routes.h"
 #include "server/tabs/tab_routes.h"
 #include "server/welcome/welcome_router.h"
 #include "server/route_table.h"
@@ -25,18 +26,9 @@ namespace quelto {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"POST", "/_feedback/submit"},
-    {"POST", "/_feedback/list"},
-    {"POST", "/_feedback/reply"},
-    {"GET", "/_feedback/notifications"},
-    {"POST", "/_feedback/ack"},
     {"POST", "/_export_html"},
     {"POST", "/_export_csv"},
     {"POST", "/_export_image"},
-    {"GET", "/_update/check"},
-    {"POST", "/_update/download"},
-    {"GET", "/_update/status"},
-    {"GET", "/_tools/manifest"},
     {"GET", "/_versions/list"},
     {"POST", "/_versions/checkpoint"},
     {"POST", "/_versions/content"},
@@ -112,6 +104,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   bind_editor_font_routes(router, state, runtime);
   bind_custom_css_routes(router, runtime);
   bind_position_routes(router, state, runtime);
+  bind_support_routes(router, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   bind_tab_routes(router, state, std::move(claim));

@@ -7,6 +7,9 @@
 #include <system_error>
 
 #include "app_state/tab_queries.h"
+#include "bastle/lib/long_waits.h"
+#include "bastle/update/update_check.h"
+#include "bastle_host/init_bastle.h"
 #include "config/config_file.h"
 #include "config/paths.h"
 #include "i18n/i18n.h"
@@ -185,7 +188,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   std::optional<RenderAhead> ahead;
   if (with_document && !is_folder(document)) ahead.emplace(document);
   const AppConfig config = load_config();
-  run_steps::init_support_library();
+  init_bastle();
   set_language(resolve_language(config.language));
   if (!document.empty() && !is_folder(document)) record_open(document);
   const auto html_output = with_document ? html_output_target(env_value("MD_HTML_OUTPUT"), env_value("MD_HTML"), document)
@@ -219,10 +222,10 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   state->server_port = (*server)->port();
   (void)server->release();  // serves until the process ends
   create_instance_record(*state, live_dir());
-  run_steps::spawn_update_check(*runtime);
+  bastle::run_long_wait([] { bastle::run_update_check_task(bastle::bastle_params()); });
   static std::once_flag revocation_check;
   std::call_once(revocation_check, run_steps::start_plugin_revocation_check);
-  run_steps::cleanup_update_folder();
+  cleanup_update_folder(bastle::bastle_params());
 
   const std::string base_url = fmt::format("http://127.0.0.1:{}", state->server_port.load());
   fmt::print("{}", start_banner(with_document ? std::optional(document) : std::nullopt, base_url));

@@ -5,16 +5,10 @@ namespace quelto::run_steps {
 
 namespace fs = std::filesystem;
 
-void init_support_library() {}
-void spawn_update_check(Runtime&) {}
 void start_plugin_revocation_check() {}
-void cleanup_update_folder() {}
 
 void record_close_version_in_background(const fs::path&) {}
 void record_close_version(const fs::path&) {}
-
-// Nothing is offered before the update check lands, so every installer path is refused.
-bool is_verified_offered_installer(const fs::path&) { return false; }
 
 void apply_frame_theme(platform::Window&, const std::string&) {}
 std::optional<fs::path> file_url_to_path(const std::string&) { return std::nullopt; }

@@ -19,10 +19,7 @@ namespace quelto::run_steps {
 
 // --- Browser runtime, support library, extensions ---
 
-void init_support_library();
-void spawn_update_check(Runtime& runtime);
 void start_plugin_revocation_check();
-void cleanup_update_folder();
 
 // --- Tabs ---
 
@@ -32,9 +29,6 @@ void record_close_version_in_background(const std::filesystem::path& document);
 void record_close_version(const std::filesystem::path& document);
 
 // --- Page messages handled by other modules ---
-
-// The canonical path is the installer the update check offered, with its digest verified again.
-bool is_verified_offered_installer(const std::filesystem::path& installer);
 
 // --- Window frame, theme, icon, dialogs ---
 
