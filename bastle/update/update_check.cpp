@@ -47,6 +47,15 @@ UpdateCheckResult offer_of(const BastleParams& params, const LatestRelease& rele
           .has_update = quelto::is_newer_version(params.version, latest)};
 }
 
+std::string failure_text(const HttpFailure& failure) {
+  switch (failure.stage) {
+    case HttpFailure::Stage::setup: return "HTTP 客户端构造失败: " + failure.text;
+    case HttpFailure::Stage::request: return "请求失败: " + failure.text;
+    case HttpFailure::Stage::body: break;
+  }
+  return "响应解析失败: " + failure.text;
+}
+
 }  // namespace
 
 std::expected<UpdateCheckResult, std::string> fetch_update_manifest(const BastleParams& params) {
@@ -54,13 +63,7 @@ std::expected<UpdateCheckResult, std::string> fetch_update_manifest(const Bastle
     return UpdateCheckResult{.current_version = params.version, .latest_version = params.version};
   }
   auto reply = http_get(params.manifest_url, {.total = 10s, .max_body = kManifestLimit});
-  if (!reply) {
-    switch (reply.error().stage) {
-      case HttpFailure::Stage::setup: return std::unexpected("HTTP 客户端构造失败: " + reply.error().text);
-      case HttpFailure::Stage::request: return std::unexpected("请求失败: " + reply.error().text);
-      case HttpFailure::Stage::body: return std::unexpected("响应解析失败: " + reply.error().text);
-    }
-  }
+  if (!reply) return std::unexpected(failure_text(reply.error()));
   auto release = quelto::json::decode_document<LatestRelease>(reply->body);
   if (!release) return std::unexpected("响应解析失败: " + release.error().text());
   return offer_of(params, *release);

@@ -82,6 +82,16 @@ class PartFile {
   int fd_ = -1;
 };
 
+std::string failure_text(const StreamFailure& failure) {
+  switch (failure.stage) {
+    case StreamFailure::Stage::setup: return "HTTP 客户端构造失败: " + failure.text;
+    case StreamFailure::Stage::request: return "请求失败: " + failure.text;
+    case StreamFailure::Stage::transfer: return "传输中断: " + failure.text;
+    case StreamFailure::Stage::stopped: break;
+  }
+  return failure.text;
+}
+
 std::expected<std::uint64_t, DownloadError> download_once(const BastleParams& params, const std::string& url,
                                                           const std::string& version, const std::string& expected) {
   const fs::path dest = installer_path(params, version);
@@ -107,14 +117,7 @@ std::expected<std::uint64_t, DownloadError> download_once(const BastleParams& pa
         return std::nullopt;
       }};
   auto streamed = http_stream(url, {.connect = 15s, .stall = 30s}, reader);
-  if (!streamed) {
-    switch (streamed.error().stage) {
-      case StreamFailure::Stage::setup: return std::unexpected("HTTP 客户端构造失败: " + streamed.error().text);
-      case StreamFailure::Stage::request: return std::unexpected("请求失败: " + streamed.error().text);
-      case StreamFailure::Stage::transfer: return std::unexpected("传输中断: " + streamed.error().text);
-      case StreamFailure::Stage::stopped: return std::unexpected(streamed.error().text);
-    }
-  }
+  if (!streamed) return std::unexpected(failure_text(streamed.error()));
   if (auto failed = file.flush_and_close()) return std::unexpected(*failed);
   if (total != 0 && counter != total) return std::unexpected(IncompleteBody{counter, total});
   if (!expected.empty()) {

@@ -105,6 +105,7 @@ TEST(FeedbackNotices, RefreshMergesAndAcknowledgementTrims) {
   EXPECT_EQ(cached[0]["replies"].size(), 2u);          // replaced in place
   EXPECT_EQ(cached[1]["replies"][0]["id"], "r3");      // no id replaces the thread with an empty id
 
+  bastle::claim_feedback_refresh(bastle::unix_now_secs());  // no background refresh races the checks below
   const json notices = bastle::feedback_notifications(params);
   EXPECT_EQ(notices["threads"].size(), 2u);
 

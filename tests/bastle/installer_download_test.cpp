@@ -81,7 +81,7 @@ TEST(InstallerDownload, RefusesWhatItMustNotFetch) {
   } cases[] = {
       {{.url = "https://elsewhere.test/download/x.exe", .version = "2.0.32", .sha256 = sha}, "下载地址不在允许列表内"},
       {{.url = "https://elsewhere.test/?" + site.url(), .version = "2.0.32", .sha256 = sha}, "下载地址不在允许列表内"},
-      {{.url = site.url(), .version = "", .sha256 = sha}, "下载地址不在允许列表内"},  // nothing stored either
+      {{.url = site.url(), .version = "", .sha256 = sha}, "缺少 url 或 version"},  // nothing stored either
       {{.url = site.url(), .version = "../2.0.32", .sha256 = sha}, "缺少 url 或 version"},
       {{.url = site.url(), .version = "a\\b", .sha256 = sha}, "缺少 url 或 version"},
       {{.url = site.url(), .version = "c:d", .sha256 = sha}, "缺少 url 或 version"},
@@ -89,7 +89,6 @@ TEST(InstallerDownload, RefusesWhatItMustNotFetch) {
       {{.url = site.url(), .version = "2.0.32", .sha256 = "abc"}, "缺少有效的 sha256 校验值"},
   };
   for (const Case& c : cases) {
-    if (c.request.version.empty()) site.memory->state.update_available_version.clear();
     const nlohmann::json answer = bastle::start_update_download(site.params(), c.request);
     EXPECT_EQ(answer, nlohmann::json({{"error", c.error}, {"ok", false}})) << c.request.url << " " << c.request.version;
   }

@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { tempDir } from './harness.mjs';
+import { OFFLINE_SERVICES, tempDir } from './harness.mjs';
 
 const BANNER_ADDRESS = /(http:\/\/127\.0\.0\.1:(\d+))\n\n/;
 // Printed only when there is no display.
@@ -73,6 +73,7 @@ export function programEnv(folders, env) {
     LANG: 'en_US.UTF-8',
     LC_ALL: 'en_US.UTF-8',
     QUELTO_PLATFORM_MUTEX_DIR: folders.mutexes,
+    ...OFFLINE_SERVICES,
     ...env
   };
   if (!('DISPLAY' in env)) delete childEnv.DISPLAY;

@@ -187,7 +187,7 @@ describe('the support library in the page', { concurrency: 1 }, () => {
     try {
       await page.waitForFunction(() => typeof window.__mdOpenFeedback === 'function', null, { timeout: DEADLINE });
       const submit = async (text) => {
-        await page.evaluate(() => window.__mdOpenFeedback());
+        await page.evaluate(() => { window.__mdOpenFeedback(); });
         const dialog = page.locator('#__md_dialog_feedback');
         await dialog.locator('textarea').fill(text);
         await dialog.locator('input[type=file]').setInputFiles(attachment);
