@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "app_state/tab_queries.h"
-#include "bastle/lib/long_waits.h"
 #include "bastle/update/update_check.h"
 #include "bastle_host/init_bastle.h"
 #include "config/config_file.h"
@@ -222,7 +221,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   state->server_port = (*server)->port();
   (void)server->release();  // serves until the process ends
   create_instance_record(*state, live_dir());
-  bastle::run_long_wait([] { bastle::run_update_check_task(bastle::bastle_params()); });
+  runtime->spawn_long_wait([] { bastle::run_update_check_task(bastle::bastle_params()); });
   static std::once_flag revocation_check;
   std::call_once(revocation_check, run_steps::start_plugin_revocation_check);
   cleanup_update_folder(bastle::bastle_params());

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "bastle/feedback/feedback_routes.h"
-#include "bastle/lib/long_waits.h"
 #include "bastle/lib/params.h"
 #include "bastle/tools/tools_menu.h"
 #include "bastle/update/update_check.h"
@@ -21,10 +20,10 @@ Response json_reply(const nlohmann::json& value) {
   return Response::json(200, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// The answer of `step`, computed on the long-wait threads.
+// The answer of `step`, computed on a thread for long waits.
 template <class Step>
-void answer_after_long_wait(Reply reply, Step step) {
-  bastle::run_long_wait([reply = std::move(reply), step = std::move(step)]() mutable { reply(json_reply(step())); });
+void answer_after_long_wait(Runtime& runtime, Reply reply, Step step) {
+  runtime.spawn_long_wait([reply = std::move(reply), step = std::move(step)]() mutable { reply(json_reply(step())); });
 }
 
 std::vector<bastle::Attachment> attachments_of(const std::vector<FeedbackAttachment>& list) {
@@ -37,8 +36,8 @@ std::vector<bastle::Attachment> attachments_of(const std::vector<FeedbackAttachm
 }
 
 void bind_update_routes(Router& router, Runtime& runtime) {
-  router.bind("GET", "/_update/check", [](Request&&, Reply reply) {
-    answer_after_long_wait(std::move(reply), [] { return bastle::check_update(bastle::bastle_params()); });
+  router.bind("GET", "/_update/check", [&runtime](Request&&, Reply reply) {
+    answer_after_long_wait(runtime, std::move(reply), [] { return bastle::check_update(bastle::bastle_params()); });
   });
   router.bind("POST", "/_update/download",
               on_blocking_pool(runtime, with_body<UpdateDownloadRequest>(
@@ -51,9 +50,9 @@ void bind_update_routes(Router& router, Runtime& runtime) {
               [](Request&&, Reply reply) { reply(json_reply(bastle::download_status_reply())); });
 }
 
-void bind_tools_route(Router& router) {
-  router.bind("GET", "/_tools/manifest", [](Request&&, Reply reply) {
-    answer_after_long_wait(std::move(reply), [] {
+void bind_tools_route(Router& router, Runtime& runtime) {
+  router.bind("GET", "/_tools/manifest", [&runtime](Request&&, Reply reply) {
+    answer_after_long_wait(runtime, std::move(reply), [] {
       return bastle::get_tools_manifest(bastle::installed_bastle_params(),
                                         find_embedded_asset("assets/tools.json").value_or(""));
     });
@@ -62,8 +61,8 @@ void bind_tools_route(Router& router) {
 
 void bind_feedback_routes(Router& router, Runtime& runtime) {
   router.bind("POST", "/_feedback/submit",
-              with_body<FeedbackSubmitReq>([](Request&&, FeedbackSubmitReq body, Reply reply) {
-                answer_after_long_wait(std::move(reply), [body = std::move(body)] {
+              with_body<FeedbackSubmitReq>([&runtime](Request&&, FeedbackSubmitReq body, Reply reply) {
+                answer_after_long_wait(runtime, std::move(reply), [body = std::move(body)] {
                   return bastle::feedback_submit(bastle::bastle_params(),
                                                  {.kind = body.kind,
                                                   .content = body.content,
@@ -71,15 +70,15 @@ void bind_feedback_routes(Router& router, Runtime& runtime) {
                                                   .attachments = attachments_of(body.attachments)});
                 });
               }));
-  router.bind("POST", "/_feedback/reply", with_body<FeedbackReplyReq>([](Request&&, FeedbackReplyReq body, Reply reply) {
-                answer_after_long_wait(std::move(reply), [body = std::move(body)] {
+  router.bind("POST", "/_feedback/reply", with_body<FeedbackReplyReq>([&runtime](Request&&, FeedbackReplyReq body, Reply reply) {
+                answer_after_long_wait(runtime, std::move(reply), [body = std::move(body)] {
                   return bastle::feedback_reply(
                       bastle::bastle_params(),
                       {.thread_id = body.thread_id, .content = body.content, .attachments = attachments_of(body.attachments)});
                 });
               }));
-  router.bind("POST", "/_feedback/list", [](Request&&, Reply reply) {
-    answer_after_long_wait(std::move(reply), [] { return bastle::feedback_list(bastle::bastle_params()); });
+  router.bind("POST", "/_feedback/list", [&runtime](Request&&, Reply reply) {
+    answer_after_long_wait(runtime, std::move(reply), [] { return bastle::feedback_list(bastle::bastle_params()); });
   });
   router.bind("GET", "/_feedback/notifications", on_blocking_pool(runtime, [](Request&&, Reply reply) {
                 reply(json_reply(bastle::feedback_notifications(bastle::bastle_params())));
@@ -95,7 +94,7 @@ void bind_feedback_routes(Router& router, Runtime& runtime) {
 
 void bind_support_routes(Router& router, Runtime& runtime) {
   bind_update_routes(router, runtime);
-  bind_tools_route(router);
+  bind_tools_route(router, runtime);
   bind_feedback_routes(router, runtime);
 }
 

@@ -5,7 +5,7 @@
 
 namespace quelto {
 
-// Requests that wait on the network run on the library's long-wait threads; those that only touch
+// Requests that wait on the network run as the runtime's long waits; those that only touch
 // local files (status, notices, acknowledgements, starting a download) on the blocking pool.
 void bind_support_routes(Router& router, Runtime& runtime);
 
