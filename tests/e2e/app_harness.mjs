@@ -5,7 +5,12 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
 import { OFFLINE_SERVICES, tempDir } from './harness.mjs';
+
+const { chromium } = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui', 'package.json'))(
+  'playwright-core');
 
 const BANNER_ADDRESS = /(http:\/\/127\.0\.0\.1:(\d+))\n\n/;
 // Printed only when there is no display.
@@ -177,4 +182,14 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
       run.remove();
     }
   };
+}
+
+// The app's own page of its first tab, reached through the browser's debugging port of a run with
+// QUELTO_DEBUG_PORT set.
+export async function attachToApp(app, debugPort, { timeout = 90000 } = {}) {
+  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
+    { what: 'the debugging port', timeout });
+  const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
+    { what: 'the tab page', timeout });
+  return { browser, page };
 }

@@ -7,13 +7,9 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { attachToApp, freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const { chromium } = createRequire(path.join(here, '..', '..', 'ui', 'package.json'))('playwright-core');
 const DEADLINE = 90000;
 const KEY = 'f'.repeat(16) + '0123456789abcdef'.repeat(3);
 
@@ -81,13 +77,6 @@ function startSite() {
   }));
 }
 
-async function attach(app, debugPort) {
-  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
-    { what: 'the debugging port', timeout: DEADLINE });
-  const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
-    { what: 'the tab page', timeout: DEADLINE });
-  return { browser, page };
-}
 
 function offeredConfig(site) {
   return {
@@ -109,7 +98,7 @@ describe('the support library in the page', { concurrency: 1 }, () => {
       fs.writeFileSync(file, '# Update\n');
       const debugPort = await freePort();
       const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...siteEnv(site) } });
-      const { browser, page } = await attach(app, debugPort);
+      const { browser, page } = await attachToApp(app, debugPort);
       const updateDir = path.join(folders.local, 'quelto', 'update');
       const installer = path.join(updateDir, 'quelto-setup-pro-2.0.32.exe');
       try {
@@ -183,7 +172,7 @@ describe('the support library in the page', { concurrency: 1 }, () => {
     fs.writeFileSync(attachment, Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex'));
     const debugPort = await freePort();
     const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...siteEnv(site) } });
-    const { browser, page } = await attach(app, debugPort);
+    const { browser, page } = await attachToApp(app, debugPort);
     try {
       await page.waitForFunction(() => typeof window.__mdOpenFeedback === 'function', null, { timeout: DEADLINE });
       const submit = async (text) => {
