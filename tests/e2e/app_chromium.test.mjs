@@ -9,7 +9,6 @@ import { artifactsDir, tempDir } from './harness.mjs';
 import { attachToApp, freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
 import { captureScreen } from './xwd_png.mjs';
 
-
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const START_DEADLINE = 90000;
 
