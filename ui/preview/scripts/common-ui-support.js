@@ -68,13 +68,18 @@
   }
 
   // ======== update ========
-  var offered = {
-    version: window.__mdUpdateVersion || '',
-    url: window.__mdUpdateUrl || '',
-    setupUrl: window.__mdSetupUrl || '',
-    sha256: window.__mdUpdateSha256 || ''
-  };
+  // The page's values of the pending update stand after the scripts: read once the page is parsed.
+  var offered = null;
   var updateNotice = null;
+
+  function pendingUpdate() {
+    return {
+      version: window.__mdUpdateVersion || '',
+      url: window.__mdUpdateUrl || '',
+      setupUrl: window.__mdSetupUrl || '',
+      sha256: window.__mdUpdateSha256 || ''
+    };
+  }
 
   function showStatus(status) {
     if (status.phase === 'downloading') {
@@ -254,6 +259,7 @@
   window.__mdOpenFeedback = feedbackDialog;
 
   function start() {
+    offered = pendingUpdate();
     showUpdateNotice();
     loadTools();
     showReplies();
