@@ -9,7 +9,7 @@ set(QUELTO_LAYERING_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_module_includes.cmake)
 
 function(quelto_module_names out_var)
   file(GLOB entries LIST_DIRECTORIES true RELATIVE ${QUELTO_SOURCE_DIR} ${QUELTO_SOURCE_DIR}/*)
-  set(names embedded_assets)
+  set(names embedded_assets bastle)
   foreach(entry IN LISTS entries)
     if(IS_DIRECTORY ${QUELTO_SOURCE_DIR}/${entry})
       list(APPEND names ${entry})

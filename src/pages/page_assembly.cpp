@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "embedded_assets.h"
 #include "i18n/i18n.h"
 #include "pages/page_scripts.h"
 #include "pages/script_text.h"

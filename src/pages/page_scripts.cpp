@@ -52,8 +52,12 @@ std::string_view page_script(PageScript script) {
 }
 
 std::string common_ui_script_block() {
-  // Both stand inside single-quoted strings of the script.
-  const std::string with_version = replaced_all(page_script(PageScript::common_ui), "{{VERSION}}", kAppVersion);
+  // The support library's views (update notice, tools menu, feedback) follow the common UI they build
+  // on. The version and the edition stand inside single-quoted strings of the script.
+  std::string text(page_script(PageScript::common_ui));
+  text += "\r\n";
+  text += find_embedded_asset("preview/scripts/common-ui-support.js").value_or("");
+  const std::string with_version = replaced_all(text, "{{VERSION}}", kAppVersion);
   return page_script_block(replaced_all(with_version, "{{EDITION}}", js_string_escape(tr_plain("edition.pro"))));
 }
 

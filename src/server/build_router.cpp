@@ -18,6 +18,7 @@
 #include "server/position/position_routes.h"
 #include "server/reload/reload_route.h"
 #include "server/shell/shell_routes.h"
+#include "server/support/support_routes.h"
 #include "server/tabs/tab_routes.h"
 #include "server/welcome/welcome_router.h"
 #include "server/route_table.h"
@@ -29,15 +30,6 @@ namespace quelto {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"POST", "/_feedback/submit"},
-    {"POST", "/_feedback/list"},
-    {"POST", "/_feedback/reply"},
-    {"GET", "/_feedback/notifications"},
-    {"POST", "/_feedback/ack"},
-    {"GET", "/_update/check"},
-    {"POST", "/_update/download"},
-    {"GET", "/_update/status"},
-    {"GET", "/_tools/manifest"},
     {"POST", "/_todo/toggle"},
     {"GET", "/_ext/store"},
     {"GET", "/_editorjs/status"},
@@ -84,6 +76,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   bind_export_routes(router, state, runtime);
   bind_engine_routes(router, runtime);
   bind_ext_routes(router, state, runtime);
+  bind_support_routes(router, runtime);
   router.bind("GET", "/_events", events_handler(state));
   router.bind("GET", "/_tabs/resync", resync_handler(state));
   bind_tab_routes(router, state, std::move(claim));

@@ -21,6 +21,17 @@ std::string changelog_url() { return site_url() + "/changelog"; }
 
 std::string link_slot_base() { return setting("QUELTO_LINK_SLOT_URL", ""); }
 
+std::string releases_download_base() {
+  return setting("QUELTO_RELEASES_URL", "https://github.com/quelto/quelto/releases/download") + "/";
+}
+
+std::string feedback_base() { return setting("QUELTO_FEEDBACK_URL", "https://api.quelto.app/feedback/device"); }
+
+std::string feedback_signing_key() {
+  const char* value = std::getenv("QUELTO_FEEDBACK_KEY");
+  return value != nullptr ? value : "";
+}
+
 std::string webview_runtime_download_url() {
   return setting("QUELTO_WEBVIEW_RUNTIME_URL", "https://packages.debian.org/bookworm/chromium");
 }

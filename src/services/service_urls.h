@@ -15,6 +15,16 @@ std::string changelog_url();
 // default, means no service: the page then shows no slots.
 std::string link_slot_base();
 
+// The product's release downloads on the code-hosting service (QUELTO_RELEASES_URL), ending in
+// "/releases/download/": the second place an installer may come from.
+std::string releases_download_base();
+
+// The feedback service's device API (QUELTO_FEEDBACK_URL), without a trailing "/".
+std::string feedback_base();
+
+// The key that signs feedback requests (QUELTO_FEEDBACK_KEY); empty when unset. Never log it.
+std::string feedback_signing_key();
+
 // Where the browser runtime that web views need can be had (QUELTO_WEBVIEW_RUNTIME_URL): by default
 // Debian's page of its chromium package.
 std::string webview_runtime_download_url();

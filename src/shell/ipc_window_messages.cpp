@@ -1,12 +1,15 @@
 // Messages about the window, the theme, the update installer and the program's end.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
 
 #include "app_state/tab_queries.h"
-#include "platform/process.h"
+#include "bastle/lib/params.h"
+#include "bastle/updater/installer_check.h"
+#include "platform/installer.h"
 #include "session/session_file.h"
 #include "shell/exit_app.h"
 #include "shell/ipc_dispatch.h"
@@ -14,6 +17,7 @@
 #include "shell/pdf_export.h"
 #include "shell/run_steps.h"
 #include "shell/window_frame.h"
+#include "strings/ascii.h"
 
 namespace quelto {
 
@@ -21,7 +25,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts the offered installer and ends the program; anything but the verified download is refused.
+// Inside the canonical update folder, component by component, with the extension "exe" in any case.
+bool is_in_update_folder(const fs::path& installer) {
+  std::error_code error;
+  const fs::path folder = fs::canonical(bastle::bastle_params().update_dir, error);
+  if (error) return false;
+  const auto [folder_end, installer_at] = std::mismatch(folder.begin(), folder.end(), installer.begin(), installer.end());
+  return folder_end == folder.end() && installer_at != installer.end() &&
+         ascii_lower(installer.extension().string()) == ".exe";
+}
+
+// Starts the offered installer and ends the program. Only the offered version's installer in the
+// update folder, whose bytes still match the digest the update check stored, is started.
 void launch_installer(const IpcContext& context, std::string_view text) {
   const fs::path document = current_tab(*context.state)->md_file->copy();
   clear_session(context.state->tabs_enabled, session_path());
@@ -31,12 +46,12 @@ void launch_installer(const IpcContext& context, std::string_view text) {
     fmt::print(stderr, "[update] 安装包不存在: {}\n", text);
     return;
   }
-  if (!fs::is_regular_file(installer, error) || !run_steps::is_verified_offered_installer(installer)) {
+  if (!fs::is_regular_file(installer, error) || !is_in_update_folder(installer) ||
+      !bastle::is_verified_offered_installer(bastle::bastle_params(), installer)) {
     fmt::print(stderr, "[update] 拒绝非下载目录内的安装路径: {}\n", installer.string());
     return;
   }
-  const std::string argv[] = {installer.string(), "/S"};
-  if (auto started = platform::spawn_detached(argv); !started) {
+  if (auto started = platform::launch_installer(installer); !started) {
     fmt::print(stderr, "[update] 启动安装器失败（UAC 被拒或出错）code={}\n", started.error());
     return;
   }

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "app_state/tab_queries.h"
+#include "bastle/update/update_check.h"
+#include "bastle_host/init_bastle.h"
 #include "config/config_file.h"
 #include "config/paths.h"
 #include "i18n/i18n.h"
@@ -185,7 +187,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   std::optional<RenderAhead> ahead;
   if (with_document && !is_folder(document)) ahead.emplace(document);
   const AppConfig config = load_config();
-  run_steps::init_support_library();
+  init_bastle();
   set_language(resolve_language(config.language));
   if (!document.empty() && !is_folder(document)) record_open(document);
   const auto html_output = with_document ? html_output_target(env_value("MD_HTML_OUTPUT"), env_value("MD_HTML"), document)
@@ -223,10 +225,10 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
           [queue = loop.queue()] { queue->post(platform::window_events::CloseRequested{}); });
       !listening)
     fmt::print(stderr, "{}\n", listening.error());
-  run_steps::spawn_update_check(*runtime);
+  runtime->spawn_long_wait([] { bastle::run_update_check_task(bastle::bastle_params()); });
   static std::once_flag revocation_check;
   std::call_once(revocation_check, run_steps::start_plugin_revocation_check);
-  run_steps::cleanup_update_folder();
+  cleanup_update_folder(bastle::bastle_params());
 
   const std::string base_url = fmt::format("http://127.0.0.1:{}", state->server_port.load());
   const bool shows_window = platform::has_display();

@@ -19,15 +19,9 @@ namespace quelto::run_steps {
 
 // --- Browser runtime, support library, extensions ---
 
-void init_support_library();
-void spawn_update_check(Runtime& runtime);
 void start_plugin_revocation_check();
-void cleanup_update_folder();
 
 // --- Page messages handled by other modules ---
-
-// The canonical path is the installer the update check offered, with its digest verified again.
-bool is_verified_offered_installer(const std::filesystem::path& installer);
 
 // --- Window frame, theme, icon, dialogs ---
 

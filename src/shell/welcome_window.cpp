@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "bastle_host/init_bastle.h"
 #include "config/config_file.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
@@ -9,7 +10,6 @@
 #include "shell/drop_target.h"
 #include "shell/open_external.h"
 #include "shell/own_window.h"
-#include "shell/run_steps.h"
 
 namespace quelto {
 
@@ -60,7 +60,7 @@ void handle_welcome_drop(const std::vector<std::filesystem::path>& paths) {
 
 std::expected<void, std::string> run_welcome_window(WelcomeMode mode, const WelcomeServices& services) {
   const AppConfig config = load_config();
-  run_steps::init_support_library();
+  init_bastle();
   set_language(resolve_language(config.language));
   auto server = start_own_server(
       [&services](Runtime& runtime, const std::string& token) { return build_welcome_router(services, token, runtime); },

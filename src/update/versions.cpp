@@ -1,10 +1,9 @@
 #include "update/versions.h"
 
-#include <array>
 #include <charconv>
-#include <cstdint>
 #include <fmt/format.h>
 
+#include "platform/identity.h"
 #include "services/service_urls.h"
 #include "strings/unicode_space.h"
 
@@ -12,33 +11,40 @@ namespace quelto {
 
 namespace {
 
-using Triplet = std::array<std::uint64_t, 3>;
+std::uint64_t version_part(std::string_view part) {
+  if (part.starts_with('+')) part.remove_prefix(1);
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+  return error == std::errc{} && end == part.data() + part.size() ? value : 0;
+}
 
-Triplet version_triplet(std::string_view text) {
+}  // namespace
+
+VersionTriplet parse_version_triplet(std::string_view text) {
   text = trim_unicode(text);
-  Triplet parts{};
+  VersionTriplet parts{};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::size_t dot = text.find('.');
-    const std::string_view part = text.substr(0, dot);
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (error == std::errc{} && end == part.data() + part.size()) parts[i] = value;
+    parts[i] = version_part(text.substr(0, dot));
     if (dot == std::string_view::npos) break;
     text.remove_prefix(dot + 1);
   }
   return parts;
 }
 
-}  // namespace
-
 bool is_newer_version(std::string_view current, std::string_view candidate) {
-  return version_triplet(candidate) > version_triplet(current);
+  return parse_version_triplet(candidate) > parse_version_triplet(current);
 }
 
-bool is_store_edition() { return false; }
+bool is_store_edition() {
+  static const bool packaged = platform::is_packaged_app();
+  return packaged;
+}
+
+std::string installer_file_name(std::string_view version) { return fmt::format("quelto-setup-pro-{}.exe", version); }
 
 std::string installer_download_url(std::string_view version) {
-  return fmt::format("{}/download/quelto-setup-pro-{}.exe", site_url(), version);
+  return fmt::format("{}/download/{}", site_url(), installer_file_name(version));
 }
 
 }  // namespace quelto

@@ -6,14 +6,9 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { attachToApp, freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
 import { captureScreen } from './xwd_png.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const { chromium } = createRequire(path.join(here, '..', '..', 'ui', 'package.json'))('playwright-core');
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const START_DEADLINE = 90000;
@@ -22,13 +17,6 @@ const work = tempDir('quelto-app-chromium-');
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 
 // The app's own page of its first tab, reached through the browser's debugging port.
-async function attach(app, debugPort) {
-  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
-    { what: 'the debugging port', timeout: START_DEADLINE });
-  const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
-    { what: 'the tab page', timeout: START_DEADLINE });
-  return { browser, page };
-}
 
 // Resolves once the run's stderr holds the text.
 const logged = (app, text) => waitFor(() => app.output.stderr.includes(text), { what: text, timeout: START_DEADLINE });
@@ -39,7 +27,7 @@ async function runOn(name, text, env, config) {
   const folders = userFolders({ config });
   const debugPort = await freePort();
   const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...env } });
-  const attached = await attach(app, debugPort);
+  const attached = await attachToApp(app, debugPort);
   return {
     file, app, folders, ...attached,
     async end() {

@@ -5,7 +5,12 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { tempDir } from './harness.mjs';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { OFFLINE_SERVICES, tempDir } from './harness.mjs';
+
+const { chromium } = createRequire(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui', 'package.json'))(
+  'playwright-core');
 
 // Without a display the address carries the access token (the plain one would be refused).
 const BANNER_ADDRESS = /(http:\/\/127\.0\.0\.1:(\d+))(?:\/\?token=([0-9a-f]{64}))?\n\n/;
@@ -72,6 +77,7 @@ export function programEnv(folders, env) {
     LANG: 'en_US.UTF-8',
     LC_ALL: 'en_US.UTF-8',
     QUELTO_PLATFORM_MUTEX_DIR: folders.mutexes,
+    ...OFFLINE_SERVICES,
     ...env
   };
   if (!('DISPLAY' in env)) delete childEnv.DISPLAY;
@@ -175,4 +181,14 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
       run.remove();
     }
   };
+}
+
+// The app's own page of its first tab, reached through the browser's debugging port of a run with
+// QUELTO_DEBUG_PORT set.
+export async function attachToApp(app, debugPort, { timeout = 90000 } = {}) {
+  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
+    { what: 'the debugging port', timeout });
+  const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
+    { what: 'the tab page', timeout });
+  return { browser, page };
 }

@@ -14,6 +14,14 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const requireFromUi = createRequire(path.join(here, '..', '..', 'ui', 'package.json'));
 const { chromium } = requireFromUi('playwright-core');
 
+// The maker's services at a loopback port where nothing listens: a test never leaves the machine,
+// and the program's update, tools and feedback requests fail at once.
+export const OFFLINE_SERVICES = {
+  QUELTO_SITE_URL: 'http://127.0.0.1:9',
+  QUELTO_RELEASES_URL: 'http://127.0.0.1:9/releases/download',
+  QUELTO_FEEDBACK_URL: 'http://127.0.0.1:9/feedback/device'
+};
+
 export const artifactsDir = process.env.QUELTO_E2E_ARTIFACTS || path.join(here, '..', '..', 'build', 'e2e-artifacts');
 
 const CHROMIUM_FLAGS = [
@@ -44,7 +52,8 @@ export async function startServer(markdownPath, { home: keptHome } = {}) {
       LANG: 'en_US.UTF-8',
       LC_ALL: 'en_US.UTF-8',
       QUELTO_PLATFORM: 'fake',
-      QUELTO_PLATFORM_JOURNAL: path.join(home, 'journal.jsonl')
+      QUELTO_PLATFORM_JOURNAL: path.join(home, 'journal.jsonl'),
+      ...OFFLINE_SERVICES
     }
   });
   const waiting = [];

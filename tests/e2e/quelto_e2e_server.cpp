@@ -29,6 +29,7 @@
 #include "renderer/render_pipeline.h"
 #include "runtime/runtime.h"
 #include "server/access_token.h"
+#include "bastle_host/init_bastle.h"
 #include "server/build_router.h"
 #include "server/decimal.h"
 #include "server/http_server.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   set_language(system_language());
+  init_bastle();  // the page's update, tools and feedback views ask the support library's routes
   auto state = std::make_shared<AppState>(make_access_token(), WindowFlags{});
   auto first = add_document_tab(*state, argv[1]);
   if (const std::string error = render_tab(*first); !error.empty()) {

@@ -1,0 +1,269 @@
+// The common UI's views of the support library: the pending update's notice with its verified
+// download, the tools menu, the feedback dialog and the notices of replies to the user's feedback.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+  if (!ui || window !== window.top || window.__mdExportStatic) return;
+  var t = ui.t;
+  var el = ui.el;
+
+  function post(message) {
+    if (window.ipc) window.ipc.postMessage(message);
+  }
+
+  function getJson(path) {
+    return fetch(path).then(function (response) { return response.json(); });
+  }
+
+  function postJson(path, body) {
+    return fetch(path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body || {})
+    }).then(function (response) { return response.json(); });
+  }
+
+  function noticeBox() {
+    var box = document.getElementById('__md_notices');
+    if (!box) {
+      box = el('div');
+      box.id = '__md_notices';
+      document.body.appendChild(box);
+    }
+    return box;
+  }
+
+  // A notice in the corner: a title, a text and buttons ({ key, run, primary }); returns its parts.
+  function notice(name, title, text) {
+    var old = document.getElementById('__md_notice_' + name);
+    if (old) old.parentNode.removeChild(old);
+    var node = el('div', '__md_notice');
+    node.id = '__md_notice_' + name;
+    node.setAttribute('role', 'status');
+    node.appendChild(el('div', '__md_notice_title', title));
+    var body = el('div', '__md_notice_text', text || '');
+    node.appendChild(body);
+    var bar = el('div', '__md_progress');
+    var fill = el('div');
+    bar.appendChild(fill);
+    bar.hidden = true;
+    node.appendChild(bar);
+    var row = el('div', '__md_notice_buttons');
+    node.appendChild(row);
+    noticeBox().appendChild(node);
+    return {
+      node: node,
+      text: function (value) { body.textContent = value; },
+      progress: function (percent) { bar.hidden = percent === null; fill.style.width = (percent || 0) + '%'; },
+      buttons: function (list) {
+        row.textContent = '';
+        list.forEach(function (spec) {
+          var button = ui.label(ui.button(spec.primary ? '__md_primary' : ''), spec.key);
+          button.addEventListener('click', spec.run);
+          row.appendChild(button);
+        });
+      },
+      close: function () { if (node.parentNode) node.parentNode.removeChild(node); }
+    };
+  }
+
+  // ======== update ========
+  // The page's values of the pending update stand after the scripts: read once the page is parsed.
+  var offered = null;
+  var updateNotice = null;
+
+  function pendingUpdate() {
+    return {
+      version: window.__mdUpdateVersion || '',
+      url: window.__mdUpdateUrl || '',
+      setupUrl: window.__mdSetupUrl || '',
+      sha256: window.__mdUpdateSha256 || ''
+    };
+  }
+
+  function showStatus(status) {
+    if (status.phase === 'downloading') {
+      var percent = status.total ? Math.floor(status.received * 100 / status.total) : 0;
+      updateNotice.text(t('update.downloading', { percent: percent }));
+      updateNotice.progress(percent);
+      updateNotice.buttons([]);
+      setTimeout(pollDownload, 300);
+    } else if (status.phase === 'downloaded') {
+      updateNotice.text(t('update.installHint'));
+      updateNotice.progress(100);
+      updateNotice.buttons([{ key: 'update.installNow', primary: true, run: function () {
+        updateNotice.text(t('update.installing'));
+        post('update-install:' + status.path);
+      } }]);
+    } else if (status.phase === 'failed') {
+      updateNotice.text(t('update.downloadFailed', { msg: status.error }));
+      updateNotice.progress(null);
+      updateNotice.buttons([
+        { key: 'update.retryDownload', primary: true, run: startDownload },
+        { key: 'update.manualDownload', run: function () { post('external:' + (offered.url || offered.setupUrl)); } }
+      ]);
+    }
+  }
+
+  function pollDownload() {
+    getJson('/_update/status').then(showStatus, function () { setTimeout(pollDownload, 1000); });
+  }
+
+  function startDownload() {
+    updateNotice.text(t('update.downloading', { percent: 0 }));
+    updateNotice.progress(0);
+    updateNotice.buttons([]);
+    postJson('/_update/download', { url: offered.setupUrl, version: offered.version, sha256: offered.sha256 })
+      .then(function (answer) {
+        if (!answer.ok) return showStatus({ phase: 'failed', error: answer.error });
+        pollDownload();
+      }, function (failure) { showStatus({ phase: 'failed', error: String(failure) }); });
+  }
+
+  function showUpdateNotice() {
+    if (!offered.version) return;
+    updateNotice = notice('update', t('update.available', { version: offered.version, installed: '{{VERSION}}' }));
+    var buttons = [{ key: 'update.installNow', primary: true, run: startDownload }];
+    if (offered.url) buttons.push({ key: 'update.whatsNew', run: function () { post('external:' + offered.url); } });
+    updateNotice.buttons(buttons);
+    // A download of this run may be under way or done already.
+    getJson('/_update/status').then(function (status) {
+      if (status.version === offered.version && status.phase !== 'idle') showStatus(status);
+    }, function () {});
+  }
+
+  // The about box checks on demand and says what it found.
+  window.__mdAboutExtras = function (body) {
+    var line = ui.label(el('div', '__md_about_sub'), 'update.checking');
+    body.appendChild(line);
+    getJson('/_update/check').then(function (answer) {
+      if (answer.error) {
+        line.textContent = t('update.checkFailed', { msg: answer.error });
+      } else if (answer.has_update) {
+        line.textContent = t('update.available', { version: answer.latest_version, installed: answer.current_version });
+        offered = { version: answer.latest_version, url: answer.url, setupUrl: answer.setup_url, sha256: answer.setup_sha256 };
+        showUpdateNotice();
+      } else {
+        line.textContent = t('update.upToDate', { version: answer.current_version });
+      }
+    }, function (failure) { line.textContent = t('update.checkFailed', { msg: String(failure) }); });
+  };
+
+  // ======== tools menu ========
+  var toolsMenu = [];
+  var english = !/^zh/.test(document.documentElement.lang || '');
+
+  function toolItem(node) {
+    var name = (english && node.name_en) || node.name;
+    var item = { key: name };
+    if (node.children && node.children.length) item.items = node.children.map(toolItem);
+    else item.run = function () { post('external:' + node.url); };
+    return item;
+  }
+
+  function loadTools() {
+    getJson('/_tools/manifest').then(function (answer) {
+      if (answer.success) toolsMenu = answer.menu.map(toolItem);
+    }, function () {});
+  }
+
+  window.__mdToolsMenuItems = function () {
+    return toolsMenu.concat(toolsMenu.length ? ['-'] : [], [{ key: 'feedback.title', run: feedbackDialog }]);
+  };
+
+  // ======== feedback ========
+  var IMAGE = /\.(jpe?g|png|gif|webp)$/i;
+
+  function readAttachment(file) {
+    return new Promise(function (resolve, reject) {
+      var reader = new FileReader();
+      reader.onload = function () {
+        resolve({ name: file.name, mime: file.type || 'application/octet-stream', data: String(reader.result) });
+      };
+      reader.onerror = function () { reject(reader.error); };
+      reader.readAsDataURL(file);
+    });
+  }
+
+  function feedbackDialog() {
+    var body = el('div', '__md_feedback');
+    var kind = el('select', '__md_input');
+    ['feature', 'bug'].forEach(function (value) {
+      var option = ui.label(el('option'), 'feedback.type.' + value);
+      option.value = value;
+      kind.appendChild(option);
+    });
+    var content = ui.attr(el('textarea', '__md_input'), 'placeholder', 'feedback.contentPlaceholder');
+    var contact = ui.attr(el('input', '__md_input'), 'placeholder', 'feedback.contactPlaceholder');
+    contact.type = 'text';
+    var files = el('input');
+    files.type = 'file';
+    files.multiple = true;
+    files.accept = '.jpg,.jpeg,.png,.gif,.webp,.txt,.log,.md,.pdf,.zip';
+    var filesHint = el('div', '__md_feedback_files', t('feedback.attachHint', { n: 3, size: '5 MB' }));
+    var error = el('div', '__md_dialog_error');
+    error.setAttribute('role', 'alert');
+    [kind, content, contact, files, filesHint, error].forEach(function (node) { body.appendChild(node); });
+    var busy = false;
+    function submit() {
+      if (busy) return false;
+      busy = true;
+      error.textContent = t('feedback.submitting');
+      var chosen = Array.prototype.slice.call(files.files || []);
+      Promise.all(chosen.map(readAttachment)).then(function (attachments) {
+        return postJson('/_feedback/submit', {
+          kind: kind.value, content: content.value, contact: contact.value, attachments: attachments
+        });
+      }).then(function (answer) {
+        if (answer.success) {
+          shown.close();
+          ui.toast(t('feedback.submitted'), 'success');
+        } else {
+          error.textContent = answer.error === 'offline' ? t('feedback.offline') : String(answer.error || '');
+        }
+      }, function (failure) {
+        error.textContent = String(failure);
+      }).then(function () { busy = false; });
+      return false;
+    }
+    var shown = ui.dialog({
+      name: 'feedback', titleKey: 'feedback.title', body: body,
+      buttons: [{ key: 'common.cancel' }, { key: 'feedback.submit', primary: true, run: submit }]
+    });
+    content.focus();
+    return shown;
+  }
+
+  // Replies to the user's feedback: each shown once per its limit, gone once acknowledged.
+  function showReplies() {
+    getJson('/_feedback/notifications').then(function (answer) {
+      if (!answer.success || !answer.threads.length) return;
+      var ids = [];
+      var texts = [];
+      answer.threads.forEach(function (thread) {
+        thread.replies.forEach(function (reply) {
+          ids.push(reply.id);
+          texts.push(String(reply.content || ''));
+        });
+      });
+      var replies = notice('feedback', t('feedback.notifyTitle'), texts.join('\n\n'));
+      replies.node.classList.add('__md_feedback_notice');
+      replies.buttons([{ key: 'feedback.notifyGotIt', primary: true, run: function () {
+        replies.close();
+        postJson('/_feedback/ack', { reply_ids: ids });
+      } }]);
+      postJson('/_feedback/ack', { shown_ids: ids });
+    }, function () {});
+  }
+
+  window.__mdOpenFeedback = feedbackDialog;
+
+  function start() {
+    offered = pendingUpdate();
+    showUpdateNotice();
+    loadTools();
+    showReplies();
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
+})();
