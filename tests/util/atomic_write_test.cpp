@@ -99,9 +99,9 @@ TEST(AtomicWrite, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
   const std::string dead = std::to_string(child);
   const std::string alive = std::to_string(::getpid());
   const auto path = [&](const std::string& name) { return dir.path() / name; };
-  for (const std::string name : {"config.json.tmp." + dead + ".0", "library.json.tmp." + dead + ".17",
+  for (const std::string& name : {"config.json.tmp." + dead + ".0", "library.json.tmp." + dead + ".17",
                                  "config.json.tmp." + alive + ".3", "notes.tmp." + dead + ".x",
-                                 "notes.tmp." + dead, "config.json"}) {
+                                 "notes.tmp." + dead, std::string("config.json")}) {
     write_file(path(name), "x");
   }
   std::filesystem::create_directory(path("folder.tmp." + dead + ".1"));
@@ -109,8 +109,8 @@ TEST(AtomicWrite, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
   remove_stale_temp_files(dir.path());
   EXPECT_FALSE(std::filesystem::exists(path("config.json.tmp." + dead + ".0")));
   EXPECT_FALSE(std::filesystem::exists(path("library.json.tmp." + dead + ".17")));
-  for (const std::string name : {"config.json.tmp." + alive + ".3", "notes.tmp." + dead + ".x", "notes.tmp." + dead,
-                                 "config.json", "folder.tmp." + dead + ".1"}) {
+  for (const std::string& name : {"config.json.tmp." + alive + ".3", "notes.tmp." + dead + ".x", "notes.tmp." + dead,
+                                 std::string("config.json"), "folder.tmp." + dead + ".1"}) {
     EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
   }
 }
