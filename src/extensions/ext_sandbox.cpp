@@ -110,7 +110,8 @@ std::vector<fs::path> ext_scope_dirs(const ExtManifest& ext, const nlohmann::jso
     const fs::path absolute = fs::absolute(expanded, error);
     if (!error) scope.push_back(normalize_scope_path(absolute));
   }
-  for (const auto& [key, spec] : plugin_settings_schema(ext).items()) {
+  const nlohmann::json schema = plugin_settings_schema(ext);
+  for (const auto& [key, spec] : schema.items()) {
     if (!spec.is_object() || spec.value("type", nlohmann::json()) != "dir") continue;
     const auto value = settings.find(key);
     if (value == settings.end() || !value->is_string()) continue;

@@ -19,20 +19,23 @@ ExtManifest manifest_with(nlohmann::json permissions, nlohmann::json settings = 
 
 class ExtSandbox : public ::testing::Test {
  protected:
-  ExtSandbox() {
-    fs::create_directories(folders.profile());
-    fs::create_directories(outside);
-  }
+  ExtSandbox() { fs::create_directories(outside); }
   std::string resolved(const ExtManifest& ext, const std::string& path, bool for_write = false) {
     auto result = resolve_ext_path(ext, path, for_write);
     return result ? result->string() : result.error();
   }
 
   testing::TempUserFolders folders;
-  const fs::path home = fs::canonical(folders.profile());
+  const fs::path home = canonical_created(folders.profile());
   const fs::path base = home / "Documents" / "Diary";
   const fs::path outside = folders.local() / "outside";
   const ExtManifest diary = manifest_with({{"fs", {{"dirs", {"~/Documents/Diary"}}, {"mode", "readwrite"}}}});
+
+ private:
+  static fs::path canonical_created(const fs::path& folder) {
+    fs::create_directories(folder);
+    return fs::canonical(folder);
+  }
 };
 
 constexpr const char* kOutOfScope = "permission-denied: 路径不在插件声明的目录内";

@@ -74,6 +74,8 @@ TEST_F(ExtStateFile, ChangesFromTwoProcessesAndThisOneAllLand) {
 }
 
 TEST_F(ExtStateFile, MissingKeysReadAsDefaultsAndTheNextChangeWritesThemAll) {
+  write_file(file, "[]");
+  EXPECT_TRUE(load_ext_state().plugins.empty());
   write_file(file, R"({"plugins":{"a":{}},"extra":1})");
   const ExtState state = load_ext_state();
   EXPECT_EQ(state.version, 1u);
@@ -117,7 +119,7 @@ TEST_F(ExtStateFile, AChangeThatChangesNothingWritesNothing) {
 }
 
 TEST_F(ExtStateFile, UnparsableFilesReadAsDefaultsAndAreKeptAsideBeforeTheyAreReplaced) {
-  for (const char* content : {"[]", R"({"plugins":{"a":{"enabled":tr)", R"({"plugins":{"a":{"enabled":"yes"}}})"}) {
+  for (const char* content : {R"({"plugins":{"a":{"enabled":tr)", R"({"plugins":{"a":{"enabled":"yes"}}})"}) {
     SCOPED_TRACE(content);
     fs::remove_all(file.parent_path());
     write_file(file, content);

@@ -27,7 +27,6 @@ class ExtApi : public ::testing::Test {
  protected:
   ExtApi() {
     set_language(Language::en);
-    fs::create_directories(files);
     write_file(plugins_dir() / "t" / "plugin.json", json{
         {"id", "t"},
         {"name", {{"en", "Tester"}}},
@@ -54,8 +53,14 @@ class ExtApi : public ::testing::Test {
 
   testing::TempUserFolders folders;
   testing::TestServer server{1};
-  const fs::path files = folders.profile() / "files";
-  const fs::path canonical_files = fs::canonical(folders.profile()) / "files";
+  const fs::path files = created(folders.profile() / "files");
+  const fs::path canonical_files = fs::canonical(files);
+
+ private:
+  static fs::path created(fs::path folder) {
+    fs::create_directories(folder);
+    return folder;
+  }
 };
 
 TEST_F(ExtApi, RefusesUnknownOperationsAndIds) {
@@ -149,7 +154,7 @@ TEST_F(ExtApi, WritesUpToTwoMebibytes) {
   EXPECT_EQ(op("ensure", {{"path", "w/y.txt"}, {"template", exact + "b"}}), error("too-large"));
   EXPECT_EQ(op("append", {{"path", "w/x.txt"}, {"text", exact + "b"}}), error("too-large"));
   EXPECT_EQ(read_file(files / "w" / "x.txt"), exact);
-  EXPECT_EQ(op("write", {{"path", "../out.txt"}, {"text", "x"}}), error("bad-path: 含 .. 段"));
+  EXPECT_EQ(op("write", {{"path", "../out.txt"}, {"text", "x"}}), error("permission-denied: 路径不在插件声明的目录内"));
 }
 
 TEST_F(ExtApi, AppendStartsOnANewLine) {

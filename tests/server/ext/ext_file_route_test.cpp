@@ -51,13 +51,16 @@ TEST_F(ExtFileRoute, RefusesEverythingOutsideTheFolderAlike) {
   } cases[] = {
       {"/_ext/none/main.js", "ext not found"},   {"/_ext/a.b/main.js", "ext not found"},
       {"/_ext/t/missing.js", "not found"},       {"/_ext/t/link.txt", "not found"},
-      {"/_ext/t/sub", "not found"},              {"/_ext/t/%2E%2E/t/main.js", "not found"},
-      {"/_ext/t/sub%2F..%2F..%2F..%2Fquelto%2Fplugins%2Ft%2Fplugin.json", "not found"},
+      {"/_ext/t/sub", "not found"},
   };
   for (const auto& c : cases) {
     const auto reply = get(c.target);
     EXPECT_EQ(reply.status, 404u) << c.target;
     EXPECT_EQ(reply.body, c.body) << c.target;
+  }
+  // Dot segments, encoded or not, never reach the route.
+  for (const char* target : {"/_ext/t/%2E%2E/t/main.js", "/_ext/t/sub%2F..%2F..%2Fplugin.json"}) {
+    EXPECT_EQ(get(target).status, 400u) << target;
   }
 }
 
