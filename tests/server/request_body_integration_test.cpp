@@ -107,8 +107,8 @@ TEST_F(RequestBodies, WhatDecodes) {
   run({
       {"/_live/nav", R"({"line":3,"extra":{"a":[1,{"b":null}]}})", kDecoded, ""},
       {"/_live/nav", " {\"line\":3} \r\n", kDecoded, ""},
-      {"/_update/download", "{}", kDecoded, ""},
-      {"/_update/download", "[]", kDecoded, ""},
+      {"/_update/download", "{}", kHandled, ""},
+      {"/_update/download", "[]", kHandled, ""},
       {"/_edit/save", R"({"content":"x","path":null})", kDecoded, ""},
       {"/_edit/save", R"(["x"])", kDecoded, ""},
       {"/_edit/config", R"({"snippets":{"a":"1","a":"2"}})", kDecoded, ""},
@@ -145,10 +145,10 @@ TEST_F(RequestBodies, LimitsPerRouteClass) {
 TEST_F(RequestBodies, OptionalBodies) {
   // The export runs with default preferences whatever was sent.
   run({
-      {"/_export_html", "not json", kDecoded, "", "application/json"},
-      {"/_export_html", R"({"numbering":"yes"})", kDecoded, ""},
-      {"/_export_html", R"({"theme":"dark"})", kDecoded, "", "text/plain"},
-      {"/_export_html", "", kDecoded, "", std::nullopt},
+      {"/_export_html", "not json", kHandled, "", "application/json"},
+      {"/_export_html", R"({"numbering":"yes"})", kHandled, ""},
+      {"/_export_html", R"({"theme":"dark"})", kHandled, "", "text/plain"},
+      {"/_export_html", "", kHandled, "", std::nullopt},
   });
   // The favourite toggle falls back to the current document for an absent or non-JSON body, but a JSON
   // record of the wrong shape is refused.

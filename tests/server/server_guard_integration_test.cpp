@@ -70,7 +70,7 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
        400, "duplicate origin header"},
       {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://localhost:9"}},
        400, "duplicate origin header"},
-      {"GET", "/_static/highlight.min.css", {}, 501, R"({"ok":false,"error":"not implemented"})"},
+      {"GET", "/_static/highlight.min.css", {}, 404, "highlight css not cached"},
       {"GET", "/_editorjs/editor.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
       // Only a route that anyone may read is public, not every path that looks like its neighbours:
       // these reach the document folder's file server, which needs the token.
@@ -138,8 +138,8 @@ TEST_F(ServerGuards, RequestTargetTable) {
       {"/_static/katex/fonts/..%5c..%5cwin.ini", false, 400},
       {"/_static/katex/fonts/a%00b", false, 400},
       {"/_static/markmap/.", false, 400},
-      {"/_static/katex/fonts/main.woff2", false, 501},
-      {"/_static/katex/fonts/a.b..c", false, 501},
+      {"/_static/katex/fonts/main.woff2", false, 404},
+      {"/_static/katex/fonts/a.b..c", false, 404},
       {"http://evil.example/?token=" + token, false, 400},
       {"http://evil.example/_tabs/resync", true, 400},
       {"http://127.0.0.1:" + port + "@evil.example/_tabs/resync", true, 400},

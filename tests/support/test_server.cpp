@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "bastle_host/init_bastle.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
 
@@ -17,6 +18,7 @@ TestServer::TestServer(int tab_count, EventStreamTiming event_timing,
                        const std::function<void(Router&, Runtime&)>& bind)
     : state_(std::make_shared<AppState>(make_access_token(), WindowFlags{})), runtime_(std::make_unique<Runtime>()) {
   for (int i = 0; i < tab_count; ++i) add_tab(*state_);
+  init_bastle();  // the update, tools and feedback routes read the support library's settings
   Router router = build_router(state_, *runtime_);
   if (bind) bind(router, *runtime_);
   auto started = HttpServer::start(*runtime_, ServerSetup{std::move(router), state_->token, state_, event_timing}, 0);

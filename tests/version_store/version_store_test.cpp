@@ -46,7 +46,8 @@ class VersionStoreTest : public ::testing::Test {
   }
   void set_schema_version(const std::string& value) {
     store_.reset();
-    ASSERT_TRUE(open_history_db(file));
+    // The first open makes the schema; later values are written over whatever an earlier call left.
+    if (!fs::exists(file)) ASSERT_TRUE(open_history_db(file));
     auto db = SqliteDb::open(file).value();
     auto update = db.prepare("UPDATE meta SET value=?1 WHERE key='schema_version'").value();
     ASSERT_TRUE(update.bind(1, value).run());
@@ -112,8 +113,9 @@ TEST_F(VersionStoreTest, TheIntervalHoldsBackAutomaticVersionsButNeverUnchangedO
   ASSERT_EQ(rows().size(), 2u);
   EXPECT_EQ(rows()[0].src, "quelto-close");
   {
+    const auto newest = rows()[0].id;  // read before the hold: the store's lock is not recursive
     auto held = store().hold();
-    ASSERT_TRUE(history_set_hidden(*held.db(), rows()[0].id, true));
+    ASSERT_TRUE(history_set_hidden(*held.db(), newest, true));
   }
   record("two\n", "external", 0);
   EXPECT_EQ(rows().size(), 2u) << "a hidden newest version still holds its content";

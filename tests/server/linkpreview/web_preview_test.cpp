@@ -219,7 +219,8 @@ TEST(WebPreviewWaits, SlowSitesNeverHoldTheBlockingPool) {
   SilentServer silent;
   testing::TestServer server{1, {}, [](Router& router, Runtime& runtime) {
                                router.bind("GET", "/_linkpreview/web", web_preview_handler(runtime, stand_in_network()));
-                               router.bind("GET", "/_probe", on_blocking_pool(runtime, [](Request&&, Reply reply) {
+                               // A route not yet built stands in for any quick route on the blocking pool.
+                               router.bind("GET", "/_editorjs/status", on_blocking_pool(runtime, [](Request&&, Reply reply) {
                                              reply(Response::text(200, "read"));
                                            }));
                              }};
@@ -232,7 +233,7 @@ TEST(WebPreviewWaits, SlowSitesNeverHoldTheBlockingPool) {
     }));
   }
   std::this_thread::sleep_for(300ms);  // the previews are under way
-  auto probe = std::async(std::launch::async, [&server] { return server.send(server.authorised("GET", "/_probe")); });
+  auto probe = std::async(std::launch::async, [&server] { return server.send(server.authorised("GET", "/_editorjs/status")); });
   ASSERT_EQ(probe.wait_for(3s), std::future_status::ready) << "a file route waited for the previews";
   EXPECT_EQ(probe.get().status, 200u);
   for (auto& preview : previews) EXPECT_EQ(json::parse(preview.get().body), json({{"error", "fetch_failed"}}));
