@@ -342,7 +342,10 @@ awaitable<void> HttpServer::Core::accept_loop() {
     auto [error] = co_await acceptor.async_accept(next, kNoThrow);
     if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (!error) {
-      make_room();
+      // The house may have filled between the check above and this accept: the newcomer then
+      // waits for room as the queued ones do.
+      while (!make_room() && acceptor.is_open()) co_await pause_accepting(kFullHouseRecheck);
+      if (!acceptor.is_open()) co_return;
       start_connection(std::exchange(next, tcp::socket(runtime.next_loop())));
       // Take every connection already waiting: one accept per turn of a busy loop would leave a
       // crowd of new clients queued behind every request of the established ones.
@@ -367,7 +370,8 @@ bool HttpServer::Core::make_room() {
 
 boost::system::error_code HttpServer::Core::accept_waiting(tcp::socket& next) {
   boost::system::error_code error;
-  while (make_room()) {
+  // Only free slots: a stranger is closed for a newcomer that is there, never for one that may come.
+  while (open_connections.load() < max_connections) {
     acceptor.accept(next, error);
     if (error == asio::error::would_block || error == asio::error::try_again) return {};
     if (error) return error;
