@@ -33,16 +33,17 @@ async function openPage() {
   return { page, errors };
 }
 
+// Headings inside the program's own dialogs (such as an engine's offer) are not the document's.
 const headingAtTop = (page) => page.evaluate(() => {
   const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
-  const shown = Array.from(document.querySelectorAll('h2, h3')).filter((h) => h.getBoundingClientRect().top >= bar - 2);
+  const shown = Array.from(document.querySelectorAll('h2, h3')).filter((h) => !h.closest('[role="dialog"]')).filter((h) => h.getBoundingClientRect().top >= bar - 2);
   return shown[0] && shown[0].id;
 });
 
 describe('outline and heading anchors', { concurrency: 1 }, () => {
   test('headings are named as readers expect and links to them scroll there', async () => {
     const { page, errors } = await openPage();
-    const ids = await page.$$eval('h2, h3', (nodes) => nodes.map((node) => node.id));
+    const ids = await page.$$eval('h2, h3', (nodes) => nodes.filter((node) => !node.closest('[role="dialog"]')).map((node) => node.id));
     assert.deepEqual(ids, SLUGS.map(([, slug]) => slug));
     for (const [label, slug] of [['Third setup', 'setup-2'], ['Russian', 'привет-мир'], ['Typed', 'hello-world'], ['Setup', 'setup']]) {
       await page.evaluate(() => window.scrollTo(0, 0));
