@@ -283,16 +283,9 @@ void ChromiumView::on_request_paused(const Json& params) {
   }
   auto hook = options_.allow_navigation;
   if (!hook || hook({.url = url, .user_initiated = false})) return go_on();
-  // Refused as the page's own doing; whether a person clicked a link to it is in the page's report
-  // of the navigation, which may still be on its way. An evaluation's answer comes after every report
-  // the page sent before it, so the decision waits for one.
-  client->call("Runtime.evaluate", {{"expression", "0"}}, session,
-               [shared = shared_, id = id_, request_id, url, session](const DevToolsClient::Answer&) {
-                 for (ChromiumView* view : shared->views) {
-                   if (view->id_ == id) return view->decide_navigation(request_id, url);
-                 }
-                 shared->client->call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session);
-               });
+  // Refused as the page's own doing, unless the page reported a person's click on a link to it: the
+  // browser sends that report before it starts the request.
+  decide_navigation(request_id, url);
 }
 
 void ChromiumView::decide_navigation(const std::string& request_id, const std::string& url) {
