@@ -1,10 +1,19 @@
 #include "crypto/sha256.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
 
 namespace quelto {
+
+namespace {
+
+// Versions are recorded on detached threads that may still hash while the process ends; OpenSSL's own
+// clean-up at exit would pull its tables from under them. The process ends without it.
+[[maybe_unused]] const int kOpenSslWithoutExitCleanup = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+
+}  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
