@@ -1,7 +1,6 @@
 #include "library/library_store.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "config/config_file.h"
@@ -11,6 +10,7 @@
 #include "strings/utf8.h"
 #include "util/atomic_write.h"
 #include "version_store/recording_hooks.h"
+#include "version_store/recording_queue.h"
 
 namespace quelto {
 namespace {
@@ -135,7 +135,7 @@ std::expected<void, std::string> flush_session_opens() {
 
 void record_open(const std::filesystem::path& document) {
   // The opened content is kept as a version whether or not the recent-documents history is on.
-  std::thread([document] { record_external_job(document, "external-open"); }).detach();
+  post_recording([document] { record_external_job(document, "external-open"); });
   if (!is_history_enabled()) return;
   HistoryEntry opened{path_text(document), now_unix_secs()};
   const auto key = path_key(opened.path);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <system_error>
-#include <thread>
 
 #include "app_state/page_events.h"
 #include "app_state/tab_queries.h"
@@ -31,6 +30,7 @@
 #include "tab_render/tab_render.h"
 #include "util/path_kind.h"
 #include "version_store/recording_hooks.h"
+#include "version_store/recording_queue.h"
 #include "watcher/doc_watchers.h"
 
 namespace quelto {
@@ -274,7 +274,7 @@ void close_tab(EventLoopContext& context, std::uint64_t tab) {
 
   state.tabs.write([&](TabList& tabs) { std::erase_if(tabs, [&](const auto& each) { return each->id == tab; }); });
   const fs::path document = closing->md_file->copy();
-  if (!document.empty() && !is_folder(document)) std::thread([document] { record_close_version(document); }).detach();
+  if (!document.empty() && !is_folder(document)) post_recording([document] { record_close_version(document); });
   release_folder_watch(context.ipc_context.watcher.get(), state, document);
   save_session(state, session_path());
   context.awaiting_ready.erase(tab);

@@ -1,0 +1,12 @@
+#pragma once
+// Recordings nobody waits for (a document opened or closed) run one at a time on one thread of their
+// own, in the order posted. The process finishes those still queued before it ends: a close version
+// is not cut off by the exit that follows it, and no recording thread is still winding down while
+// the process tears down its libraries.
+#include <functional>
+
+namespace quelto {
+
+void post_recording(std::function<void()> job);
+
+}  // namespace quelto
