@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "util/unique_fd.h"
+
 namespace quelto {
 namespace {
 
@@ -24,26 +26,13 @@ class FileReadCategory final : public std::error_category {
   }
 };
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Up to `cap` bytes of the regular file at `path`, and whether it held more; with `whole`, a file
 // whose size is already over the cap is not read at all. The open never waits: a FIFO without a
 // writer would otherwise hold the thread until one comes.
 std::expected<std::string, std::error_code> read_up_to(const std::filesystem::path& path, std::size_t cap, bool whole,
-                                                       bool& more) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+                                                       FinalLink final_link, bool& more) {
+  const int no_follow = final_link == FinalLink::refuse ? O_NOFOLLOW : 0;
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
   if (file.get() < 0) return std::unexpected(last_error());
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return std::unexpected(last_error());
@@ -76,16 +65,17 @@ std::error_code make_error_code(FileReadError error) {
   return {static_cast<int>(error), category};
 }
 
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path, std::size_t limit) {
+std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path, std::size_t limit,
+                                                            FinalLink final_link) {
   bool more = false;
-  auto bytes = read_up_to(path, limit, true, more);
+  auto bytes = read_up_to(path, limit, true, final_link, more);
   if (bytes && more) return std::unexpected(make_error_code(FileReadError::too_large));
   return bytes;
 }
 
 std::expected<std::string, std::error_code> read_file_head(const std::filesystem::path& path, std::size_t count) {
   bool more = false;
-  return read_up_to(path, count, false, more);
+  return read_up_to(path, count, false, FinalLink::follow, more);
 }
 
 }  // namespace quelto

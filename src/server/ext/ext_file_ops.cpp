@@ -18,7 +18,9 @@
 #include "server/ext/ext_replies.h"
 #include "strings/utf8.h"
 #include "util/fd_write.h"
+#include "util/file_read.h"
 #include "util/path_kind.h"
+#include "util/unique_fd.h"
 
 namespace quelto {
 
@@ -30,48 +32,16 @@ constexpr std::string_view kFileOps[] = {"resolve", "read", "write", "append", "
 
 bool writes(std::string_view op) { return op == "write" || op == "append" || op == "ensure"; }
 
-// Closes the descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 nlohmann::json failed(std::string_view code, std::string_view detail) {
   return ext_error_reply(fmt::format("{}: {}", code, detail));
 }
 
-// Opened without following a final link and without waiting on a pipe; only regular files pass.
+// A final link is never followed and a pipe never waited on; only regular files pass.
 nlohmann::json read_op(const fs::path& path) {
-  const Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.ok()) return failed("read-failed", last_os_error());
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return failed("read-failed", last_os_error());
-  if (!S_ISREG(info.st_mode)) return failed("read-failed", "not a regular file");
-  if (static_cast<std::uintmax_t>(info.st_size) > kExtReadLimit) return ext_error_reply("too-large");
-  // Never more than one byte past the limit: that byte tells a file that grew meanwhile from one that fits.
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char chunk[64 * 1024];
-  while (bytes.size() <= kExtReadLimit) {
-    const std::size_t want = std::min(sizeof chunk, static_cast<std::size_t>(kExtReadLimit) + 1 - bytes.size());
-    const ssize_t got = ::read(file.get(), chunk, want);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return failed("read-failed", last_os_error());
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  if (bytes.size() > kExtReadLimit) return ext_error_reply("too-large");
-  return ext_ok_reply({{"path", path.string()}, {"text", utf8_lossy(bytes)}});
+  auto bytes = read_whole_file(path, kExtReadLimit, FinalLink::refuse);
+  if (!bytes && bytes.error() == FileReadError::too_large) return ext_error_reply("too-large");
+  if (!bytes) return failed("read-failed", bytes.error().message());
+  return ext_ok_reply({{"path", path.string()}, {"text", utf8_lossy(*bytes)}});
 }
 
 nlohmann::json write_op(const fs::path& path, std::string_view text) {
@@ -83,7 +53,7 @@ nlohmann::json append_op(const fs::path& path, std::string_view text) {
   std::error_code error;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   if (error) return failed("write-failed", error.message());
-  const Fd file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  const UniqueFd file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (!file.ok()) return failed("write-failed", last_os_error());
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return failed("write-failed", last_os_error());

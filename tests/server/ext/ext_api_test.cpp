@@ -141,7 +141,7 @@ TEST_F(ExtApi, ReadsUpToSixteenMebibytes) {
   EXPECT_EQ(op("read", {{"path", "bad.txt"}})["text"], "a\xEF\xBF\xBD");
   ASSERT_EQ(::mkfifo((files / "pipe").c_str(), 0600), 0);
   EXPECT_EQ(op("read", {{"path", "pipe"}}), error("read-failed: not a regular file")) << "never waits on a pipe";
-  EXPECT_EQ(op("read", {{"path", "."}})["error"], "read-failed: not a regular file");
+  EXPECT_EQ(op("read", {{"path", "."}})["error"], "read-failed: Is a directory");
   EXPECT_EQ(op("read", {{"path", "missing.txt"}})["error"], "read-failed: No such file or directory");
 }
 
