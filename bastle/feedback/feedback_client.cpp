@@ -103,59 +103,76 @@ std::optional<nlohmann::json> post_feedback_api(const BastleParams& params, std:
   return std::move(*answer);
 }
 
-std::optional<nlohmann::json> send_messages_request(const BastleParams& params) {
+namespace {
+
+// Every request names the device, carries a fresh stamp and is signed; `sign_text` builds the text
+// the request signs, `add_fields` the request's own fields. Nothing is sent without an identity.
+template <class SignText, class AddFields>
+std::optional<nlohmann::json> send_signed(const BastleParams& params, std::string_view path, SignText sign_text,
+                                          AddFields add_fields) {
   const FeedbackIdentity identity = feedback_identity(params);
   if (identity.missing()) return std::nullopt;
   const Stamp made = stamp();
-  nlohmann::json body = signed_body(params, identity, made,
-                                    messages_sign_string(identity.legacy_id, identity.hw_id, made.nonce, made.ts));
-  body["full"] = true;
-  return post_feedback_api(params, "/messages", body);
+  nlohmann::json body = signed_body(params, identity, made, sign_text(identity, made));
+  add_fields(body, identity);
+  return post_feedback_api(params, path, body);
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> send_messages_request(const BastleParams& params) {
+  return send_signed(
+      params, "/messages",
+      [](const FeedbackIdentity& identity, const Stamp& made) {
+        return messages_sign_string(identity.legacy_id, identity.hw_id, made.nonce, made.ts);
+      },
+      [](nlohmann::json& body, const FeedbackIdentity&) { body["full"] = true; });
 }
 
 std::optional<nlohmann::json> send_read_request(const BastleParams& params, const std::vector<std::string>& reply_ids) {
-  const FeedbackIdentity identity = feedback_identity(params);
-  if (identity.missing()) return std::nullopt;
-  const Stamp made = stamp();
-  nlohmann::json body = signed_body(
-      params, identity, made, read_sign_string(identity.legacy_id, identity.hw_id, reply_ids, made.nonce, made.ts));
-  body["reply_ids"] = reply_ids;
-  return post_feedback_api(params, "/read", body);
+  return send_signed(
+      params, "/read",
+      [&](const FeedbackIdentity& identity, const Stamp& made) {
+        return read_sign_string(identity.legacy_id, identity.hw_id, reply_ids, made.nonce, made.ts);
+      },
+      [&](nlohmann::json& body, const FeedbackIdentity&) { body["reply_ids"] = reply_ids; });
 }
 
 std::optional<nlohmann::json> send_submit_request(const BastleParams& params, const CheckedSubmission& submission,
                                                   const std::vector<AcceptedAttachment>& attachments) {
-  const FeedbackIdentity identity = feedback_identity(params);
-  if (identity.missing()) return std::nullopt;
-  const Stamp made = stamp();
-  const std::string sign_text = with_attachments(
-      submit_sign_string(identity.legacy_id, identity.hw_id, params.edition, params.version, submission.kind,
-                         submission.content, submission.contact, identity.open_count, made.nonce, made.ts),
-      attachments);
-  nlohmann::json body = signed_body(params, identity, made, sign_text);
-  body["edition"] = params.edition;
-  body["app_version"] = params.version;
-  body["kind"] = submission.kind;
-  body["content"] = submission.content;
-  body["contact"] = submission.contact.empty() ? nlohmann::json(nullptr) : nlohmann::json(submission.contact);
-  body["client_open_count"] = identity.open_count;
-  if (!attachments.empty()) body["attachments"] = attachments_json(attachments);
-  return post_feedback_api(params, "/submit", body);
+  return send_signed(
+      params, "/submit",
+      [&](const FeedbackIdentity& identity, const Stamp& made) {
+        return with_attachments(
+            submit_sign_string(identity.legacy_id, identity.hw_id, params.edition, params.version, submission.kind,
+                               submission.content, submission.contact, identity.open_count, made.nonce, made.ts),
+            attachments);
+      },
+      [&](nlohmann::json& body, const FeedbackIdentity& identity) {
+        body["edition"] = params.edition;
+        body["app_version"] = params.version;
+        body["kind"] = submission.kind;
+        body["content"] = submission.content;
+        body["contact"] = submission.contact.empty() ? nlohmann::json(nullptr) : nlohmann::json(submission.contact);
+        body["client_open_count"] = identity.open_count;
+        if (!attachments.empty()) body["attachments"] = attachments_json(attachments);
+      });
 }
 
 std::optional<nlohmann::json> send_reply_request(const BastleParams& params, const CheckedReply& reply,
                                                  const std::vector<AcceptedAttachment>& attachments) {
-  const FeedbackIdentity identity = feedback_identity(params);
-  if (identity.missing()) return std::nullopt;
-  const Stamp made = stamp();
-  const std::string sign_text = with_attachments(
-      reply_sign_string(identity.legacy_id, identity.hw_id, reply.thread_id, reply.content, made.nonce, made.ts),
-      attachments);
-  nlohmann::json body = signed_body(params, identity, made, sign_text);
-  body["thread_id"] = reply.thread_id;
-  body["content"] = reply.content;
-  if (!attachments.empty()) body["attachments"] = attachments_json(attachments);
-  return post_feedback_api(params, "/reply", body);
+  return send_signed(
+      params, "/reply",
+      [&](const FeedbackIdentity& identity, const Stamp& made) {
+        return with_attachments(
+            reply_sign_string(identity.legacy_id, identity.hw_id, reply.thread_id, reply.content, made.nonce, made.ts),
+            attachments);
+      },
+      [&](nlohmann::json& body, const FeedbackIdentity&) {
+        body["thread_id"] = reply.thread_id;
+        body["content"] = reply.content;
+        if (!attachments.empty()) body["attachments"] = attachments_json(attachments);
+      });
 }
 
 }  // namespace bastle
