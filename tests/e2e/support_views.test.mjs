@@ -134,10 +134,7 @@ describe('the support library in the page', { concurrency: 1 }, () => {
       }
     });
 
-  // Skipped: the two messages sent through the fake platform's control channel are never answered
-  // with their refusals; open until the cause is found (the shell's check is covered by unit tests).
-  test('update-install: only the verified offered installer reaches the platform',
-    { skip: 'the control channel\'s messages are not seen as refused' }, async () => {
+  test('update-install: only the verified offered installer reaches the platform', async () => {
     const site = await startSite();
     const folders = userFolders({ config: offeredConfig(site) });
     const updateDir = path.join(folders.local, 'quelto', 'update');
@@ -145,15 +142,18 @@ describe('the support library in the page', { concurrency: 1 }, () => {
     const installer = path.join(updateDir, 'quelto-setup-pro-2.0.32.exe');
     const other = path.join(updateDir, 'other.exe');
     fs.writeFileSync(installer, TAMPERED);
-    fs.writeFileSync(other, GOOD);
     const file = path.join(work, 'install.md');
     fs.writeFileSync(file, '# Install\n');
     const app = await startApp(file, { folders, env: siteEnv(site) });
     const launches = () => app.journal().filter((e) => e.service === 'installer');
     try {
+      const refusals = () => (app.output.stderr.match(/拒绝非下载目录内的安装路径/g) || []).length;
       app.control(`message 1 update-install:${installer}`);
+      await waitFor(() => refusals() === 1, { what: 'the tampered installer refused' });
+      // Written only now: the start-up clean-up of the update folder removes files it does not know.
+      fs.writeFileSync(other, GOOD);
       app.control(`message 1 update-install:${other}`);
-      await waitFor(() => (app.output.stderr.match(/拒绝非下载目录内的安装路径/g) || []).length === 2, { what: 'two refusals' });
+      await waitFor(() => refusals() === 2, { what: 'the installer not offered refused' });
       assert.equal(launches().length, 0);
       fs.writeFileSync(installer, GOOD);
       app.control(`message 1 update-install:${installer}`);
