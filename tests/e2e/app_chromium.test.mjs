@@ -21,6 +21,17 @@ after(() => fs.rmSync(work, { recursive: true, force: true }));
 // Resolves once the run's stderr holds the text.
 const logged = (app, text) => waitFor(() => app.output.stderr.includes(text), { what: text, timeout: START_DEADLINE });
 
+// A person's click at the element's place. The program refuses the navigation a click may start in
+// its own DevTools session, before the test's client sees the request go out: that client then
+// waits for the navigation's end forever, so nothing here goes through its locators.
+async function clickAt(page, selector) {
+  const box = await page.evaluate((found) => {
+    const rect = document.querySelector(found).getBoundingClientRect();
+    return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+  }, selector);
+  await page.mouse.click(box.x, box.y);
+}
+
 async function runOn(name, text, env, config) {
   const file = path.join(work, name);
   fs.writeFileSync(file, text);
@@ -70,10 +81,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
     }
   });
 
-  // Skipped: the click on the form's button never completes in this program's web view (the refresh
-  // and form blocking are covered by the page-policy and render tests meanwhile); open until found.
-  test('a document\'s refresh and form lead nowhere; only a click on a link opens the system browser',
-    { skip: 'the click on the form button hangs in the program\'s web view' }, async () => {
+  test('a document\'s refresh and form lead nowhere; only a click on a link opens the system browser', async () => {
     // Stand-ins for the outside: a web server that counts visits and an xdg-open that writes down
     // what it was asked to open.
     const visits = [];
@@ -96,12 +104,12 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
     ].join('\n'), { PATH: `${bin}:${process.env.PATH}` });
     try {
       await run.page.waitForSelector('#send', { timeout: START_DEADLINE });
-      await run.page.click('#send');
+      await clickAt(run.page, '#send');
       await new Promise((resolve) => setTimeout(resolve, 1500));
       assert.deepEqual(visits, []);
       assert.ok(!fs.existsSync(opened), fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8') : '');
-      assert.equal(await run.page.textContent('h1'), 'Hostile', 'the page stayed');
-      await run.page.click(`a[href="${site}/clicked"]`);
+      assert.equal(await run.page.evaluate(() => document.querySelector('h1').textContent), 'Hostile', 'the page stayed');
+      await clickAt(run.page, `a[href="${site}/clicked"]`);
       await waitFor(() => fs.existsSync(opened) && fs.readFileSync(opened, 'utf8').includes('/clicked'),
         { what: 'the clicked link opened', timeout: START_DEADLINE });
       assert.equal(fs.readFileSync(opened, 'utf8'), `${site}/clicked\n`);
