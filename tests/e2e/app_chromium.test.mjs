@@ -9,6 +9,7 @@ import path from 'node:path';
 import { artifactsDir, tempDir } from './harness.mjs';
 import { attachToApp, freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
 import { captureScreen } from './xwd_png.mjs';
+import { EXPORT_DOCUMENT, writeExportImages } from './export_document.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const START_DEADLINE = 90000;
@@ -321,7 +322,9 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       let run;
       try {
         const longLine = 'const sum = ' + Array.from({ length: 30 }, (_, i) => `term${i}`).join(' + ') + '; // LINE-END';
-        run = await runOn('report.md', `# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n\n\`\`\`js\n${longLine}\n\`\`\`\n`,
+        // The document the HTML export is tried on follows, with its images beside.
+        writeExportImages(work);
+        run = await runOn('report.md', `# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n\n\`\`\`js\n${longLine}\n\`\`\`\n\n${EXPORT_DOCUMENT}`,
           { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${bin}:${process.env.PATH}` });
         await run.page.waitForSelector('h2', { timeout: START_DEADLINE });
         // The reader's dark theme with the sidebar open is not what the paper gets.
@@ -343,6 +346,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         const text = execFileSync('pdftotext', [target, '-'], { encoding: 'utf8' });
         assert.match(text, /Outline Heading[\s\S]*Second Part/);
         assert.match(text, /LINE-END/, 'the long code line wraps instead of being cut');
+        assert.match(text, /Words that stay searchable[\s\S]*alpha[\s\S]*plain code block/);
         // The first page's text begins in its left half: no room is kept for the sidebar.
         const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', target, '-'], { encoding: 'utf8' });
         const pageWidth = Number(/<page width="([\d.]+)"/.exec(boxes)[1]);
@@ -354,7 +358,9 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
           '-W', String(right - left), '-H', String(bottom - top), target], { maxBuffer: 1 << 26 });
         assert.ok(darkestGrey(ink) < 100, 'the heading is printed dark');
         const outline = execFileSync('pdftohtml', ['-xml', '-stdout', '-i', target], { encoding: 'utf8' });
-        assert.match(outline, /<outline>[\s\S]*Outline Heading[\s\S]*Second Part[\s\S]*<\/outline>/);
+        assert.match(outline, /<outline>[\s\S]*Outline Heading[\s\S]*Second Part[\s\S]*Exported notes[\s\S]*<\/outline>/);
+        const images = execFileSync('pdfimages', ['-list', target], { encoding: 'utf8' }).trim().split('\n').slice(2);
+        assert.ok(images.length >= 3, 'the three images are printed');
         // The outline came from the first stage: nothing fell back.
         assert.ok(!/降级/.test(run.app.output.stderr), run.app.output.stderr);
       } finally {

@@ -6,37 +6,17 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { documentFixture, launchBrowser, openTabPage, tempDir } from './harness.mjs';
 import { waitFor } from './app_harness.mjs';
-
-// A 2x2 red PNG.
-const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEklEQVR4nGP4z8DAwMDAwMDAAAAe9gP9fMrDVgAAAABJRU5ErkJggg==', 'base64');
-
-const DOCUMENT = `# Exported notes
-
-Words that stay searchable, with \`inline code\`.
-
-![beside](dot.png) ![below](pics/dot%20two.png#top) ![by name](found.png)
-
-| name | value |
-| ---- | ----- |
-| alpha | 1 |
-
-\`\`\`
-plain code block
-\`\`\`
-`;
+import { EXPORT_DOCUMENT, writeExportImages } from './export_document.mjs';
 
 // Answered by the fake Save As dialog: a name typed without its extension.
 const target = path.join(tempDir('quelto-e2e-export-'), 'exported');
 process.env.QUELTO_FAKE_DIALOG_SAVE_FILE = target;
-const fixture = documentFixture('notes.md', DOCUMENT);
+const fixture = documentFixture('notes.md', EXPORT_DOCUMENT);
 
 describe('HTML export', { concurrency: 1 }, () => {
   test('the exported file opens offline with its images, theme and colour scheme, and asks for nothing', async () => {
     const { server, browser, workDir } = fixture;
-    fs.writeFileSync(path.join(workDir, 'dot.png'), PNG);
-    fs.mkdirSync(path.join(workDir, 'pics', 'deep'), { recursive: true });
-    fs.writeFileSync(path.join(workDir, 'pics', 'dot two.png'), PNG);
-    fs.writeFileSync(path.join(workDir, 'pics', 'deep', 'found.png'), PNG);
+    writeExportImages(workDir);
 
     const { page, errors } = await openTabPage(browser.context, server, { theme: 'dark' });
     await page.waitForSelector('table');
