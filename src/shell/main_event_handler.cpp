@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/web_view/fake_web_view.h"
 #include "platform/window/control_channel.h"
+#include "server/files/file_url.h"
 #include "session/session_file.h"
 #include "shell/delayed_events.h"
 #include "shell/document_switch.h"
@@ -19,6 +20,8 @@
 #include "shell/tab_handover.h"
 #include "shell/tab_lifecycle.h"
 #include "shell/tab_log.h"
+#include "strings/ascii.h"
+#include "strings/percent.h"
 #include "tab_colors/tab_colors.h"
 
 namespace quelto {
@@ -88,9 +91,17 @@ void on_close_requested(EventLoopContext& context) {
   }).detach();
 }
 
+// The local file a "file://" URL names; other addresses name none.
+std::optional<fs::path> opened_file(std::string_view url) {
+  if (!ascii_istarts_with(url, "file://")) return std::nullopt;
+  auto path = file_url_to_path(percent_decode(url));
+  if (!path) return std::nullopt;
+  return fs::path(std::move(*path));
+}
+
 void on_open_urls(EventLoopContext& context, const std::vector<std::string>& urls) {
   for (const std::string& url : urls)
-    if (auto path = run_steps::file_url_to_path(url); path && is_markdown_path(*path))
+    if (auto path = opened_file(url); path && is_markdown_path(*path))
       switch_tab_file(context.ipc_context, *path, NavigationMode::normal);
 }
 

@@ -8,6 +8,5 @@ namespace fs = std::filesystem;
 void start_plugin_revocation_check() {}
 
 void apply_frame_theme(platform::Window&, const std::string&) {}
-std::optional<fs::path> file_url_to_path(const std::string&) { return std::nullopt; }
 
 }  // namespace quelto::run_steps

@@ -26,6 +26,5 @@ void start_plugin_revocation_check();
 // --- Window frame, theme, icon, dialogs ---
 
 void apply_frame_theme(platform::Window& window, const std::string& theme);
-std::optional<std::filesystem::path> file_url_to_path(const std::string& url);
 
 }  // namespace quelto::run_steps

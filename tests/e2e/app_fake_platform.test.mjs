@@ -170,4 +170,21 @@ describe('the program under the fake platform', { concurrency: 1 }, () => {
       folders.remove();
     }
   });
+
+  test('the system\'s request to open addresses shows each local Markdown file in turn', async () => {
+    const folders = userFolders();
+    const spaced = documentFile('with space.md');
+    const second = documentFile('second.md');
+    const app = await startApp(documentFile('first.md'), { folders });
+    try {
+      const url = (file) => 'file://' + file.split('/').map(encodeURIComponent).join('/');
+      app.control(`open-urls ${url(spaced)} https://example.invalid/remote.md file://server/share/x.md ${url(second)}`);
+      const titles = () => app.journal().filter((e) => e.service === 'window' && e.call === 'set_title').map((e) => e.title);
+      await waitFor(() => titles().length === 2, { what: 'two documents shown' });
+      assert.deepEqual(titles(), [`${spaced} - quelto`, `${second} - quelto`]);
+    } finally {
+      await app.stop();
+      folders.remove();
+    }
+  });
 });
