@@ -41,11 +41,14 @@ bool path_exists(const fs::path& path) {
   return fs::exists(path, error);
 }
 
-// Paths that go on to open a document: canonical, and a regular file, else refused.
-std::optional<fs::path> document_file(std::string_view text) {
+// The canonical form of an existing regular file, or also of a folder (shown as its folder view)
+// where `folders` is set; FIFOs, devices and missing paths are refused: nothing could show them.
+std::optional<fs::path> openable_path(std::string_view text, bool folders) {
   std::error_code error;
   const fs::path canonical = fs::canonical(fs::path(std::string(text)), error);
-  if (error || !fs::is_regular_file(canonical, error)) return std::nullopt;
+  if (error) return std::nullopt;
+  const fs::file_status status = fs::status(canonical, error);
+  if (error || !(fs::is_regular_file(status) || (folders && fs::is_directory(status)))) return std::nullopt;
   return simplify_verbatim_path(canonical);
 }
 
@@ -77,7 +80,7 @@ void pick_markdown_file(const IpcContext& context, std::uint64_t sender) {
        .filters = {{.name = "Markdown (*.md; *.markdown)", .patterns = {"*.md", "*.markdown"}},
                    {.name = "All Files (*.*)", .patterns = {"*.*"}}}});
   if (!chosen || chosen->empty()) return;
-  const auto path = document_file(chosen->string());
+  const auto path = openable_path(chosen->string(), false);
   if (!path) return;
   if (!context.state->tabs_enabled) {
     switch_tab_file(context, *path, NavigationMode::normal);
@@ -94,7 +97,7 @@ void start_own_copy(const fs::path& path, const platform::EnvironmentAdditions& 
 }
 
 void open_document(const IpcContext& context, std::uint64_t sender, std::string_view text) {
-  const auto path = document_file(text);
+  const auto path = openable_path(text, true);
   if (!path) return;
   if (context.state->tabs_enabled) {
     if (!open_in_tab(context, sender, *path, 0))
@@ -107,7 +110,7 @@ void open_document(const IpcContext& context, std::uint64_t sender, std::string_
 
 void open_document_new(const IpcContext& context, std::uint64_t sender, std::string_view text,
                        std::uint32_t auto_live_edit) {
-  const auto path = document_file(text);
+  const auto path = openable_path(text, true);
   if (!path) return;
   if (context.state->tabs_enabled) {
     if (!open_in_tab(context, sender, *path, auto_live_edit))

@@ -183,17 +183,22 @@ describe('tabs of the program driven through the control channel', { concurrency
     }
     const from = mark();
     send(tab, `open-new-at:x:${colon}`);
-    send(tab, `open-new:${work}`);
     await logged(from, new RegExp(`未识别的消息，已忽略: open-new-at:x:${escape(colon)}\\n`));
     await settled(tab);
     assert.equal((await tabList()).tabs.length, 1 + cases.length);
 
+    // A folder (a favourite may be one) shows its folder view in a tab of its own.
+    const folder = fs.realpathSync(work);
+    const folderTab = await sendAndPaint(tab, `open-new:${folder}`);
+    assert.equal(fileOf(await tabList(), folderTab), folder);
+    assert.equal((await tabList()).tabs.length, 2 + cases.length);
+
     // A blank current tab takes the document itself.
-    const blank = await sendAndPaint(tab, 'tab-new-blank');
+    const blank = await sendAndPaint(folderTab, 'tab-new-blank');
     const taken = document('new-taken.md');
     send(blank, `open-new:${taken}`);
     await until((l) => fileOf(l, blank) === taken, 'the blank tab showing the document');
-    assert.equal((await tabList()).tabs.length, 2 + cases.length);
+    assert.equal((await tabList()).tabs.length, 3 + cases.length);
     await waitFor(async () => (await (await app.fetch(`/?tab=${blank}`)).text()).includes('window.__mdAutoLiveEdit=1;'),
       { what: 'the live-edit line of the taken document', timeout: DEADLINE });
     await keepOnlyActive();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -45,6 +46,7 @@ class IpcDispatch : public TabFixture {
   IpcDispatch() {
     std::filesystem::create_directories(folder);
     std::ofstream(document) << "# A\n";
+    ::mkfifo(fifo.c_str(), 0600);
     for (int i = 0; i < 3; ++i) {
       auto tab = std::make_shared<TabState>(state().take_tab_id(), TabSeed{.md_file = document});
       state().tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
@@ -67,6 +69,7 @@ class IpcDispatch : public TabFixture {
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("quelto-ipc-" + std::to_string(::getpid()));
   std::filesystem::path document = folder / "a.md";
+  std::filesystem::path fifo = folder / "pipe.md";
 };
 
 TEST_F(IpcDispatch, EveryMessageFormPostsWhatItSays) {
@@ -114,7 +117,9 @@ TEST_F(IpcDispatch, EveryMessageFormPostsWhatItSays) {
       {"open-new-at:x:" + path, {}, true},
       {"open-new-at:3:", {}, true},
       {"open:" + path, {"OpenPath a.md"}},  // tab 2 shows a document: it opens elsewhere
-      {"open:" + folder.string(), {}},      // not a file
+      {"open:" + folder.string(), {"OpenPath " + folder.filename().string()}},  // its folder view
+      {"open-new:" + folder.string(), {"OpenPathAt " + folder.filename().string() + " 1"}},
+      {"open:" + fifo.string(), {}},  // nothing could show it
       {"open:" + (folder / "missing.md").string(), {}},
       {"switch:" + path, {}},  // the tab already shows it
       {"nav-back", {}},
