@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <system_error>
 
 #include "app_state/tab_queries.h"
@@ -16,6 +15,7 @@
 #include "util/atomic_write.h"
 #include "util/file_read.h"
 #include "util/path_kind.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
@@ -52,12 +52,6 @@ std::optional<std::uint64_t> unsigned_member(const nlohmann::json& object, const
   const auto found = object.find(key);
   if (found == object.end() || !found->is_number_unsigned()) return std::nullopt;
   return found->get<std::uint64_t>();
-}
-
-std::uint64_t unix_seconds() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
 std::vector<fs::path> tab_paths(const AppState& state) {
@@ -131,7 +125,7 @@ void write_instance_record(const AppState& state, std::uint64_t window_handle, c
   (*record)["files"] = std::move(files);
   (*record)["hwnd"] = window_handle;
   (*record)["tabs"] = state.tabs_enabled;
-  (*record)["last_active"] = unix_seconds();
+  (*record)["last_active"] = now_unix_secs();
   write_record(target, *record);
 }
 

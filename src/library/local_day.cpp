@@ -61,10 +61,6 @@ std::optional<std::int64_t> local_midnight(std::chrono::year_month_day date) {
 
 }  // namespace
 
-std::int64_t now_unix_secs() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 std::string local_date_string(std::int64_t unix_secs) {
   const auto instant = static_cast<std::time_t>(unix_secs);
   std::tm local{};

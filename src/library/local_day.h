@@ -5,15 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "util/unix_time.h"
+
 namespace quelto {
 
 struct DayBounds {
   std::int64_t start = 0;  // local midnight at the start of the day
   std::int64_t end = 0;    // local midnight at the start of the next day
 };
-
-// The current UTC time in whole Unix seconds.
-std::int64_t now_unix_secs();
 
 // The local date "%Y-%m-%d" of a Unix time; empty when the time cannot be represented.
 std::string local_date_string(std::int64_t unix_secs);

@@ -2,16 +2,12 @@
 
 #include <vector>
 
+#include "strings/ascii.h"
+
 namespace quelto {
 namespace {
 
 constexpr std::string_view kSection = "[Default Applications]";
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -28,7 +24,7 @@ std::string defaults_line(std::string_view mime, std::string_view old_value, std
   std::string ids = lead ? std::string(desktop_id) + ";" : std::string();
   while (!old_value.empty()) {
     const std::size_t end = old_value.find(';');
-    const std::string_view id = trimmed(old_value.substr(0, end));
+    const std::string_view id = ascii_trimmed(old_value.substr(0, end));
     if (!id.empty() && id != desktop_id) ids += std::string(id) + ";";
     old_value = end == std::string_view::npos ? std::string_view() : old_value.substr(end + 1);
   }
@@ -42,12 +38,12 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
   std::vector<std::string> lines = split_lines(mimeapps);
   std::size_t section = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (section == lines.size() && trimmed(lines[i]) == kSection) section = i;
+    if (section == lines.size() && ascii_trimmed(lines[i]) == kSection) section = i;
   }
   bool replaced = false;
-  for (std::size_t i = section + 1; i < lines.size() && !trimmed(lines[i]).starts_with('['); ++i) {
+  for (std::size_t i = section + 1; i < lines.size() && !ascii_trimmed(lines[i]).starts_with('['); ++i) {
     const std::size_t equals = lines[i].find('=');
-    if (equals == std::string::npos || trimmed(std::string_view(lines[i]).substr(0, equals)) != mime) continue;
+    if (equals == std::string::npos || ascii_trimmed(std::string_view(lines[i]).substr(0, equals)) != mime) continue;
     std::string line = defaults_line(mime, std::string_view(lines[i]).substr(equals + 1), desktop_id, lead);
     if (line.empty()) {
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
@@ -59,7 +55,7 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
   }
   if (!replaced && lead) {
     if (section == lines.size()) {
-      if (!lines.empty() && !trimmed(lines.back()).empty()) lines.emplace_back();
+      if (!lines.empty() && !ascii_trimmed(lines.back()).empty()) lines.emplace_back();
       lines.emplace_back(kSection);
       section = lines.size() - 1;
     }

@@ -11,6 +11,7 @@
 #include "registry/association_keys.h"
 #include "registry/desktop_entry.h"
 #include "registry/registry_steps.h"
+#include "strings/ascii.h"
 #include "strings/utf8.h"
 
 namespace quelto {
@@ -33,13 +34,6 @@ std::string shown(const platform::RegistryResult<void>& done) {
   return "Err(" + describe(done.error()) + ")";
 }
 
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n\v\f";
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 void report_token() {
   const std::vector<std::string> argv{"whoami", "/groups"};
   const auto run = platform::run_and_capture(argv, std::chrono::seconds(10));
@@ -50,7 +44,7 @@ void report_token() {
     const std::size_t end = rest.find('\n');
     const std::string_view row = rest.substr(0, end);
     if (row.find("Mandatory Label") != std::string_view::npos || row.find("强制标签") != std::string_view::npos) {
-      line(fmt::format("token: {}", trimmed(row)));
+      line(fmt::format("token: {}", ascii_trimmed(row)));
     }
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }

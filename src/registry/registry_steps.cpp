@@ -8,6 +8,7 @@
 #include "platform/identity.h"
 #include "platform/process.h"
 #include "registry/association_keys.h"
+#include "strings/ascii.h"
 #include "strings/unicode_case.h"
 #include "strings/utf8.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 using platform::RegistryRoot;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 void print_error_line(std::string_view line) { fmt::print(stderr, "{}\n", line); }
 
@@ -31,7 +25,7 @@ void print_error_line(std::string_view line) { fmt::print(stderr, "{}\n", line);
 std::string describe(const platform::RegistryError& error) { return error.describe(); }
 
 std::optional<std::string> exe_from_command(std::string_view command) {
-  command = trimmed(command);
+  command = ascii_trimmed(command);
   if (command.empty()) return std::nullopt;
   if (command.front() == '"') {
     const std::size_t close = command.find('"', 1);
@@ -39,7 +33,7 @@ std::optional<std::string> exe_from_command(std::string_view command) {
     return std::string(command.substr(1, close - 1));
   }
   std::size_t end = 0;
-  while (end < command.size() && !is_blank(command[end])) ++end;
+  while (end < command.size() && !is_ascii_space(command[end])) ++end;
   return std::string(command.substr(0, end));
 }
 

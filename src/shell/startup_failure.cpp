@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <span>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "shell/webview_data_dir.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
@@ -25,18 +25,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kResetVariable = "QUELTO_UDF_RESET";
 
-std::int64_t unix_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 // Moves the profile aside; false when it exists and could not be moved (the dialog then says how to
 // remove it by hand).
 bool move_profile_aside() {
   const fs::path profile = cached_webview_data_dir();
   std::error_code error;
   if (!fs::exists(profile, error)) return true;
-  const fs::path aside = fs::path(profile.string() + fmt::format(".broken-{}", unix_seconds()));
+  const fs::path aside = fs::path(profile.string() + fmt::format(".broken-{}", now_unix_secs()));
   fs::rename(profile, aside, error);
   if (error) {
     debug_log(fmt::format("[instance] WebView2 用户数据目录改名失败（{}）: {}", error.message(), profile.string()));

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <charconv>
 #include <optional>
-#include <chrono>
 
 #include <fmt/format.h>
 
 #include "util/fd_write.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 namespace {
@@ -88,10 +88,8 @@ void remove_stale_temp_files(const std::filesystem::path& folder) {
 
 std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& state_file, std::string_view content) {
   static TempFileCounter corrupt_copies;
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::filesystem::path aside = state_file;
-  aside += fmt::format(".corrupt-{}", seconds);
+  aside += fmt::format(".corrupt-{}", now_unix_secs());
   return write_file_atomically(aside, content, corrupt_copies);
 }
 

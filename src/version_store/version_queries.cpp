@@ -1,6 +1,6 @@
 #include "version_store/version_queries.h"
+#include "util/unix_time.h"
 
-#include <chrono>
 
 namespace quelto {
 namespace {
@@ -33,9 +33,7 @@ std::expected<void, HistoryError> run_update(SqliteDb& db, std::string_view sql,
 }  // namespace
 
 std::int64_t history_epoch_now() {
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return seconds > 0 ? static_cast<std::int64_t>(seconds) : 0;
+  return now_unix_secs();
 }
 
 std::expected<std::optional<LatestVersion>, HistoryError> history_latest_version(SqliteDb& db, std::string_view key) {
