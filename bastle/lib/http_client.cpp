@@ -100,7 +100,8 @@ std::expected<HttpReply, HttpFailure> perform_collecting(Transfer& transfer, con
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &answered);
   const CURLcode code = curl_easy_perform(easy);
   if (collected.too_large) {
-    return std::unexpected(HttpFailure{HttpFailure::Stage::body, fmt::format("answer larger than {} bytes", limits.max_body)});
+    return std::unexpected(
+        HttpFailure{HttpFailure::Stage::body, fmt::format("answer larger than {} bytes", limits.max_body), true});
   }
   if (code != CURLE_OK) {
     const auto stage = answered ? HttpFailure::Stage::body : HttpFailure::Stage::request;
