@@ -27,14 +27,13 @@ FreshSlot<StoreStats>& stats_cache() {
 std::optional<StoreStats> parse_store_stats(std::string_view text) {
   auto document = json::parse_value(text);
   if (!document) return std::nullopt;
-  const nlohmann::json* v = json_member(*document, "v");
-  if (v == nullptr || !v->is_number_unsigned() || v->get<std::uint64_t>() != 1) return std::nullopt;
+  if (json_unsigned_member(*document, "v") != 1) return std::nullopt;
   StoreStats stats;
   const nlohmann::json* counts = json_member(*document, "stats");
   if (counts == nullptr || !counts->is_object()) return stats;
   for (const auto& [id, record] : counts->items()) {
     const nlohmann::json* total = json_member(record, "total");
-    if (total != nullptr && total->is_number_unsigned()) stats.emplace(id, total->get<std::uint64_t>());
+    if (total != nullptr && json_is_unsigned(*total)) stats.emplace(id, total->get<std::uint64_t>());
   }
   return stats;
 }
