@@ -56,6 +56,32 @@ void log_skip(std::string_view what, std::string_view id) {
   std::fputs(fmt::format("[ext_store] {}{}\n", what, id).c_str(), stderr);
 }
 
+bool has_version_text(const nlohmann::json& record) { return !trim_unicode(json_text_member(record, "version")).empty(); }
+
+// Whether parse_store_versions would give at least one version.
+bool has_store_version(const nlohmann::json& entry) { return std::ranges::any_of(array_member(entry, "versions"), has_version_text); }
+
+// The valid entries of "plugins", moved into the index in document order; the others logged.
+void take_plugin_entries(nlohmann::json& entries, StoreIndex& index) {
+  std::set<std::string, std::less<>> kept;
+  for (nlohmann::json& entry : entries) {
+    std::string id = json_text_member(entry, "id");
+    if (!is_valid_ext_id(id)) {
+      log_skip("跳过非法 id: ", json::quote_for_message(id));
+      continue;
+    }
+    if (!has_store_version(entry)) {
+      log_skip("跳过无版本的插件: ", id);
+      continue;
+    }
+    if (!kept.insert(id).second) {
+      log_skip("跳过重复 id: ", id);
+      continue;
+    }
+    index.plugins.push_back({.id = std::move(id), .entry = std::move(entry)});
+  }
+}
+
 bool url_allowed(std::string_view url) {
   return url.starts_with("https://") || url.starts_with("http://127.0.0.1:") || url.starts_with("http://localhost:");
 }
@@ -68,22 +94,8 @@ std::expected<StoreIndex, std::string> parse_ext_store_index(std::string_view te
   if (const std::uint64_t v = json_unsigned_member(*document, "v"); v != 1) return std::unexpected(fmt::format("bad-schema: v={}", v));
 
   StoreIndex index;
-  std::set<std::string, std::less<>> kept;
-  for (const nlohmann::json& entry : array_member(*document, "plugins")) {
-    StorePlugin plugin{.id = json_text_member(entry, "id"), .entry = entry};
-    if (!is_valid_ext_id(plugin.id)) {
-      log_skip("跳过非法 id: ", json::quote_for_message(plugin.id));
-      continue;
-    }
-    if (parse_store_versions(plugin).empty()) {
-      log_skip("跳过无版本的插件: ", plugin.id);
-      continue;
-    }
-    if (!kept.insert(plugin.id).second) {
-      log_skip("跳过重复 id: ", plugin.id);
-      continue;
-    }
-    index.plugins.push_back(std::move(plugin));
+  if (auto plugins = document->find("plugins"); plugins != document->end() && plugins->is_array()) {
+    take_plugin_entries(*plugins, index);
   }
   std::ranges::sort(index.plugins, {}, &StorePlugin::id);
   for (const nlohmann::json& record : array_member(*document, "revoked")) {
