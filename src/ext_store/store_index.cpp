@@ -56,7 +56,7 @@ void log_skip(std::string_view what, std::string_view id) {
   std::fputs(fmt::format("[ext_store] {}{}\n", what, id).c_str(), stderr);
 }
 
-bool has_version_text(const nlohmann::json& record) { return !trim_unicode(json_text_member(record, "version")).empty(); }
+bool has_version_text(const nlohmann::json& record) { return !trimmed_text_member(record, "version").empty(); }
 
 // Whether parse_store_versions would give at least one version.
 bool has_store_version(const nlohmann::json& entry) { return std::ranges::any_of(array_member(entry, "versions"), has_version_text); }
