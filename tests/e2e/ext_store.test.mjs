@@ -9,6 +9,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { waitFor } from './app_harness.mjs';
 import { artifactsDir, launchBrowser, openTabPage, startServer, tempDir } from './harness.mjs';
 
 const shot = (page, name) => page.screenshot({ path: path.join(artifactsDir, `ext-store-${name}.png`) });
@@ -58,15 +59,6 @@ async function startStore() {
   store.origin = `http://127.0.0.1:${server.address().port}`;
   store.close = () => new Promise((resolve) => server.close(resolve));
   return store;
-}
-
-async function until(check, what) {
-  for (let waited = 0; waited < 30000; waited += 50) {
-    const value = check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.fail('never happened: ' + what);
 }
 
 const setup = {};
@@ -129,7 +121,7 @@ describe('extension store', () => {
     for (const [key, value] of [['greeting', 'hello there'], ['color', 'blue']]) {
       assert.equal((await api(page, { op: 'setting_set', id: 'hello', key, value })).ok, true);
     }
-    await until(() => setup.store.reports.length === 1, 'the install report');
+    await waitFor(() => setup.store.reports.length === 1, { what: 'the install report' });
     assert.deepEqual(Object.keys(setup.store.reports[0]).sort(), ['device', 'id', 'os', 'v', 'version']);
     assert.match(setup.store.reports[0].device, /^[0-9a-f]{64}$/);
 
@@ -164,7 +156,7 @@ describe('extension store', () => {
     state.store_checked_at = Math.floor(Date.now() / 1000) - 6 * 3600;
     fs.writeFileSync(statePath(), JSON.stringify(state));
     setup.server = await startServer(setup.document, { home: setup.home, env: setup.env });
-    await until(() => readState().plugins.hello.enabled === false, 'the revocation applied at start');
+    await waitFor(() => readState().plugins.hello.enabled === false, { what: 'the revocation applied at start' });
     assert.equal(readState().plugins.hello.revoked, 'broken build');
 
     const second = await openPage();

@@ -18,12 +18,11 @@ namespace fs = std::filesystem;
 using testing::raw_answer;
 using testing::ScriptedAnswer;
 
-constexpr const char* kIndexPath = "/api/plugins.json";
-
 class StoreFetch : public ::testing::Test {
  protected:
   testing::TempUserFolders folders;
   testing::StandInStore store;
+  const std::string index = store.current_index_path();
   const std::uint64_t now = store_now_secs();
 
   std::string fetch_error() {
@@ -59,14 +58,14 @@ TEST(StoreAddress, ComesFromTheSettingOrTheSite) {
 }
 
 TEST_F(StoreFetch, NamesEachWayTheStoreFails) {
-  store.answer(kIndexPath, raw_answer(503, "busy"));
+  store.answer(index, raw_answer(503, "busy"));
   EXPECT_EQ(fetch_error().substr(0, 19), "status: HTTP status");
-  store.answer(kIndexPath, {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"v\":1"});
+  store.answer(index, {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"v\":1"});
   EXPECT_EQ(fetch_error().substr(0, 6), "body: ");
   // Larger than any index is allowed to be: refused by its declared length, then while reading.
-  store.answer(kIndexPath, {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n\r\n"});
+  store.answer(index, {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n\r\n"});
   EXPECT_EQ(fetch_error().substr(0, 6), "body: ");
-  store.answer(kIndexPath, {.bytes = "HTTP/1.1 200 OK\r\n\r\n", .filler_bytes = 17 * 1024 * 1024});
+  store.answer(index, {.bytes = "HTTP/1.1 200 OK\r\n\r\n", .filler_bytes = 17 * 1024 * 1024});
   EXPECT_EQ(fetch_error().substr(0, 6), "body: ");
 
   testing::ScopedEnv unusable{{"QUELTO_EXT_STORE_URL", "nothing://x/plugins.json"}};
@@ -76,25 +75,25 @@ TEST_F(StoreFetch, NamesEachWayTheStoreFails) {
 }
 
 TEST_F(StoreFetch, ReadsABodyWithoutALength) {
-  store.answer(kIndexPath, raw_answer(200, R"({"v":1})", false));
+  store.answer(index, raw_answer(200, R"({"v":1})", false));
   EXPECT_EQ(fetch_ext_store_index_at(now), R"({"v":1})");
 }
 
 TEST_F(StoreFetch, ServesOneTextForUpTo299SecondsAndSweepsOnlyOnAFetch) {
-  store.answer_bytes(kIndexPath, "first");
+  store.answer_bytes(index, "first");
   ASSERT_EQ(fetch_ext_store_index_at(now), "first");
-  store.answer_bytes(kIndexPath, "second");
+  store.answer_bytes(index, "second");
   const fs::path old = work_folder(".trash-a-1-0", 7200);
   EXPECT_EQ(fetch_ext_store_index_at(now + 299), "first");
   EXPECT_EQ(fetch_ext_store_index_at(now - 50), "first");  // a fetch time ahead of the clock counts as now
-  EXPECT_EQ(store.count(kIndexPath), 1);
+  EXPECT_EQ(store.count(index), 1);
   EXPECT_TRUE(fs::exists(old)) << "a cache hit does not sweep";
   EXPECT_EQ(fetch_ext_store_index_at(now + 300), "second");
-  EXPECT_EQ(store.count(kIndexPath), 2);
+  EXPECT_EQ(store.count(index), 2);
   EXPECT_FALSE(fs::exists(old));
 
   // A failed fetch keeps the old text for its remaining time.
-  store.answer(kIndexPath, raw_answer(500, ""));
+  store.answer(index, raw_answer(500, ""));
   EXPECT_FALSE(fetch_ext_store_index_at(now + 700));
   EXPECT_EQ(fetch_ext_store_index_at(now + 599), "second");
 }

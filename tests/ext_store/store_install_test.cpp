@@ -194,7 +194,7 @@ TEST_F(StoreInstall, TakesABundleOfExactlyTheLimits) {
 TEST_F(StoreInstall, RefusesWhatTheIndexDoesNotOffer) {
   EXPECT_EQ(refusal("a b"), "bad-id");
   EXPECT_TRUE(refusal("a").starts_with("offline: status: ")) << "no index yet";
-  store.answer_bytes("/api/plugins.json", R"({"v":3})");
+  store.answer_bytes(store.current_index_path(), R"({"v":3})");
   EXPECT_EQ(refusal("a"), "bad-schema: v=3");
   const json record = serve(store_bundle("a", "1.0"));
   offer("a", {record}, json::array({{{"id", "a"}, {"versions", {"1.0"}}}}));

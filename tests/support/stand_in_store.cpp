@@ -2,13 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+
 #include "crypto/sha256.h"
 
 namespace quelto::testing {
 
+namespace {
+
+std::string new_index_path() {
+  static std::atomic<int> made{0};
+  return fmt::format("/api/plugins-{}.json", ++made);
+}
+
+}  // namespace
+
 StandInStore::StandInStore()
-    : server_([this](const ScriptedRequest& request) { return reply(request); }),
-      env_({{"QUELTO_EXT_STORE_URL", server_.url("/api/plugins.json")}}) {}
+    : index_path_(new_index_path()),
+      server_([this](const ScriptedRequest& request) { return reply(request); }),
+      env_({{"QUELTO_EXT_STORE_URL", server_.url(index_path_)}}) {}
 
 void StandInStore::answer(const std::string& path, ScriptedAnswer raw) {
   std::lock_guard hold(mutex_);
@@ -22,18 +34,18 @@ void StandInStore::answer_json(const std::string& path, const nlohmann::json& do
 void StandInStore::answer_bytes(const std::string& path, const std::string& body) { answer(path, raw_answer(200, body)); }
 
 void StandInStore::set_index(const nlohmann::json& plugins, const nlohmann::json& revoked) {
-  std::string path;
+  const std::string path = new_index_path();
+  answer_json(path, {{"v", 1}, {"generated", "g1"}, {"plugins", plugins}, {"revoked", revoked}});
   {
     std::lock_guard hold(mutex_);
-    path = fmt::format("/api/plugins-{}.json", ++indexes_);
+    index_path_ = path;
   }
-  answer_json(path, {{"v", 1}, {"generated", "g1"}, {"plugins", plugins}, {"revoked", revoked}});
   env_.set("QUELTO_EXT_STORE_URL", url(path));
 }
 
 std::string StandInStore::current_index_path() const {
   std::lock_guard hold(mutex_);
-  return indexes_ == 0 ? "/api/plugins.json" : fmt::format("/api/plugins-{}.json", indexes_);
+  return index_path_;
 }
 
 std::vector<std::string> StandInStore::reports() const {

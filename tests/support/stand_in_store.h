@@ -1,7 +1,9 @@
 #pragma once
 // A stand-in extension store on 127.0.0.1: its index, install counts, bundles and install reports at
 // the paths the program uses, each answer replaceable (with misbehaviour) while it runs. It points
-// QUELTO_EXT_STORE_URL at its index ("/api/plugins.json" at first) for the object's lifetime.
+// QUELTO_EXT_STORE_URL at its current index for the object's lifetime. Every index address is new
+// to the process ("/api/plugins-N.json"), so no cached index of an earlier stand-in on the same port
+// is ever served.
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,7 +41,7 @@ class StandInStore {
 
   mutable std::mutex mutex_;
   std::map<std::string, ScriptedAnswer> answers_;
-  int indexes_ = 0;
+  std::string index_path_;
   ScriptedServer server_;
   ScopedEnv env_;
 };
