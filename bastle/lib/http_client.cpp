@@ -58,25 +58,19 @@ std::optional<std::uint64_t> declared_length(CURL* easy) {
   return static_cast<std::uint64_t>(length);
 }
 
-// A whole answer, refused once it outgrows the cap.
+// A whole answer, refused by its declared length once its head is in, and again once it outgrows
+// the cap while reading.
 struct Collected {
   CURL* easy = nullptr;
   std::size_t max_body = 0;
   std::string body;
-  bool head_seen = false;
+  bool answered = false;
   bool too_large = false;
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
   auto& collected = *static_cast<Collected*>(user);
   const std::size_t bytes = size * count;
-  if (!collected.head_seen) {
-    collected.head_seen = true;
-    if (const auto length = declared_length(collected.easy); length && *length > collected.max_body) {
-      collected.too_large = true;
-      return CURL_WRITEFUNC_ERROR;
-    }
-  }
   if (collected.body.size() + bytes > collected.max_body) {
     collected.too_large = true;
     return CURL_WRITEFUNC_ERROR;
@@ -85,25 +79,34 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
-std::size_t note_header(char*, std::size_t size, std::size_t count, void* user) {
-  *static_cast<bool*>(user) = true;
+// Each header line; the blank line ends a head, whose declared length is then known.
+std::size_t note_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& collected = *static_cast<Collected*>(user);
+  collected.answered = true;
+  const std::string_view line(data, size * count);
+  if (line == "\r\n" || line == "\n") {
+    if (const auto length = declared_length(collected.easy); length && *length > collected.max_body) {
+      collected.too_large = true;
+      return 0;
+    }
+  }
   return size * count;
 }
 
 std::expected<HttpReply, HttpFailure> perform_collecting(Transfer& transfer, const HttpLimits& limits) {
   CURL* easy = transfer.easy.get();
   Collected collected{.easy = easy, .max_body = limits.max_body};
-  bool answered = false;
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &collected);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, note_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &answered);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &collected);
   const CURLcode code = curl_easy_perform(easy);
   if (collected.too_large) {
-    return std::unexpected(HttpFailure{HttpFailure::Stage::body, fmt::format("answer larger than {} bytes", limits.max_body)});
+    return std::unexpected(
+        HttpFailure{HttpFailure::Stage::body, fmt::format("answer larger than {} bytes", limits.max_body), true});
   }
   if (code != CURLE_OK) {
-    const auto stage = answered ? HttpFailure::Stage::body : HttpFailure::Stage::request;
+    const auto stage = collected.answered ? HttpFailure::Stage::body : HttpFailure::Stage::request;
     return std::unexpected(HttpFailure{stage, curl_text(transfer, code)});
   }
   return HttpReply{.status = response_status(easy), .body = std::move(collected.body)};

@@ -28,6 +28,7 @@ struct HttpFailure {
   enum class Stage { setup, request, body };  // client not built; no answer; the body not read whole
   Stage stage = Stage::request;
   std::string text;
+  bool too_large = false;  // the answer outgrew `max_body` (a `body` failure)
 };
 
 std::expected<HttpReply, HttpFailure> http_get(const std::string& url, const HttpLimits& limits);

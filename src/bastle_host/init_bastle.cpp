@@ -1,10 +1,9 @@
 #include "bastle_host/init_bastle.h"
 
 #include <cstdlib>
-#include <fstream>
 
-#include "bastle/lib/digest.h"
 #include "bastle_host/bastle_state_store.h"
+#include "bastle_host/device_id.h"
 #include "platform/environment.h"
 #include "services/service_urls.h"
 #include "update/app_version.h"
@@ -12,19 +11,7 @@
 
 namespace quelto {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-// An opaque device identifier: a digest of the machine id, so the id itself never leaves the machine.
-std::string device_id() {
-  std::ifstream file("/etc/machine-id");
-  std::string machine;
-  if (!std::getline(file, machine) || machine.empty()) return {};
-  return bastle::sha256_hex("quelto-device|" + machine);
-}
-
-}  // namespace
 
 fs::path default_update_dir() {
   fs::path base = ".";

@@ -31,7 +31,6 @@ namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
     {"POST", "/_todo/toggle"},
-    {"GET", "/_ext/store"},
     {"GET", "/_editorjs/status"},
     {"POST", "/_editorjs/download"},
     {"GET", "/_editorjs/editor.js"},

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "strings/unicode_space.h"
+
 namespace quelto {
 
 namespace {
@@ -41,5 +43,18 @@ std::string mirror_a_url() { return setting("QUELTO_MIRROR_A_URL", "https://cdn.
 std::string mirror_b_url() { return setting("QUELTO_MIRROR_B_URL", "https://unpkg.com"); }
 
 std::string mirror_c_url() { return setting("QUELTO_MIRROR_C_URL", "https://cdnjs.cloudflare.com"); }
+
+std::string ext_store_url() {
+  const char* value = std::getenv("QUELTO_EXT_STORE_URL");
+  const std::string_view text = trim_unicode(value != nullptr ? value : "");
+  return text.empty() ? site_url() + "/api/plugins.json" : std::string(text);
+}
+
+std::optional<std::string> ext_store_endpoint(std::string_view path) {
+  const std::string index = ext_store_url();
+  const std::size_t slash = index.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return index.substr(0, slash) + "/" + std::string(path);
+}
 
 }  // namespace quelto

@@ -1,7 +1,9 @@
 #pragma once
 // Addresses of the maker's outside services. Each is a setting: an environment variable with its
 // default here, so tests and builds point them elsewhere without a code change.
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quelto {
 
@@ -36,5 +38,13 @@ std::string webview_runtime_download_url();
 std::string mirror_a_url();
 std::string mirror_b_url();
 std::string mirror_c_url();
+
+// The extension store's index (QUELTO_EXT_STORE_URL, trimmed; when unset or blank, the site's
+// "/api/plugins.json").
+std::string ext_store_url();
+
+// A companion address of the store: the index address up to its last "/", then "/" and the path;
+// nothing when the index address has no "/".
+std::optional<std::string> ext_store_endpoint(std::string_view path);
 
 }  // namespace quelto

@@ -11,6 +11,7 @@
 #include "bastle_host/init_bastle.h"
 #include "config/config_file.h"
 #include "config/paths.h"
+#include "ext_store/revocation_check.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
 #include "instance/document_claim.h"
@@ -31,7 +32,6 @@
 #include "shell/delayed_events.h"
 #include "shell/main_event_handler.h"
 #include "shell/main_window.h"
-#include "shell/run_steps.h"
 #include "shell/session_restore.h"
 #include "tab_colors/tab_colors.h"
 #include "tab_render/html_output.h"
@@ -226,8 +226,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
       !listening)
     fmt::print(stderr, "{}\n", listening.error());
   runtime->spawn_long_wait([] { bastle::run_update_check_task(bastle::bastle_params()); });
-  static std::once_flag revocation_check;
-  std::call_once(revocation_check, run_steps::start_plugin_revocation_check);
+  start_plugin_revocation_check();
   cleanup_update_folder(bastle::bastle_params());
 
   const std::string base_url = fmt::format("http://127.0.0.1:{}", state->server_port.load());

@@ -5,8 +5,6 @@ namespace quelto::run_steps {
 
 namespace fs = std::filesystem;
 
-void start_plugin_revocation_check() {}
-
 void apply_frame_theme(platform::Window&, const std::string&) {}
 
 }  // namespace quelto::run_steps

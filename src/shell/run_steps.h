@@ -17,10 +17,6 @@
 
 namespace quelto::run_steps {
 
-// --- Browser runtime, support library, extensions ---
-
-void start_plugin_revocation_check();
-
 // --- Page messages handled by other modules ---
 
 // --- Window frame, theme, icon, dialogs ---

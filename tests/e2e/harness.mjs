@@ -36,9 +36,10 @@ export function tempDir(prefix) {
 
 // Starts the server on a Markdown file; resolves to { port, token, tab, origin, home, command, sendEvent,
 // stop }; `home` holds the per-user folders (config.json under roaming/quelto). A home passed in is
-// used and kept after stop, for a second start over the same per-user state.
-// Each command line of the server is answered by one JSON line, in order.
-export async function startServer(markdownPath, { home: keptHome } = {}) {
+// used and kept after stop, for a second start over the same per-user state; `env` adds to or
+// overrides the server's environment. Each command line of the server is answered by one JSON line,
+// in order.
+export async function startServer(markdownPath, { home: keptHome, env = {} } = {}) {
   const executable = process.env.QUELTO_E2E_SERVER;
   if (!executable) throw new Error('QUELTO_E2E_SERVER names no server executable');
   const home = keptHome || tempDir('quelto-e2e-home-');
@@ -53,7 +54,8 @@ export async function startServer(markdownPath, { home: keptHome } = {}) {
       LC_ALL: 'en_US.UTF-8',
       QUELTO_PLATFORM: 'fake',
       QUELTO_PLATFORM_JOURNAL: path.join(home, 'journal.jsonl'),
-      ...OFFLINE_SERVICES
+      ...OFFLINE_SERVICES,
+      ...env
     }
   });
   const waiting = [];

@@ -24,6 +24,7 @@
 
 #include "app_state/app_state.h"
 #include "app_state/page_events.h"
+#include "ext_store/revocation_check.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
 #include "renderer/render_pipeline.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   state->server_port = (*server)->port();
+  start_plugin_revocation_check();  // as the application does once its server is up
   answer({{"port", (*server)->port()}, {"token", state->token}, {"tab", first->id}});
 
   for (std::string line; std::getline(std::cin, line);) {

@@ -10,6 +10,7 @@
 #include "server/ext/ext_file_ops.h"
 #include "server/ext/ext_host_ops.h"
 #include "server/ext/ext_replies.h"
+#include "server/ext_store/store_ops.h"
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"
 #include "runtime/blocking_job.h"
@@ -32,18 +33,6 @@ struct ExtApiCall {
   ExtApiBody body;
   Answer answer;
 };
-
-// Until the store answers, its operations answer as a store that cannot be reached.
-constexpr std::string_view kStoreUnavailable = "store unavailable";
-
-nlohmann::json store_list_op() {
-  return ext_ok_reply({{"error", kStoreUnavailable}, {"plugins", nlohmann::json::array()}, {"source", "offline"}});
-}
-
-nlohmann::json install_from_store_op(const ExtApiBody& body) {
-  if (!is_valid_ext_id(body.id)) return ext_error_reply("bad-id");
-  return ext_error_reply("offline: " + std::string(kStoreUnavailable));
-}
 
 // The folder dialog waits on a person, for as long as the person likes: the wait runs as a long
 // wait, never on a thread of the blocking pool. The request's only promise travels in the event, so
@@ -116,15 +105,13 @@ bool needs_installed_ext(std::string_view op) {
          op == "wiki_snapshot" || op == "wiki_suggest" || is_ext_file_op(op);
 }
 
-// Every operation but the folder dialog; runs on the blocking pool.
+// Every operation but the folder dialog and the store's; runs on the blocking pool.
 void handle_ext_api(ExtApiCall call) {
   const std::string_view op = call.body.op;
   if (op == "list") return call.answer(ext_list_op());
   if (op == "set_enabled") return call.answer(set_enabled_op(call.body));
   if (op == "report_error") return call.answer(report_error_op(call.body));
   if (op == "install_sample") return call.answer(install_sample_op());
-  if (op == "store_list") return call.answer(store_list_op());
-  if (op == "install_from_store") return call.answer(install_from_store_op(call.body));
   if (op == "open_dir") return call.answer(open_dir_op());
   if (needs_installed_ext(op)) return installed_ext_op(call);
   call.answer(ext_error_reply("unknown-op: " + call.body.op));
@@ -136,6 +123,8 @@ Handler ext_api_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
   return with_body<ExtApiBody>([state = std::move(state), &runtime](Request&& request, ExtApiBody body, Reply reply) {
     Answer answer = [reply = std::move(reply)](const nlohmann::json& result) { reply(json_answer(200, result)); };
     if (body.op == "pick_dir") return pick_dir(*state, runtime, std::move(body.title), std::move(answer));
+    if (body.op == "store_list") return store_list_op(runtime, std::move(answer));
+    if (body.op == "install_from_store") return install_from_store_op(runtime, body, std::move(answer));
     runtime.spawn_blocking([call = ExtApiCall{state, &runtime, std::move(request), std::move(body), std::move(answer)}]() mutable {
       handle_ext_api(std::move(call));
     });

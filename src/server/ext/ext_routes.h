@@ -1,6 +1,6 @@
 #pragma once
 // The extension host's routes: POST /_ext/api, every operation of the settings panel and of the
-// page-side SDK, and GET /_ext/:id/*file, the extensions' own files.
+// page-side SDK; GET /_ext/store, the store's list; and GET /_ext/:id/*file, the extensions' own files.
 #include <memory>
 
 #include "app_state/app_state.h"

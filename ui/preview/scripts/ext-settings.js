@@ -1,6 +1,7 @@
 // The extensions section of the settings panel: the installed extensions with their switches,
-// permissions, last errors and settings, the plugins folder and the sample extension. Changes take
-// effect at the next page load. The panel calls window.__mdSettingsExtensions with its controls.
+// permissions, last errors and settings, the plugins folder and the sample extension; and the store's
+// extensions with their install counts, to install or update. Changes take effect at the next page
+// load. The panel calls window.__mdSettingsExtensions with its controls.
 (function () {
   'use strict';
   var ui = window.__mdUi;
@@ -79,12 +80,102 @@
     return rows;
   }
 
+  // ---- the store ----
+  function storeNotes(item) {
+    var notes = [item.id];
+    if (item.tagline) notes.unshift(item.tagline);
+    if (typeof item.installs === 'number') notes.push(t('settingsPanel.extInstalls', { count: item.installs }));
+    if (item.update) notes.push(t('settingsPanel.extUpdateFrom', { from: item.updateFrom, version: item.version }));
+    if (item.modified) notes.push(t('settingsPanel.extLocalModified'));
+    if (item.blocked === 'revoked') {
+      notes.push(t('settingsPanel.extStoreRevoked') + (item.revoked ? ': ' + item.revoked : ''));
+    } else if (item.blocked === 'host-too-old') {
+      notes.push(t('settingsPanel.extUnsupported'));
+    } else if (item.blocked) {
+      notes.push(t('settingsPanel.extInstallFail', { msg: item.blocked }));
+    }
+    if (item.installedRevoked && item.blocked !== 'revoked') {
+      notes.push(t('settingsPanel.extRevokedHint', { reason: item.installedRevoked }));
+    }
+    return notes.join(' · ');
+  }
+
+  // Install or update to the listed version; `done` redraws both lists.
+  function installButton(item, done) {
+    var button = label(ui.button(''), item.update ? 'settingsPanel.extUpdate' : 'settingsPanel.extInstall');
+    button.className += ' __md_store_install';
+    button.addEventListener('click', function () {
+      button.disabled = true;
+      call('install_from_store', { id: item.id, version: item.version }).then(function (answer) {
+        var text = answer.updated ? t('settingsPanel.extUpdateOk', { name: item.name, version: answer.version })
+          : t('settingsPanel.extInstallOk', { name: item.name });
+        ui.toast(text + ' · ' + t('settingsPanel.extRestartHint'));
+        return done();
+      }, function (error) {
+        button.disabled = false;
+        ui.toast(t('settingsPanel.extInstallFail', { msg: error.message }), 'error');
+      });
+    });
+    return button;
+  }
+
+  function storeRow(item, done) {
+    var title = el('div', '__md_set_text');
+    var shown = item.installedVersion || item.version;
+    title.appendChild(el('span', '__md_set_label', item.name + (shown ? ' ' + shown : '')));
+    title.appendChild(el('span', '__md_set_hint', storeNotes(item)));
+    var line = el('div', '__md_set_row __md_store_row');
+    line.setAttribute('data-store-ext', item.id);
+    line.appendChild(title);
+    if (item.version && (item.update || !item.installed)) {
+      line.appendChild(installButton(item, done));
+    } else if (item.installed && !item.blocked) {
+      line.appendChild(label(el('span', '__md_set_hint __md_store_current'), 'settingsPanel.extUpToDate'));
+    }
+    return line;
+  }
+
+  function drawStore(list, answer, done) {
+    list.textContent = '';
+    if (answer.source === 'offline' || answer.ok === false) {
+      list.appendChild(el('div', '__md_set_hint __md_ext_error', t('settingsPanel.extStoreOffline') +
+        (answer.error ? ' (' + answer.error + ')' : '')));
+    } else if (!answer.plugins.length) {
+      list.appendChild(label(el('div', '__md_set_hint'), 'settingsPanel.extStoreEmpty'));
+    }
+    (answer.plugins || []).forEach(function (item) { list.appendChild(storeRow(item, done)); });
+    list.setAttribute('data-ready', '1');
+  }
+
+  // Two panes, one shown: the installed extensions and the store's.
+  function tabs(panes) {
+    var buttons = panes.map(function (pane) {
+      var button = label(ui.button(''), pane[0]);
+      button.className += ' __md_ext_tab';
+      button.addEventListener('click', function () { show(pane); });
+      return button;
+    });
+    function show(chosen) {
+      panes.forEach(function (pane, at) {
+        pane[1].hidden = pane !== chosen;
+        buttons[at].setAttribute('aria-pressed', pane === chosen ? 'true' : 'false');
+      });
+    }
+    show(panes[0]);
+    return buttons;
+  }
+
   // kit: the panel's { row, section, toggle, actionButton, group, failed }.
   window.__mdSettingsExtensions = function (kit) {
     var list = el('div', '__md_ext_list');
     list.appendChild(label(el('div', '__md_set_hint'), 'settingsPanel.extLoading'));
+    var store = el('div', '__md_store_list');
+    store.appendChild(label(el('div', '__md_set_hint'), 'settingsPanel.extStoreLoading'));
+    // The store list first: building it applies the store's revocations, which the installed list shows.
     function draw() {
-      return call('list').then(function (answer) {
+      return call('store_list').then(function (answer) { drawStore(store, answer, draw); }, function (error) {
+        drawStore(store, { ok: false, error: error.message }, draw);
+      }).then(function () { return call('list'); }).then(function (answer) {
         list.textContent = '';
         if (!answer.exts.length) list.appendChild(label(el('div', '__md_set_hint'), 'settingsPanel.extEmpty'));
         answer.exts.forEach(function (ext) { extensionRows(ext, kit).forEach(function (row) { list.appendChild(row); }); });
@@ -104,8 +195,16 @@
       }),
       kit.actionButton('settingsPanel.extRescan', draw)
     ]);
+    var installed = el('div', '__md_ext_pane');
+    installed.appendChild(kit.row('settingsPanel.extDir', tools, 'settingsPanel.extHint'));
+    installed.appendChild(list);
+    var available = el('div', '__md_ext_pane');
+    available.appendChild(label(el('div', '__md_set_hint'), 'settingsPanel.extStoreHint'));
+    available.appendChild(store);
     draw();
-    var section = kit.section('settingsPanel.extensions', [kit.row('settingsPanel.extDir', tools, 'settingsPanel.extHint'), list]);
+    var switcher = kit.group(tabs([['settingsPanel.extTabInstalled', installed], ['settingsPanel.extTabAvailable', available]]));
+    switcher.className += ' __md_ext_tabs';
+    var section = kit.section('settingsPanel.extensions', [switcher, installed, available]);
     section.id = '__md_set_extensions';
     return section;
   };

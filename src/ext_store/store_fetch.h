@@ -1,0 +1,22 @@
+#pragma once
+// Fetching the store index: a text shared by every user of the store for 300 s, and the sweep of
+// work folders that interrupted installs left in the plugins folder.
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace quelto {
+
+// The index text, or "client: ", "fetch: ", "status: " or "body: " with the cause. Blocks on the
+// network: run it where long waits belong.
+[[nodiscard]] std::expected<std::string, std::string> fetch_ext_store_index();
+// The same at a given Unix time (the cache's and the sweep's clock).
+[[nodiscard]] std::expected<std::string, std::string> fetch_ext_store_index_at(std::uint64_t now);
+
+// Removes ".staging-*" and ".trash-*" entries of the plugins folder last written more than an hour
+// before `now`, each logged.
+void sweep_install_leftovers(std::uint64_t now);
+
+std::uint64_t store_now_secs();
+
+}  // namespace quelto
