@@ -186,7 +186,6 @@ describe('document page', { concurrency: 1 }, () => {
     });
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
     await markPage(page);
-    await refreshedBy(page, () => server.sendEvent('reload'));  // the first refresh learns the text shown
     const linesBefore = await page.evaluate(() => {
       const heading = document.querySelector('h2');
       heading.__tagged = true;
