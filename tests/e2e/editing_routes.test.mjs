@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
-import { artifactsDir, documentFixture, openTabPage } from './harness.mjs';
+import { artifactsDir, documentFixture, openTabPage, refreshedBy } from './harness.mjs';
 
 const outsideEditor = path.join(path.dirname(fileURLToPath(import.meta.url)), 'outside_editor.mjs');
 
@@ -30,15 +30,6 @@ const boxTop = (page, text) => page.evaluate((wanted) => {
   const item = Array.from(document.querySelectorAll('li.task-list-item')).find((li) => li.textContent.includes(wanted));
   return item.getBoundingClientRect().top;
 }, text);
-
-async function refreshedBy(page, action) {
-  await page.evaluate(() => {
-    window.__refreshed = new Promise((resolve) =>
-      window.addEventListener('md-content-updated', (event) => resolve(event.detail), { once: true }));
-  });
-  await action();
-  return page.evaluate(() => window.__refreshed);
-}
 
 async function readyPage() {
   const { server, browser } = fixture;

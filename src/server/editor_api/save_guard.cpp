@@ -70,6 +70,8 @@ std::expected<std::vector<Snapshot>, std::string> list_snapshots(const fs::path&
 
 bool newest_holds(const std::vector<Snapshot>& snapshots, std::string_view bytes) {
   if (snapshots.empty()) return false;
+  std::error_code error;
+  if (fs::file_size(snapshots.back().path, error) != bytes.size()) return false;  // no need to read it
   const auto newest = read_whole_file(snapshots.back().path);  // unreadable: copy again
   return newest && *newest == bytes;
 }
