@@ -94,5 +94,40 @@ TEST_F(LiveRoutes, PingListsTheDocumentsAndTheActiveOne) {
                                                    .dump());
 }
 
+struct RecordingProxy : EventLoopProxy {
+  bool post(UserEvent event) override {
+    if (auto* activate = std::get_if<user_events::ActivateTabRemote>(&event)) activated.push_back(activate->tab);
+    return true;
+  }
+  std::vector<std::uint64_t> activated;
+};
+
+TEST(LiveActivation, ABackgroundTabComesForwardInTabModeOnly) {
+  for (const bool tabs_enabled : {true, false}) {
+    testing::TempUserFolders folders;
+    testing::TempDir temp;
+    const fs::path document = temp.path() / "doc.md";
+    write_file(document, "text\n");
+    testing::TestServer server{1, {}, {}, WindowFlags{.tabs_enabled = tabs_enabled}};
+    const auto background = testing::add_tab(server.state(), document.string());
+    auto proxy = std::make_shared<RecordingProxy>();
+    {
+      std::lock_guard lock(server.state().event_proxy_mutex);
+      server.state().event_proxy = proxy;
+    }
+    const auto post = [&](const std::string& target, const std::string& body) {
+      auto request = server.authorised("POST", target);
+      request.header("content-type", "application/json").body = body;
+      EXPECT_EQ(server.send(request).status, 200u) << target;
+    };
+    const std::string path = nlohmann::json(document.string()).dump();
+    post("/_live/push", R"({"path":)" + path + R"(,"content":"pushed"})");
+    post("/_live/push", R"({"path":)" + path + R"(,"content":"pushed"})");  // unchanged: stays behind
+    post("/_live/cursor", R"({"path":)" + path + R"(,"line":2})");
+    const auto expected = tabs_enabled ? std::vector{background->id, background->id} : std::vector<std::uint64_t>{};
+    EXPECT_EQ(proxy->activated, expected) << "tabs enabled: " << tabs_enabled;
+  }
+}
+
 }  // namespace
 }  // namespace quelto
