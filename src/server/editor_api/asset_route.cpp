@@ -1,5 +1,7 @@
 // POST /_edit/asset: a file pasted or dropped into an editor, stored in ".__assets" beside the
 // document under a new time-stamped name.
+#include <algorithm>
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -8,6 +10,7 @@
 #include "debug_log/debug_log.h"
 #include "server/editor_api/asset_naming.h"
 #include "server/editor_api/document_path.h"
+#include "server/editor_api/edit_reply.h"
 #include "server/editor_api/editor_handlers.h"
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"

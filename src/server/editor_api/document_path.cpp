@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/settings/settings_reply.h"
+#include "server/editor_api/edit_reply.h"
 
 namespace quelto {
 
@@ -12,9 +12,5 @@ bool writable_document_path(const std::filesystem::path& document) {
 }
 
 Response bad_document_path() { return edit_failure(403, "非法文件路径"); }
-
-Response edit_failure(unsigned status, const std::string& error) {
-  return json_answer(status, {{"error", error}, {"ok", false}});
-}
 
 }  // namespace quelto

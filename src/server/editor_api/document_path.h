@@ -12,7 +12,4 @@ bool writable_document_path(const std::filesystem::path& document);
 // 403 {"error":"非法文件路径","ok":false}
 Response bad_document_path();
 
-// {"error": text, "ok": false} with the status; text that is not UTF-8 is replaced.
-Response edit_failure(unsigned status, const std::string& error);
-
 }  // namespace quelto

@@ -4,7 +4,7 @@
 #include "config/config_file.h"
 #include "config/config_transaction.h"
 #include "server/bodies/edit_bodies.h"
-#include "server/editor_api/document_path.h"
+#include "server/editor_api/edit_reply.h"
 #include "server/editor_api/editor_handlers.h"
 #include "server/settings/settings_reply.h"
 #include "server/typed_handler.h"

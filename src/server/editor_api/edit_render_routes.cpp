@@ -5,7 +5,7 @@
 #include "renderer/html_rewrites.h"
 #include "renderer/render_pipeline.h"
 #include "server/bodies/edit_bodies.h"
-#include "server/editor_api/document_path.h"
+#include "server/editor_api/edit_reply.h"
 #include "server/editor_api/editor_handlers.h"
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"

@@ -7,6 +7,7 @@
 #include "debug_log/debug_log.h"
 #include "server/bodies/edit_bodies.h"
 #include "server/editor_api/document_path.h"
+#include "server/editor_api/edit_reply.h"
 #include "server/editor_api/editor_handlers.h"
 #include "server/editor_api/save_guard.h"
 #include "server/settings/settings_reply.h"

@@ -4,6 +4,7 @@
 #include "server/bodies/edit_bodies.h"
 #include "server/editor_api/document_path.h"
 #include "server/editor_api/document_write.h"
+#include "server/editor_api/edit_reply.h"
 #include "server/editor_api/editor_handlers.h"
 #include "server/editor_api/save_guard.h"
 #include "server/editor_api/task_box_flip.h"

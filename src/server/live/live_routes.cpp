@@ -8,7 +8,7 @@
 #include "live_session/live_state.h"
 #include "renderer/render_pipeline.h"
 #include "server/bodies/edit_bodies.h"
-#include "server/editor_api/document_path.h"
+#include "server/editor_api/edit_reply.h"
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
