@@ -13,6 +13,7 @@
 
 #include "config/paths.h"
 #include "strings/utf8.h"
+#include "util/atomic_write.h"
 #include "util/file_read.h"
 #include "util/local_time.h"
 #include "util/new_file.h"
@@ -85,6 +86,7 @@ std::expected<void, std::string> take_snapshot(const fs::path& document) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return std::unexpected(error.message());
+  remove_stale_temp_files(folder);  // copies a killed process never finished
   auto snapshots = list_snapshots(folder);
   if (!snapshots) return std::unexpected(std::move(snapshots.error()));
   if (newest_holds(*snapshots, *bytes)) return {};
