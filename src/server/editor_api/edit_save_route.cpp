@@ -17,6 +17,7 @@
 #include "util/atomic_write.h"
 #include "util/file_read.h"
 #include "util/file_stamp.h"
+#include "version_store/recording_queue.h"
 #include "version_store/save_recording.h"
 
 namespace quelto {
@@ -37,9 +38,9 @@ Response saved_answer(const fs::path& document) {
 
 }  // namespace
 
-Handler editor_save_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
-  return with_body<EditorSaveRequest>([state = std::move(state), &runtime](Request&& request, EditorSaveRequest body,
-                                                                          Reply reply) {
+Handler editor_save_handler(std::shared_ptr<AppState> state) {
+  return with_body<EditorSaveRequest>([state = std::move(state)](Request&& request, EditorSaveRequest body,
+                                                                 Reply reply) {
     const auto tab = tab_from_header(*state, request.headers);
     const fs::path document = tab->md_file->copy();
     if (!writable_document_path(document)) {
@@ -67,7 +68,9 @@ Handler editor_save_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
                         .content = std::move(body.content),
                         .before = before ? std::optional(std::move(*before)) : std::nullopt,
                         .force = body.manual.value_or(false) || body.final.value_or(false)};
-    runtime.spawn_blocking([saved = std::move(saved)] { record_save_versions(saved); });
+    // Not awaited: the page has its answer first. The recording worker keeps saves in their order
+    // and finishes them before the process ends.
+    post_recording([saved = std::move(saved)] { record_save_versions(saved); });
     reply(saved_answer(document));
   });
 }

@@ -12,7 +12,7 @@ namespace quelto {
 // else the document's text.
 Handler editor_content_handler(std::shared_ptr<AppState> state);
 // POST /_edit/save: guard copy, write, version record (not awaited), the new stamp.
-Handler editor_save_handler(std::shared_ptr<AppState> state, Runtime& runtime);
+Handler editor_save_handler(std::shared_ptr<AppState> state);
 // POST /_edit/render: edited text, or a line range of it, as body HTML.
 Handler render_edit_preview();
 // POST /_edit/prepare-render: a page skipped while editing is rendered before the page reloads.
