@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 
 #include "live_session/live_state.h"
@@ -12,6 +13,8 @@
 #include "support/wait_until.h"
 #include "util/file_stamp.h"
 #include "version_store/recording_hooks.h"
+#include "version_store/recording_queue.h"
+#include "watcher/file_watcher.h"
 
 namespace quelto {
 namespace {
@@ -53,6 +56,28 @@ TEST_F(EditorApiRoutes, SaveKeepsTheOutsideChangeThenTheEditAndTheWatcherAddsNot
   ASSERT_TRUE(testing::wait_until([&] { return testing::stored_tags(document).size() == 4; }));
   EXPECT_EQ(testing::stored_versions(document)[1].src, "quelto-pre-save");
   EXPECT_EQ(snapshot_count(document), 3u);
+}
+
+TEST_F(EditorApiRoutes, TheWatcherTakesTheSaveAsTheProgramsOwnAndAddsNoVersion) {
+  write_file(document, "outside\n");
+  Runtime watcher_runtime{1, 2};
+  auto watcher = start_file_watcher(server.shared_state(), watcher_runtime, document);
+  ASSERT_TRUE(watcher) << watcher.error();
+  const auto events = tab->page_events.subscribe();
+  call("POST", "/_edit/save", R"({"content":"# edited\n"})");
+  ASSERT_TRUE(testing::wait_until([&] {
+    auto received = events->try_recv();
+    auto* text = std::get_if<std::string>(&received);
+    return text && *text == "preview-update";
+  }));
+  EXPECT_FALSE(tab->own_save_pending);
+  EXPECT_NE(tab->html.copy().find("edited"), std::string::npos);
+  // The watcher's recording queues behind the save's: once it has run, the two versions stay two.
+  std::promise<void> drained;
+  post_recording([&] { drained.set_value(); });
+  drained.get_future().wait();
+  EXPECT_EQ(testing::stored_tags(document), (std::vector<std::string>{"quelto-pre-save", "quelto-edit"}));
+  (*watcher).reset();  // stopped before its runtime goes
 }
 
 TEST_F(EditorApiRoutes, SaveCreatesANewFileWithOneVersionAndNoGuardCopy) {
