@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <utility>
 
@@ -13,17 +11,14 @@
 #include <fmt/format.h>
 
 #include "util/fd_write.h"
+#include "util/local_time.h"
 
 namespace quelto {
 namespace {
 
 std::string local_timestamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return fmt::format("{:%Y-%m-%d %H:%M:%S}.{:03}", local, millis);
+  const LocalMoment now = local_now();
+  return fmt::format("{:%Y-%m-%d %H:%M:%S}.{:03}", now.time, now.millis);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "server/cdn/engine_routes.h"
 #include "server/core_routes.h"
 #include "server/custom_css/custom_css_routes.h"
+#include "server/editor_api/editor_api_routes.h"
 #include "server/editor_api/open_source_route.h"
 #include "server/editorjs/editor_bundle.h"
 #include "server/exports/export_routes.h"
@@ -13,6 +14,7 @@
 #include "server/filetree/filetree_routes.h"
 #include "server/history/version_routes.h"
 #include "server/linkpreview/link_preview_routes.h"
+#include "server/live/live_routes.h"
 #include "server/index/index_route.h"
 #include "server/library/library_routes.h"
 #include "server/position/position_routes.h"
@@ -30,23 +32,9 @@ namespace quelto {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"POST", "/_todo/toggle"},
     {"GET", "/_editorjs/status"},
     {"POST", "/_editorjs/download"},
     {"GET", "/_editorjs/editor.js"},
-    {"GET", "/_edit/content"},
-    {"POST", "/_edit/save"},
-    {"POST", "/_edit/render"},
-    {"POST", "/_edit/prepare-render"},
-    {"GET", "/_live/ping"},
-    {"POST", "/_live/push"},
-    {"POST", "/_live/detach"},
-    {"POST", "/_live/cursor"},
-    {"POST", "/_live/nav"},
-    {"POST", "/_live/select"},
-    {"POST", "/_edit/asset"},
-    {"GET", "/_edit/config"},
-    {"POST", "/_edit/config"},
 };
 
 }  // namespace
@@ -65,6 +53,8 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   bind_link_routes(router, state, runtime);
   bind_filetree_routes(router, state, runtime);
   bind_open_source_route(router, state, runtime);
+  bind_editor_api_routes(router, state, runtime);
+  bind_live_routes(router, state, runtime);
   bind_link_preview_routes(router, state, runtime);
   router.bind("POST", "/_reload", reload_handler(state, runtime));
   bind_settings_routes(router, state, runtime);

@@ -192,6 +192,9 @@ struct BodyOutcome {
   std::optional<BodyRejection> failure;
 };
 
+constexpr std::size_t kLargeBodyBytes = 16 * 1024;
+constexpr std::size_t kBodyReadBytes = 64 * 1024;
+
 // Reads the body within the route's limit. An announced length over the limit is refused before a
 // byte is read; a client that waits for "100 Continue" gets it only when the body will be read.
 awaitable<BodyOutcome> receive_body(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser,
@@ -205,9 +208,17 @@ awaitable<BodyOutcome> receive_body(beast::tcp_stream& stream, beast::flat_buffe
     if (error) co_return BodyOutcome{.connection_lost = true};
   }
   parser.body_limit(limit);
+  // Beast reads a body through the connection's buffer as far as its free room goes: a buffer sized
+  // for request heads takes a large body in reads of a few hundred bytes, each with its own wake-up
+  // and timer (1,700 of them for a 1 MiB save). A large body gets room for 64 KiB a read, given back
+  // once it is in.
+  const auto length = parser.content_length();
+  const bool large = !length || *length > kLargeBodyBytes;
+  if (large) buffer.reserve(kBodyReadBytes);
   stream.expires_after(kBodyTimeout);
   auto [error, read] = co_await http::async_read(stream, buffer, parser, kNoThrow);
   stream.expires_never();
+  if (large) buffer.shrink_to_fit();
   if (!error) co_return BodyOutcome{.complete = true};
   if (error == http::error::body_limit) co_return BodyOutcome{.failure = body_too_large()};
   if (error == http::error::end_of_stream || error == asio::error::eof) co_return BodyOutcome{.connection_lost = true};

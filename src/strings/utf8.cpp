@@ -148,4 +148,13 @@ std::size_t utf16_length(std::string_view utf8) {
 
 std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
+std::string_view first_characters(std::string_view utf8, std::size_t count) {
+  std::size_t end = 0;
+  for (; end < utf8.size(); ++end) {
+    // Every byte that is not a continuation byte begins a character.
+    if ((static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80 && count-- == 0) break;
+  }
+  return utf8.substr(0, end);
+}
+
 }  // namespace quelto

@@ -35,6 +35,10 @@ std::string utf8_lossy(std::string_view text);
 // A path as text: bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
+// The first `count` characters (Unicode scalar values) of the valid UTF-8 text; the whole text when it
+// has no more than that.
+std::string_view first_characters(std::string_view utf8, std::size_t count);
+
 // Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at most U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
 

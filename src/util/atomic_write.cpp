@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,13 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   // unlink, not remove: a folder that happens to carry the temporary name is not ours to delete.
   if (!result) ::unlink(temporary.c_str());
   return result;
+}
+
+std::expected<void, std::string> replace_document(const std::filesystem::path& target, std::string_view contents,
+                                                  TempFileCounter& counter) {
+  struct stat existing{};
+  const unsigned mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0666;
+  return write_file_atomically(target, contents, counter, mode);
 }
 
 void remove_stale_temp_files(const std::filesystem::path& folder) {

@@ -29,6 +29,11 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
                                                        std::string_view contents, TempFileCounter& counter,
                                                        unsigned mode = 0666);
 
+// A document the user keeps, replaced as above: the replacement takes the permission bits of the file
+// it replaces (a new file gets 0666 before the umask), so saving never changes who may read it.
+std::expected<void, std::string> replace_document(const std::filesystem::path& target, std::string_view contents,
+                                                  TempFileCounter& counter);
+
 // Deletes the temporary files in `folder` that writers killed before their rename left behind: those
 // whose process id names no running process. Errors are ignored; files of live processes stay.
 void remove_stale_temp_files(const std::filesystem::path& folder);

@@ -9,6 +9,7 @@
 #include "strings/utf8.h"
 #include "tab_render/tab_render.h"
 #include "version_store/recording_hooks.h"
+#include "version_store/recording_queue.h"
 #include "watcher/watch_log.h"
 
 namespace quelto {
@@ -27,7 +28,7 @@ std::vector<WatchMessage> collect_burst(WatchQueue& queue, WatchMessage first) {
   return batch;
 }
 
-void document_changed(AppState& state, Runtime& runtime, const std::filesystem::path& path) {
+void document_changed(AppState& state, const std::filesystem::path& path) {
   write_watch_line("[监视] 触发 Markdown 更新: " + shown(path));
   const auto tab = tab_by_path(state, path);
   if (!tab) {
@@ -36,7 +37,9 @@ void document_changed(AppState& state, Runtime& runtime, const std::filesystem::
   }
   // The flag is only read here; on_document_changed takes it: the program's own save is not an outside change.
   std::string tag = tab->own_save_pending.load() ? "quelto-edit" : "external";
-  runtime.spawn_blocking([path, tag = std::move(tag)] { record_external_job(path, tag); });
+  // On the recording worker, after the program's own save posted its versions there: a save that
+  // keeps an unrecorded outside change as "quelto-pre-save" records before this finds the new text.
+  post_recording([path, tag = std::move(tag)] { record_external_job(path, tag); });
   on_document_changed(*tab);
 }
 
@@ -51,12 +54,12 @@ void image_changed(AppState& state, const std::filesystem::path& path) {
 
 }  // namespace
 
-void run_watch_dispatcher(AppState& state, WatchQueue& queue, Runtime& runtime) {
+void run_watch_dispatcher(AppState& state, WatchQueue& queue) {
   write_watch_line("[监视] 文件监视器已启动");
   while (auto first = queue.receive()) {
     for (const auto& message : collect_burst(queue, std::move(*first))) {
       switch (message.kind) {
-        case WatchMessage::Kind::markdown: document_changed(state, runtime, message.path); break;
+        case WatchMessage::Kind::markdown: document_changed(state, message.path); break;
         case WatchMessage::Kind::image: image_changed(state, message.path); break;
         case WatchMessage::Kind::custom_css:
           write_watch_line("[监视] 触发自定义 CSS 换装");

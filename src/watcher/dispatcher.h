@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "app_state/app_state.h"
-#include "runtime/runtime.h"
 #include "watcher/watch_queue.h"
 
 namespace quelto {
@@ -12,7 +11,7 @@ namespace quelto {
 inline constexpr std::chrono::milliseconds kDebounceWindow{100};
 
 // Runs until the queue is closed; a document render blocks it until done. A changed document's
-// version is recorded on the runtime's blocking pool, in parallel with its render.
-void run_watch_dispatcher(AppState& state, WatchQueue& queue, Runtime& runtime);
+// version is recorded on the recording worker, in parallel with its render.
+void run_watch_dispatcher(AppState& state, WatchQueue& queue);
 
 }  // namespace quelto

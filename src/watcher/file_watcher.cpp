@@ -53,7 +53,7 @@ std::expected<std::unique_ptr<FileWatcher>, std::string> start_file_watcher(
       native_watch_limit());
   if (!watchers) return std::unexpected(watchers.error());
   // The dispatcher holds the queue, not the watcher: it runs until the queue is closed.
-  runtime.spawn_blocking([state, queue, &runtime] { run_watch_dispatcher(*state, *queue, runtime); });
+  runtime.spawn_blocking([state, queue] { run_watch_dispatcher(*state, *queue); });
   auto watcher = std::make_unique<FileWatcher>(queue, std::move(*watchers), config_dir);
 
   const bool first_is_file = !first_document.empty() && !is_existing_folder(first_document);

@@ -4,7 +4,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { artifactsDir, documentFixture, openTabPage, startRecorder } from './harness.mjs';
+import { artifactsDir, documentFixture, openTabPage, refreshedBy, startRecorder } from './harness.mjs';
 
 const DOCUMENT = `# Field notes
 
@@ -39,16 +39,6 @@ const fixture = documentFixture('notes.md', DOCUMENT);
 // A mark that only survives while the page is not loaded again.
 const markPage = (page) => page.evaluate(() => { window.__samePage = true; });
 const stillSamePage = (page) => page.evaluate(() => window.__samePage === true);
-
-// Runs the action and resolves to the kind of the in-place refresh it caused ("document" or "blocks").
-async function refreshedBy(page, action) {
-  await page.evaluate(() => {
-    window.__refreshed = new Promise((resolve) =>
-      window.addEventListener('md-content-updated', (event) => resolve(event.detail), { once: true }));
-  });
-  await action();
-  return page.evaluate(() => window.__refreshed);
-}
 
 describe('document page', { concurrency: 1 }, () => {
   test('renders the document inside the chrome, with no script errors', async () => {
@@ -186,7 +176,6 @@ describe('document page', { concurrency: 1 }, () => {
     });
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
     await markPage(page);
-    await refreshedBy(page, () => server.sendEvent('reload'));  // the first refresh learns the text shown
     const linesBefore = await page.evaluate(() => {
       const heading = document.querySelector('h2');
       heading.__tagged = true;

@@ -135,6 +135,16 @@ export async function openTabPage(context, server, { theme, tab = server.tab } =
   return { page, errors };
 }
 
+// Runs the action and resolves to the kind of the in-place refresh it caused ("document" or "blocks").
+export async function refreshedBy(page, action) {
+  await page.evaluate(() => {
+    window.__refreshed = new Promise((resolve) =>
+      window.addEventListener('md-content-updated', (event) => resolve(event.detail), { once: true }));
+  });
+  await action();
+  return page.evaluate(() => window.__refreshed);
+}
+
 // A loopback server of another origin that records the headers of every request it gets.
 export async function startRecorder() {
   const requests = [];

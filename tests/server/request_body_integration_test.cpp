@@ -1,7 +1,8 @@
 // Body decoding over the real server: content type, limits, syntax and data errors with their exact
-// texts. A body that decodes reaches the route's (not yet built) handler, which answers 501.
+// texts. A body that decodes reaches the route's handler.
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
 #include "support/test_server.h"
 
 namespace quelto {
@@ -10,9 +11,10 @@ namespace {
 using testing::HttpRequest;
 using testing::TestServer;
 
-constexpr unsigned kDecoded = 501;
 // A bound route whose handler answered.
 constexpr unsigned kHandled = 200;
+// A save whose body decoded, refused by its handler because the blank tab has no document to write.
+constexpr unsigned kBlankTabSave = 403;
 const std::string kParse = "Failed to parse the request body as JSON: ";
 const std::string kData = "Failed to deserialize the JSON body into the target type: ";
 
@@ -39,7 +41,7 @@ class RequestBodies : public ::testing::Test {
     for (const auto& c : cases) {
       auto reply = post(c.path, c.body, c.content_type);
       EXPECT_EQ(reply.status, c.status) << c.path << " " << c.body;
-      if (c.status != kDecoded && c.status != kHandled) {
+      if (c.status != kHandled && c.status != kBlankTabSave) {
         if (!c.text.empty()) {
           EXPECT_EQ(reply.body, c.text) << c.path << " " << c.body;
         }
@@ -48,15 +50,16 @@ class RequestBodies : public ::testing::Test {
     }
   }
 
+  testing::TempUserFolders folders;  // the snippet map is saved in config.json
   TestServer server;
 };
 
 TEST_F(RequestBodies, ContentType) {
   const std::string wrong = "Expected request with `Content-Type: application/json`";
   run({
-      {"/_live/nav", R"({"line":3})", kDecoded, "", "application/json; charset=utf-8"},
-      {"/_live/nav", R"({"line":3})", kDecoded, "", "APPLICATION/JSON"},
-      {"/_live/nav", R"({"line":3})", kDecoded, "", "application/vnd.api+json"},
+      {"/_live/nav", R"({"line":3})", kHandled, "", "application/json; charset=utf-8"},
+      {"/_live/nav", R"({"line":3})", kHandled, "", "APPLICATION/JSON"},
+      {"/_live/nav", R"({"line":3})", kHandled, "", "application/vnd.api+json"},
       {"/_live/nav", R"({"line":3})", 415, wrong, "text/plain"},
       {"/_live/nav", R"({"line":3})", 415, wrong, std::nullopt},
       {"/_live/nav", R"({"line":3})", 415, wrong, "application/jsonx"},
@@ -77,7 +80,7 @@ TEST_F(RequestBodies, SyntaxErrorsAnswer400) {
   EXPECT_TRUE(malformed.body.starts_with(kParse)) << malformed.body;
   // The body's object is the first of at most 127 levels.
   auto nested = [](int arrays) { return R"({"line":1,"x":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}"; };
-  EXPECT_EQ(post("/_live/nav", nested(126), "application/json").status, kDecoded);
+  EXPECT_EQ(post("/_live/nav", nested(126), "application/json").status, kHandled);
   auto too_deep = post("/_live/nav", nested(127), "application/json");
   EXPECT_EQ(too_deep.status, 400);
   EXPECT_TRUE(too_deep.body.starts_with(kParse)) << too_deep.body;
@@ -105,13 +108,13 @@ TEST_F(RequestBodies, DataErrorsAnswer422WithPathAndPlace) {
 
 TEST_F(RequestBodies, WhatDecodes) {
   run({
-      {"/_live/nav", R"({"line":3,"extra":{"a":[1,{"b":null}]}})", kDecoded, ""},
-      {"/_live/nav", " {\"line\":3} \r\n", kDecoded, ""},
+      {"/_live/nav", R"({"line":3,"extra":{"a":[1,{"b":null}]}})", kHandled, ""},
+      {"/_live/nav", " {\"line\":3} \r\n", kHandled, ""},
       {"/_update/download", "{}", kHandled, ""},
       {"/_update/download", "[]", kHandled, ""},
-      {"/_edit/save", R"({"content":"x","path":null})", kDecoded, ""},
-      {"/_edit/save", R"(["x"])", kDecoded, ""},
-      {"/_edit/config", R"({"snippets":{"a":"1","a":"2"}})", kDecoded, ""},
+      {"/_edit/save", R"({"content":"x","path":null})", kBlankTabSave, ""},
+      {"/_edit/save", R"(["x"])", kBlankTabSave, ""},
+      {"/_edit/config", R"({"snippets":{"a":"1","a":"2"}})", kHandled, ""},
       {"/_settings/action", R"({"enabled":true,"action":"set_tabs"})", kHandled, ""},
       {"/_ui/settings", "{}", kHandled, ""},
   });
@@ -126,7 +129,7 @@ TEST_F(RequestBodies, LimitsPerRouteClass) {
   };
   const Case cases[] = {
       {"/_todo/toggle", 8388609, 413}, {"/_live/push", 2097153, 413}, {"/_live/push", 3 * 1024 * 1024, 413},
-      {"/_ext/api", 9 * 1024 * 1024, 413}, {"/_edit/save", 9 * 1024 * 1024, kDecoded},
+      {"/_ext/api", 9 * 1024 * 1024, 413}, {"/_edit/save", 9 * 1024 * 1024, kBlankTabSave},
   };
   for (const auto& c : cases) {
     std::string body = R"({"content":")" + std::string(c.size - 14, 'a') + R"("})";

@@ -15,8 +15,8 @@ std::shared_ptr<TabState> add_tab(AppState& state, const std::string& md_file) {
 }
 
 TestServer::TestServer(int tab_count, EventStreamTiming event_timing,
-                       const std::function<void(Router&, Runtime&)>& bind)
-    : state_(std::make_shared<AppState>(make_access_token(), WindowFlags{})), runtime_(std::make_unique<Runtime>()) {
+                       const std::function<void(Router&, Runtime&)>& bind, WindowFlags flags)
+    : state_(std::make_shared<AppState>(make_access_token(), flags)), runtime_(std::make_unique<Runtime>()) {
   for (int i = 0; i < tab_count; ++i) add_tab(*state_);
   init_bastle();  // the update, tools and feedback routes read the support library's settings
   Router router = build_router(state_, *runtime_);

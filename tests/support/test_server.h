@@ -17,10 +17,10 @@ std::shared_ptr<TabState> add_tab(AppState& state, const std::string& md_file = 
 
 class TestServer {
  public:
-  // A state with `tab_count` blank tabs (ids 1, 2, ...), the first active. `bind` may bind further
-  // handlers on the main router before the server starts.
+  // A state with `tab_count` blank tabs (ids 1, 2, ...), the first active, and the window flags.
+  // `bind` may bind further handlers on the main router before the server starts.
   explicit TestServer(int tab_count = 2, EventStreamTiming event_timing = {},
-                      const std::function<void(Router&, Runtime&)>& bind = {});
+                      const std::function<void(Router&, Runtime&)>& bind = {}, WindowFlags flags = {});
   ~TestServer();
 
   AppState& state() { return *state_; }

@@ -1,8 +1,6 @@
 // Restoring a version: the plan (what to record and against which base) is made under the store's
 // lock, the line counts are computed with it released, and the commit re-checks the plan under the
 // lock before it records the safety version, writes the file and records the restored version.
-#include <sys/stat.h>
-
 #include "crypto/sha256.h"
 #include "server/history/version_jobs.h"
 #include "util/atomic_write.h"
@@ -81,9 +79,7 @@ std::expected<bool, std::string> plan_holds(SqliteDb& db, const HistoryWriteTarg
 }
 
 std::expected<void, std::string> write_document(const std::filesystem::path& file, std::string_view content) {
-  struct stat existing{};
-  const unsigned mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0666;
-  if (auto written = write_file_atomically(file, content, restore_temp_files, mode); !written) {
+  if (auto written = replace_document(file, content, restore_temp_files); !written) {
     return std::unexpected("写入文件失败：" + written.error());
   }
   return {};

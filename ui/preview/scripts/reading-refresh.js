@@ -1,6 +1,7 @@
 // In-place refresh of the reading view. A change of the file re-renders only the blocks whose source
 // lines changed (line diff over the document text); whatever cannot be patched safely swaps the whole
 // document body, keeping the page chrome, scripts and styles. Resolves false when the page must reload.
+// Task boxes of the reading view flip the box in the file itself.
 (function () {
   'use strict';
   var body = document.body;
@@ -199,6 +200,15 @@
     return run;
   };
 
+  // The text the page was rendered from, read once the page is up, so that the first change of the
+  // file already patches only its own blocks.
+  function primeSource() {
+    queue = queue.then(function () {
+      if (source !== null) return;
+      return readSource().then(function (text) { if (source === null) source = text; }, function () {});
+    });
+  }
+
   function refreshOnce() {
     return readSource().then(function (text) {
       var known = source;
@@ -215,4 +225,54 @@
 
   // For the editing modes: the text the page now shows (after a save of their own).
   window.__mdSetShownSource = function (text) { source = typeof text === 'string' ? text : null; };
+
+  // ---- task boxes ----
+  function editing() {
+    return typeof window.__mdEditingActive === 'function' && !!window.__mdEditingActive();
+  }
+
+  function enableTaskBoxes() {
+    var boxes = body.querySelectorAll('input.task-list-item-checkbox[disabled]');
+    for (var i = 0; i < boxes.length; i++) boxes[i].removeAttribute('disabled');
+  }
+
+  // The rendered list that holds the box: its first source line and its boxes in source order.
+  function taskList(box) {
+    var block = box.closest('ul[data-md-line], ol[data-md-line]') || box.closest('[data-md-line]');
+    if (!block) return null;
+    var boxes = Array.prototype.slice.call(block.querySelectorAll('input.task-list-item-checkbox'));
+    return { line: lineOf(block), index: boxes.indexOf(box), count: boxes.length };
+  }
+
+  // The box flips at once; the file follows, and a refusal flips it back.
+  function toggleTask(box) {
+    var list = taskList(box);
+    var flipBack = function (message) {
+      box.checked = !box.checked;
+      if (window.__mdToast && window.__t) {
+        window.__mdToast(window.__t('common.saveFailed', { msg: message || window.__t('common.unknownError') }), 'error');
+      }
+    };
+    if (!list || !(list.line > 0) || list.index < 0) { flipBack(); return; }
+    fetch('/_todo/toggle', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ line: list.line, index: list.index, count: list.count })
+    }).then(function (response) {
+      if (response.ok) return;
+      return response.json().then(function (answer) { flipBack(answer && answer.error); }, function () { flipBack(); });
+    }, function () { flipBack(window.__t && window.__t('common.networkError')); });
+  }
+
+  if (!window.__mdExportStatic && window === window.top) {
+    body.addEventListener('click', function (event) {
+      var box = event.target;
+      if (!box.matches || !box.matches('input.task-list-item-checkbox') || editing()) return;
+      toggleTask(box);
+    });
+    window.addEventListener('md-content-updated', enableTaskBoxes);
+    var start = function () { enableTaskBoxes(); primeSource(); };
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+    else start();
+  }
 })();

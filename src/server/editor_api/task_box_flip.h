@@ -1,0 +1,30 @@
+#pragma once
+// Flipping one task box of a Markdown list in a file's own bytes: the marker character is the only
+// byte (or UTF-16 unit) that changes, so the encoding, a byte-order mark, the line ends and every
+// other byte of the file stay exactly as they were.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelto {
+
+struct TaskBoxTarget {
+  std::uint64_t line = 0;   // 1-based line where the search starts; 0 and 1 start at the top
+  std::uint64_t index = 0;  // 0-based number of the task item to flip, counted from `line` on
+  std::uint64_t count = 0;  // task items the search may pass; 0 means index + 1
+};
+
+struct FlippedTaskBox {
+  std::string bytes;       // the whole file with the box flipped
+  std::uint64_t line = 0;  // 1-based line of the flipped item
+};
+
+// A task item is a line of optional spaces and tabs, a marker ("-", "*", "+" or digits and "."), at
+// least one space or tab, then "[ ]", "[x]" or "[X]". A box holding a space gets "x"; "x" and "X"
+// become a space. Nothing when no task item matches. Files that begin with a UTF-16 byte-order mark
+// are read in 16-bit units; every other file in bytes (UTF-8, GB18030 and the single-byte encodings
+// keep ASCII as ASCII, and no multi-byte character of theirs holds a line feed).
+std::optional<FlippedTaskBox> flip_task_box(std::string_view file, const TaskBoxTarget& target);
+
+}  // namespace quelto

@@ -1,0 +1,45 @@
+#include "server/editor_api/task_box_flip.h"
+
+#include <gtest/gtest.h>
+
+namespace quelto {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TaskBoxFlip, FlipsOnlyTheMarkOfTheChosenItem) {
+  const struct {
+    std::string file;
+    TaskBoxTarget target;
+    std::string flipped;  // "" when no item matches
+    std::uint64_t line;
+  } cases[] = {
+      {"- [ ] a\n", {1, 0, 1}, "- [x] a\n", 1},
+      {"text\n  12. [X] b  \n", {2, 0, 1}, "text\n  12. [ ] b  \n", 2},
+      {"* [x] one\n+\t[ ] two\n", {0, 1, 0}, "* [x] one\n+\t[x] two\n", 2},
+      // A box right after the marker and a ")" after digits are no task items and are not counted.
+      {"-[ ] no\n1) [ ] no\n- [ ] yes\n", {1, 0, 3}, "-[ ] no\n1) [ ] no\n- [x] yes\n", 3},
+      {"- [x]", {1, 0, 1}, "- [ ]", 1},  // the last line keeps having no line break
+      {"- [ ] a\n- [ ] b\n- [ ] c\n", {1, 2, 2}, "", 0},  // the search may pass only two items
+      {"- [ ] above\n\n- [ ] b\n", {2, 0, 1}, "- [ ] above\n\n- [x] b\n", 3},
+      {"- [ ] a\r\n- [ ] b\r\n- c\n", {1, 1, 2}, "- [ ] a\r\n- [x] b\r\n- c\n", 2},
+      {"- [ ] caf\xe9\r\n", {1, 0, 1}, "- [x] caf\xe9\r\n", 1},                // Latin-1 bytes stay
+      {"\xEF\xBB\xBF- [ ] a\n", {1, 0, 1}, "\xEF\xBB\xBF- [x] a\n", 1},        // so does a byte-order mark
+      {"\xFF\xFE-\0 \0[\0 \0]\0\n\0"s, {1, 0, 1}, "\xFF\xFE-\0 \0[\0x\0]\0\n\0"s, 1},  // UTF-16LE
+      {"\xFE\xFF\0-\0 \0[\0X\0]"s, {1, 0, 1}, "\xFE\xFF\0-\0 \0[\0 \0]"s, 1},        // UTF-16BE
+      {"- [y] a\n- [] b\n", {1, 0, 2}, "", 0},
+  };
+  for (const auto& c : cases) {
+    const auto flipped = flip_task_box(c.file, c.target);
+    if (c.flipped.empty()) {
+      EXPECT_FALSE(flipped) << c.file;
+      continue;
+    }
+    ASSERT_TRUE(flipped) << c.file;
+    EXPECT_EQ(flipped->bytes, c.flipped);
+    EXPECT_EQ(flipped->line, c.line) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace quelto
