@@ -33,7 +33,8 @@ TEST(LongWaitPool, WaitsThatOutnumberTheBlockingPoolLeaveItFree) {
 }
 
 TEST(LongWaitPool, AnIdleThreadTakesTheNextStepAndRetiresLater) {
-  LongWaitPool pool(8, 200ms);
+  // Long enough that a loaded machine does not retire the thread between the two steps.
+  LongWaitPool pool(8, 2s);
   std::promise<void> first;
   pool.post([&] { first.set_value(); });
   first.get_future().wait();
