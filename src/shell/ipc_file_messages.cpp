@@ -20,6 +20,7 @@
 #include "shell/ipc_message_groups.h"
 #include "shell/run_steps.h"
 #include "shell/tab_lifecycle.h"
+#include "util/path_kind.h"
 
 namespace quelto {
 
@@ -34,11 +35,6 @@ fs::path resolved_or_given(std::string_view text) {
   std::error_code error;
   const fs::path canonical = fs::canonical(given, error);
   return error ? given : simplify_verbatim_path(canonical);
-}
-
-bool path_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(path, error);
 }
 
 // The canonical form of an existing regular file, or also of a folder (shown as its folder view)

@@ -15,6 +15,7 @@
 #include "tab_render/error_page.h"
 #include "tab_render/html_output.h"
 #include "tab_render/render_log.h"
+#include "util/path_kind.h"
 
 namespace quelto {
 
@@ -55,11 +56,6 @@ bool show_error(TabState& tab, const std::string& error, bool live_matched) {
   fmt::print(stderr, "渲染失败: {}\n", error);
   tab.html.set(render_error_page(error));
   return live_matched;
-}
-
-bool is_folder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
 }
 
 std::uintmax_t size_or_zero(const fs::path& path) {

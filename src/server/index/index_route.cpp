@@ -21,6 +21,7 @@
 #include "server/tab_lookup.h"
 #include "services/service_urls.h"
 #include "tab_render/tab_render.h"
+#include "util/path_kind.h"
 
 namespace quelto {
 
@@ -40,11 +41,6 @@ struct IndexRequest {
   Clock::time_point deadline;
   Reply reply;
 };
-
-bool is_folder(const fs::path& path) {
-  std::error_code error;
-  return !path.empty() && fs::is_directory(path, error);
-}
 
 std::string exe_path() {
   std::error_code error;
