@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace quelto {
 
@@ -25,17 +26,31 @@ std::shared_ptr<TabState> tab_by_id(const AppState& state, std::uint64_t id) {
   });
 }
 
-std::shared_ptr<TabState> tab_by_path(const AppState& state, const fs::path& path) {
+namespace {
+
+// The tabs showing the document, in tab order; the path is made canonical first when it can be.
+std::vector<std::shared_ptr<TabState>> tabs_showing(const AppState& state, const fs::path& path) {
   std::error_code error;
   fs::path wanted = fs::canonical(path, error);
   if (error) wanted = path;
-  return state.tabs.read([&](const TabList& tabs) -> std::shared_ptr<TabState> {
-    for (const auto& tab : tabs) {
-      bool same = tab->md_file->read([&](const fs::path& md_file) { return md_file == wanted; });
-      if (same) return tab;
-    }
-    return nullptr;
+  return state.tabs.read([&](const TabList& tabs) {
+    std::vector<std::shared_ptr<TabState>> showing;
+    for (const auto& tab : tabs)
+      if (tab->md_file->read([&](const fs::path& md_file) { return md_file == wanted; })) showing.push_back(tab);
+    return showing;
   });
+}
+
+}  // namespace
+
+std::shared_ptr<TabState> tab_by_path(const AppState& state, const fs::path& path) {
+  auto showing = tabs_showing(state, path);
+  return showing.empty() ? nullptr : showing.front();
+}
+
+std::shared_ptr<TabState> last_tab_by_path(const AppState& state, const fs::path& path) {
+  auto showing = tabs_showing(state, path);
+  return showing.empty() ? nullptr : showing.back();
 }
 
 std::optional<fs::path> last_document_dir(const AppState& state) {

@@ -119,7 +119,7 @@ FirstTabs build_first_tabs(const std::shared_ptr<AppState>& state, DocWatchers* 
     return {};
   }
   if (const auto session = load_session(session_path())) restore_session_tabs(shared, watcher, *session);
-  if (auto restored = tab_by_path(shared, document)) {
+  if (auto restored = last_tab_by_path(shared, document)) {
     shared.active_index = shared.tabs.read([&](const TabList& tabs) {
       return static_cast<std::size_t>(std::ranges::find(tabs, restored) - tabs.begin());
     });

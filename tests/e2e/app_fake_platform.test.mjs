@@ -187,4 +187,22 @@ describe('the program under the fake platform', { concurrency: 1 }, () => {
       folders.remove();
     }
   });
+
+  test('a session that holds the started document twice shows its last tab of it', async () => {
+    const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
+    const twice = fs.realpathSync(documentFile('twice.md'));
+    const other = fs.realpathSync(documentFile('other.md'));
+    const tab = (file) => ({ path: file, locked: false, color: null });
+    fs.writeFileSync(path.join(path.dirname(folders.configFile), 'session.json'),
+      JSON.stringify({ version: 1, tabs: [tab(twice), tab(other), tab(twice)], active: 1 }));
+    const app = await startApp(twice, { folders });
+    try {
+      const list = await (await app.fetch('/_tabs')).json();
+      assert.deepEqual(list.tabs.map((each) => each.file), [twice, other, twice]);
+      assert.equal(list.active, list.tabs[2].id);
+    } finally {
+      await app.stop();
+      folders.remove();
+    }
+  });
 });
