@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-#include <optional>
+#include <algorithm>
+#include <iterator>
 
 #include "platform/browser_runtime.h"
 #include "platform/debug_port.h"
@@ -22,26 +23,39 @@ constexpr std::string_view quiet_arguments[] = {
     "--disable-domain-reliability", "--password-store=basic",    "--hide-crash-restore-bubble",
 };
 
-// Features named "ms..." belong to Edge's engine; Chromium would only warn about them.
-std::optional<std::string> chromium_features(std::string_view list) {
+// The shell turns off the occlusion tracking of WebView2's engine so that a view covered by another
+// still renders: the tab hand-over lets the incoming page paint under the outgoing one. Chromium on
+// an X display without a compositor treats a window the X server reports as covered as hidden, and
+// its pages then draw no frame at all; this switch is its way of the same.
+constexpr std::string_view occlusion_feature = "CalculateNativeWindowOcclusion";
+constexpr std::string_view occluded_windows_render = "--disable-backgrounding-occluded-windows";
+
+// Features named "ms..." belong to Edge's engine and the occlusion feature becomes Chromium's switch;
+// Chromium would only warn about either.
+std::vector<std::string> chromium_features(std::string_view list) {
+  std::vector<std::string> translated;
   std::string kept;
   for (const std::string& feature : nonempty_trimmed_parts(list, U',')) {
+    if (feature == occlusion_feature) {
+      translated.emplace_back(occluded_windows_render);
+      continue;
+    }
     if (feature.starts_with("ms")) continue;
     if (!kept.empty()) kept += ',';
     kept += feature;
   }
-  if (kept.empty()) return std::nullopt;
-  return std::string(disable_features_prefix) + kept;
+  if (!kept.empty()) translated.push_back(std::string(disable_features_prefix) + kept);
+  return translated;
 }
 
-std::optional<std::string> translated(std::string_view argument) {
+std::vector<std::string> translated(std::string_view argument) {
   if (argument.starts_with(disable_features_prefix)) {
     return chromium_features(argument.substr(disable_features_prefix.size()));
   }
   if (argument.starts_with(debugging_port_prefix)) {
-    if (!parse_debug_port(std::string_view(argument).substr(debugging_port_prefix.size()))) return std::nullopt;
+    if (!parse_debug_port(std::string_view(argument).substr(debugging_port_prefix.size()))) return {};
   }
-  return std::string(argument);
+  return {std::string(argument)};
 }
 
 }  // namespace
@@ -58,7 +72,7 @@ std::vector<std::string> chromium_arguments(const BrowserLaunchSettings& setting
   }
   if (settings.as_root) arguments.emplace_back("--no-sandbox");
   for (const std::string& argument : nonempty_trimmed_parts(settings.extra_arguments, U' ')) {
-    if (auto chromium = translated(argument)) arguments.push_back(std::move(*chromium));
+    std::ranges::move(translated(argument), std::back_inserter(arguments));
   }
   arguments.emplace_back("about:blank");
   return arguments;

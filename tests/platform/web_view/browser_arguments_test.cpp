@@ -26,7 +26,9 @@ TEST(ChromiumArguments, ShellArgumentsAreTranslated) {
   };
   const std::string features(shell_features);
   const Case cases[] = {
-      {features, {"--disable-features=CalculateNativeWindowOcclusion"}, {"--remote-debugging-port="}},
+      {features, {"--disable-backgrounding-occluded-windows"}, {"--remote-debugging-port=", "--disable-features="}},
+      {"--disable-features=msWebOOUI,Translate,CalculateNativeWindowOcclusion",
+       {"--disable-features=Translate", "--disable-backgrounding-occluded-windows"}, {}},
       {features + " --remote-debugging-port=9333", {"--remote-debugging-port=9333"}, {}},
       {features + " --remote-debugging-port=", {}, {"--remote-debugging-port="}},
       {features + " --remote-debugging-port=0", {}, {"--remote-debugging-port="}},
