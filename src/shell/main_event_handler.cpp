@@ -20,6 +20,7 @@
 #include "shell/tab_handover.h"
 #include "shell/tab_lifecycle.h"
 #include "shell/tab_log.h"
+#include "shell/tab_probe_script.h"
 #include "strings/ascii.h"
 #include "strings/percent.h"
 #include "tab_colors/tab_colors.h"
@@ -228,7 +229,9 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
         } else if constexpr (std::is_same_v<E, ev::TabReady>) {
           const bool awaited = context.awaiting_ready.contains(e.tab);
           tab_log("TabReady 到达 tab {}（pending 在册: {}）", e.tab, bool_text(awaited));
-          if (!is_main_window(context, e.window) || !awaited) return;
+          if (!is_main_window(context, e.window)) return;
+          evaluate_in(context.view_of(e.tab), dom_clock_script());
+          if (!awaited) return;
           context.awaiting_ready.erase(e.tab);
           switch_to_tab(context, e.tab);
         } else if constexpr (std::is_same_v<E, ev::FirstFrameAck>) {

@@ -8,9 +8,25 @@ namespace quelto {
 
 namespace {
 
+// The time of the page's last change, kept from the moment the page is ready (and at the latest from
+// its first probe) by an observer that stays: a switch to a page that has long been still need not
+// watch it stay still again. Changes inside the tab strip do not count: the switch itself marks the
+// incoming tab there, and the probe checks the strip on its own. Without an observer the page counts
+// as still.
+constexpr std::string_view kDomClock = R"JS(if(!window.__mdDomChangedAt){
+  window.__mdDomChangedAt=Date.now();
+  try{
+    new MutationObserver(function(records){
+      var strip=document.getElementById('__md_tabstrip');
+      for(var i=0;i<records.length;i++)
+        if(!strip||!strip.contains(records[i].target)){window.__mdDomChangedAt=Date.now();return;}
+    }).observe(document.documentElement,{childList:true,subtree:true,attributes:true,characterData:true});
+  }catch(e){window.__mdDomChangedAt=1;}
+})JS";
+
 // Runs in the incoming page. A page that is already probing this serial is left alone, so the
 // watchdog's re-probes never start a second loop. The loading page acknowledges after two frames;
-// an application page once its chrome shows the wanted tab and its DOM has settled.
+// an application page once its chrome shows the wanted tab and it has not changed for 120 ms.
 constexpr std::string_view kProbeTemplate = R"JS((function(){
 var S=__SERIAL__;
 if(window.__mdProbeSerial===S)return;
@@ -36,14 +52,11 @@ function chromeReady(){
   return true;
 }
 function whenStable(done){
-  var observer,start=Date.now(),last=start;
-  try{
-    observer=new MutationObserver(function(){last=Date.now();});
-    observer.observe(document.body,{childList:true,subtree:true,attributes:true,characterData:true});
-  }catch(e){done();return;}
+  __DOM_CLOCK__
+  var start=Date.now();
   (function check(){
     var now=Date.now();
-    if(now-last>=120||now-start>400){observer.disconnect();done();return;}
+    if(now-window.__mdDomChangedAt>=120||now-start>400){done();return;}
     setTimeout(check,16);
   })();
 }
@@ -73,8 +86,10 @@ std::string preactivate_script(std::uint64_t tab) {
   return fmt::format("window.__mdPreactiveWant={0};window.__mdStripPreactive&&window.__mdStripPreactive({0});", tab);
 }
 
+std::string dom_clock_script() { return std::string(kDomClock); }
+
 std::string probe_script(std::uint64_t serial) {
-  return replace_all(kProbeTemplate, "__SERIAL__", std::to_string(serial));
+  return replace_all(replace_all(kProbeTemplate, "__DOM_CLOCK__", kDomClock), "__SERIAL__", std::to_string(serial));
 }
 
 }  // namespace quelto

@@ -138,12 +138,16 @@ void ChromiumView::set_visible(bool visible) {
   place_window();
 }
 
+// The upper window is raised before this one moves into place, so the X server never shows this
+// window above it, not even for a frame: the incoming page paints unseen, and the user keeps seeing
+// the outgoing page until the switch completes.
 bool ChromiumView::show_below(WebView& upper) {
-  set_visible(true);
   auto* chromium = dynamic_cast<ChromiumView*>(&upper);
-  if (chromium == nullptr || !chromium->visible_) return false;
-  chromium->command("Page.bringToFront", Json::object());
-  return true;
+  const bool under = chromium != nullptr && chromium->visible_;
+  if (under) chromium->command("Page.bringToFront", Json::object());
+  visible_ = true;
+  place_window(!under);
+  return under;
 }
 
 void ChromiumView::set_bounds(PixelRect bounds) {
@@ -204,7 +208,7 @@ void ChromiumView::apply_frame() { place_window(); }
 
 // The view's window follows the main window: the shown one takes the window's state and place,
 // hidden ones are parked.
-void ChromiumView::place_window() {
+void ChromiumView::place_window(bool raise) {
   const WindowFrame& frame = shared_->frame;
   if (!visible_ || frame.state == WindowState::minimized) {
     park_window(*shared_->client, target_.window_id, shared_->on_error);
@@ -218,7 +222,7 @@ void ChromiumView::place_window() {
     emulated_size_.reset();
   }
   set_window_bounds(*shared_->client, target_.window_id, view_window_bounds(frame, bounds_), shared_->on_error);
-  command("Page.bringToFront", Json::object());
+  if (raise) command("Page.bringToFront", Json::object());
 }
 
 // Chromium does not resize the page of a parked (minimized) window, yet a hidden tab's page must

@@ -72,7 +72,8 @@ class ChromiumView final : public WebView {
   // Ends a paused document request by the hook's answer, asking it again as started by a person
   // when the page reported a link click to that address.
   void decide_navigation(const std::string& request_id, const std::string& url);
-  void place_window();
+  // `raise`: the shown window comes to the top of the others.
+  void place_window(bool raise = true);
   void emulate_hidden_size();
   void read_window_frame();
 
