@@ -160,10 +160,21 @@ void tab_probe_retry(EventLoopContext& context, const user_events::TabProbeRetry
   if (!is_main_window(context, retry.window)) return;
   const auto& pending = context.pending_handover;
   if (!pending || pending->serial != retry.serial) return;
-  if (platform::WebView* view = context.view_of(pending->incoming)) {
-    view->evaluate(preactivate_script(pending->incoming));
-    view->evaluate(probe_script(retry.serial));
-  }
+  platform::WebView* view = context.view_of(pending->incoming);
+  if (view == nullptr) return;
+  view->evaluate(preactivate_script(pending->incoming));
+  view->evaluate(probe_script(retry.serial));
+  // A window manager may still have been minimizing a new window when it was asked to show it, and a
+  // hidden page paints nothing: it is shown again while the switch waits.
+  view->evaluate("document.visibilityState", [&context, serial = retry.serial](platform::JsonResult state) {
+    const auto& still = context.pending_handover;
+    if (!state || *state != "\"hidden\"" || !still || still->serial != serial || !still->placed_under) return;
+    platform::WebView* incoming = context.view_of(still->incoming);
+    platform::WebView* outgoing = context.view_of(still->outgoing);
+    if (incoming == nullptr || outgoing == nullptr) return;
+    tab_log("交接页仍隐藏 tab {} #{} → 重新垫底", still->incoming, serial);
+    incoming->show_below(*outgoing);
+  });
 }
 
 }  // namespace quelto

@@ -283,6 +283,60 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       }
     });
 
+  // Nothing attaches to the browser here: a DevTools client keeps every page rendering, which hid that
+  // without one each switch waited for the 30 s fallback (the incoming view, covered by the outgoing
+  // one, drew no frame on a screen without a compositor).
+  const openbox = xvfb && fs.existsSync('/usr/bin/openbox');
+  for (const manager of ['no window manager', 'openbox']) {
+    test(`on an X screen with ${manager} and nothing attached: opening into a new tab and switching tabs complete painted within 2 s`,
+      { skip: (manager === 'openbox' ? !openbox : !xvfb) && `Xvfb, xwd or ${manager} missing` }, async () => {
+        const screen = await startXScreen();
+        const desktop = manager === 'openbox' ? await startOpenbox(screen.display) : null;
+        const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
+        let app;
+        try {
+          const [first, second, third] = ['one', 'two', 'three'].map((name) => {
+            const file = path.join(work, `${name}-${manager.length}.md`);
+            fs.writeFileSync(file, `# Tab ${name}\n\n${'Some text of the tab. '.repeat(200)}\n`);
+            return file;
+          });
+          app = await startApp(first, { folders, platform: 'linux', env: { DISPLAY: screen.display } });
+          await logged(app, 'TabReady 到达 tab 1');
+          const { token } = JSON.parse(fs.readFileSync(path.join(folders.local, 'quelto', 'live', `${app.port}.json`), 'utf8'));
+          const handOver = async (route, document, tab) => {
+            const from = app.output.stderr.length;
+            const post = await fetch(app.origin + route, {
+              method: 'POST',
+              headers: { 'content-type': 'application/json', 'x-quelto-token': token },
+              body: JSON.stringify({ path: document })
+            });
+            assert.equal(post.status, 200);
+            const done = new RegExp(`\\[([\\d:.]+)\\] \\[tab\\] 交接完成（(\\w+)）→ tab ${tab}\\n`);
+            const [, end, result] = await waitFor(() => done.exec(app.output.stderr.slice(from)), { what: `the switch to tab ${tab}`,
+              timeout: START_DEADLINE });
+            const [, start] = new RegExp(`\\[([\\d:.]+)\\] \\[tab\\] 交接垫底 tab ${tab}（`).exec(app.output.stderr.slice(from));
+            return { route, tab, result, ms: logMs(end) - logMs(start) };
+          };
+          const switches = [
+            await handOver('/_tabs/open', second, 2),
+            await handOver('/_tabs/activate', first, 1),
+            await handOver('/_tabs/activate', second, 2),
+            await handOver('/_tabs/open', third, 3),
+            await handOver('/_tabs/activate', first, 1)
+          ];
+          for (const each of switches) assert.ok(each.result === 'painted' && each.ms < 2000, JSON.stringify(switches));
+        } catch (error) {
+          if (app) error.message += `\n--- quelto stderr ---\n${app.output.stderr.slice(-4000)}`;
+          throw error;
+        } finally {
+          if (app) await app.stop();
+          folders.remove();
+          desktop?.kill();
+          screen.stop();
+        }
+      });
+  }
+
   test('on an X screen: the X server going away ends the program as closing its window does', { skip: !xvfb && 'Xvfb or xwd missing' },
     async () => {
       const screen = await startXScreen();
@@ -408,6 +462,20 @@ function xprop(display, id, name) {
   } catch {
     return '';
   }
+}
+
+// A time of the program's log, "HH:MM:SS.mmm", in milliseconds of its day.
+function logMs(stamp) {
+  const [hours, minutes, seconds] = stamp.split(':').map(Number);
+  return Math.round(((hours * 60 + minutes) * 60 + seconds) * 1000);
+}
+
+// Openbox on the screen, once it has taken the screen over (it names itself on the root window).
+async function startOpenbox(display) {
+  const manager = spawn('/usr/bin/openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  await waitFor(() => /window id/.test(execFileSync('xprop', ['-display', display, '-root', '_NET_SUPPORTING_WM_CHECK'],
+    { encoding: 'utf8' })), { what: 'openbox' });
+  return manager;
 }
 
 // An X server of its own: Xvfb picks a free display itself and names it on the descriptor given.

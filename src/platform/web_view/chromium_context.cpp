@@ -12,6 +12,7 @@
 #include "platform/web_view/browser_arguments.h"
 #include "platform/web_view/chromium_view.h"
 #include "platform/web_view/window_parking.h"
+#include "platform/x11/x_monitors.h"
 #include "platform/x11/x_window_hints.h"
 
 namespace quelto::platform {
@@ -57,7 +58,10 @@ class ChromiumContext final : public WebContext {
     shared_->client = std::move(*client);
     shared_->post = options_.post;
     shared_->on_error = options_.on_error;
-    if (desktop_) shared_->on_frame_changed = options_.on_frame_changed;
+    if (desktop_) {
+      shared_->on_frame_changed = options_.on_frame_changed;
+      shared_->window_manager = x_window_manager_running();
+    }
     // Sent at once: the browser reads them as soon as it is up and answers them in turn.
     const auto first = shared_->client->call_all_deferred({{"Browser.getVersion", Json::object()},
                                                            {"Target.setDiscoverTargets", {{"discover", true}}},

@@ -1,6 +1,7 @@
 #include "platform/web_view/chromium_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/web_view/page_bridge.h"
 #include "platform/web_view/view_id.h"
@@ -138,15 +139,19 @@ void ChromiumView::set_visible(bool visible) {
   place_window();
 }
 
-// The upper window is raised before this one moves into place, so the X server never shows this
-// window above it, not even for a frame: the incoming page paints unseen, and the user keeps seeing
-// the outgoing page until the switch completes.
+// On a bare X server the upper window is raised before this one moves into place, so the server
+// never shows this window above it, not even for a frame: the incoming page paints unseen, and the
+// user keeps seeing the outgoing page until the switch completes. Under a window manager a parked
+// window is minimized, and only bringing it to the front restores it (the browser refuses to move a
+// minimized window): the upper one is raised after it.
 bool ChromiumView::show_below(WebView& upper) {
   auto* chromium = dynamic_cast<ChromiumView*>(&upper);
   const bool under = chromium != nullptr && chromium->visible_;
-  if (under) chromium->command("Page.bringToFront", Json::object());
+  const bool raised_first = under && !shared_->window_manager;
+  if (raised_first) chromium->command("Page.bringToFront", Json::object());
   visible_ = true;
-  place_window(!under);
+  place_window(!raised_first);
+  if (under && !raised_first) chromium->command("Page.bringToFront", Json::object());
   return under;
 }
 

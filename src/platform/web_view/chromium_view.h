@@ -27,6 +27,7 @@ struct ChromiumViewShared {
   // The access cookie's command, sent before any view exists; a view's first navigation waits for it.
   std::optional<DevToolsClient::DeferredAnswer> cookie;
   std::vector<ChromiumView*> views;
+  bool window_manager = false;  // a window manager runs on the desktop: minimizing hides a window
 };
 
 // A page target the context created and attached to.

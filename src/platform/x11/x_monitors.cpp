@@ -6,6 +6,8 @@
 #include "platform/environment.h"
 #include "platform/x11/xlib.h"
 
+#include <X11/Xatom.h>
+
 namespace quelto::platform {
 
 double scale_of_x_resources(std::string_view resources) {
@@ -67,6 +69,29 @@ std::optional<std::vector<Monitor>> x_screen_monitors() {
   auto monitors = monitors_primary_first(listed, scale);
   if (monitors.empty()) return std::nullopt;
   return monitors;
+}
+
+bool x_window_manager_running() {
+  if (const auto display = env_value("DISPLAY"); !display || display->empty()) return false;
+  const Xlib* x = xlib();
+  if (x == nullptr) return false;
+  Display* display = x->open_display(nullptr);
+  if (display == nullptr) return false;
+  const Atom check = x->intern_atom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  bool running = false;
+  if (check != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = x->get_window_property(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                              &format, &count, &after, &data);
+    running = status == Success && type == XA_WINDOW && count == 1;
+    if (data != nullptr) x->free(data);
+  }
+  x->close_display(display);
+  return running;
 }
 
 }  // namespace quelto::platform
