@@ -1,7 +1,11 @@
-// Start-up of the whole program against Chromium alone, one run of each side by side:
-//   node bench/app_start.mjs [--warm]
+// Start-up of the whole program against Chromium alone, runs of the two sides taking turns:
+//   node bench/app_start.mjs [--warm] [--runs N]
 // With --warm each side first starts once with the profile it then keeps, as a user's later starts
-// find it, and the second start is timed.
+// find it, and the starts after are timed. Chromium alone is the browser program quelto itself runs,
+// with quelto's own switches (as its platform layer builds them, read from a fake run's journal):
+// only the page and the debugging port differ. Each of the N rounds (default 5) starts both sides, the
+// first side alternating; the figures are medians and ranges, "added" the median of the rounds'
+// differences, with the machine's load average before and after.
 // For a 10 KB and a 10 MB document: time from process start to the first page request served, to the
 // page's first screen (its largest contentful paint) and to the page's "tab-parsed" report, for quelto
 // (its real chromium web view, headless); and, for Chromium alone loading the same page saved as a
@@ -25,6 +29,8 @@ const { chromium } = createRequire(path.join(root, 'ui', 'package.json'))('playw
 const binary = path.join(root, 'build', 'src', 'quelto');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-start-bench-'));
 const warm = process.argv.includes('--warm');
+const runsAt = process.argv.indexOf('--runs');
+const runs = runsAt > 0 ? Math.max(1, Number(process.argv[runsAt + 1]) || 1) : 5;
 
 function document(bytes) {
   const block = '## Section\n\nA paragraph with **bold**, *emphasis*, `code` and a [link](https://example.com).\n\n' +
@@ -104,25 +110,40 @@ async function quelto(file, home) {
   return { served: times.response - started, screen: times.screen - started, parsed: parsedAt ? parsedAt - started : NaN };
 }
 
+// The browser program and switches quelto starts its web view with, headless.
+let browserLaunch = null;
+
 async function chromiumAlone(pageFile, profile) {
   const debugPort = await freePort();
+  const args = browserLaunch.arguments.map((argument) => {
+    if (argument === '--remote-debugging-pipe') return `--remote-debugging-port=${debugPort}`;
+    if (argument.startsWith('--user-data-dir=')) return `--user-data-dir=${profile}`;
+    if (argument === 'about:blank') return 'file://' + pageFile;
+    return argument;
+  });
   const started = Date.now();
-  const child = spawn('/usr/bin/chromium', ['--headless=new', `--remote-debugging-port=${debugPort}`,
-    `--user-data-dir=${profile}`, '--no-first-run', '--disable-gpu', ...(process.getuid() === 0 ? ['--no-sandbox'] : []),
-    'file://' + pageFile], { stdio: 'ignore' });
+  const child = spawn(browserLaunch.program, args, { stdio: 'ignore' });
   const times = await pageTimes(debugPort, 'file://');
   child.kill('SIGKILL');
   return { served: times.response - started, screen: times.screen - started, parsed: times.parsed - started };
 }
 
+// The page saved as a file by a run under the fake platform, whose journal also names the browser's
+// switches.
 async function savedPage(file) {
   const output = file.replace(/\.md$/, '.html');
   const home = fs.mkdtempSync(path.join(work, 'save-'));
+  const journal = path.join(home, 'journal.jsonl');
   const env = { ...process.env, APPDATA: home, LOCALAPPDATA: home, USERPROFILE: home, QUELTO_PLATFORM: 'fake',
-    QUELTO_PLATFORM_MUTEX_DIR: path.join(home, 'm'), MD_HTML_OUTPUT: output, PORT: '0' };
+    QUELTO_PLATFORM_JOURNAL: journal, QUELTO_PLATFORM_MUTEX_DIR: path.join(home, 'm'), MD_HTML_OUTPUT: output, PORT: '0' };
+  delete env.DISPLAY;
   const child = spawn(binary, [file], { env, stdio: 'ignore' });
   await retry(async () => fs.existsSync(output) && fs.statSync(output).size > 0, 'the saved page');
+  const created = await retry(async () => fs.readFileSync(journal, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
+    .find((entry) => entry.call === 'web_context.create'), 'the web context in the journal');
   child.kill('SIGKILL');
+  const browser = fs.existsSync('/usr/lib/chromium/chromium') ? '/usr/lib/chromium/chromium' : '/usr/bin/chromium';
+  browserLaunch = { program: process.env.QUELTO_CHROMIUM || browser, arguments: created.arguments };
   return output;
 }
 
@@ -133,6 +154,8 @@ async function profilesReleased(folders) {
   await retry(async () => !inUse(), 'the warm-up starts to end', 10000);
 }
 
+const load = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
+const loadBefore = load();
 const rows = [];
 for (const [name, bytes] of [['10 KB', 10 * 1024], ['10 MB', 10 * 1024 * 1024]]) {
   const file = path.join(work, `doc-${bytes}.md`);
@@ -145,17 +168,35 @@ for (const [name, bytes] of [['10 KB', 10 * 1024], ['10 MB', 10 * 1024 * 1024]])
     await chromiumAlone(page, profile);
     await profilesReleased([home, profile]);
   }
-  const ours = await quelto(file, home);
-  const alone = await chromiumAlone(page, profile);
+  const ours = [], alone = [];
+  for (let round = 0; round < runs; round++) {
+    const fresh = warm ? [home, profile] : [fs.mkdtempSync(path.join(work, 'home-')), fs.mkdtempSync(path.join(work, 'chromium-'))];
+    if (round % 2 === 0) {
+      ours.push(await quelto(file, fresh[0]));
+      alone.push(await chromiumAlone(page, fresh[1]));
+    } else {
+      alone.push(await chromiumAlone(page, fresh[1]));
+      ours.push(await quelto(file, fresh[0]));
+    }
+    await profilesReleased(fresh);
+  }
   rows.push({ name, ours, alone });
 }
 
-const ms = (value) => (Number.isNaN(value) ? `> ${DEADLINE / 1000} s` : `${Math.round(value)} ms`).padStart(8);
-console.log('                    served   first screen    parsed');
+const median = (values) => {
+  const sorted = values.filter((value) => !Number.isNaN(value)).sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN;
+};
+const ms = (value) => (Number.isNaN(value) ? `> ${DEADLINE / 1000} s` : `${Math.round(value)} ms`);
+const figure = (values) => `${ms(median(values))} (${ms(Math.min(...values))}-${ms(Math.max(...values))})`.padEnd(30);
+console.log(`${runs} rounds, ${warm ? 'warm' : 'cold'} profiles, load average ${loadBefore} before, ${load()} after`);
+console.log(`browser: ${browserLaunch.program} ${browserLaunch.arguments.join(' ')}`);
+console.log('                  served                    first screen              parsed');
 for (const { name, ours, alone } of rows) {
   for (const [side, times] of [['quelto', ours], ['chromium', alone]])
-    console.log(`${name.padEnd(6)} ${side.padEnd(9)} ${ms(times.served)}    ${ms(times.screen)}  ${ms(times.parsed)}`);
-  console.log(`${name.padEnd(6)} added     ${ms(ours.served - alone.served)}    ${ms(ours.screen - alone.screen)}  ${ms(ours.parsed - alone.parsed)}`);
+    console.log(`${name.padEnd(6)} ${side.padEnd(9)} ${['served', 'screen', 'parsed'].map((key) => figure(times.map((t) => t[key]))).join('')}`);
+  const added = (key) => ms(median(ours.map((t, i) => t[key] - alone[i][key]))).padEnd(30);
+  console.log(`${name.padEnd(6)} added     ${added('served')}${added('screen')}${added('parsed')}`);
 }
 // The browsers of the killed programs end a moment later and may still write their profiles.
 for (let attempt = 0; attempt < 50 && fs.existsSync(work); attempt++) {

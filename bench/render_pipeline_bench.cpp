@@ -2,7 +2,6 @@
 // chunking) against the engine alone on the same 20 MB document. Prints both times and their ratio;
 // the goal is a ratio below 1.6.
 #include <fmt/format.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -101,12 +99,8 @@ int main(int argc, char** argv) {
   setenv("LOCALAPPDATA", folder.c_str(), 1);
 
   const std::string text = generate_document(20 * 1024 * 1024);
-  // The allocator keeps what is freed, in its heap: after the first render each render finds the
-  // memory it needs warm. Otherwise the figures would say whether the heap happened to hold a free
-  // block of each output buffer's size: it held one for the engine's and none for the pipeline's,
-  // asked for next to the marked text, which then took 9,076 fresh pages per render against 2.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  // The allocator is left as the program has it: a tab's re-render meets the heap the program's own
+  // settings leave behind, which may hand each large output buffer fresh pages.
   std::string engine_html, pipeline_html;
   const auto engine_run = [&] { engine_html = *quelto::qolm_render(text, true); };
   const auto pipeline_run = [&] { pipeline_html = *quelto::render_markdown_str(text); };
@@ -126,7 +120,9 @@ int main(int argc, char** argv) {
     fmt::print("{:10} {:.3f} s  ({:.0f} MB/s, {:.1f} MB out, {} page faults)\n", name, timing.best, text.size() / 1e6 / timing.best,
                html.size() / 1e6, timing.faults);
   };
-  fmt::print("input      {:.1f} MB\n", text.size() / 1e6);
+  double load[3] = {};
+  getloadavg(load, 3);
+  fmt::print("input      {:.1f} MB, load average {:.1f} {:.1f} {:.1f} at the end\n", text.size() / 1e6, load[0], load[1], load[2]);
   print("engine", engine, engine_html);
   print("pipeline", pipeline, pipeline_html);
   const double engine_best = engine.best, pipeline_best = pipeline.best;
