@@ -1,5 +1,7 @@
 #include "shell/tab_handover.h"
 
+#include <algorithm>
+
 #include "shell/tab_lifecycle.h"
 #include "shell/tab_probe_script.h"
 #include "shell/tab_test_fixture.h"
@@ -78,9 +80,34 @@ TEST_F(TabHandover, TheWatchdogsTimeOutCompletesOnlyItsOwnSwitch) {
   first_frame_timeout(context, {.window = window(), .serial = 7});
   EXPECT_TRUE(context.pending_handover);
   tab_probe_retry(context, {.window = window(), .serial = 1});
-  EXPECT_EQ(view(2)->scripts.back(), probe_script(1));
+  const auto& scripts = view(2)->scripts;
+  EXPECT_NE(std::ranges::find(scripts.end() - 2, scripts.end(), probe_script(1)), scripts.end());
   first_frame_timeout(context, {.window = window(), .serial = 1});
   EXPECT_FALSE(context.pending_handover);
+  EXPECT_EQ(current(), 2u);
+}
+
+// A page still hidden while its switch waits (its window was being minimized when it was shown) is
+// shown again; a visible page, or one whose switch has ended, is left alone.
+TEST_F(TabHandover, TheReprobeShowsAHiddenIncomingPageAgain) {
+  switch_to_tab(context, 2);
+  const int shown_at_start = view(2)->shown_below;
+  const auto answer = [&](const char* state) {
+    tab_probe_retry(context, {.window = window(), .serial = 1});
+    ASSERT_FALSE(view(2)->awaiting.empty());
+    auto reply = std::move(view(2)->awaiting.back());
+    view(2)->awaiting.pop_back();
+    reply(std::string(state));
+  };
+  answer("\"visible\"");
+  EXPECT_EQ(view(2)->shown_below, shown_at_start);
+  answer("\"hidden\"");
+  EXPECT_EQ(view(2)->shown_below, shown_at_start + 1);
+  tab_probe_retry(context, {.window = window(), .serial = 1});
+  auto late = std::move(view(2)->awaiting.back());
+  ack(2, 1);
+  late(std::string("\"hidden\""));
+  EXPECT_EQ(view(2)->shown_below, shown_at_start + 1);
   EXPECT_EQ(current(), 2u);
 }
 

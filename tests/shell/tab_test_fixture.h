@@ -23,11 +23,15 @@ class RecordingView final : public platform::WebView {
   bool visible() const override { return visible_; }
   bool show_below(WebView&) override {
     visible_ = true;
+    ++shown_below;
     return true;
   }
   void set_bounds(platform::PixelRect) override {}
   void focus() override {}
-  void evaluate(const std::string& script, platform::JsonCallback) override { scripts.push_back(script); }
+  void evaluate(const std::string& script, platform::JsonCallback on_result) override {
+    scripts.push_back(script);
+    if (on_result) awaiting.push_back(std::move(on_result));
+  }
   void set_background_color(platform::Rgba) override {}
   platform::Rgba background_color() const override { return {}; }
   std::expected<void, std::string> print_to_pdf(const std::filesystem::path&, platform::DoneCallback) override {
@@ -36,6 +40,8 @@ class RecordingView final : public platform::WebView {
   void call_devtools(const std::string&, const std::string&, platform::JsonCallback) override {}
 
   std::vector<std::string> scripts;
+  std::vector<platform::JsonCallback> awaiting;  // the scripts' outcomes still to be answered, oldest first
+  int shown_below = 0;
 
  private:
   std::uint64_t id_;
