@@ -1,7 +1,6 @@
 #include "platform/web_view/chromium_view.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/web_view/page_bridge.h"
 #include "platform/web_view/view_id.h"
