@@ -92,8 +92,8 @@ try {
   console.log(`load average ${loadBefore.toFixed(1)} before, ${os.loadavg()[0].toFixed(1)} after, on ${os.cpus().length} cores:`);
   console.log(`  message to painted:   ${summary(painted)}`);
   console.log(`  message to completed: ${summary(completed)}`);
-  console.log('  goal: median under 50 ms, p95 under 120 ms; the page\'s probe alone waits 120 ms for a quiet DOM');
-  console.log('  and then two frames, about 150 ms in all');
+  console.log('  goal: median under 50 ms, p95 under 120 ms; the page\'s probe waits until its DOM has been quiet');
+  console.log('  for 120 ms (a page long still does not wait) and then two frames');
 } finally {
   if (browser) await browser.close().catch(() => {});
   await app.stop();
