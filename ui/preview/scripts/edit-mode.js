@@ -420,6 +420,10 @@
     return s && dirty(s) ? save(s, { final: true, keepalive: true }) : undefined;
   };
 
+  // A tab or window that goes without asking first (a single tab's close, a reload) still takes the
+  // text along: the request outlives the page.
+  window.addEventListener('pagehide', function () { window.__mdEditFlush(); });
+
   // The tab's page events while the split view is open; true when handled here.
   window.__mdEditorPageEvent = function (text) {
     var s = session;
