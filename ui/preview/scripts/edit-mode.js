@@ -216,7 +216,6 @@
       if (s !== session) return;
       previewFollow(s, s.editor.getTopVisibleLine());
       if (s.previewAgain || s.editor.getValue() !== text) updatePreview(s);
-      else window.dispatchEvent(new CustomEvent('md-split-preview-shown'));
     });
   }
 
