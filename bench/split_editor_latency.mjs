@@ -2,8 +2,9 @@
 // lines: the editor's open time (first open, with its scripts to load, and later ones), the time from
 // a keystroke to the editor's next painted frame, from a keystroke to the preview's painted frame
 // showing it (one key at a time), and from the last key of a burst to the preview showing the burst.
-// Every time is taken inside the page (keydown's time stamp to a frame after the change), so the
-// bench's own round trips do not count. Prints median and p95 with the machine's load.
+// Every time is taken inside the page, from keydown's time stamp to the start of the frame that
+// paints the change (the editor's own; for the preview, its frame after the new blocks are in), so
+// the bench's own round trips do not count. Prints median and p95 with the machine's load.
 //   QUELTO_E2E_SERVER=build/tests/e2e/quelto_e2e_server node bench/split_editor_latency.mjs [keys=60] [bursts=12]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -93,7 +94,7 @@ try {
     document.addEventListener('keydown', (event) => {
       const start = event.timeStamp;
       window.__bench.lastKey = start;
-      requestAnimationFrame(() => setTimeout(() => window.__bench.editor.push(performance.now() - start)));
+      requestAnimationFrame(() => window.__bench.editor.push(performance.now() - start));
     }, true);
     window.__benchShown = (suffix) => new Promise((resolve) => {
       const check = () => {
