@@ -55,6 +55,7 @@ std::filesystem::path markmap_dir() { return local_data_dir() / "markmap"; }
 std::filesystem::path visimer_engines_dir() { return local_data_dir() / "visimer"; }
 std::filesystem::path mermaid_path() { return local_data_dir() / "mermaid.min.js"; }
 std::filesystem::path highlight_dir() { return local_data_dir() / "highlight"; }
+std::filesystem::path editor_bundle_path() { return local_data_dir() / "editor" / "quelto-editor.js"; }
 
 std::filesystem::path custom_icon_png_path() { return beside_config_file("app_icon.png"); }
 

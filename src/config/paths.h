@@ -26,6 +26,8 @@ std::filesystem::path markmap_dir();
 std::filesystem::path visimer_engines_dir();
 std::filesystem::path mermaid_path();
 std::filesystem::path highlight_dir();
+// The downloaded copy of the split editor's component; nothing reads it back.
+std::filesystem::path editor_bundle_path();
 
 // The custom application icon the user chose, beside config.json; the file need not exist.
 std::filesystem::path custom_icon_png_path();

@@ -36,7 +36,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return 0;
   }
   transfer.accepted = true;
-  engine_progress_accepted(transfer.engine_id, declared > 0 ? static_cast<std::uint64_t>(declared) : 0);
+  if (!transfer.engine_id.empty())
+    engine_progress_accepted(transfer.engine_id, declared > 0 ? static_cast<std::uint64_t>(declared) : 0);
   return size * count;
 }
 
@@ -48,7 +49,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return 0;
   }
   transfer.body.append(data, bytes);
-  engine_progress_chunk(transfer.engine_id, bytes);
+  if (!transfer.engine_id.empty()) engine_progress_chunk(transfer.engine_id, bytes);
   return bytes;
 }
 
@@ -91,7 +92,7 @@ std::expected<EngineClient, std::string> EngineClient::build(const EngineClientL
 std::expected<std::string, std::string> fetch_engine_url(EngineClient& client, std::string_view engine_id,
                                                          const std::string& url, std::string_view file,
                                                          std::uint64_t file_index) {
-  engine_progress_fetch_start(engine_id, file, file_index);
+  if (!engine_id.empty()) engine_progress_fetch_start(engine_id, file, file_index);
   EngineClient::State& state = *client.state_;
   CURL* easy = state.easy.get();
   Transfer transfer{.engine_id = engine_id, .max_body = state.limits.max_body, .easy = easy};

@@ -48,7 +48,8 @@ class EngineClient {
                                                                   std::string_view, std::uint64_t);
 };
 
-// The whole body of a 2xx answer, or the error text: the transport's error,
+// The whole body of a 2xx answer, or the error text (an empty engine id
+// reports no progress: a download outside the registry): the transport's error,
 // "HTTP <code> <reason>", "读取响应失败: " and the cause for a failed read. An
 // empty body, or one above the client's cap (declared or read), is an error
 // too: neither may ever count as the engine.

@@ -1,5 +1,7 @@
 #include "server/build_router.h"
 
+#include <array>
+
 #include "registry/default_association.h"
 #include "server/cdn/engine_routes.h"
 #include "server/core_routes.h"
@@ -31,11 +33,10 @@ namespace quelto {
 
 namespace {
 
-constexpr std::pair<std::string_view, std::string_view> kUnboundRoutes[] = {
-    {"GET", "/_editorjs/status"},
-    {"POST", "/_editorjs/download"},
-    {"GET", "/_editorjs/editor.js"},
-};
+using RouteKey = std::pair<std::string_view, std::string_view>;
+
+// Every route of the main table has its handler now.
+constexpr std::array<RouteKey, 0> kUnboundRoutes{};
 
 }  // namespace
 
@@ -45,7 +46,7 @@ Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, Cl
   Router router(main_routes());
   router.bind("GET", "/", index_handler(state, runtime));
   bind_shell_routes(router, state, runtime);
-  router.bind("GET", "/_editorjs/cm6.js", serve_cm6_bundle());
+  bind_editor_bundle_routes(router, runtime);
   bind_welcome_page_routes(router, {.set_default = set_default_association, .unset_default = unset_default_association},
                            runtime);
   bind_library_routes(router, state, runtime);

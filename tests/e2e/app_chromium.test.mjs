@@ -227,6 +227,45 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       }
     });
 
+  test('on an X screen: F3 opens the source beside its preview; closing the tab writes what was typed and not saved',
+    { skip: !xdotool && 'Xvfb or xdotool missing' }, async () => {
+      const screen = await startXScreen();
+      let run;
+      try {
+        const sections = Array.from({ length: 6 }, (_, i) => `## Part ${i + 1}\n\n${'Words of the part. '.repeat(12)}\n\n` +
+          `- item one\n- item two\n`).join('\n');
+        run = await runOn('split.md', `# Split Editing\n\n${sections}`, { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' },
+          { ui: { tabs_enabled: true } });
+        await run.page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: START_DEADLINE });
+        const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
+          .split('\n').filter(shownWindow);
+        const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: screen.display } });
+        xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
+        xdo('key', 'F3');
+        await run.page.waitForSelector('#__md_split .cm-content', { timeout: START_DEADLINE });
+        await run.page.waitForFunction(() => document.activeElement?.closest('#__md_split'), null, { timeout: START_DEADLINE });
+        xdo('key', 'ctrl+End', 'Return');
+        xdo('type', '--delay', '15', 'Typed on the X screen.');
+        const preview = run.page.frameLocator('#__md_split_frame');
+        await preview.locator('p', { hasText: 'Typed on the X screen.' }).waitFor({ timeout: START_DEADLINE });
+        await new Promise((resolve) => setTimeout(resolve, 300));  // the preview has painted
+        fs.mkdirSync(artifactsDir, { recursive: true });
+        const shot = captureScreen(screen.display, path.join(artifactsDir, 'split-editor.png'));
+        assert.ok(shot.distinctColours > 4, 'the screen shows the page');
+        assert.ok(!fs.readFileSync(run.file, 'utf8').includes('Typed on the X screen.'), 'nothing is saved yet');
+        // Closing the tab from its strip writes the text before the tab goes.
+        await run.page.click('#__md_tabstrip .__md_tab[data-id="1"] .__md_tab_x');
+        await waitFor(() => fs.readFileSync(run.file, 'utf8').includes('Typed on the X screen.'),
+          { what: 'the unsaved text on disk', timeout: START_DEADLINE });
+      } catch (error) {
+        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
+        throw error;
+      } finally {
+        if (run) await run.end();
+        screen.stop();
+      }
+    });
+
   test('on an X screen: placed on its monitor; a resize reaches the hidden tab\'s page, which keeps it when shown',
     { skip: !xvfb && 'Xvfb or xwd missing' }, async () => {
       const screen = await startXScreen();

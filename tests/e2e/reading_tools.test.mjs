@@ -156,7 +156,7 @@ describe('reading tools', { concurrency: 1 }, () => {
     await page.keyboard.press('Control+f');
     await page.waitForSelector('#__md_findbar:not([hidden])');
     assert.equal(await page.getAttribute('#__md_find_input', 'placeholder'), en['findbar.searchPh']);
-    assert.equal(await page.isHidden('.__md_find_replace_toggle'), true, 'no replacing outside the editing modes');
+    assert.equal(await page.isVisible('.__md_find_replace_toggle'), true, 'the reading view replaces in the file');
 
     const cases = [
       { query: 'widget', options: [], total: 10 },

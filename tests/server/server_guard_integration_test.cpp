@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "custom_css/template.h"
+#include "embedded_assets.h"
 #include "server/route_table.h"
 #include "support/test_server.h"
 
@@ -71,7 +72,7 @@ TEST_F(ServerGuards, OriginAndTokenTable) {
       {"GET", "/_custom_css/template", {{"x-quelto-token", token}, {"Origin", "http://localhost:9"}, {"Origin", "http://localhost:9"}},
        400, "duplicate origin header"},
       {"GET", "/_static/highlight.min.css", {}, 404, "highlight css not cached"},
-      {"GET", "/_editorjs/editor.js", {}, 501, R"({"ok":false,"error":"not implemented"})"},
+      {"GET", "/_editorjs/editor.js", {}, 200, std::string(find_embedded_asset("editor/editor.js").value_or("missing"))},
       // Only a route that anyone may read is public, not every path that looks like its neighbours:
       // these reach the document folder's file server, which needs the token.
       {"GET", "/_static/no-such.png", {}, 403, "invalid token"},

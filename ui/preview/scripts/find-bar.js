@@ -1,7 +1,9 @@
 // Find in the rendered document (Ctrl+F): plain text or a regular expression, with or without case,
 // whole words only; counts the matches, steps through them and paints them with the CSS highlight
 // registry, which leaves the document's nodes untouched, so an in-place refresh simply finds again.
-// Replacing belongs to the editing modes: its controls show only once they define __mdFindReplace.
+// While the split editor is open (__mdFindTarget) find runs over the source in the editor instead.
+// Replacing changes the document's source: the editing mode's own replace (__mdFindReplace), else,
+// in the reading view, the file itself, saved and refreshed in place.
 (function () {
   'use strict';
   var ui = window.__mdUi;
@@ -51,23 +53,40 @@
     return range;
   }
 
+  // The split editor's source, when it is open: { text, show(start, end), clear() }.
+  function source() {
+    return typeof window.__mdFindTarget === 'function' ? window.__mdFindTarget() : null;
+  }
+
   function collect(regex) {
+    var target = source();
+    if (target) return collectIn(target.text, regex, function (start, end) { return { start: start, end: end }; });
     var doc = ui.documentText();
+    return collectIn(doc.text, regex, function (start, end) { return rangeOf(doc.nodes, start, end); });
+  }
+
+  function collectIn(text, regex, make) {
     var found = [];
     var offsets = [];
     var match;
-    while ((match = regex.exec(doc.text)) && found.length < LIMIT) {
+    while ((match = regex.exec(text)) && found.length < LIMIT) {
       if (match[0].length === 0) {  // an empty match would never advance
-        regex.lastIndex += doc.text.codePointAt(regex.lastIndex) > 0xffff ? 2 : 1;
+        regex.lastIndex += text.codePointAt(regex.lastIndex) > 0xffff ? 2 : 1;
         continue;
       }
-      found.push(rangeOf(doc.nodes, match.index, match.index + match[0].length));
+      found.push(make(match.index, match.index + match[0].length));
       offsets.push(match.index);
     }
     return { ranges: found, starts: offsets };
   }
 
   function paint() {
+    var target = source();
+    if (target) {
+      var shown = matches[current];
+      if (shown) target.show(shown.start, shown.end); else target.clear();
+      return;
+    }
     if (!highlights) return;
     highlights.delete('md-find');
     highlights.delete('md-find-current');
@@ -86,7 +105,7 @@
   // Brings the current match into view: its scrolling boxes first (wide tables, long code), then the page.
   function reveal() {
     var range = matches[current];
-    if (!range) return;
+    if (!range || source()) return;  // the editor brings its match into view itself
     var holder = range.startContainer.parentElement;
     if (holder) holder.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     var box = range.getBoundingClientRect();
@@ -100,6 +119,7 @@
   }
 
   function firstInView() {
+    if (source()) return matches.length ? 0 : -1;
     for (var i = 0; i < matches.length; i++) if (matches[i].getBoundingClientRect().bottom > 0) return i;
     return matches.length ? 0 : -1;
   }
@@ -146,9 +166,15 @@
     var all = ui.label(ui.button(), 'findbar.replaceAll');
     function replace(everything) {
       var regex = pattern(input.value);
-      if (!regex || !window.__mdFindReplace) { ui.toast(ui.t('findbar.replaceNone')); return; }
-      Promise.resolve(window.__mdFindReplace({ regex: regex, replacement: replacement.value, all: everything }))
+      var run = replacer();
+      if (!regex || !run) { ui.toast(ui.t('findbar.replaceNone')); return; }
+      // Plain text is replaced as written; a regular expression may name its groups ($1).
+      var text = options.regex ? replacement.value : replacement.value.replace(/\$/g, '$$$$');
+      var request = { regex: regex, replacement: text, all: everything, index: Math.max(current, 0) };
+      if (source() && current >= 0) request.at = starts[current];
+      Promise.resolve(run(request))
         .then(function (replaced) {
+          search(true);
           if (!replaced) ui.toast(ui.t('findbar.replaceNone'));
           else ui.toast(everything ? ui.t('findbar.replacedAll', { count: replaced }) : ui.t('findbar.replacedOne'), 'success');
         }, function () { ui.toast(ui.t('findbar.replaceUnavailable'), 'error'); });
@@ -159,6 +185,49 @@
     row.appendChild(one);
     row.appendChild(all);
     return row;
+  }
+
+  // ---- replace in the reading view: the document's source, saved, then the page refreshed ----
+  function json(response) {
+    return response.json().catch(function () { return {}; }).then(function (answer) {
+      if (!response.ok || answer.error) throw new Error(answer.error || 'HTTP ' + response.status);
+      return answer;
+    });
+  }
+
+  // The `index`-th match of the page stands for the same match of the source when both count alike;
+  // otherwise the first one is replaced.
+  function replaceInFile(request) {
+    return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
+      if (typeof answer.content !== 'string') throw new Error('no content');
+      var text = answer.content;
+      var found = text.match(request.regex) || [];
+      if (!found.length) return 0;
+      var changed;
+      if (request.all) {
+        changed = text.replace(request.regex, request.replacement);
+      } else {
+        var seen = -1;
+        var which = found.length === matches.length ? request.index : 0;
+        changed = text.replace(request.regex, function (whole) {
+          seen++;
+          return seen === which ? whole.replace(new RegExp(request.regex.source, request.regex.flags.replace('g', '')), request.replacement) : whole;
+        });
+      }
+      var body = { content: changed, manual: true };
+      if (typeof answer.path === 'string') body.path = answer.path;
+      return fetch('/_edit/save', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
+        .then(json).then(function () {
+          if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(text);
+          var refresh = window.__mdNormalExternalRefresh || window.__mdSwapFromServer;
+          return (refresh ? refresh() : Promise.resolve(true)).then(function () { return request.all ? found.length : 1; });
+        });
+    });
+  }
+
+  function replacer() {
+    if (typeof window.__mdFindReplace === 'function') return window.__mdFindReplace;
+    return window === window.top && window.__mdDocPath && !window.__mdExportStatic ? replaceInFile : null;
   }
 
   function build() {
@@ -203,8 +272,8 @@
   function openBar() {
     if (!bar) build();
     bar.hidden = false;
-    // The replace controls belong to the editing modes and show only when one offers them.
-    bar.querySelector('.__md_find_replace_toggle').hidden = typeof window.__mdFindReplace !== 'function';
+    // The replace controls show where replacing can work: an editing mode, or a document of this page.
+    bar.querySelector('.__md_find_replace_toggle').hidden = !replacer();
     if (!dropLayer) dropLayer = ui.pushLayer(closeBar);
     var selected = String(document.getSelection() || '');
     if (selected && selected.length <= 200 && selected.indexOf('\n') < 0 && !bar.contains(document.activeElement)) {
@@ -224,6 +293,8 @@
     starts = [];
     current = -1;
     paint();
+    var target = source();
+    if (target) target.clear();
   }
 
   window.__mdOpenFind = openBar;

@@ -118,7 +118,7 @@
     return fetch('/_edit/render', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ content: text, start: start, end: end })
+      body: JSON.stringify(start ? { content: text, start: start, end: end } : { content: text })
     }).then(json).then(function (answer) {
       if (!answer.ok || typeof answer.html !== 'string') throw new Error(answer.error || 'render failed');
       return answer.html;
@@ -225,6 +225,27 @@
 
   // For the editing modes: the text the page now shows (after a save of their own).
   window.__mdSetShownSource = function (text) { source = typeof text === 'string' ? text : null; };
+
+  function renderWhole(text) {
+    return renderRange(text).then(window.__mdSwapDocumentHtml);
+  }
+
+  // For the split editor's preview: shows the given text, patching the blocks whose lines changed
+  // where it can and rendering the whole text where it cannot. Resolves once it is shown.
+  window.__mdShowText = function (text) {
+    var run = queue.then(function () {
+      var known = source;
+      if (known === text) return true;
+      var shown = known === null ? renderWhole(text) : patchBlocks(known, text).catch(function () { return false; })
+        .then(function (patched) { return patched || renderWhole(text); });
+      return shown.then(function (done) {
+        source = done ? text : null;
+        return done;
+      });
+    });
+    queue = run.catch(function () { source = null; });
+    return run;
+  };
 
   // ---- task boxes ----
   function editing() {

@@ -123,8 +123,9 @@
         slug = base + '-' + taken[base];
       }
       taken[slug] = 0;
-      heading.id = slug;
-      heading.setAttribute('data-md-slug', '');
+      // Unchanged names are not written again: every write restyles, and a refresh renames them all.
+      if (heading.id !== slug) heading.id = slug;
+      if (!heading.hasAttribute('data-md-slug')) heading.setAttribute('data-md-slug', '');
     });
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);

@@ -122,20 +122,28 @@
     return null;
   }
 
+  // This page's own tab writes its pending edits before it asks to go: the shell closes a single tab
+  // at once, and a save that arrives after its tab has gone has no document to go to.
+  function closeTab(id) {
+    var message = 'tab-close:' + id;
+    if (String(id) !== String(window.__MD_TAB)) { post(message); return; }
+    Promise.resolve(window.__mdFlushBeforeClose()).catch(function () {}).then(function () { post(message); });
+  }
+
   strip.addEventListener('click', function (event) {
     if (event.target.id === '__md_tab_new') { post('tab-new-blank'); return; }
     var tab = tabOf(event.target);
     if (!tab) return;
     var id = tab.getAttribute('data-id');
     if (event.target.classList.contains('__md_tab_x')) {
-      if (tab.getAttribute('data-locked') !== '1') post('tab-close:' + id);
+      if (tab.getAttribute('data-locked') !== '1') closeTab(id);
     } else if (!tab.classList.contains('__md_tab_active')) {
       post('tab-activate:' + id);
     }
   });
   strip.addEventListener('auxclick', function (event) {
     var tab = tabOf(event.target);
-    if (event.button === 1 && tab && tab.getAttribute('data-locked') !== '1') post('tab-close:' + tab.getAttribute('data-id'));
+    if (event.button === 1 && tab && tab.getAttribute('data-locked') !== '1') closeTab(tab.getAttribute('data-id'));
   });
 
   // Dragging a tab sideways moves it; the native side answers with "tabs-changed".
@@ -177,7 +185,7 @@
       return { key: key, swatch: swatch, run: function () { post(message); } };
     }
     var items = [];
-    if (!locked) items.push(entry('tabs.menuClose', 'tab-close:' + id));
+    if (!locked) items.push({ key: 'tabs.menuClose', run: function () { closeTab(id); } });
     items.push(entry('tabs.menuCloseOthers', 'tab-close-others:' + id), entry('tabs.menuCloseRight', 'tab-close-right:' + id),
       entry(locked ? 'tabs.unlock' : 'tabs.lock', 'tab-lock:' + id + ':' + (locked ? '0' : '1')), '-',
       entry('tabs.colorDefault', 'tab-color:' + id + ':default', ''));

@@ -1,0 +1,239 @@
+// Split source editing (F3) in headless Chromium against the real server: the editor beside its
+// preview, the editor's keys and commands (a table of cases written as text with the cursor "|" or
+// a selection "[…]"), the "/" snippet menu, pasted images, saving with a version recorded, the find
+// bar's replace and the flush the host asks for before a tab closes.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { artifactsDir, documentFixture, openTabPage, PAGE_DEADLINE } from './harness.mjs';
+import { waitFor } from './app_harness.mjs';
+
+const DOCUMENT = '# Notes\n\nThe widget keeps notes.\n\n1. first\n';
+const fixture = documentFixture('notes.md', DOCUMENT);
+const onDisk = () => fs.readFileSync(fixture.documentPath, 'utf8');
+
+// The editor view of the split view: its text with "|" for each cursor and "«…»" for a selection.
+async function editorState(page) {
+  return page.evaluate(() => {
+    const view = window.__cm6.EditorView.findFromDOM(document.querySelector('#__md_split .cm-editor'));
+    let text = view.state.doc.toString();
+    const marks = [];
+    for (const range of view.state.selection.ranges) {
+      if (range.empty) marks.push([range.from, '|']);
+      else marks.push([range.to, '»'], [range.from, '«']);
+    }
+    marks.sort((a, b) => b[0] - a[0]).forEach(([at, mark]) => { text = text.slice(0, at) + mark + text.slice(at); });
+    return { text, cursors: view.state.selection.ranges.length };
+  });
+}
+
+// Replaces the editor's text; "|" marks cursors, "«…»" a selection.
+async function setEditor(page, marked) {
+  await page.evaluate((source) => {
+    const cm = window.__cm6;
+    const view = cm.EditorView.findFromDOM(document.querySelector('#__md_split .cm-editor'));
+    let text = '';
+    const ranges = [];
+    let open = -1;
+    for (const ch of source) {
+      if (ch === '|') ranges.push(cm.EditorSelection.cursor(text.length));
+      else if (ch === '«') open = text.length;
+      else if (ch === '»') ranges.push(cm.EditorSelection.range(open, text.length));
+      else text += ch;
+    }
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: cm.EditorSelection.create(ranges) });
+    view.focus();
+  }, marked);
+}
+
+async function openSplit(page) {
+  await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: PAGE_DEADLINE });
+  await page.keyboard.press('F3');
+  await page.waitForSelector('#__md_split .cm-content', { timeout: PAGE_DEADLINE });
+  await page.frameLocator('#__md_split_frame').locator('h1').waitFor({ timeout: PAGE_DEADLINE });
+}
+
+const previewText = (page) => page.frameLocator('#__md_split_frame').locator('body').innerText();
+
+describe('split source editing', { concurrency: 1 }, () => {
+  let page;
+  let errors;
+  before(async () => {
+    ({ page, errors } = await openTabPage(fixture.browser.context, fixture.server));
+    page.on('dialog', (dialog) => dialog.dismiss());
+    await openSplit(page);
+  });
+  after(async () => {
+    if (page) await page.close();
+  });
+
+  test('F3 opens the source beside the preview, typing updates the preview, the host learns of the editing', async () => {
+    assert.equal((await editorState(page)).text, '|' + DOCUMENT);
+    assert.ok(await page.evaluate(() => window.__ipcMessages.includes('tab-editing:1')));
+    const editorBox = await page.locator('#__md_split_editor').boundingBox();
+    const previewBox = await page.locator('#__md_split_frame').boundingBox();
+    assert.ok(editorBox.x + editorBox.width <= previewBox.x, 'the editor stands left of the preview');
+    await page.click('#__md_split .cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('\nA line typed in the editor.');
+    await waitFor(async () => (await previewText(page)).includes('A line typed in the editor.'),
+      { what: 'the typed line in the preview', timeout: PAGE_DEADLINE });
+    // The reading page behind the split view stays as it was until the view is left.
+    assert.ok(!(await page.locator('body > h1').innerText()).includes('typed'));
+    fs.mkdirSync(artifactsDir, { recursive: true });
+    await page.screenshot({ path: path.join(artifactsDir, 'split-editor-headless.png') });
+    assert.deepEqual(errors, []);
+  });
+
+  test('keys and commands of the editor', async () => {
+    const cases = [
+      // before, keys, after
+      ['1. text|', ['Enter'], '1. text\n2. |'],
+      ['  - item|', ['Enter'], '  - item\n  - |'],
+      ['- |', ['Enter'], '- \n|'],
+      ['1) text|', ['Enter'], '1) text\n|'],
+      ['«word»', ['Control+b'], '«**word**»'],
+      ['**«word»**', ['Control+b'], '«word»'],
+      ['**«word»**', ['Control+i'], '**«*word*»**'],
+      ['**wo|rd**', ['Control+i'], '**wo*|*rd**'],
+      ['a|', ['Tab'], 'a    |'],
+      ['    a|', ['Shift+Tab'], 'a|'],
+      ['\ta|', ['Shift+Tab'], 'a|'],
+      ['line|', ['Control+l'], '- line|'],
+      ['- line|', ['Control+l'], '1. line|'],
+      ['1. line|', ['Control+l'], '- [ ] line|'],
+      ['- [ ] line|', ['Control+l'], 'line|'],
+      ['one\ntwo|', ['Alt+ArrowUp'], 'one\ntwo|'],
+      ['one\ntwo|', ['Control+Shift+ArrowUp'], 'two|\none'],
+      ['- https://example.com/a|', ['Control+k'], '- [https://example.com/a](https://example.com/a)|'],
+      ['x cat cat c|at', ['Control+Shift+l'], 'x «cat» «cat» «cat»'],
+      ['one|\ntwo', ['Control+Shift+Enter'], '|\none\ntwo'],
+      ['a|b', ['Control+u'], 'a_|_b']
+    ];
+    for (const [start, keys, expected] of cases) {
+      await setEditor(page, start);
+      for (const key of keys) await page.keyboard.press(key);
+      assert.equal((await editorState(page)).text, expected, `${JSON.stringify(start)} ${keys.join(' ')}`);
+    }
+  });
+
+  test('Escape with three cursors leaves one and keeps the split view; with one it leaves the view', async () => {
+    await setEditor(page, 'a|\nb|\nc|');
+    assert.equal((await editorState(page)).cursors, 3);
+    await page.keyboard.press('Escape');
+    const state = await editorState(page);
+    assert.equal(state.cursors, 1);
+    assert.equal(await page.locator('#__md_split').count(), 1);
+    await setEditor(page, DOCUMENT + '|');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#__md_split', { state: 'detached', timeout: PAGE_DEADLINE });
+    assert.ok(await page.evaluate(() => window.__ipcMessages.includes('tab-editing:0')));
+    await openSplit(page);
+    // Ctrl+Z still undoes the edits of the session before.
+    await page.click('#__md_split .cm-content');
+    await page.keyboard.press('Control+z');
+    assert.notEqual((await editorState(page)).text.replace('|', ''), DOCUMENT);
+    await setEditor(page, DOCUMENT + '|');
+  });
+
+  test('"/" opens the snippet menu and inserts the table snippet', async () => {
+    await setEditor(page, 'Intro\n|');
+    await page.keyboard.type('/tab');
+    await page.waitForSelector('#__md_slash_menu .__md_slash_item', { timeout: PAGE_DEADLINE });
+    assert.equal(await page.locator('#__md_slash_menu .__md_slash_active .__md_slash_trigger').innerText(), '/table');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('#__md_slash_menu').count(), 0);
+    assert.equal((await editorState(page)).text, 'Intro\n| |标题1 | 标题2 |\n| --- | --- |\n| 内容 | 内容 |');
+    // A path is no command: "a/b" opens nothing.
+    await setEditor(page, 'a|');
+    await page.keyboard.type('/b');
+    await page.waitForTimeout(100);
+    assert.equal(await page.locator('#__md_slash_menu').count(), 0);
+  });
+
+  test('pasting two images uploads them one after another and inserts both links in order', async () => {
+    await setEditor(page, 'Pictures: |');
+    await page.evaluate(() => {
+      const png = (bytes) => new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, ...bytes]);
+      const data = new DataTransfer();
+      data.items.add(new File([png([1, 2, 3])], 'first.png', { type: 'image/png' }));
+      data.items.add(new File([png([4, 5])], 'second.png', { type: 'image/png' }));
+      document.querySelector('#__md_split .cm-content').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    const links = await waitFor(async () => {
+      const text = (await editorState(page)).text;
+      const found = [...text.matchAll(/!\[([^\]]*)\]\(([^)]+)\)/g)];
+      return found.length === 2 && found;
+    }, { what: 'two image links', timeout: PAGE_DEADLINE });
+    // The links stand in clipboard order: the first names the 11-byte file, the second the 10-byte one.
+    const sizes = links.map((link) => {
+      assert.match(link[2], /^\.__assets\//);
+      return fs.statSync(path.join(fixture.workDir, decodeURIComponent(link[2]))).size;
+    });
+    assert.deepEqual(sizes, [11, 10]);
+  });
+
+  test('pasted rich text arrives as Markdown', async () => {
+    await setEditor(page, '|');
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/html', '<h2>Plan</h2><p>Some <b>bold</b> and <a href="https://example.com">a link</a>.</p><ul><li>one</li><li>two</li></ul>');
+      data.setData('text/plain', 'Plan Some bold and a link. one two');
+      document.querySelector('#__md_split .cm-content').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    assert.equal((await editorState(page)).text, '## Plan\n\nSome **bold** and [a link](https://example.com).\n\n- one\n- two|');
+  });
+
+  test('Ctrl+S writes the file and a version appears in the history list', async () => {
+    const text = '# Notes\n\nSaved from the split editor.\n';
+    await setEditor(page, text + '|');
+    await page.keyboard.press('Control+s');
+    await waitFor(() => onDisk() === text, { what: 'the saved file', timeout: PAGE_DEADLINE });
+    const versions = await waitFor(async () => {
+      const list = await page.evaluate(() => fetch('/_versions/list').then((r) => r.json()).then((a) => a.versions));
+      return list.some((v) => v.src === 'quelto-edit') && list;
+    }, { what: 'the edit version', timeout: PAGE_DEADLINE });
+    assert.ok(versions.some((v) => v.src === 'quelto-edit-open'), 'entering recorded the disk text');
+    await page.locator('.__md_toast', { hasText: 'Saved' }).first().waitFor({ timeout: PAGE_DEADLINE });
+  });
+
+  test('find and replace all in the split view works on the source', async () => {
+    await setEditor(page, 'cat and cat and dog|');
+    await page.keyboard.press('Control+f');
+    await page.fill('#__md_find_input', 'cat');
+    await page.waitForFunction(() => document.querySelector('.__md_find_count').textContent === '1/2', null, { timeout: PAGE_DEADLINE });
+    assert.equal(await page.locator('#__md_split .md-editor-findhit').count(), 1);
+    await page.click('.__md_find_replace_toggle');
+    await page.fill('.__md_find_replace .__md_input', 'bird');
+    await page.click('.__md_find_replace button:nth-of-type(2)');
+    await page.locator('.__md_toast', { hasText: 'Replaced 2 matches' }).waitFor({ timeout: PAGE_DEADLINE });
+    assert.equal((await editorState(page)).text.replace('|', ''), 'bird and bird and dog');
+    await page.keyboard.press('Escape');  // closes the find bar, not the split view
+    assert.equal(await page.locator('#__md_split').count(), 1);
+  });
+
+  test('the flush the host runs before closing a tab writes the unsaved text', async () => {
+    await setEditor(page, 'Unsaved words before the tab closes.|');
+    assert.notEqual(onDisk(), 'Unsaved words before the tab closes.');
+    await page.evaluate(() => window.__mdFlushBeforeClose && window.__mdFlushBeforeClose());
+    await waitFor(() => onDisk() === 'Unsaved words before the tab closes.', { what: 'the flushed file', timeout: PAGE_DEADLINE });
+  });
+
+  test('leaving shows the text in the reading view; replace all there changes the file', async () => {
+    await setEditor(page, '# Notes\n\nA fox, a fox and a hen.\n|');
+    await page.locator('#__md_split_bar .__md_split_exit').click();
+    await page.waitForSelector('#__md_split', { state: 'detached', timeout: PAGE_DEADLINE });
+    await page.locator('p', { hasText: 'A fox, a fox and a hen.' }).waitFor({ timeout: PAGE_DEADLINE });
+    assert.equal(onDisk(), '# Notes\n\nA fox, a fox and a hen.\n');
+    await page.keyboard.press('Control+f');
+    await page.fill('#__md_find_input', 'fox');
+    if (!(await page.locator('.__md_find_replace').isVisible())) await page.click('.__md_find_replace_toggle');
+    await page.fill('.__md_find_replace .__md_input', 'wolf');
+    await page.click('.__md_find_replace button:nth-of-type(2)');
+    await page.locator('.__md_toast', { hasText: 'Replaced 2 matches' }).waitFor({ timeout: PAGE_DEADLINE });
+    assert.equal(onDisk(), '# Notes\n\nA wolf, a wolf and a hen.\n');
+    await page.locator('p', { hasText: 'A wolf, a wolf and a hen.' }).waitFor({ timeout: PAGE_DEADLINE });
+    assert.deepEqual(errors, []);
+  });
+});

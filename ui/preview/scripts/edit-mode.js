@@ -1,0 +1,456 @@
+// Split source editing (F3): the Markdown source in the editor component beside a preview frame of
+// the same tab. The preview follows the text block by block through /_edit/render; the two panes
+// scroll together by source line; Ctrl+S saves, and leaving saves what is not saved yet.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+  if (!ui || window.__mdExportStatic) return;
+
+  // Inside the preview frame F3 reaches this page's own editor, which owns the frame.
+  if (window !== window.top) {
+    window.__mdEnterSplitEdit = function () {
+      try { if (window.parent.__mdEnterSplitEdit) window.parent.__mdEnterSplitEdit(); } catch (e) { /* another origin */ }
+    };
+    return;
+  }
+
+  var HUGE_TEXT = 262144;       // characters above which the preview waits longer between updates
+  var PREVIEW_DELAY = 40;       // ms after the last key before the preview is updated
+  var HUGE_PREVIEW_DELAY = 400;
+  var SCROLL_QUIET = 150;       // ms in which the other pane's scroll events are its echo
+
+  var session = null;    // the open split view
+  var entering = null;   // the promise of an entry under way
+  var kept = null;       // { text, history } of the last session, for Ctrl+Z after re-entering
+
+  function t(key, values) { return ui.t(key, values); }
+
+  function json(response) {
+    return response.json().catch(function () { return {}; }).then(function (answer) {
+      if (!response.ok && !answer.error) answer.error = 'HTTP ' + response.status;
+      answer.status = response.status;
+      return answer;
+    });
+  }
+
+  // ---- the editor's scripts: the library first, the component second ----
+  function loadScript(url) {
+    return new Promise(function (resolve, reject) {
+      var script = document.createElement('script');
+      script.src = url;
+      script.onload = resolve;
+      script.onerror = function () { reject(new Error(url)); };
+      document.head.appendChild(script);
+    });
+  }
+
+  var editorScripts = null;
+  function loadEditorScripts() {
+    if (window.QueltoEditor) return Promise.resolve();
+    if (!editorScripts) {
+      var version = encodeURIComponent(String(window.__mdEditorJsVersion || ''));
+      var component = window.__mdEditorJsUrl || '/_editorjs/editor.js';
+      editorScripts = (window.__cm6 ? Promise.resolve() : loadScript('/_editorjs/cm6.js?v=' + version))
+        .then(function () { return loadScript(component + '?v=' + version); })
+        .catch(function (error) { editorScripts = null; throw error; });
+    }
+    return editorScripts;
+  }
+
+  function readContent() {
+    return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
+      if (typeof answer.content !== 'string') throw new Error(answer.error || 'no content');
+      return answer;
+    });
+  }
+
+  function readSnippets() {
+    return fetch('/_edit/config', { cache: 'no-store' }).then(json)
+      .then(function (answer) { return answer.snippets && typeof answer.snippets === 'object' ? answer.snippets : {}; })
+      .catch(function () { return {}; });
+  }
+
+  function theme() { return document.documentElement.getAttribute('data-theme') === 'dark' ? 'dark' : 'light'; }
+
+  function swapped() {
+    try { return localStorage.getItem('mdEditSwapped') === '1'; } catch (e) { return false; }
+  }
+
+  // ---- layout ----
+  function buildLayout() {
+    var root = ui.el('div');
+    root.id = '__md_split';
+    if (swapped()) root.classList.add('__md_split_swapped');
+    var editorPane = ui.el('div');
+    editorPane.id = '__md_split_editor';
+    var divider = ui.el('div');
+    divider.id = '__md_split_divider';
+    var previewPane = ui.el('div');
+    previewPane.id = '__md_split_preview';
+    var frame = document.createElement('iframe');
+    frame.id = '__md_split_frame';
+    frame.src = '/?tab=' + encodeURIComponent(String(window.__MD_TAB || '')) + '&edit-preview';
+    previewPane.appendChild(frame);
+    var bar = ui.el('div');
+    bar.id = '__md_split_bar';
+    var save = ui.label(ui.button('__md_split_save'), 'editMode.save');
+    var exit = ui.label(ui.button('__md_split_exit'), 'editMode.exitMode');
+    bar.appendChild(save);
+    bar.appendChild(exit);
+    editorPane.appendChild(bar);
+    var host = ui.el('div');
+    host.id = '__md_split_host';
+    editorPane.appendChild(host);
+    root.appendChild(editorPane);
+    root.appendChild(divider);
+    root.appendChild(previewPane);
+    document.body.appendChild(root);
+    return { root: root, host: host, frame: frame, divider: divider, save: save, exit: exit };
+  }
+
+  function dragDivider(layout, onResized) {
+    layout.divider.addEventListener('pointerdown', function (event) {
+      event.preventDefault();
+      layout.divider.setPointerCapture(event.pointerId);
+      var move = function (moved) {
+        var share = Math.min(0.85, Math.max(0.15, moved.clientX / window.innerWidth));
+        if (layout.root.classList.contains('__md_split_swapped')) share = 1 - share;
+        layout.root.style.setProperty('--md-split-share', (share * 100).toFixed(2) + '%');
+      };
+      var up = function () {
+        layout.divider.removeEventListener('pointermove', move);
+        layout.divider.removeEventListener('pointerup', up);
+        onResized();
+      };
+      layout.divider.addEventListener('pointermove', move);
+      layout.divider.addEventListener('pointerup', up);
+    });
+  }
+
+  // ---- the preview frame ----
+  function frameWindow(s) {
+    try { return s.layout.frame.contentWindow; } catch (e) { return null; }
+  }
+
+  function frameReady(s) {
+    var win = frameWindow(s);
+    return !!(win && typeof win.__mdShowText === 'function' && win.document.readyState !== 'loading');
+  }
+
+  // The frame's blocks with their source lines, in document order.
+  function previewBlocks(win) {
+    return Array.prototype.map.call(win.document.querySelectorAll('[data-md-line]'), function (el) {
+      return { el: el, line: parseInt(el.getAttribute('data-md-line'), 10) };
+    }).filter(function (block) { return block.line > 0; });
+  }
+
+  // Scrolls the preview so that the source line stands at its top, between the blocks around it.
+  function previewFollow(s, line) {
+    var win = frameWindow(s);
+    if (!win || !frameReady(s)) return;
+    var blocks = previewBlocks(win);
+    var before = null;
+    var after = null;
+    for (var i = 0; i < blocks.length; i++) {
+      if (blocks[i].line <= line) before = blocks[i];
+      else { after = blocks[i]; break; }
+    }
+    var y = 0;
+    if (before) {
+      var top = before.el.getBoundingClientRect().top + win.scrollY;
+      var end = after ? after.el.getBoundingClientRect().top + win.scrollY : top + before.el.offsetHeight;
+      var span = after ? after.line - before.line : 1;
+      y = top + (end - top) * Math.min(1, (line - before.line) / span);
+    }
+    s.previewQuietUntil = Date.now() + SCROLL_QUIET;
+    win.scrollTo(0, Math.max(0, y - 8));
+  }
+
+  // The source line at the top of the preview, with its fraction towards the next block.
+  function editorFollow(s) {
+    var win = frameWindow(s);
+    if (!win || !s.editor) return;
+    var blocks = previewBlocks(win);
+    var before = null;
+    var after = null;
+    for (var i = 0; i < blocks.length; i++) {
+      var top = blocks[i].el.getBoundingClientRect().top;
+      if (top <= 8) before = { block: blocks[i], top: top };
+      else { after = { block: blocks[i], top: top }; break; }
+    }
+    if (!before) { s.editorQuietUntil = Date.now() + SCROLL_QUIET; s.editor.scrollToTop(0); return; }
+    var k = s.editor.getLineTop(1);
+    var from = s.editor.getLineTop(before.block.line);
+    var to = after ? s.editor.getLineTop(after.block.line) : from;
+    var height = after ? after.top - before.top : 1;
+    var fraction = after && height > 0 ? Math.min(1, (8 - before.top) / height) : 0;
+    s.editorQuietUntil = Date.now() + SCROLL_QUIET;
+    s.editor.scrollToTop(from + (to - from) * fraction - k);
+  }
+
+  function watchFrame(s) {
+    s.layout.frame.addEventListener('load', function () {
+      var win = frameWindow(s);
+      if (!win) return;
+      win.addEventListener('scroll', function () {
+        if (Date.now() < s.previewQuietUntil || s !== session) return;
+        editorFollow(s);
+      }, { passive: true });
+      // The frame shows the disk text; the editor may already hold more.
+      if (typeof win.__mdSetShownSource === 'function') win.__mdSetShownSource(s.diskText);
+      updatePreview(s);
+    });
+  }
+
+  // One update at a time; a text that changed meanwhile is shown next.
+  function updatePreview(s) {
+    clearTimeout(s.previewTimer);
+    s.previewTimer = 0;
+    if (s.previewBusy || !frameReady(s)) { s.previewAgain = true; return; }
+    var text = s.editor.getValue();
+    var win = frameWindow(s);
+    s.previewBusy = true;
+    s.previewAgain = false;
+    win.__mdShowText(text).catch(function () { return false; }).then(function () {
+      s.previewBusy = false;
+      if (s !== session) return;
+      previewFollow(s, s.editor.getTopVisibleLine());
+      if (s.previewAgain || s.editor.getValue() !== text) updatePreview(s);
+    });
+  }
+
+  function schedulePreview(s, text) {
+    var huge = text.length > HUGE_TEXT;
+    if (huge && !s.hugeNoticeShown) {
+      s.hugeNoticeShown = true;
+      ui.toast(t('editMode.hugeDocNotice'));
+    }
+    clearTimeout(s.previewTimer);
+    s.previewTimer = setTimeout(function () { updatePreview(s); }, huge ? HUGE_PREVIEW_DELAY : PREVIEW_DELAY);
+  }
+
+  // ---- saving ----
+  // Resolves true once the text is on disk. `final` marks the last save of the session.
+  function save(s, options) {
+    if (s.cancelled) return Promise.resolve(false);
+    var text = s.editor.getValue();
+    var body = { content: text, manual: !!options.manual, final: !!options.final };
+    if (s.path) body.path = s.path;
+    return fetch('/_edit/save', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+      keepalive: !!options.keepalive && text.length < 60000  // the browser's limit for a request that outlives the page
+    }).then(json).then(function (answer) {
+      if (answer.ok) {
+        s.savedText = text;
+        s.diskText = text;
+        if (options.manual) ui.toast(t('editMode.saved'), 'success', 1500);
+        return true;
+      }
+      if (answer.switched) ui.toast(t('liveEdit.saveCancelledDocSwitch'), 'error');
+      else ui.toast(t('editMode.saveFailed', { msg: answer.error || '' }), 'error');
+      return false;
+    }, function (error) {
+      ui.toast(t('editMode.saveFailed', { msg: String((error && error.message) || error) }), 'error');
+      return false;
+    });
+  }
+
+  function dirty(s) { return !!s.editor && s.editor.getValue() !== s.savedText; }
+
+  // ---- find and replace over the source while the split view is open ----
+  function findTarget() {
+    var s = session;
+    if (!s || !s.editor) return null;
+    return {
+      text: s.editor.getValue(),
+      show: function (start, end) {
+        s.editor.showFindMatch(start, end);
+        var line = s.editor.getValue().slice(0, start).split('\n').length;
+        var top = s.editor.getTopVisibleLine();
+        var rows = Math.max(1, Math.floor(s.editor.getClientHeight() / s.editor.getLineHeight()) - 2);
+        if (line < top || line > top + rows) s.editor.scrollToLine(Math.max(1, line - 3));
+      },
+      clear: function () { s.editor.clearFindMatch(); }
+    };
+  }
+
+  // Replaces in the editor's text (saved as any other edit): every match, or the one at `at` (else
+  // the first from the cursor on). The replacement is in String.replace form. Answers the count.
+  function replaceInEditor(request) {
+    var s = session;
+    var text = s.editor.getValue();
+    var flags = request.regex.flags;
+    var every = new RegExp(request.regex.source, flags.indexOf('g') >= 0 ? flags : flags + 'g');
+    var result;
+    var count;
+    if (request.all) {
+      count = (text.match(every) || []).length;
+      result = text.replace(every, request.replacement);
+    } else {
+      every.lastIndex = typeof request.at === 'number' ? request.at : s.editor.getSelectionRange().start;
+      var match = every.exec(text);
+      if (!match) { every.lastIndex = 0; match = every.exec(text); }
+      if (!match) return 0;
+      var once = new RegExp(request.regex.source, flags.replace('g', ''));
+      count = 1;
+      result = text.slice(0, match.index) + match[0].replace(once, request.replacement) + text.slice(match.index + match[0].length);
+    }
+    if (count) {
+      var at = s.editor.getSelectionRange().start;
+      s.editor.setValue(result);
+      s.editor.setSelectionRange(Math.min(at, result.length));
+    }
+    return count;
+  }
+
+  // ---- entering and leaving ----
+  function enter() {
+    if (session) return Promise.resolve(true);
+    if (entering) return entering;
+    var toast = ui.toast(t('editjs.loading'));
+    entering = Promise.all([loadEditorScripts(), readContent(), readSnippets()]).then(function (parts) {
+      toast.close();
+      open(parts[1], parts[2]);
+      return true;
+    }).catch(function (error) {
+      toast.close();
+      ui.toast(t('editMode.loadFailed', { msg: String((error && error.message) || error) }), 'error');
+      return false;
+    }).then(function (done) {
+      entering = null;
+      return done;
+    });
+    return entering;
+  }
+
+  function topReadingLine() {
+    var blocks = document.querySelectorAll('[data-md-line]');
+    var top = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--md-titlebar-h')) || 0;
+    for (var i = 0; i < blocks.length; i++) {
+      if (blocks[i].getBoundingClientRect().bottom > top) return parseInt(blocks[i].getAttribute('data-md-line'), 10) || 1;
+    }
+    return 1;
+  }
+
+  function open(answer, snippets) {
+    var startLine = topReadingLine();
+    var layout = buildLayout();
+    var s = {
+      layout: layout, path: answer.path || '', diskText: answer.content, savedText: answer.content,
+      previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0, editorQuietUntil: 0,
+      cancelled: false, hugeNoticeShown: false, editor: null
+    };
+    session = s;
+    document.documentElement.classList.add('__md_split_on');
+    var history = kept && kept.text === answer.content ? kept.history : null;
+    s.editor = window.QueltoEditor.create(layout.host, {
+      content: answer.content,
+      snippets: snippets,
+      theme: theme(),
+      initialHistory: history || undefined,
+      i18n: function (key) { return t(key); },
+      onSave: function () { return save(s, { manual: true }); },
+      onChange: function (text) { schedulePreview(s, text); },
+      onScroll: function (line) {
+        if (Date.now() < s.editorQuietUntil) return;
+        previewFollow(s, line);
+      }
+    });
+    if (startLine > 1) s.editor.scrollToLine(startLine);
+    watchFrame(s);
+    dragDivider(layout, function () { if (s.editor) s.editor.refreshLineMetrics(); });
+    layout.save.addEventListener('click', function () { save(s, { manual: true }); });
+    layout.exit.addEventListener('click', function () { leave(); });
+    s.dropLayer = ui.pushLayer(function () { leave(); });
+    s.themeWatch = new MutationObserver(function () { if (s.editor) s.editor.setTheme(theme()); });
+    s.themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+    s.onResize = function () { if (s.editor) s.editor.refreshLineMetrics(); };
+    window.addEventListener('resize', s.onResize);
+    if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(true);
+    // The disk text is kept as a version before the first edit.
+    fetch('/_versions/checkpoint', { method: 'POST' }).catch(function () {});
+    // Find and replace work on the source while the view is open.
+    window.__mdFindTarget = findTarget;
+    window.__mdFindReplace = replaceInEditor;
+    if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
+  }
+
+  // Saves what is not saved, closes the view and brings the reading view up to the text.
+  function leave() {
+    var s = session;
+    if (!s) return Promise.resolve(true);
+    var text = s.editor.getValue();
+    var saving = dirty(s) ? save(s, { final: true }) : Promise.resolve(true);
+    return saving.then(function (saved) {
+      if (!saved && dirty(s)) return false;  // the text stays in the editor; the toast said why
+      close(s);
+      fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {}).then(function () {
+        var shown = typeof window.__mdShowText === 'function' ? window.__mdShowText(text) : Promise.resolve(false);
+        shown.then(function (done) { if (!done && window.__mdNormalExternalRefresh) window.__mdNormalExternalRefresh(); });
+      });
+      return true;
+    });
+  }
+
+  function close(s) {
+    clearTimeout(s.previewTimer);
+    kept = { text: s.editor.getValue(), history: s.editor.getHistoryJSON() };
+    if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
+    delete window.__mdFindTarget;
+    delete window.__mdFindReplace;
+    s.editor.destroy();
+    s.editor = null;
+    s.dropLayer();
+    s.themeWatch.disconnect();
+    window.removeEventListener('resize', s.onResize);
+    s.layout.root.parentNode.removeChild(s.layout.root);
+    document.documentElement.classList.remove('__md_split_on');
+    session = null;
+    if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(false);
+  }
+
+  // ---- what the page and the host call ----
+  window.__mdEnterSplitEdit = function () { return session ? leave() : enter(); };
+  window.__mdEditingActive = function () { return !!session; };
+  window.__mdEditFlush = function () {
+    var s = session;
+    return s && dirty(s) ? save(s, { final: true, keepalive: true }) : undefined;
+  };
+
+  // A tab or window that goes without asking first (a single tab's close, a reload) still takes the
+  // text along: the request outlives the page.
+  window.addEventListener('pagehide', function () { window.__mdEditFlush(); });
+
+  // The tab's page events while the split view is open; true when handled here.
+  window.__mdEditorPageEvent = function (text) {
+    var s = session;
+    if (!s) return false;
+    if (text === 'doc-switch') {
+      s.cancelled = true;  // the page reloads on the new document; nothing more is saved here
+      clearTimeout(s.previewTimer);
+      return false;
+    }
+    if (text === 'reload' || text === 'preview-update') {
+      // A change from outside reaches an editor without unsaved text; the preview follows the editor.
+      if (!dirty(s)) {
+        readContent().then(function (answer) {
+          if (s !== session || dirty(s) || answer.content === s.diskText) return;
+          s.diskText = answer.content;
+          s.savedText = answer.content;
+          s.editor.setValue(answer.content);
+        }).catch(function () {});
+      }
+      updatePreview(s);
+      return true;
+    }
+    if (text === 're-render') {
+      var win = frameWindow(s);
+      if (win && typeof win.__mdSetShownSource === 'function') win.__mdSetShownSource(null);
+      updatePreview(s);
+      return true;
+    }
+    return false;
+  };
+})();
