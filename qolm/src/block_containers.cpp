@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 
 #include "block_state.h"
 
@@ -10,24 +11,44 @@ void BlockParser::close_beyond(uint32_t keep) {
     const Container c = containers_.back();
     containers_.pop_back();
     close_record(c.record);
-    if (c.kind == ContainerKind::Component) components_.pop_back();
+    if (c.kind == ContainerKind::Component) {
+      assert(!components_.empty());
+      components_.pop_back();
+    }
   }
 }
 
+bool BlockParser::owns_open_record(const Container& c) const {
+  if (c.record >= out_.records.size()) return false;
+  const BlockRecord& record = out_.records[c.record];
+  if (!record.container || record.end() != 0) return false;
+  // Containers open one inside the other: the outer one's record comes first.
+  if (!containers_.empty() && containers_.back().record >= c.record) return false;
+  // Only items have a mark and an end of their own, only components a properties state.
+  if (c.kind != ContainerKind::Item && (c.mark != 0 || c.ordered || c.ended)) return false;
+  if (c.kind != ContainerKind::Component && c.properties_state != 0) return false;
+  switch (c.kind) {
+    case ContainerKind::Quote: return record.type() == BlockType::Quote;
+    case ContainerKind::Item: return record.type() == BlockType::ListItem;
+    case ContainerKind::Component: return record.type() == BlockType::Component;
+    case ContainerKind::Slot: return record.type() == BlockType::Slot;
+  }
+  return false;
+}
+
 void BlockParser::close_record(uint32_t opener) {
-  out_.records[opener].end = static_cast<uint32_t>(out_.records.size());
+  out_.records[opener].set_end(static_cast<uint32_t>(out_.records.size()));
 }
 
 uint32_t BlockParser::open_record(BlockType type) {
-  BlockRecord record;
-  record.set_type(type);
-  record.container = true;
-  record.end = 0;
-  return add_record(record);
+  return add_record(BlockRecord::opening(type));
 }
 
 void BlockParser::push(Container c, uint32_t item_contents_indent) {
   end_leaf();
+  assert(owns_open_record(c));
+  // A component's fence went onto their stack of their own just before.
+  assert(c.kind != ContainerKind::Component || !components_.empty());
   const auto index = static_cast<uint32_t>(containers_.size());
   c.item_indent_through = (index > 0 ? containers_.back().item_indent_through : 0) + item_contents_indent;
   containers_.push_back(c);
@@ -48,12 +69,9 @@ Cursor BlockParser::open_item(Cursor base, Cursor ns, const ListMarker& marker, 
   item.record = open_record(BlockType::ListItem);
   BlockRecord& record = out_.records[item.record];
   if (list_record) {
-    record.list_record = *list_record;
+    record.continue_list(*list_record);
   } else {
-    record.opens_list = true;
-    record.ordered = marker.ordered;
-    record.mark = marker.mark;
-    record.number = marker.number;
+    record.open_list(marker.ordered, marker.mark, marker.number);
   }
   const uint32_t mark_indent = ns.col - base.col;
   Cursor cur;
@@ -81,9 +99,7 @@ Cursor BlockParser::take_checkbox(Cursor cur) {
   if (mark != 'x' && mark != 'X' && mark != ' ') return cur;
   if (p + 3 < line_end_ && !is_blank_byte(text_[p + 3])) return cur;
   BlockRecord& item = out_.records[containers_.back().record];
-  item.has_checkbox = true;
-  item.checkbox = mark;
-  item.checkbox_offset = p + 1;
+  item.set_checkbox(mark, p + 1);
   return first_nonspace({p + 3, ns.col + 3});
 }
 

@@ -16,21 +16,20 @@ void BlockParser::trim_leaf() {
     remove_definitions(record);
   } else if (leaf_ == Leaf::IndentedCode) {
     // Trailing blank lines are not part of an indented block.
-    while (record.line_count > 0) {
-      const SourceLine& last = out_.lines[record.first_line + record.line_count - 1];
+    while (record.line_count() > 0) {
+      const SourceLine& last = out_.lines[record.first_line() + record.line_count() - 1];
       const std::string_view bytes = text_.substr(last.begin, last.end - last.begin);
       if (!std::all_of(bytes.begin(), bytes.end(), is_space_or_tab)) break;
-      --record.line_count;
+      record.set_lines(record.first_line(), record.line_count() - 1);
     }
   }
 }
 
 // Takes the reference definitions from the start of a paragraph; false when nothing is left.
 bool BlockParser::remove_definitions(BlockRecord& record) {
-  const uint32_t consumed = consume_definitions(record.first_line, record.line_count);
-  record.first_line += consumed;
-  record.line_count -= consumed;
-  record.removed = record.line_count == 0;
+  const uint32_t consumed = consume_definitions(record.first_line(), record.line_count());
+  record.set_lines(record.first_line() + consumed, record.line_count() - consumed);
+  record.removed = record.line_count() == 0;
   return !record.removed;
 }
 
@@ -48,19 +47,17 @@ uint32_t BlockParser::consume_definitions(uint32_t first, uint32_t count) {
 
 void BlockParser::start_table(uint32_t columns) {
   BlockRecord& paragraph = leaf_record();
-  const uint32_t header_index = paragraph.first_line + paragraph.line_count - 1;
-  if (paragraph.line_count > 1) {
-    --paragraph.line_count;
+  const uint32_t header_index = paragraph.first_line() + paragraph.line_count() - 1;
+  if (paragraph.line_count() > 1) {
+    paragraph.set_lines(paragraph.first_line(), paragraph.line_count() - 1);
     end_leaf();
   } else {
     leaf_ = Leaf::None;
     paragraph.removed = true;
   }
-  BlockRecord table;
-  table.set_type(BlockType::Table);
-  table.number = columns;
-  table.first_line = header_index;
-  table.line_count = 1;
+  BlockRecord table = BlockRecord::leaf(BlockType::Table);
+  table.set_table_columns(columns);
+  table.set_lines(header_index, 1);
   leaf_record_ = add_record(table);
   leaf_ = Leaf::Table;
 }

@@ -1,6 +1,7 @@
 #include "block_parser.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "block_state.h"
 #include "html_syntax.h"
@@ -70,6 +71,10 @@ void BlockParser::process_line(uint32_t line_begin, uint32_t line_end) {
   if (leaf_ == Leaf::Yaml) {
     if (!blank && indent < 4 && is_yaml_dash_line(text_, ns.pos, line_end_)) {
       end_leaf();
+      // The component whose properties the block holds is still open: no line reaches the
+      // container walk while the block is.
+      assert(yaml_component_ < static_cast<int>(containers_.size()) &&
+             (yaml_component_ < 0 || containers_[yaml_component_].kind == ContainerKind::Component));
       if (yaml_component_ >= 0) containers_[yaml_component_].properties_state &= ~kPropertiesOpen;
       yaml_component_ = -1;
     } else {
@@ -169,7 +174,7 @@ bool BlockParser::component_line(uint32_t matched, Cursor ns) {
   close_containers(innermost == ContainerKind::Slot ? matched - 1 : matched);
   Container slot{ContainerKind::Slot};
   slot.record = open_record(BlockType::Slot);
-  out_.records[slot.record].contents_indent = ns.col;
+  out_.records[slot.record].set_contents_indent(ns.col);
   out_.texts_of(out_.records[slot.record]).name = *name;
   push(slot);
   return true;
@@ -192,7 +197,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
           out_.records[containers_.back().record].type() == BlockType::Quote) {
         if (auto type = parse_alert_marker(text_, ns.pos, line_end_)) {
           BlockRecord& quote = out_.records[containers_.back().record];
-          quote.set_type(BlockType::Alert);
+          quote.retype(BlockType::Alert);
           out_.texts_of(quote).name = *type;
           return;
         }
@@ -208,8 +213,8 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
             return;
           }
           record.setext = true;
-          record.set_type(BlockType::Heading);
-          record.number = static_cast<uint32_t>(level);
+          record.retype(BlockType::Heading);
+          record.set_heading_level(static_cast<uint32_t>(level));
           add_line({ns.pos, trim_trailing_blanks(text_, ns.pos, line_end_), line_end_, 0});
           end_leaf();
           return;
@@ -267,7 +272,7 @@ void BlockParser::process_content(Cursor cur, Cursor ns, uint32_t matched, bool 
           close_containers(matched);
           Container component{ContainerKind::Component};
           component.record = open_record(BlockType::Component);
-          out_.records[component.record].contents_indent = indent;
+          out_.records[component.record].set_contents_indent(indent);
           BlockTexts& texts = out_.texts_of(out_.records[component.record]);
           texts.name = opening->name;
           texts.attrs = opening->attrs;
@@ -325,7 +330,7 @@ void BlockParser::leaf_line(Cursor cur, Cursor ns, uint32_t matched, bool opened
     if (auto heading = parse_atx_heading(text_, ns.pos, line_end_, flag(ParseFlag::LenientHeadings))) {
       close_containers(matched);
       start_leaf(Leaf::None, BlockType::Heading);
-      leaf_record().number = static_cast<uint32_t>(heading->level);
+      leaf_record().set_heading_level(static_cast<uint32_t>(heading->level));
       add_line({heading->content_begin, heading->content_end, heading->content_end, 0});
       end_leaf();
       return;
@@ -335,7 +340,7 @@ void BlockParser::leaf_line(Cursor cur, Cursor ns, uint32_t matched, bool opened
     if (auto fence = parse_fence_opening(text_, ns.pos, line_end_)) {
       close_containers(matched);
       start_leaf(Leaf::FencedCode, BlockType::CodeBlock);
-      leaf_record().fence = fence->fence;
+      leaf_record().set_fence(fence->fence);
       out_.texts_of(leaf_record()).info = fence->info;
       fence_char_ = fence->fence;
       fence_length_ = fence->length;

@@ -2,6 +2,7 @@
 // read, with the steps that work on them. Private to the block pass (block_parser.h is its face).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -100,7 +101,10 @@ class BlockParser {
   bool flag(uint32_t f) const { return (flags_ & f) != 0; }
   bool indent_limits() const { return !flag(ParseFlag::NoIndentedCode); }
 
-  BlockRecord& leaf_record() { return out_.records[leaf_record_]; }
+  BlockRecord& leaf_record() {
+    assert(leaf_record_ < out_.records.size() && !out_.records[leaf_record_].container);
+    return out_.records[leaf_record_];
+  }
   // Whether anything but blank lines went into a container: every block inside is recorded after it.
   bool has_content(const Container& c) const { return out_.records.size() > c.record + 1; }
   uint32_t list_of(const Container& item) const { return out_.records[item.record].list_of(item.record); }
@@ -109,7 +113,7 @@ class BlockParser {
     const Container& c = containers_[k];
     if (c.kind == ContainerKind::Quote) return 0;
     if (c.kind == ContainerKind::Item) return c.item_indent_through - (k > 0 ? containers_[k - 1].item_indent_through : 0);
-    return out_.records[c.record].contents_indent;
+    return out_.records[c.record].contents_indent();
   }
   // Where the container walk must stop, for lines with content and for blank lines: a container's
   // key is the indentation a line needs before the container takes anything from it (0: it is
@@ -126,7 +130,7 @@ class BlockParser {
     return kind == ContainerKind::Item ? FirstAtMost::kNever : 0;
   }
   uint32_t component_key(size_t k) const {
-    const uint32_t indent = out_.records[containers_[k].record].contents_indent;
+    const uint32_t indent = out_.records[containers_[k].record].contents_indent();
     return indent == 0 ? FirstAtMost::kNever : indent;
   }
 
@@ -177,6 +181,8 @@ class BlockParser {
   // Components and slots keep `contents_indent` in their record, set before they are pushed; an
   // item's is given here.
   void push(Container c, uint32_t item_contents_indent = 0);
+  // Whether `c` may be pushed (asserted): its record is the open record of its kind opened last.
+  bool owns_open_record(const Container& c) const;
 
   // Contents indentation counts from `base`, where this line's walk through the containers stopped.
   // An item continues the list whose first item's record is `list_record`, or opens a list.
@@ -191,16 +197,15 @@ class BlockParser {
   // Inline with the small steps around them: a line of a document of short blocks takes each once.
   void start_leaf(Leaf leaf, BlockType type) {
     end_leaf();
-    BlockRecord& record = out_.records.emplace_back();
-    record.set_type(type);
-    record.first_line = static_cast<uint32_t>(out_.lines.size());
+    BlockRecord& record = out_.records.emplace_back(BlockRecord::leaf(type));
+    record.set_lines(static_cast<uint32_t>(out_.lines.size()), 0);
     leaf_record_ = static_cast<uint32_t>(out_.records.size() - 1);
     leaf_ = leaf;
     math_ = MathBalance{};
   }
   void add_line(SourceLine line) {
     out_.lines.push_back(line);
-    ++leaf_record().line_count;
+    leaf_record().add_line();
     if (leaf_ == Leaf::Paragraph && flag(ParseFlag::Math)) count_math(line);
   }
   void count_math(SourceLine line);

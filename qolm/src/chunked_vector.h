@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,8 +51,14 @@ class ChunkedVector {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  T& operator[](size_t index) { return chunks_[index >> kShift][index & kMask]; }
-  const T& operator[](size_t index) const { return chunks_[index >> kShift][index & kMask]; }
+  T& operator[](size_t index) {
+    assert(holds(index));
+    return chunks_[index >> kShift][index & kMask];
+  }
+  const T& operator[](size_t index) const {
+    assert(holds(index));
+    return chunks_[index >> kShift][index & kMask];
+  }
   T& back() { return (*this)[size_ - 1]; }
   const T& back() const { return (*this)[size_ - 1]; }
 
@@ -65,6 +72,7 @@ class ChunkedVector {
   }
 
   void pop_back() {
+    assert(size_ > 0);
     --size_;
     point_at_end();
   }
@@ -78,6 +86,7 @@ class ChunkedVector {
   // again when appending reaches it after clear(). No record in one may be read, and the array may
   // not shrink into one, before then.
   void release_between(size_t from, size_t to) {
+    assert(from <= to && to <= size_);
     const size_t end = std::min(to >> kShift, size_ >> kShift);
     for (size_t chunk = std::max<size_t>(1, from >> kShift); chunk < end; ++chunk) chunks_[chunk].reset();
   }
@@ -115,6 +124,13 @@ class ChunkedVector {
 
   size_t capacity_of(size_t chunk) const { return chunk == 0 ? first_capacity_ : kChunk; }
 
+  // Whether record `index` may be read: below the size, in a chunk that is not freed, and within
+  // the first chunk's room while that one grows.
+  bool holds(size_t index) const {
+    const size_t chunk = index >> kShift;
+    return index < size_ && chunk < chunks_.size() && chunks_[chunk] && (index & kMask) < capacity_of(chunk);
+  }
+
   // Makes room at slot size_, which is the end of its chunk or in a chunk not yet allocated.
   void enter_chunk() {
     const size_t chunk = size_ >> kShift;
@@ -142,6 +158,7 @@ class ChunkedVector {
     const size_t chunk = size_ >> kShift;
     if (chunk < chunks_.size()) {
       T* start = chunks_[chunk].get();
+      assert(start != nullptr);
       next_ = start + (size_ & kMask);
       chunk_end_ = start + capacity_of(chunk);
     } else {

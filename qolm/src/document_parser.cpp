@@ -4,6 +4,7 @@
 #include "chunked_vector.h"
 #include "code_info.h"
 #include "inline_parser.h"
+#include "layout_checks.h"
 #include "line_join.h"
 #include "references.h"
 #include "table_layout.h"
@@ -78,7 +79,7 @@ class BlockReporter {
   // `opener` is the record of the item that opened the list.
   const void* list_detail(const BlockRecord& opener) {
     if (opener.ordered) {
-      list_details_.ordered = OrderedListDetail{opener.number, opener.loose ? 0 : 1, opener.mark};
+      list_details_.ordered = OrderedListDetail{opener.list_start(), opener.loose ? 0 : 1, opener.mark};
       return &list_details_.ordered;
     }
     list_details_.bullet = BulletListDetail{opener.loose ? 0 : 1, opener.mark};
@@ -88,8 +89,8 @@ class BlockReporter {
   const void* detail_of(const BlockRecord& record) {
     switch (record.type()) {
       case BlockType::ListItem:
-        list_details_.item = ListItemDetail{record.has_checkbox ? 1 : 0, record.has_checkbox ? record.checkbox : '\0',
-                                            record.checkbox_offset};
+        list_details_.item = ListItemDetail{record.has_checkbox ? 1 : 0, record.has_checkbox ? record.checkbox() : '\0',
+                                            record.checkbox_offset()};
         return &list_details_.item;
       case BlockType::Component: return &component_details_.back();
       case BlockType::Slot:
@@ -102,7 +103,7 @@ class BlockReporter {
 
   // Containers close innermost first; those closing together end at the same record.
   void close_ending_at(size_t index) {
-    while (!open_.empty() && innermost().end == index && !emitter_.aborted()) close();
+    while (!open_.empty() && innermost().end() == index && !emitter_.aborted()) close();
   }
 
   void close() {
@@ -113,7 +114,7 @@ class BlockReporter {
     if (type == BlockType::Component) component_details_.pop_back();
     if (type == BlockType::Slot || type == BlockType::Alert) names_.pop_back();
     open_.pop_back();
-    if (type == BlockType::ListItem && !sibling_follows(record.end)) {
+    if (type == BlockType::ListItem && !sibling_follows(record.end())) {
       const BlockRecord& opener = blocks_.records[record.list_of(index)];
       emitter_.leave_block(opener.list_type(), list_detail(opener));
     }
@@ -127,7 +128,7 @@ class BlockReporter {
     if (end >= blocks_.records.size()) return false;
     const BlockRecord& next = blocks_.records[end];
     if (next.type() != BlockType::ListItem || next.opens_list) return false;
-    return open_.empty() || innermost().end != end;
+    return open_.empty() || innermost().end() != end;
   }
 
   // A paragraph right inside an item of a tight list is not reported as a block.
@@ -141,14 +142,14 @@ class BlockReporter {
       case BlockType::Paragraph: {
         const bool hidden = in_tight_item();
         if (!hidden) emitter_.enter_block(BlockType::Paragraph, nullptr);
-        inline_content(record.first_line, record.line_count);
+        inline_content(record.first_line(), record.line_count());
         if (!hidden) emitter_.leave_block(BlockType::Paragraph, nullptr);
         break;
       }
       case BlockType::Heading: {
-        const HeadingDetail detail{record.number};
+        const HeadingDetail detail{record.heading_level()};
         emitter_.enter_block(BlockType::Heading, &detail);
-        inline_content(record.first_line, record.line_count - (record.setext ? 1 : 0));
+        inline_content(record.first_line(), record.line_count() - (record.setext ? 1 : 0));
         emitter_.leave_block(BlockType::Heading, &detail);
         break;
       }
@@ -174,8 +175,8 @@ class BlockReporter {
   // text call of its own.
   void verbatim_block(const BlockRecord& record, const void* detail, TextType kind) {
     emitter_.enter_block(record.type(), detail);
-    const uint32_t last = record.first_line + record.line_count;
-    for (uint32_t i = record.first_line; i < last;) {
+    const uint32_t last = record.first_line() + record.line_count();
+    for (uint32_t i = record.first_line(); i < last;) {
       const SourceLine& first = blocks_.lines[i];
       if (first.indent > 0) emitter_.indentation(kind, first.indent);
       uint32_t end = first.end;
@@ -198,7 +199,7 @@ class BlockReporter {
   void code_block(const BlockRecord& record) {
     AttributeStore& store = code_attributes_;
     store.clear();
-    CodeBlockDetail detail{AttributeStore::empty(), AttributeStore::empty(), record.fence, AttributeStore::empty(),
+    CodeBlockDetail detail{AttributeStore::empty(), AttributeStore::empty(), record.fence(), AttributeStore::empty(),
                            nullptr, 0, nullptr, 0};
     CodeInfo info;
     if (const Span info_string = blocks_.texts_of(record).info; info_string.present) {
@@ -220,17 +221,17 @@ class BlockReporter {
   }
 
   void table(const BlockRecord& record) {
-    const uint32_t columns = record.number;
-    const SourceLine& delimiter = blocks_.lines[record.first_line + 1];
+    const uint32_t columns = record.table_columns();
+    const SourceLine& delimiter = blocks_.lines[record.first_line() + 1];
     const ColumnLayout layout = read_delimiter_row(text_.substr(delimiter.begin, delimiter.end - delimiter.begin), columns);
-    const TableDetail detail{columns, 1, record.line_count - 2, layout.dashes.data()};
+    const TableDetail detail{columns, 1, record.line_count() - 2, layout.dashes.data()};
     emitter_.enter_block(BlockType::Table, &detail);
     emitter_.enter_block(BlockType::TableHead, nullptr);
-    table_row(blocks_.lines[record.first_line], BlockType::HeaderCell, layout);
+    table_row(blocks_.lines[record.first_line()], BlockType::HeaderCell, layout);
     emitter_.leave_block(BlockType::TableHead, nullptr);
-    if (record.line_count > 2) {
+    if (record.line_count() > 2) {
       emitter_.enter_block(BlockType::TableBody, nullptr);
-      for (uint32_t i = 2; i < record.line_count; ++i) table_row(blocks_.lines[record.first_line + i], BlockType::DataCell, layout);
+      for (uint32_t i = 2; i < record.line_count(); ++i) table_row(blocks_.lines[record.first_line() + i], BlockType::DataCell, layout);
       emitter_.leave_block(BlockType::TableBody, nullptr);
     }
     emitter_.leave_block(BlockType::Table, &detail);
@@ -275,6 +276,7 @@ int parse_document(std::string_view text, Emitter& emitter) {
   emitter.set_document(text);
   ReferenceTable references(text.size());
   const BlockRecords blocks = analyze_blocks(text, emitter, references);
+  check_block_records(text, blocks);
   BlockReporter(text, blocks, references, emitter).report();
   return emitter.result();
 }

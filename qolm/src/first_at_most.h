@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -21,6 +22,7 @@ class FirstAtMost {
   // is set or changed.
   template <typename KeyOf>
   void update(size_t position, size_t size, KeyOf key_of) {
+    assert(position < size);
     const size_t block = position / kBlock;
     if (block >= blocks_) grow(block + 1);
     const size_t first = block * kBlock;
@@ -55,9 +57,13 @@ class FirstAtMost {
       node /= 2;
     }
     while (node < blocks_) node = mins_[2 * node] <= limit ? 2 * node : 2 * node + 1;
-    for (size_t i = (node - blocks_) * kBlock; i < end; ++i) {
+    const size_t first = (node - blocks_) * kBlock;
+    for (size_t i = first; i < end; ++i) {
       if (key_of(i) <= limit) return i;
     }
+    // The block's least key came from a position at or past `end`: a key below `end` changed
+    // without update() would have led here too, or been passed over.
+    assert(first + kBlock > end);
     return end;
   }
 

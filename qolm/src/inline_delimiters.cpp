@@ -1,5 +1,7 @@
 #include "inline_state.h"
 
+#include <cassert>
+
 namespace qolm {
 
 // Below this many delimiters in a text, the records stay until the text is done.
@@ -48,6 +50,7 @@ void InlineParser::State::process_emphasis(int32_t bottom) {
       continue;
     }
     const size_t cls = bottom_class(c);
+    assert(cls < bottoms.size());
     int32_t opener = c.prev;
     while (opener != bottom && opener != bottoms[cls] && !pairs(delimiters[static_cast<size_t>(opener)], c)) {
       opener = delimiters[static_cast<size_t>(opener)].prev;
@@ -103,6 +106,7 @@ int32_t InlineParser::State::resolve_pair(int32_t opener_index, int32_t closer_i
     math.end = tree[c.node].end;
     math.lead = static_cast<uint8_t>(tree[o.node].end - math.begin);
     math.tail = static_cast<uint8_t>(math.end - mark_begin(closer_index));
+    assert(math.lead <= 2 && math.tail <= 2 && math.lead + math.tail <= math.end - math.begin);
     const int32_t node = tree.add(math);
     tree.part(node).set_type(display ? SpanType::DisplayMath : SpanType::InlineMath);
     tree.insert_after(root, c.node, node);

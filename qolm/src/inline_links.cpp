@@ -8,14 +8,14 @@ namespace qolm {
 std::optional<size_t> InlineParser::State::close_bracket(size_t pos) {
   // Component brackets that were skipped over (their "]" sat inside a code span) failed.
   while (!brackets.empty() && brackets.back().kind == BracketKind::Component &&
-         (*component_brackets)[brackets.back().component].close < pos) {
+         component_bracket(brackets.back()).close < pos) {
     pop_bracket();
   }
   if (brackets.empty()) return std::nullopt;
   const size_t top = brackets.size() - 1;
   const Bracket opener = brackets[top];
   if (opener.kind == BracketKind::Component) {
-    if ((*component_brackets)[opener.component].close != pos) return std::nullopt;
+    if (component_bracket(opener).close != pos) return std::nullopt;
     return close_component(pos);
   }
   if (opener.kind == BracketKind::Link && top < link_barrier) {

@@ -4,6 +4,7 @@
 // back. A span's own part takes the slot after its node.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,16 +52,50 @@ enum class DetailSource : uint8_t {
   Component,  // inline components: name and attribute text are read from the span's own text
 };
 
-// What only Span, Code and Math nodes have: their kind of span, detail and children.
-struct SpanPart {
-  SpanType type() const { return static_cast<SpanType>(kind); }
-  void set_type(SpanType type) { kind = static_cast<uint8_t>(type); }
+// What only Span, Code and Math nodes have: their kind of span, detail and children. What `detail`
+// holds depends on `source`: it is read only through the accessor of its source, which asserts it.
+class SpanPart {
+ public:
+  SpanType type() const { return static_cast<SpanType>(kind_); }
+  void set_type(SpanType type) {
+    assert(static_cast<uint32_t>(type) <= static_cast<uint32_t>(SpanType::Highlight));
+    kind_ = static_cast<uint8_t>(type);
+  }
+  DetailSource source() const { return source_; }
+  void set_detail(DetailSource source, uint32_t detail) {
+    assert(source != DetailSource::None || detail == 0);
+    source_ = source;
+    detail_ = detail;
+  }
+  // Stored: the record's index in the SpanDetails list of the span's kind.
+  uint32_t stored_detail() const {
+    assert(source_ == DetailSource::Stored);
+    return detail_;
+  }
+  // InlineLink: where the contents of the "(...)" after the "]" begin in the block text.
+  uint32_t link_contents() const {
+    assert(source_ == DetailSource::InlineLink);
+    return detail_;
+  }
+  // Reference: the definition's index in the reference table.
+  uint32_t definition() const {
+    assert(source_ == DetailSource::Reference);
+    return detail_;
+  }
 
-  uint8_t kind = static_cast<uint8_t>(SpanType::Emphasis);
-  DetailSource source = DetailSource::None;
+  // The members in the order of the record's bytes.
+ private:
+  uint8_t kind_ = static_cast<uint8_t>(SpanType::Emphasis);
+  DetailSource source_ = DetailSource::None;
+
+ public:
   // Attribute text in braces right after the span's end belongs to it (it ends at the matching "}").
   bool trailing_attributes = false;
-  uint32_t detail = 0;
+
+ private:
+  uint32_t detail_ = 0;
+
+ public:
   int32_t first = kNoNode;
   int32_t last = kNoNode;
 };
@@ -85,8 +120,17 @@ class InlineTree {
     add(root_node);
   }
 
-  InlineNode& operator[](int32_t index) { return slots_[static_cast<size_t>(index)].node; }
-  const InlineNode& operator[](int32_t index) const { return slots_[static_cast<size_t>(index)].node; }
+  // The node at `index`, which is a node's slot (never the part after one).
+  InlineNode& operator[](int32_t index) {
+    assert(index >= 0);
+    return slots_[static_cast<size_t>(index)].node;
+  }
+  const InlineNode& operator[](int32_t index) const {
+    assert(index >= 0);
+    return slots_[static_cast<size_t>(index)].node;
+  }
+  // Node and part slots together, for the tree check.
+  size_t slot_count() const { return slots_.size(); }
   static constexpr int32_t root() { return 0; }
 
   // Adds `node`, with a SpanPart of its own when its kind has one.
@@ -97,8 +141,15 @@ class InlineTree {
     return index;
   }
 
-  SpanPart& part(int32_t index) { return slots_[static_cast<size_t>(index) + 1].part; }
-  const SpanPart& part(int32_t index) const { return slots_[static_cast<size_t>(index) + 1].part; }
+  // The part of a Span, Code or Math node: the slot after the node's holds it.
+  SpanPart& part(int32_t index) {
+    assert((*this)[index].has_part());
+    return slots_[static_cast<size_t>(index) + 1].part;
+  }
+  const SpanPart& part(int32_t index) const {
+    assert((*this)[index].has_part());
+    return slots_[static_cast<size_t>(index) + 1].part;
+  }
   int32_t first_child(int32_t parent) const { return part(parent).first; }
   int32_t last_child(int32_t parent) const { return part(parent).last; }
 
@@ -150,6 +201,8 @@ class InlineTree {
   // reporting nothing.
   void remove_in_place(int32_t node) {
     InlineNode& n = (*this)[node];
+    // A node with a part would leave it behind as a slot that reads as a node.
+    assert(!n.has_part());
     n.kind = NodeKind::Removed;
     n.lead = n.tail = 0;
     n.end = n.begin;

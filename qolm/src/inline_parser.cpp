@@ -1,8 +1,10 @@
 #include "inline_parser.h"
 
-#include "inline_state.h"
+#include <cassert>
 
 #include "char_class.h"
+#include "inline_state.h"
+#include "layout_checks.h"
 
 namespace qolm {
 
@@ -10,8 +12,8 @@ namespace {
 
 // Whether a span's detail record is built while it is reported, rather than stored.
 bool builds_detail(const SpanPart& part) {
-  return part.source == DetailSource::InlineLink || part.source == DetailSource::Reference ||
-         part.source == DetailSource::Component || part.trailing_attributes;
+  return part.source() == DetailSource::InlineLink || part.source() == DetailSource::Reference ||
+         part.source() == DetailSource::Component || part.trailing_attributes;
 }
 
 bool is_link(SpanType type) { return type == SpanType::Link || type == SpanType::Image; }
@@ -23,13 +25,15 @@ const void* InlineParser::State::detail_of(int32_t n) const {
   if (builds_detail(part)) {
     return std::visit([](const auto& detail) -> const void* { return &detail; }, built_details.back());
   }
-  if (part.source != DetailSource::Stored) return nullptr;
+  if (part.source() != DetailSource::Stored) return nullptr;
   switch (part.type()) {
     case SpanType::Link:
-    case SpanType::Image: return &details.get<LinkDetail>(part.detail);
-    case SpanType::WikiLink: return &details.get<WikiLinkDetail>(part.detail);
-    case SpanType::WikiEmbed: return &details.get<WikiEmbedDetail>(part.detail);
-    default: return &details.get<AttrText>(part.detail);
+    case SpanType::Image: return &details.get<LinkDetail>(part.stored_detail());
+    case SpanType::WikiLink: return &details.get<WikiLinkDetail>(part.stored_detail());
+    case SpanType::WikiEmbed: return &details.get<WikiEmbedDetail>(part.stored_detail());
+    default:
+      assert(part.type() == SpanType::AttrSpan);
+      return &details.get<AttrText>(part.stored_detail());
   }
 }
 
@@ -37,10 +41,11 @@ const void* InlineParser::State::build_detail(int32_t n) {
   const SpanPart& part = tree.part(n);
   if (!builds_detail(part)) return detail_of(n);
   const InlineNode& node = tree[n];
-  if (part.source == DetailSource::Component) {
+  if (part.source() == DetailSource::Component) {
     built_details.emplace_back(component_detail(node));
   } else if (is_link(part.type())) {
-    LinkDetail link = part.source == DetailSource::Stored ? details.get<LinkDetail>(part.detail) : link_detail(part);
+    LinkDetail link =
+        part.source() == DetailSource::Stored ? details.get<LinkDetail>(part.stored_detail()) : link_detail(part);
     if (part.trailing_attributes) {
       const AttrText attrs = trailing_attribute_text(node);
       link.attrs = attrs.data;
@@ -62,11 +67,11 @@ void InlineParser::State::drop_detail(int32_t n) {
 LinkDetail InlineParser::State::link_detail(const SpanPart& part) {
   std::string_view destination;
   std::string_view title;
-  if (part.source == DetailSource::Reference) {
-    const ReferenceDefinition definition = references.definition(part.detail);
+  if (part.source() == DetailSource::Reference) {
+    const ReferenceDefinition definition = references.definition(part.definition());
     destination = definition.destination;
     title = definition.title;
-  } else if (const std::optional<LinkTarget> target = inline_link(part.detail)) {
+  } else if (const std::optional<LinkTarget> target = inline_link(part.link_contents())) {
     destination = target->destination;
     title = target->title;
   }
@@ -176,11 +181,13 @@ void InlineParser::State::run(const JoinedLines& joined) {
   scan();
   process_emphasis(kNoNode);
   // Every delimiter run and bracket is resolved or text now.
+  assert(delimiter_top == kNoNode);
   delimiters.release_if_large();
   brackets.release_if_large();
   if (bare_autolinks_on()) find_bare_autolinks();
   // Attribute text opens with "{": a block without one skips the pass and its work lists.
   if (flag(ParseFlag::Attributes) && s.find('{') != std::string_view::npos) attach_trailing_attributes();
+  check_inline_tree(s, tree);
   report();
 }
 

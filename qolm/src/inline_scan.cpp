@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 #include "char_class.h"
 
@@ -34,6 +35,30 @@ constexpr std::array<TriggerTable, 16> kTriggerTables = [] {
   }
   return tables;
 }();
+
+#ifndef NDEBUG
+// Whether the answers of `matches` over `s` are `pairs` nesting pairs of an `open` byte and a later
+// `close` byte, each on one line when `per_line`.
+bool holds_nesting_pairs(const PairMatches& matches, std::string_view s, char open, char close, bool per_line,
+                         size_t pairs) {
+  std::vector<size_t> enclosing;  // the closers of the pairs around the position
+  size_t found = 0;
+  size_t line_end = 0;
+  for (size_t p = 0; p < s.size(); ++p) {
+    if (line_end <= p) line_end = std::min(s.find('\n', p), s.size());
+    const int32_t closer = matches.closer_of(p);
+    if (closer < 0) continue;
+    const auto c = static_cast<size_t>(closer);
+    if (s[p] != open || c <= p || c >= s.size() || s[c] != close) return false;
+    if (per_line && c > line_end) return false;
+    while (!enclosing.empty() && enclosing.back() < p) enclosing.pop_back();
+    if (!enclosing.empty() && enclosing.back() <= c) return false;
+    enclosing.push_back(c);
+    ++found;
+  }
+  return found == pairs;
+}
+#endif
 
 const TriggerTable& trigger_table(uint32_t flags) {
   size_t combination = 0;
@@ -73,6 +98,9 @@ int32_t InlineParser::State::add_leaf(NodeKind kind, uint32_t begin, uint32_t en
   node.kind = kind;
   node.begin = begin;
   node.end = end;
+  // Marks around a node's inner text are a few bytes: a code span's 32 backticks and a space at most.
+  assert(begin <= inner_begin && inner_begin <= inner_end && inner_end <= end);
+  assert(inner_begin - begin <= UINT8_MAX && end - inner_end <= UINT8_MAX);
   node.lead = static_cast<uint8_t>(inner_begin - begin);
   node.tail = static_cast<uint8_t>(end - inner_end);
   const int32_t index = tree.add(node);
@@ -88,8 +116,7 @@ int32_t InlineParser::State::new_span(SpanType type, uint32_t begin, uint32_t en
   const int32_t index = tree.add(node);
   SpanPart& part = tree.part(index);
   part.set_type(type);
-  part.source = source;
-  part.detail = detail;
+  part.set_detail(source, detail);
   return index;
 }
 
@@ -158,6 +185,9 @@ void PairMatches::build(std::string_view s, char open, char close, bool per_line
       closers[opener] = static_cast<uint32_t>(p);
     }
   }
+  // Every matched opener met its closer: no slot still links to an opener open before it.
+  assert(open_top == kNoOpener && index == pairs);
+  assert(holds_nesting_pairs(*this, s, open, close, per_line, pairs));
 }
 
 int32_t PairMatches::closer_of(size_t pos) const {
@@ -352,20 +382,30 @@ size_t InlineParser::State::limited_run(size_t pos, char c, size_t min, size_t m
 }
 
 inline void InlineParser::State::push_delimiter(char ch, bool can_open, bool can_close, int32_t node, uint32_t length) {
+  // Only emphasis runs are long: the other marks are a byte or two, which pairing compares as they are.
+  assert(can_open || can_close);
+  assert(ch == '*' || ch == '_' ||
+         ((ch == '~' || ch == '=' || ch == '$') && length >= 1 && length <= 2) ||
+         ((ch == '(' || ch == '[') && length == 1));
   const auto index = static_cast<int32_t>(delimiters.size());
   const uint32_t stored = length < Delimiter::kLongRun ? length : keep_long_run(index, length);
   delimiters.push_back({static_cast<uint8_t>(ch), can_open, can_close, length % 3, stored, node, delimiter_top, kNoNode});
   if (delimiter_top != kNoNode) delimiters[static_cast<size_t>(delimiter_top)].next = index;
   delimiter_top = index;
+  assert(mark_begin(index) >= tree[node].begin);
 }
 
 uint32_t InlineParser::State::keep_long_run(int32_t index, uint32_t length) {
+  // Kept in the order of their delimiters, which long_run() searches by.
+  assert(long_runs.empty() || long_runs.back().delimiter < index);
   long_runs.push_back({index, length});
   return Delimiter::kLongRun;
 }
 
 LongRun& InlineParser::State::long_run(int32_t index) {
-  return *std::ranges::lower_bound(long_runs, index, {}, &LongRun::delimiter);
+  const auto found = std::ranges::lower_bound(long_runs, index, {}, &LongRun::delimiter);
+  assert(found != long_runs.end() && found->delimiter == index);
+  return *found;
 }
 
 // Runs only get shorter: a long one's record takes its length once it is short enough.
@@ -506,6 +546,7 @@ std::optional<size_t> InlineParser::State::component(size_t pos, Flush flush) {
       (*component_brackets)[bracketed_components] = {static_cast<uint32_t>(pos), static_cast<uint32_t>(close)};
       open_bracket(name_end, BracketKind::Component);
       brackets.back().component = static_cast<uint8_t>(bracketed_components++);
+      assert(component_bracket(brackets.back()).close == static_cast<uint32_t>(close));
       return std::nullopt;
     }
   }

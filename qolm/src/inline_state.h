@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -82,6 +84,7 @@ struct ComponentBracket {
   uint32_t close;
 };
 using ComponentBrackets = std::array<ComponentBracket, kMaxBracketedComponents>;
+static_assert(kMaxBracketedComponents <= 256, "a bracket keeps its component's index in a byte");
 
 // The matching `close` byte of each `open` byte of a block (pairs nest), found in passes over the
 // block that hold nothing but the answer; with `per_line`, pairs do not cross line ends. Only
@@ -121,7 +124,17 @@ class SpanDetails {
   }
   template <typename Detail>
   const Detail& get(uint32_t index) const {
+    assert(lists_ && index < std::get<ChunkedVector<Detail>>(*lists_).size());
     return std::get<ChunkedVector<Detail>>(*lists_)[index];
+  }
+  // Whether a span of `type` keeps a stored record in the list of `Detail`.
+  template <typename Detail>
+  static constexpr bool holds(SpanType type) {
+    if constexpr (std::is_same_v<Detail, LinkDetail>) return type == SpanType::Link || type == SpanType::Image;
+    if constexpr (std::is_same_v<Detail, WikiLinkDetail>) return type == SpanType::WikiLink;
+    if constexpr (std::is_same_v<Detail, WikiEmbedDetail>) return type == SpanType::WikiEmbed;
+    if constexpr (std::is_same_v<Detail, AttrText>) return type == SpanType::AttrSpan;
+    return false;
   }
   void clear() {
     if (lists_) std::apply([](auto&... list) { (list.clear(), ...); }, *lists_);
@@ -197,6 +210,7 @@ struct InlineParser::State {
   // A span whose detail record is stored now.
   template <typename Detail>
   int32_t new_span_with(SpanType type, uint32_t begin, uint32_t end, const Detail& detail) {
+    assert(SpanDetails::holds<Detail>(type));
     return new_span(type, begin, end, DetailSource::Stored, details.add(detail));
   }
 
@@ -245,7 +259,10 @@ struct InlineParser::State {
   // Where what is left of the run begins: a backslash math mark is two bytes long for a length of 1.
   uint32_t mark_begin(int32_t index) {
     const Delimiter& d = delimiters[static_cast<size_t>(index)];
-    return tree[d.node].end - run_length(index) - (d.ch == '(' || d.ch == '[' ? 1 : 0);
+    const uint32_t mark_length = run_length(index) + (d.ch == '(' || d.ch == '[' ? 1 : 0);
+    // The run is what its node ends with.
+    assert(tree[d.node].kind == NodeKind::Text && mark_length <= tree[d.node].end - tree[d.node].begin);
+    return tree[d.node].end - mark_length;
   }
   void remove_delimiter(int32_t index);
   // Pushes the bracket whose "[" is at `pos`; its text stays in the text being scanned.
@@ -255,9 +272,14 @@ struct InlineParser::State {
     switch (bracket.kind) {
       case BracketKind::Link: return bracket.pos;
       case BracketKind::Image: return bracket.pos - 1;
-      case BracketKind::Component: return (*component_brackets)[bracket.component].begin;
+      case BracketKind::Component: return component_bracket(bracket).begin;
     }
     return bracket.pos;
+  }
+  // What a component's bracket keeps beside it.
+  const ComponentBracket& component_bracket(const Bracket& bracket) const {
+    assert(bracket.kind == BracketKind::Component && bracket.component < bracketed_components);
+    return (*component_brackets)[bracket.component];
   }
   // A root child and the one before it (kNoNode when it is the first).
   struct PlacedNode {

@@ -1,6 +1,7 @@
 #include "line_join.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 
 namespace qolm {
@@ -15,6 +16,8 @@ void JoinedLines::assign(std::string_view input, const ChunkedVector<SourceLine>
   storage_.clear();
   for (uint32_t i = 0; i < count; ++i) {
     const SourceLine& line = lines[first + i];
+    // Lines follow each other in the input, so that both offsets of the starts ascend.
+    assert(i == 0 || line.begin > lines[first + i - 1].raw_end);
     const bool last = i + 1 == count;
     if (i > 0) storage_ += '\n';
     starts_.push_back({static_cast<uint32_t>(storage_.size()), line.begin});

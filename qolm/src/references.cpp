@@ -1,6 +1,8 @@
 #include "references.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <functional>
 #include <utility>
 
@@ -185,6 +187,8 @@ std::string fold_label(std::string_view label) {
 ReferenceTable::ReferenceTable(size_t text_size) : budget_(std::min<uint64_t>(16ULL * text_size, kBudgetCap)) {}
 
 size_t ReferenceTable::slot_of(std::string_view key) const {
+  // A power of two, at most half full: the probe ends at an empty slot.
+  assert(std::has_single_bit(slots_.size()) && 2 * entries_.size() <= slots_.size());
   const size_t mask = slots_.size() - 1;
   size_t slot = std::hash<std::string_view>{}(key) & mask;
   while (slots_[slot] != 0 && key_of(entries_[slots_[slot] - 1]) != key) slot = (slot + 1) & mask;
@@ -214,7 +218,10 @@ void ReferenceTable::add(const ReferenceDefinition& definition) {
 }
 
 ReferenceDefinition ReferenceTable::definition(uint32_t index) const {
+  assert(index < entries_.size());
   const Entry& entry = entries_[index];
+  // The folded label, the destination and the title one after another.
+  assert(entry.begin + entry.key_length + entry.destination_length + entry.title_length <= bytes_.size());
   const std::string_view bytes(bytes_);
   const size_t destination = entry.begin + entry.key_length;
   return ReferenceDefinition{key_of(entry), bytes.substr(destination, entry.destination_length),

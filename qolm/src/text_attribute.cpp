@@ -1,6 +1,9 @@
 #include "text_attribute.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <functional>
 
 #include "char_class.h"
 
@@ -75,6 +78,9 @@ TextAttribute AttributeStore::build(std::string_view raw, bool keep_escapes) {
     }
   }
   starts_.push_back(static_cast<uint32_t>(data_.size()));
+  // One start a part and one more, the data's size; parts are never empty.
+  assert(starts_.size() == kinds_.size() + 1 && starts_.front() == 0);
+  assert(std::adjacent_find(starts_.begin(), starts_.end(), std::greater_equal<>()) == starts_.end());
   // Part tables first: the room is 8-byte aligned and the tables hold 4-byte numbers.
   const size_t starts_bytes = starts_.size() * sizeof(uint32_t);
   const size_t kinds_bytes = kinds_.size() * sizeof(TextType);
@@ -105,6 +111,7 @@ std::byte* AttributeStore::take(size_t size) {
   }
   std::byte* room = blocks_[current_].room.get() + used_;
   used_ += size;
+  assert(used_ <= blocks_[current_].size && reinterpret_cast<uintptr_t>(room) % 8 == 0);
   return room;
 }
 
