@@ -231,8 +231,9 @@ describe('split source editing', { concurrency: 1 }, () => {
     if (!(await page.locator('.__md_find_replace').isVisible())) await page.click('.__md_find_replace_toggle');
     await page.fill('.__md_find_replace .__md_input', 'wolf');
     await page.click('.__md_find_replace button:nth-of-type(2)');
-    await page.locator('.__md_toast', { hasText: 'Replaced 2 matches' }).waitFor({ timeout: PAGE_DEADLINE });
-    assert.equal(onDisk(), '# Notes\n\nA wolf, a wolf and a hen.\n');
+    // The toast of the split view's replace may still be up: the file itself tells when this one is done.
+    await waitFor(() => onDisk() === '# Notes\n\nA wolf, a wolf and a hen.\n', { what: 'the replaced file', timeout: PAGE_DEADLINE });
+    await page.locator('.__md_toast', { hasText: 'Replaced 2 matches' }).last().waitFor({ timeout: PAGE_DEADLINE });
     await page.locator('p', { hasText: 'A wolf, a wolf and a hen.' }).waitFor({ timeout: PAGE_DEADLINE });
     assert.deepEqual(errors, []);
   });
