@@ -1,8 +1,20 @@
 #pragma once
-// Whether a graphical desktop is there to show windows and dialogs on.
+// The graphical desktop: whether one is there to show windows and dialogs on, and the colours it asks
+// applications for.
+#include <string_view>
+
 namespace quelto::platform {
 
 // True when DISPLAY or WAYLAND_DISPLAY names one.
 bool has_desktop();
+
+// Whether the desktop asks for dark colours: the settings portal's colour scheme, else GNOME's
+// setting. False without a desktop or an answer. Fake: the scripted text "desktop.color_scheme"
+// ("dark" for dark).
+bool desktop_prefers_dark();
+
+// The two answers read: the portal's "(<<uint32 1>>,)" (1 prefers dark) and gsettings' "'prefer-dark'".
+bool portal_prefers_dark(std::string_view answer);
+bool gsettings_prefers_dark(std::string_view answer);
 
 }  // namespace quelto::platform

@@ -19,7 +19,6 @@
 #include "platform/window/window_front.h"
 #include "session/session_file.h"
 #include "shell/drop_target.h"
-#include "shell/run_steps.h"
 #include "tab_colors/tab_colors.h"
 #include "tab_render/html_output.h"
 #include "tab_render/tab_render.h"

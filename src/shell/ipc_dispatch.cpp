@@ -6,7 +6,6 @@
 #include "session/session_file.h"
 #include "shell/exit_app.h"
 #include "shell/ipc_message_groups.h"
-#include "shell/run_steps.h"
 
 namespace quelto {
 

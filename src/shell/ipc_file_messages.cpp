@@ -18,7 +18,6 @@
 #include "shell/open_external.h"
 #include "shell/page_notice.h"
 #include "shell/ipc_message_groups.h"
-#include "shell/run_steps.h"
 #include "shell/tab_lifecycle.h"
 #include "util/path_kind.h"
 

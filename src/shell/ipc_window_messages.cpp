@@ -15,7 +15,6 @@
 #include "shell/ipc_dispatch.h"
 #include "shell/ipc_message_groups.h"
 #include "shell/pdf_export.h"
-#include "shell/run_steps.h"
 #include "shell/window_frame.h"
 #include "strings/ascii.h"
 

@@ -16,7 +16,6 @@
 #include "shell/delayed_events.h"
 #include "shell/document_switch.h"
 #include "shell/ipc_dispatch.h"
-#include "shell/run_steps.h"
 #include "shell/tab_handover.h"
 #include "shell/tab_lifecycle.h"
 #include "shell/tab_log.h"

@@ -10,7 +10,6 @@
 #include "platform/window/monitors.h"
 #include "platform/window/window_front.h"
 #include "shell/browser_options.h"
-#include "shell/run_steps.h"
 #include "shell/tab_webview.h"
 #include "shell/webview_data_dir.h"
 #include "shell/window_frame.h"
@@ -70,7 +69,6 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
   write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
   request.browser->slot->window = context.ipc_context.window;
   context.ipc_context.window->set_visible(true);
-  run_steps::apply_frame_theme(*context.ipc_context.window, config.theme);
 
   auto browser = request.browser->context.get();
   if (!browser) return std::unexpected(browser.error());

@@ -15,19 +15,11 @@ std::string tab_browser_arguments() {
   return arguments;
 }
 
-platform::Rgba tab_background(const std::string& theme) {
-  constexpr platform::Rgba kDark{.r = 30, .g = 30, .b = 30, .a = 255};
-  constexpr platform::Rgba kWhite{};
-  if (theme == "dark") return kDark;
-  if (theme == "light") return kWhite;
-  return system_prefers_dark() ? kDark : kWhite;
-}
-
 platform::WebViewOptions tab_webview_builder(const TabWebViewRequest& request, const IpcContext& context) {
   platform::WebViewOptions options;
   options.url = request.page_url;
   options.bounds = request.bounds;
-  options.background = tab_background(request.theme);
+  options.background = theme_background_color(request.theme);
   options.on_message = [context, tab = request.tab_id](const std::string& message) {
     handle_ipc_message(context, tab, message);
   };

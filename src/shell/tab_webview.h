@@ -13,9 +13,6 @@ namespace quelto {
 // debugging port when QUELTO_DEBUG_PORT holds one (1 to 65535).
 std::string tab_browser_arguments();
 
-// Dark (30, 30, 30) for the theme "dark", white for "light", else what the system prefers.
-platform::Rgba tab_background(const std::string& theme);
-
 struct TabWebViewRequest {
   std::string base_url;  // the only origin the view's pages may navigate in
   std::string page_url;

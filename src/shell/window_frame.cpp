@@ -8,6 +8,7 @@
 #include "app_state/page_events.h"
 #include "config/config_file.h"
 #include "config/config_transaction.h"
+#include "platform/desktop.h"
 #include "platform/registry.h"
 
 namespace quelto {
@@ -75,7 +76,16 @@ if(system!==page){window.__toggleTheme();try{localStorage.removeItem('quelto-the
 
 bool system_prefers_dark() {
   const auto value = platform::read_value(platform::RegistryRoot::current_user, kPersonalizeKey, "AppsUseLightTheme");
-  return value && value->type == platform::RegistryType::number && value->data == "0";
+  if (!value) return platform::desktop_prefers_dark();
+  return value->type == platform::RegistryType::number && value->data == "0";
+}
+
+platform::Rgba theme_background_color(std::string_view theme) {
+  constexpr platform::Rgba kDark{.r = 30, .g = 30, .b = 30, .a = 255};
+  constexpr platform::Rgba kWhite{};
+  if (theme == "dark") return kDark;
+  if (theme == "light") return kWhite;
+  return system_prefers_dark() ? kDark : kWhite;
 }
 
 platform::ColorScheme color_scheme_for(std::string_view theme) {
@@ -123,6 +133,9 @@ void change_theme(const IpcContext& context, std::string_view choice) {
   (void)update_config([&](AppConfig& config) { config.theme = theme; });
   broadcast_to_all_tabs(*context.state, fmt::format("theme-changed:{}", choice));
   if (!context.active_webview || context.active_webview->view == nullptr) return;
+  // Views made later take the colour from the configuration; the one shown takes it now, so that a
+  // reload does not flash the old colour.
+  context.active_webview->view->set_background_color(theme_background_color(theme));
   if (context.active_webview->web_context != nullptr)
     apply_webview_color_scheme(*context.active_webview->web_context, theme);
   if (theme.empty()) context.active_webview->view->evaluate(kThemeResyncScript);

@@ -10,8 +10,13 @@
 
 namespace quelto {
 
-// The system's apps theme from the registry value AppsUseLightTheme: true when it is 0 (a DWORD).
+// The system's apps theme: the registry value AppsUseLightTheme where one is stored (dark when it is
+// the DWORD 0), else the desktop's own preference.
 bool system_prefers_dark();
+
+// The colour behind the pages, seen before a page paints: dark (30, 30, 30) for the theme "dark",
+// white for "light", else what the system prefers.
+platform::Rgba theme_background_color(std::string_view theme);
 
 // dark for "dark", light for "light", automatic for anything else (the system decides).
 platform::ColorScheme color_scheme_for(std::string_view theme);

@@ -205,4 +205,20 @@ describe('the program under the fake platform', { concurrency: 1 }, () => {
       folders.remove();
     }
   });
+
+  test('the colour behind the pages follows a dark desktop and then the page\'s theme choice', async () => {
+    const folders = userFolders();
+    const app = await startApp(documentFile('colours.md'), { folders, env: { QUELTO_FAKE_DESKTOP_COLOR_SCHEME: 'dark' } });
+    try {
+      const created = app.journal().find((e) => e.service === 'web_view' && e.call === 'create');
+      assert.equal(created.background, '#1e1e1eff', 'no white flash on a dark desktop');
+      app.control('message 1 theme:light');
+      const painted = () => app.journal().filter((e) => e.service === 'web_view' && e.call === 'set_background_color');
+      await waitFor(() => painted().length === 1, { what: 'the light background' });
+      assert.equal(painted()[0].color, '#ffffffff');
+    } finally {
+      await app.stop();
+      folders.remove();
+    }
+  });
 });
