@@ -21,6 +21,7 @@
 #include "shell/tab_log.h"
 #include "shell/tab_probe_script.h"
 #include "strings/ascii.h"
+#include "strings/bool_text.h"
 #include "strings/percent.h"
 #include "tab_colors/tab_colors.h"
 
@@ -34,8 +35,6 @@ namespace fs = std::filesystem;
 namespace ev = user_events;
 namespace we = platform::window_events;
 using std::chrono::milliseconds;
-
-const char* bool_text(bool value) { return value ? "true" : "false"; }
 
 void evaluate_in(platform::WebView* view, const std::string& script) {
   if (view != nullptr) view->evaluate(script);

@@ -8,6 +8,7 @@
 #include "shell/tab_lifecycle.h"
 #include "shell/tab_log.h"
 #include "shell/tab_probe_script.h"
+#include "strings/bool_text.h"
 
 namespace quelto {
 
@@ -19,8 +20,6 @@ using std::chrono::milliseconds;
 bool is_main_window(const EventLoopContext& context, std::uint64_t window) {
   return window == context.ipc_context.window->id();
 }
-
-const char* bool_text(bool value) { return value ? "true" : "false"; }
 
 // Re-sends the probe while the page has not answered, and completes the switch after about 30 s.
 void tab_probe_fallback_thread(std::shared_ptr<AppState> state, std::uint64_t window, std::uint64_t serial) {

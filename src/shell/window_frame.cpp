@@ -10,14 +10,13 @@
 #include "config/config_transaction.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
+#include "strings/bool_text.h"
 
 namespace quelto {
 
 namespace {
 
 constexpr std::string_view kPersonalizeKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-
-const char* bool_text(bool value) { return value ? "true" : "false"; }
 
 void evaluate_in_active(const IpcContext& context, const std::string& script) {
   if (context.active_webview && context.active_webview->view != nullptr) context.active_webview->view->evaluate(script);
