@@ -191,10 +191,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
           window.__keysSeen = [];
           addEventListener('keydown', (event) => window.__keysSeen.push(event.key.toLowerCase()), true);
         });
-        const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter(shownWindow);
-        const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: screen.display } });
-        xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
+        const xdo = focusShownWindow(screen.display);
         for (const keys of ['ctrl+t', 'ctrl+n', 'ctrl+h', 'ctrl+j', 'ctrl+u', 'ctrl+shift+n', 'ctrl+shift+i']) xdo('key', keys);
         // A page opening a window of its own is no view either.
         await run.page.evaluate(() => { window.open('about:blank', '_blank'); });
@@ -237,10 +234,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         run = await runOn('split.md', `# Split Editing\n\n${sections}`, { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' },
           { ui: { tabs_enabled: true } });
         await run.page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: START_DEADLINE });
-        const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter(shownWindow);
-        const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: screen.display } });
-        xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
+        const xdo = focusShownWindow(screen.display);
         xdo('key', 'F3');
         await run.page.waitForSelector('#__md_split .cm-content', { timeout: START_DEADLINE });
         await run.page.waitForFunction(() => document.activeElement?.closest('#__md_split'), null, { timeout: START_DEADLINE });
@@ -467,6 +461,15 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
 // not the browser's own 10 x 10 client leader, which is never mapped.
 function shownWindow(line) {
   return line.includes('"quelto")') && !line.includes('+-') && !line.includes('": ("chromium" "quelto")');
+}
+
+// Focuses the program's shown window on the screen; answers xdotool for that screen.
+function focusShownWindow(display) {
+  const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', display], { encoding: 'utf8' })
+    .split('\n').filter(shownWindow);
+  const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+  xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
+  return xdo;
 }
 
 // The browser's pages and DevTools windows, by address.
