@@ -32,6 +32,6 @@ class Sha256Stream {
 };
 
 // The file's SHA-256, read 64 KiB at a time; the error says why it could not be read.
-std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path);
 
 }  // namespace bastle

@@ -31,8 +31,8 @@ struct HttpFailure {
   bool too_large = false;  // the answer outgrew `max_body` (a `body` failure)
 };
 
-std::expected<HttpReply, HttpFailure> http_get(const std::string& url, const HttpLimits& limits);
-std::expected<HttpReply, HttpFailure> http_post_json(const std::string& url, std::string_view json,
+[[nodiscard]] std::expected<HttpReply, HttpFailure> http_get(const std::string& url, const HttpLimits& limits);
+[[nodiscard]] std::expected<HttpReply, HttpFailure> http_post_json(const std::string& url, std::string_view json,
                                                      const HttpLimits& limits);
 
 // What a streamed download tells its reader. Either callback stops the transfer by returning a text,
@@ -51,7 +51,7 @@ struct StreamFailure {
 
 // Streams the body of a GET. A body that ends before its declared length is not a failure here: the
 // reader compares what it counted with the length it was told.
-std::expected<void, StreamFailure> http_stream(const std::string& url, const HttpLimits& limits,
+[[nodiscard]] std::expected<void, StreamFailure> http_stream(const std::string& url, const HttpLimits& limits,
                                                const StreamReader& reader);
 
 }  // namespace bastle

@@ -10,7 +10,7 @@
 namespace bastle {
 
 // What the manifest offers this build; the store edition asks nothing and is never offered one.
-std::expected<UpdateCheckResult, std::string> fetch_update_manifest(const BastleParams& params);
+[[nodiscard]] std::expected<UpdateCheckResult, std::string> fetch_update_manifest(const BastleParams& params);
 
 // The start-up check, at most once in 24 hours; writes its outcome to standard error.
 void run_update_check_task(const BastleParams& params);

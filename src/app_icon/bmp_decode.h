@@ -11,10 +11,10 @@ namespace quelto {
 
 bool looks_like_bmp(std::string_view bytes);
 
-std::expected<RgbaImage, std::string> decode_bmp(std::string_view bytes);
+[[nodiscard]] std::expected<RgbaImage, std::string> decode_bmp(std::string_view bytes);
 
 // A bitmap of an ICO frame: its height counts the colour rows and the transparency mask below them;
 // the mask makes pixels transparent unless a 32-bit bitmap carries an alpha channel of its own.
-std::expected<RgbaImage, std::string> decode_ico_bitmap(std::string_view bytes);
+[[nodiscard]] std::expected<RgbaImage, std::string> decode_ico_bitmap(std::string_view bytes);
 
 }  // namespace quelto

@@ -14,7 +14,7 @@ namespace quelto {
 // are complete before the old ones go, so on any error the previous icon stays whole. Errors:
 // "unsupported format" (by the file's extension), "file too large", "cannot read file: " and the
 // system's message, the decoder's and encoders' errors, and the system's message of a failed write.
-std::expected<void, std::string> store_custom_icon(const std::filesystem::path& image);
+[[nodiscard]] std::expected<void, std::string> store_custom_icon(const std::filesystem::path& image);
 
 // With a custom icon but no shell icon (its write failed last time), builds the shell icon again.
 // Failures are silent: the program starts in any case.

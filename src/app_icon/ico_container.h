@@ -16,10 +16,10 @@ struct IcoFrame {
 };
 
 // The frames, in directory order; an error naming what is wrong with the container.
-std::expected<std::vector<IcoFrame>, std::string> read_ico_frames(std::string_view bytes);
+[[nodiscard]] std::expected<std::vector<IcoFrame>, std::string> read_ico_frames(std::string_view bytes);
 
 // The frame with the most pixels; the first of equals.
-std::expected<IcoFrame, std::string> largest_ico_frame(std::string_view bytes);
+[[nodiscard]] std::expected<IcoFrame, std::string> largest_ico_frame(std::string_view bytes);
 
 // A container of PNG frames (each with its size, at most 256) in the given order.
 struct PngFrame {

@@ -21,10 +21,10 @@ bool has_custom_app_icon();
 
 // Writes a new shell icon and then removes the older ones, so a failed write keeps the previous icon.
 // The new file's path, or "write shell ico: " and the system's message.
-std::expected<std::filesystem::path, std::string> write_shell_icon(std::string_view ico_bytes);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> write_shell_icon(std::string_view ico_bytes);
 
 // The same, keeping the older ones: for a caller that removes them once everything else is in place.
-std::expected<std::filesystem::path, std::string> add_shell_icon(std::string_view ico_bytes);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> add_shell_icon(std::string_view ico_bytes);
 
 // The shell icon with the greatest number; a name whose number is empty, not a number or too large
 // counts as 0, and the first listed wins a tie.

@@ -11,6 +11,6 @@ namespace quelto {
 bool looks_like_jpeg(std::string_view bytes);
 
 // The picture, or the library's message; a size beyond the cap is refused after the header.
-std::expected<RgbaImage, std::string> decode_jpeg(std::string_view bytes);
+[[nodiscard]] std::expected<RgbaImage, std::string> decode_jpeg(std::string_view bytes);
 
 }  // namespace quelto

@@ -11,9 +11,9 @@ namespace quelto {
 bool looks_like_png(std::string_view bytes);
 
 // The picture, or libpng's message; a size beyond the cap is refused after reading the header only.
-std::expected<RgbaImage, std::string> decode_png(std::string_view bytes);
+[[nodiscard]] std::expected<RgbaImage, std::string> decode_png(std::string_view bytes);
 
 // The picture as a PNG file, or libpng's message.
-std::expected<std::string, std::string> encode_png(const RgbaImage& image);
+[[nodiscard]] std::expected<std::string, std::string> encode_png(const RgbaImage& image);
 
 }  // namespace quelto

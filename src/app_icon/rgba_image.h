@@ -18,6 +18,6 @@ struct RgbaImage {
 inline constexpr std::uint64_t kMaxIconImagePixels = 4096ULL * 4096ULL;
 
 // An error unless width and height are at least 1 and their product is within the cap.
-std::expected<void, std::string> check_image_size(std::uint64_t width, std::uint64_t height);
+[[nodiscard]] std::expected<void, std::string> check_image_size(std::uint64_t width, std::uint64_t height);
 
 }  // namespace quelto

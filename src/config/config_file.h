@@ -18,7 +18,7 @@ AppConfig load_config();
 
 // Writes the record as pretty JSON over config.json in one rename (creating the folder first). The
 // operating system's message on failure, with the previous file left whole. Takes no lock.
-std::expected<void, std::string> save_config(const AppConfig& config);
+[[nodiscard]] std::expected<void, std::string> save_config(const AppConfig& config);
 
 // md_backup of a fresh load_config.
 std::string load_md_backup();

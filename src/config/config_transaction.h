@@ -23,7 +23,7 @@ using ConfigChange = std::function<void(AppConfig&)>;
 // A config.json that exists but does not parse is copied aside as config.json.corrupt-<unix time>
 // before it is replaced; one that exists but cannot be read is not replaced at all: the read error
 // is returned and the change is not applied.
-std::expected<void, std::string> update_config(const ConfigChange& change);
+[[nodiscard]] std::expected<void, std::string> update_config(const ConfigChange& change);
 
 // Takes the engine id out of the list of engines whose download prompt the user dismissed (every
 // entry equal to it, case-sensitively), after the engine was downloaded. Saves even when nothing was

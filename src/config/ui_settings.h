@@ -115,7 +115,7 @@ constexpr auto describe(json::Tag<UiSettings>) {
 }
 
 // Reads a UiSettings from the JSON text of a `ui` object (inside AppConfig it is read as a field).
-std::expected<UiSettings, json::Error> deserialize_ui_settings(std::string_view text);
+[[nodiscard]] std::expected<UiSettings, json::Error> deserialize_ui_settings(std::string_view text);
 
 // The record as the JSON object the file holds (same keys and skip rules, other keys after the named
 // ones); printed, its keys come out in byte order. An empty object when a text is not valid UTF-8.

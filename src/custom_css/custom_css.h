@@ -12,10 +12,10 @@ std::optional<std::string> read_custom_css();
 
 // Replaces the sheet with `css` (atomically; the folder is created when missing). The operating
 // system's message on failure.
-std::expected<void, std::string> write_custom_css(std::string_view css);
+[[nodiscard]] std::expected<void, std::string> write_custom_css(std::string_view css);
 
 // Writes `initial_css` (the template) when nothing exists at the sheet's path; an existing file is
 // never touched.
-std::expected<void, std::string> create_custom_css_if_missing(std::string_view initial_css);
+[[nodiscard]] std::expected<void, std::string> create_custom_css_if_missing(std::string_view initial_css);
 
 }  // namespace quelto

@@ -33,7 +33,7 @@ inline constexpr EngineClientLimits kKatexFontClientLimits{.whole = std::chrono:
 class EngineClient {
  public:
   // Why the client could not be built, as text.
-  static std::expected<EngineClient, std::string> build(const EngineClientLimits& limits);
+  [[nodiscard]] static std::expected<EngineClient, std::string> build(const EngineClientLimits& limits);
 
   EngineClient(EngineClient&&) noexcept;
   EngineClient& operator=(EngineClient&&) noexcept;

@@ -15,6 +15,6 @@ std::string rewrite_katex_css(std::string_view css);
 // visimer's DOM module imports its core from the sibling file instead of the
 // bare package name. Fails with the message of the reply when the body is not
 // UTF-8 or holds no such import.
-std::expected<std::string, std::string> rewrite_visimer_dom(std::string_view module);
+[[nodiscard]] std::expected<std::string, std::string> rewrite_visimer_dom(std::string_view module);
 
 }  // namespace quelto

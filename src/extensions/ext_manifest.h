@@ -23,7 +23,7 @@ struct ExtManifest {
 // 1 to 64 bytes of ASCII letters, digits, "-" and "_".
 bool is_valid_ext_id(std::string_view id);
 
-std::expected<ExtManifest, std::string> read_ext_manifest(const std::filesystem::path& dir);
+[[nodiscard]] std::expected<ExtManifest, std::string> read_ext_manifest(const std::filesystem::path& dir);
 
 // The readable, valid extensions of the plugins folder, ascending by id; bad ones are reported on
 // standard error and skipped.

@@ -25,14 +25,14 @@ std::optional<platform::LockFile> lock_ext_state();
 
 // Replaces the target whole through a temporary file in its folder (creating the folder); the
 // target is never written in place, so a failure leaves it as it was.
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 using ExtStateChange = std::function<void(ExtState&)>;
 
 // Loads the state, applies the change and writes the file when the change altered it. A file that
 // exists but does not parse is copied aside first; one that cannot be read is left alone and the
 // change fails. The error is the reason, already logged.
-std::expected<void, std::string> update_ext_state(const ExtStateChange& change);
+[[nodiscard]] std::expected<void, std::string> update_ext_state(const ExtStateChange& change);
 
 // The entry of that id, inserted with the defaults when the state has none yet.
 ExtEntry& ext_entry_for_change(ExtState& state, std::string_view id);

@@ -22,6 +22,6 @@ struct SampleInstall {
 // Writes the files that are missing or differ (unwritable ones are left out of both lists) and marks
 // the extension enabled, installed and not revoked; its stored settings stay. The error is the
 // state file's, after the files were written.
-std::expected<SampleInstall, std::string> install_sample();
+[[nodiscard]] std::expected<SampleInstall, std::string> install_sample();
 
 }  // namespace quelto

@@ -25,7 +25,7 @@ using ParsedTables = std::map<std::string, StringTable, std::less<>>;
 
 // The flattened table of every row under its code; fails with "i18n JSON parse failed" on the first
 // row that is not valid JSON.
-std::expected<ParsedTables, std::string> load_i18n_tables(std::span<const TableSource> rows);
+[[nodiscard]] std::expected<ParsedTables, std::string> load_i18n_tables(std::span<const TableSource> rows);
 
 class Localizer {
  public:

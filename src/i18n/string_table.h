@@ -24,7 +24,7 @@ struct MessageArg {
 void flatten_i18n_json(const nlohmann::json& value, const std::string& prefix, StringTable& table);
 
 // The flattened table of one JSON text, or an error when the text is not valid JSON.
-std::expected<StringTable, std::string> parse_string_table(std::string_view json_text);
+[[nodiscard]] std::expected<StringTable, std::string> parse_string_table(std::string_view json_text);
 
 // For each argument in order, every "{name}" in the text (left to right, non-overlapping) becomes
 // its value; later arguments see the values put in by earlier ones. Unnamed placeholders stay.

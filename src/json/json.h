@@ -17,7 +17,7 @@ namespace quelto::json {
 // A request body, state file or other whole document: one JSON value read as T, then only white space
 // (a second value or other text after the first would otherwise pass unseen).
 template <class T>
-std::expected<T, Error> decode_document(std::string_view text) {
+[[nodiscard]] std::expected<T, Error> decode_document(std::string_view text) {
   Reader reader(text);
   T value{};
   if (!Codec<T>::read(reader, value) || !reader.expect_end()) return std::unexpected(reader.error());
@@ -25,13 +25,13 @@ std::expected<T, Error> decode_document(std::string_view text) {
 }
 
 // Any JSON value held as nlohmann::json (objects ordered by member name), read strictly.
-inline std::expected<nlohmann::json, Error> parse_value(std::string_view text) {
+[[nodiscard]] inline std::expected<nlohmann::json, Error> parse_value(std::string_view text) {
   return decode_document<nlohmann::json>(text);
 }
 
 // Writing fails only for a text that is not valid UTF-8; the error says which.
 template <class T>
-std::expected<std::string, std::string> to_json(const T& value, Layout layout) {
+[[nodiscard]] std::expected<std::string, std::string> to_json(const T& value, Layout layout) {
   Writer writer(layout);
   Codec<T>::write(writer, value);
   if (writer.failure()) return std::unexpected(*writer.failure());
@@ -39,18 +39,18 @@ std::expected<std::string, std::string> to_json(const T& value, Layout layout) {
 }
 
 template <class T>
-std::expected<std::string, std::string> to_json_pretty(const T& value) {
+[[nodiscard]] std::expected<std::string, std::string> to_json_pretty(const T& value) {
   return to_json(value, Layout::pretty);
 }
 
 template <class T>
-std::expected<std::string, std::string> to_json_compact(const T& value) {
+[[nodiscard]] std::expected<std::string, std::string> to_json_compact(const T& value) {
   return to_json(value, Layout::compact);
 }
 
 // The value as a nlohmann::json holding what the writer would write (same keys, same skip rules).
 template <class T>
-std::expected<nlohmann::json, std::string> to_value(const T& value) {
+[[nodiscard]] std::expected<nlohmann::json, std::string> to_value(const T& value) {
   auto text = to_json_compact(value);
   if (!text) return std::unexpected(text.error());
   auto parsed = parse_value(*text);

@@ -20,7 +20,7 @@ using LibraryFileRead = StateFileRead<LibraryData>;
 LibraryFileRead read_library_file();
 
 // Compact JSON, written to library.json.tmp.<pid>.<n>, flushed and renamed over library.json.
-std::expected<void, std::string> write_library_file(const LibraryData& data);
+[[nodiscard]] std::expected<void, std::string> write_library_file(const LibraryData& data);
 
 // library.json.lock, taken by every read-modify-write of the library in every process.
 std::optional<platform::LockFile> lock_library_file();

@@ -51,14 +51,14 @@ class LockedLibrary {
 void merge_library_from_disk(LockedLibrary& library);
 
 // Writes the in-memory library over the file; refused when the last read failed.
-std::expected<void, std::string> save_library(LockedLibrary& library);
+[[nodiscard]] std::expected<void, std::string> save_library(LockedLibrary& library);
 
 // Positions written with the file's history and favourites; the newer position of a path wins.
-std::expected<void, std::string> flush_positions(LockedLibrary& library);
+[[nodiscard]] std::expected<void, std::string> flush_positions(LockedLibrary& library);
 void flush_positions_if_dirty();
 
 // At window close: this run's openings go into the history (200 newest kept) and the file is saved.
-std::expected<void, std::string> flush_session_opens();
+[[nodiscard]] std::expected<void, std::string> flush_session_opens();
 
 // A document was opened: its content is recorded as a version on a thread of its own, and it is
 // remembered in this run's session list; the file is not written.
@@ -66,7 +66,7 @@ void record_open(const std::filesystem::path& document);
 
 // Adds or removes a favourite of that kind ("dir", anything else is "file"); whether it is a
 // favourite afterwards.
-std::expected<bool, std::string> toggle_favorite(const std::filesystem::path& path, std::string_view kind);
+[[nodiscard]] std::expected<bool, std::string> toggle_favorite(const std::filesystem::path& path, std::string_view kind);
 bool check_favorite(const std::filesystem::path& path, std::string_view kind);
 
 // The configuration's ui.history_enabled, read anew; absent counts as enabled.

@@ -11,6 +11,6 @@
 
 namespace quelto::platform {
 
-std::expected<void, std::string> launch_installer(const std::filesystem::path& installer);
+[[nodiscard]] std::expected<void, std::string> launch_installer(const std::filesystem::path& installer);
 
 }  // namespace quelto::platform

@@ -18,7 +18,7 @@ enum class MutexCreation {
 };
 
 // Never waits. An error when the folder or the file cannot be used.
-std::expected<MutexCreation, std::string> create_named_mutex(std::string_view name);
+[[nodiscard]] std::expected<MutexCreation, std::string> create_named_mutex(std::string_view name);
 
 std::filesystem::path named_mutex_folder();
 

@@ -26,7 +26,7 @@ using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
 // on its standard input (written from a helper thread, so the caller never waits for the child to
 // read it), and is reaped by this process when it ends. The error says why it could not be started
 // (a missing program too).
-std::expected<void, std::string> spawn_detached(std::span<const std::string> argv,
+[[nodiscard]] std::expected<void, std::string> spawn_detached(std::span<const std::string> argv,
                                                 const EnvironmentAdditions& environment = {},
                                                 std::string_view input = {});
 
@@ -39,7 +39,7 @@ struct CapturedRun {
 // Runs the program with `input` on its standard input and collects its standard output. At the
 // time-out the child and everything it started in its process group are killed; what arrived until
 // then is kept. The error says why it could not be started.
-std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::string> argv,
+[[nodiscard]] std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::string> argv,
                                                         std::chrono::milliseconds timeout,
                                                         std::string_view input = {});
 
@@ -52,14 +52,14 @@ bool pid_alive(pid_t pid);
 
 // A path as an argument for another program or for this executable: absolute and canonical (the
 // file must exist), so that it can never be read as an option.
-std::expected<std::string, std::string> path_argument(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, std::string> path_argument(const std::filesystem::path& path);
 
 // The arguments this process was started with, the program name first.
 std::vector<std::string> own_arguments();
 
 // Starts another copy of this executable, detached, with the given arguments after the program name.
 // A path among them must come from path_argument, so that the copy never takes it for an option.
-std::expected<void, std::string> start_own_instance(std::span<const std::string> arguments,
+[[nodiscard]] std::expected<void, std::string> start_own_instance(std::span<const std::string> arguments,
                                                     const EnvironmentAdditions& environment = {});
 
 }  // namespace quelto::platform

@@ -15,16 +15,16 @@
 namespace quelto::platform {
 
 // Opens a file, folder or address with the desktop's handler for it.
-std::expected<void, std::string> shell_open(std::string_view target);
+[[nodiscard]] std::expected<void, std::string> shell_open(std::string_view target);
 
 // Shows a folder, or the folder holding a file, in the file manager.
-std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path);
 
-std::expected<void, std::string> set_clipboard_text(std::string_view text);
+[[nodiscard]] std::expected<void, std::string> set_clipboard_text(std::string_view text);
 
 // Puts files on the clipboard as a file list (text/uri-list), as a file manager's copy does.
-std::expected<void, std::string> set_clipboard_files(std::span<const std::filesystem::path> files);
+[[nodiscard]] std::expected<void, std::string> set_clipboard_files(std::span<const std::filesystem::path> files);
 
-std::expected<void, std::string> notify(std::string_view title, std::string_view body);
+[[nodiscard]] std::expected<void, std::string> notify(std::string_view title, std::string_view body);
 
 }  // namespace quelto::platform

@@ -9,6 +9,6 @@ namespace quelto::platform {
 
 // From now on the first SIGINT or SIGTERM calls `on_request` once, on a thread of its own, instead of
 // ending the process; a further one ends the process at once, as both did before.
-std::expected<void, std::string> listen_for_termination_signals(std::function<void()> on_request);
+[[nodiscard]] std::expected<void, std::string> listen_for_termination_signals(std::function<void()> on_request);
 
 }  // namespace quelto::platform

@@ -22,6 +22,6 @@ constexpr auto describe(json::Tag<EditorModeConfig>) {
       json::optional("split_width", &EditorModeConfig::split_width).fill_when_array_short());
 }
 
-std::expected<EditorModeConfig, json::Error> deserialize_editor_mode_config(std::string_view text);
+[[nodiscard]] std::expected<EditorModeConfig, json::Error> deserialize_editor_mode_config(std::string_view text);
 
 }  // namespace quelto

@@ -49,10 +49,10 @@ constexpr auto describe(json::Tag<ExtState>) {
 }
 
 // Reader of the `plugins` object.
-std::expected<ExtEntries, json::Error> deserialize_ext_entry(std::string_view text);
+[[nodiscard]] std::expected<ExtEntries, json::Error> deserialize_ext_entry(std::string_view text);
 
 // Both forms hold the same members in the same order; they fail only on a text that is not UTF-8.
-std::expected<std::string, std::string> ext_state_to_json_pretty(const ExtState& state);
-std::expected<std::string, std::string> ext_state_to_json(const ExtState& state);
+[[nodiscard]] std::expected<std::string, std::string> ext_state_to_json_pretty(const ExtState& state);
+[[nodiscard]] std::expected<std::string, std::string> ext_state_to_json(const ExtState& state);
 
 }  // namespace quelto

@@ -52,8 +52,8 @@ constexpr auto describe(json::Tag<Position>) {
 using Positions = std::map<std::string, Position>;
 
 // Readers of the library file's `history` array, `favorites` array and `positions` object.
-std::expected<std::vector<HistoryEntry>, json::Error> deserialize_history_entry(std::string_view text);
-std::expected<std::vector<FavoriteEntry>, json::Error> deserialize_favorite_entry(std::string_view text);
-std::expected<Positions, json::Error> deserialize_position(std::string_view text);
+[[nodiscard]] std::expected<std::vector<HistoryEntry>, json::Error> deserialize_history_entry(std::string_view text);
+[[nodiscard]] std::expected<std::vector<FavoriteEntry>, json::Error> deserialize_favorite_entry(std::string_view text);
+[[nodiscard]] std::expected<Positions, json::Error> deserialize_position(std::string_view text);
 
 }  // namespace quelto

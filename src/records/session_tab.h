@@ -22,6 +22,6 @@ constexpr auto describe(json::Tag<SessionTab>) {
                                   json::optional("color", &SessionTab::color).fill_when_array_short());
 }
 
-std::expected<SessionTab, json::Error> deserialize_session_tab(std::string_view text);
+[[nodiscard]] std::expected<SessionTab, json::Error> deserialize_session_tab(std::string_view text);
 
 }  // namespace quelto

@@ -24,7 +24,7 @@ bool same_path_text(std::string_view a, std::string_view b);
 bool reg_default_equals(std::string_view key, std::string_view expected);
 
 // The running executable as text; "无效的可执行文件路径" when it is not valid UTF-8.
-std::expected<std::string, std::string> exe_path_text();
+[[nodiscard]] std::expected<std::string, std::string> exe_path_text();
 
 // "\"<exe>\" \"%1\"".
 std::string open_command_text(std::string_view exe);

@@ -26,7 +26,7 @@ struct ServerSetup {
 class HttpServer {
  public:
   // Binds 127.0.0.1 at the port (0 for any free one) and starts serving on the runtime.
-  static std::expected<std::unique_ptr<HttpServer>, std::string> start(Runtime& runtime, ServerSetup setup,
+  [[nodiscard]] static std::expected<std::unique_ptr<HttpServer>, std::string> start(Runtime& runtime, ServerSetup setup,
                                                                        std::uint16_t port);
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

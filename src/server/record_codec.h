@@ -14,7 +14,7 @@ namespace quelto {
 BodyRejection json_body_rejection(const json::Error& error);
 
 template <class T>
-std::expected<std::any, BodyRejection> decode_record(std::string_view body) {
+[[nodiscard]] std::expected<std::any, BodyRejection> decode_record(std::string_view body) {
   auto decoded = json::decode_document<T>(body);
   if (!decoded) return std::unexpected(json_body_rejection(decoded.error()));
   return std::any(std::move(*decoded));

@@ -30,7 +30,7 @@ enum class BodyPresence {
 // How one route's body becomes its record; a route without a record has no decode.
 struct BodyCodec {
   BodyPresence presence = BodyPresence::required;
-  std::expected<std::any, BodyRejection> (*decode)(std::string_view body) = nullptr;
+  [[nodiscard]] std::expected<std::any, BodyRejection> (*decode)(std::string_view body) = nullptr;
   const std::type_info* record = nullptr;  // the record `decode` yields, which its handler must take
 
   // Whether this rejection answers the request (else the handler runs without a record).
@@ -47,7 +47,7 @@ BodyRejection body_too_large();
 BodyRejection body_unreadable(std::string_view reason);
 
 // Content type first, then the JSON itself; the body was read within its limit.
-std::expected<std::any, BodyRejection> decode_body(const BodyCodec& codec, const Headers& headers,
+[[nodiscard]] std::expected<std::any, BodyRejection> decode_body(const BodyCodec& codec, const Headers& headers,
                                                    std::string_view body);
 
 }  // namespace quelto

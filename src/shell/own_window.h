@@ -23,7 +23,7 @@ struct OwnServer {
 
 // Starts the runtime and serves the router built for the new token on the first free port from 8858
 // (else 8858). `log_tag` prefixes the line logged when serving ends with an error.
-std::expected<OwnServer, std::string> start_own_server(
+[[nodiscard]] std::expected<OwnServer, std::string> start_own_server(
     const std::function<Router(Runtime& runtime, const std::string& token)>& build, std::string_view log_tag);
 
 struct OwnWindowSpec {
@@ -43,7 +43,7 @@ struct OwnWindowSpec {
 platform::PixelRect centred_client(std::uint32_t width, std::uint32_t height);
 
 // Shows the window and runs its event loop on this thread; returns only with an error.
-std::expected<void, std::string> run_own_window(const OwnServer& server, const OwnWindowSpec& spec);
+[[nodiscard]] std::expected<void, std::string> run_own_window(const OwnServer& server, const OwnWindowSpec& spec);
 
 // Ends the process with code 0 at once, without stopping the server or the runtime.
 [[noreturn]] void end_own_window_process();

@@ -11,6 +11,6 @@ namespace quelto {
 // Success when the run ends before a window exists (another instance took the request, or the
 // browser runtime is missing); the error of a start-up step that failed. Once the event loop runs
 // it does not return: the process ends from there.
-std::expected<void, std::string> run_app(const RunRequest& request);
+[[nodiscard]] std::expected<void, std::string> run_app(const RunRequest& request);
 
 }  // namespace quelto

@@ -10,6 +10,6 @@
 namespace quelto {
 
 // Runs the window's event loop; returns only when the window or a view cannot be created.
-std::expected<void, std::string> run_tab_smoke(std::size_t view_count, bool auto_walk);
+[[nodiscard]] std::expected<void, std::string> run_tab_smoke(std::size_t view_count, bool auto_walk);
 
 }  // namespace quelto

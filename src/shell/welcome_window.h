@@ -13,7 +13,7 @@ namespace quelto {
 enum class WelcomeMode { welcome = 0, settings = 1 };
 
 // Runs the window; returns only with an error (the process ends with code 0 when the window closes).
-std::expected<void, std::string> run_welcome_window(WelcomeMode mode, const WelcomeServices& services);
+[[nodiscard]] std::expected<void, std::string> run_welcome_window(WelcomeMode mode, const WelcomeServices& services);
 
 // The page URL of the window's server.
 std::string welcome_page_url(std::uint16_t port, bool bound, WelcomeMode mode);

@@ -8,7 +8,7 @@
 namespace quelto {
 
 // The bytes, or what is wrong with the text (its first fault).
-std::expected<std::string, std::string> base64_decode(std::string_view text);
+[[nodiscard]] std::expected<std::string, std::string> base64_decode(std::string_view text);
 
 // The standard form with padding.
 std::string base64_encode(std::string_view bytes);

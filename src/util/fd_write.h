@@ -8,11 +8,11 @@ namespace quelto {
 
 // Writes every byte to the descriptor, resuming after interrupts and short writes; the operating
 // system's message on failure.
-std::expected<void, std::string> write_all(int fd, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_all(int fd, std::string_view bytes);
 
 // Writes the bytes as the file's whole content, creating it or replacing what it held. Not atomic:
 // for files the user chose (exports), where a failure may leave part of the file.
-std::expected<void, std::string> write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
 
 // The operating system's message for the current errno.
 std::string last_os_error();

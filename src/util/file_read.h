@@ -28,12 +28,12 @@ enum class FinalLink { follow, refuse };
 // The whole content of a regular file of at most `limit` bytes, or the error:
 // std::errc::no_such_file_or_directory when it does not exist, std::errc::is_a_directory for a folder,
 // FileReadError for other kinds of file and for a larger file, else the operating system's error.
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
+[[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
                                                             std::size_t limit = kReadLimit,
                                                             FinalLink final_link = FinalLink::follow);
 
 // At most the first `count` bytes of a regular file; errors as above, never too_large.
-std::expected<std::string, std::error_code> read_file_head(const std::filesystem::path& path, std::size_t count);
+[[nodiscard]] std::expected<std::string, std::error_code> read_file_head(const std::filesystem::path& path, std::size_t count);
 
 }  // namespace quelto
 

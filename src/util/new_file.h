@@ -16,7 +16,7 @@ using NameForTry = std::function<std::string(unsigned n)>;
 // Writes `bytes` into `folder` under the first of name(0) .. name(last_try) that no entry holds yet,
 // claimed atomically, so two writers never end up with one name. The folder must exist. The path
 // written, or the operating system's message (also when every name is taken).
-std::expected<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
+[[nodiscard]] std::expected<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
                                                                  std::string_view bytes, const NameForTry& name,
                                                                  unsigned last_try);
 

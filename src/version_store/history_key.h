@@ -10,7 +10,7 @@
 namespace quelto {
 
 // The key, or the error of making the path canonical (a file that does not exist among them).
-std::expected<std::string, std::error_code> normalize_history_path(const std::filesystem::path& document);
+[[nodiscard]] std::expected<std::string, std::error_code> normalize_history_path(const std::filesystem::path& document);
 
 // The key, or nothing after logging why the path has none.
 std::optional<std::string> history_key(const std::filesystem::path& document);
@@ -21,6 +21,6 @@ struct HistoryWriteTarget {
   std::filesystem::path file;
   std::string key;
 };
-std::expected<HistoryWriteTarget, std::error_code> history_write_target(const std::filesystem::path& document);
+[[nodiscard]] std::expected<HistoryWriteTarget, std::error_code> history_write_target(const std::filesystem::path& document);
 
 }  // namespace quelto

@@ -24,14 +24,14 @@ class DocWatchers {
  public:
   // The native watcher may take at most `native_limit` folders (unlimited when absent) before the
   // rest are polled, as when the system's watches run out.
-  static std::expected<std::unique_ptr<DocWatchers>, std::string> create(
+  [[nodiscard]] static std::expected<std::unique_ptr<DocWatchers>, std::string> create(
       FileEventCallback report, std::optional<std::size_t> native_limit,
       std::chrono::milliseconds poll_interval = kPollInterval);
 
   // The document's folder (the file itself on a WSL share); a path without a folder registers nothing.
-  std::expected<void, std::string> watch_document(const std::filesystem::path& document);
+  [[nodiscard]] std::expected<void, std::string> watch_document(const std::filesystem::path& document);
   void unwatch_document(const std::filesystem::path& document);
-  std::expected<void, std::string> watch_folder(const std::filesystem::path& folder);
+  [[nodiscard]] std::expected<void, std::string> watch_folder(const std::filesystem::path& folder);
 
   // A tab closed or a new tab was rolled back: its folder is let go when no other open document lies
   // in it and it is not the configuration folder.
@@ -45,8 +45,8 @@ class DocWatchers {
  private:
   DocWatchers(std::unique_ptr<InotifyWatcher> native, FileEventCallback report, std::optional<std::size_t> native_limit,
               std::chrono::milliseconds poll_interval);
-  std::expected<void, std::string> register_folder(const std::filesystem::path& folder);
-  std::expected<void, std::string> register_document(const std::filesystem::path& document);
+  [[nodiscard]] std::expected<void, std::string> register_folder(const std::filesystem::path& folder);
+  [[nodiscard]] std::expected<void, std::string> register_document(const std::filesystem::path& document);
   void unregister_document(const std::filesystem::path& document);
   bool folder_in_use(const AppState& state, const std::filesystem::path& folder, const TabState* except) const;
 

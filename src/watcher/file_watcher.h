@@ -38,7 +38,7 @@ class FileWatcher {
 // registered; a configuration folder that cannot be registered is only logged. The environment
 // variable QUELTO_WATCH_NATIVE_LIMIT caps the folders given to inotify (0 polls every folder), as
 // when the system's watches have run out.
-std::expected<std::unique_ptr<FileWatcher>, std::string> start_file_watcher(
+[[nodiscard]] std::expected<std::unique_ptr<FileWatcher>, std::string> start_file_watcher(
     std::shared_ptr<AppState> state, Runtime& runtime, const std::filesystem::path& first_document);
 
 }  // namespace quelto

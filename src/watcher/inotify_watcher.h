@@ -16,13 +16,13 @@ namespace quelto {
 class InotifyWatcher {
  public:
   // Fails when the system gives no inotify instance.
-  static std::expected<std::unique_ptr<InotifyWatcher>, std::string> create(FileEventCallback report);
+  [[nodiscard]] static std::expected<std::unique_ptr<InotifyWatcher>, std::string> create(FileEventCallback report);
   InotifyWatcher(const InotifyWatcher&) = delete;
   InotifyWatcher& operator=(const InotifyWatcher&) = delete;
   ~InotifyWatcher();  // stops and joins its thread
 
   // The system's error on failure; std::errc::no_space_on_device when the user's watches ran out.
-  std::expected<void, std::error_code> watch_folder(const std::filesystem::path& folder);
+  [[nodiscard]] std::expected<void, std::error_code> watch_folder(const std::filesystem::path& folder);
   bool unwatch_folder(const std::filesystem::path& folder);
 
  private:

@@ -34,7 +34,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   using EventTest = std::function<bool(const Json& params)>;
 
   // Starts the browser; `on_browser_exit` is posted when it ends without close() having been asked.
-  static std::expected<std::shared_ptr<DevToolsClient>, std::string> start(
+  [[nodiscard]] static std::expected<std::shared_ptr<DevToolsClient>, std::string> start(
       const std::filesystem::path& program, const std::vector<std::string>& arguments, PostToMain post,
       std::function<void(std::string)> on_browser_exit);
 
@@ -65,7 +65,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // The first error among the answers (a missing answer by the deadline counts as one), if any. A
   // command that missed the deadline is given up: its late answer is dropped, and its future holds
   // the time-out for whoever else awaits it.
-  std::expected<void, std::string> await_all(const std::vector<DeferredAnswer>& answers,
+  [[nodiscard]] std::expected<void, std::string> await_all(const std::vector<DeferredAnswer>& answers,
                                              std::chrono::steady_clock::time_point deadline);
 
   // An event to wait for: registered before the command that causes it, then awaited.
@@ -74,7 +74,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
     std::future<Json> params;
   };
   ExpectedEvent expect_event(std::string method, EventTest test);
-  std::expected<Json, std::string> await_event(ExpectedEvent& event, std::chrono::milliseconds timeout);
+  [[nodiscard]] std::expected<Json, std::string> await_event(ExpectedEvent& event, std::chrono::milliseconds timeout);
 
   // The events of one session, run on the main thread in the order they arrived.
   void listen(const std::string& session, EventHandler handler);

@@ -26,7 +26,7 @@ class DevToolsPipe {
 
   // Starts the program with the arguments (argv, never a shell); stdin, stdout and stderr go to
   // /dev/null.
-  static std::expected<std::unique_ptr<DevToolsPipe>, std::string> launch(const std::filesystem::path& program,
+  [[nodiscard]] static std::expected<std::unique_ptr<DevToolsPipe>, std::string> launch(const std::filesystem::path& program,
                                                                         const std::vector<std::string>& arguments,
                                                                         Handlers handlers);
 

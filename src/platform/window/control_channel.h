@@ -36,11 +36,11 @@ using ControlCommand = std::variant<control::Resize, control::Move, control::Set
                                    control::PageMessage, control::Drop, control::OpenUrls>;
 
 // The command of one line, or why it is not one.
-std::expected<ControlCommand, std::string> parse_control_command(std::string_view line);
+[[nodiscard]] std::expected<ControlCommand, std::string> parse_control_command(std::string_view line);
 
 // Creates the FIFO when the path names nothing and hands every line written to it to `on_line`, on a
 // thread of its own, for the life of the process. An error when the path cannot be used.
-std::expected<void, std::string> start_control_channel(const std::filesystem::path& fifo,
+[[nodiscard]] std::expected<void, std::string> start_control_channel(const std::filesystem::path& fifo,
                                                        std::function<void(std::string)> on_line);
 
 }  // namespace quelto::platform

@@ -9,6 +9,6 @@ namespace quelto {
 // The image's bytes: the text after its first comma (a data-URL prefix dropped), trimmed, decoded as
 // strict standard Base64 and starting with the PNG signature. Otherwise the reply's error text:
 // "图片数据不是合法 base64: " + the decoder's fault, or "图片数据不是 PNG".
-std::expected<std::string, std::string> png_from_data(std::string_view data);
+[[nodiscard]] std::expected<std::string, std::string> png_from_data(std::string_view data);
 
 }  // namespace quelto

@@ -11,9 +11,9 @@ enum class Creation { created, existed };
 // Makes sure a regular file exists at `path`: creates the missing folders above it, then an empty
 // file with O_CREAT|O_EXCL, so a file that appears meanwhile is kept and reported as existing. A
 // folder, link or other entry of that name is an error.
-std::expected<Creation, std::error_code> ensure_md_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<Creation, std::error_code> ensure_md_file(const std::filesystem::path& path);
 
 // Creates an empty file that must not exist yet; an existing entry of any kind is EEXIST.
-std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path);
 
 }  // namespace quelto
