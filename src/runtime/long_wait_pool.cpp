@@ -15,7 +15,7 @@ struct LongWaitPool::State {
   std::condition_variable thread_ended;
   std::deque<std::function<void()>> queue;
   std::size_t live = 0;
-  std::size_t idle = 0;
+  std::size_t busy = 0;  // threads running a step; every other live thread looks at the queue next
   bool stopping = false;
 };
 
@@ -31,17 +31,17 @@ void work(const std::shared_ptr<State>& state) {
     if (!state->queue.empty()) {
       std::function<void()> step = std::move(state->queue.front());
       state->queue.pop_front();
+      ++state->busy;
       lock.unlock();
       step();
       step = nullptr;  // its captures are released outside the lock
       lock.lock();
+      --state->busy;
       continue;
     }
     if (state->stopping) break;
-    ++state->idle;
     const bool woken = state->work_or_stop.wait_for(lock, state->idle_limit,
                                                     [&] { return !state->queue.empty() || state->stopping; });
-    --state->idle;
     if (!woken) break;
   }
   --state->live;
@@ -66,8 +66,9 @@ LongWaitPool::~LongWaitPool() {
 void LongWaitPool::post(std::function<void()> step) {
   std::lock_guard lock(state_->mutex);
   state_->queue.push_back(std::move(step));
-  // Every idle thread not yet claimed by an earlier step can take this one.
-  if (state_->idle >= state_->queue.size()) {
+  // A thread not running a step looks at the queue before it waits (under this lock), so each one
+  // not yet claimed by an earlier step takes one: a thread just finishing a step counts as well.
+  if (state_->live - state_->busy >= state_->queue.size()) {
     state_->work_or_stop.notify_one();
     return;
   }
