@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <latch>
+#include <thread>
 
 #include "runtime/runtime.h"
 #include "support/wait_until.h"
@@ -39,6 +40,8 @@ TEST(LongWaitPool, AnIdleThreadTakesTheNextStepAndRetiresLater) {
   pool.post([&] { first.set_value(); });
   first.get_future().wait();
   ASSERT_TRUE(wait_until([&] { return pool.threads() == 1; }));
+  // The step signals before it returns: give its thread the moment to come back to the queue.
+  std::this_thread::sleep_for(200ms);
   std::promise<void> second;
   pool.post([&] { second.set_value(); });
   second.get_future().wait();
