@@ -26,21 +26,24 @@ inline constexpr std::size_t kMaxFileBytes = 10 * 1024 * 1024;
 inline constexpr std::size_t kMaxAttachmentTotal = 20 * 1024 * 1024;
 
 // The accepted attachments, or the first error's text.
-[[nodiscard]] std::expected<std::vector<AcceptedAttachment>, std::string> check_attachments(const std::vector<Attachment>& list);
+[[nodiscard]] std::expected<std::vector<AcceptedAttachment>, std::string> check_attachments(
+    const std::vector<Attachment>& list);
 
 struct CheckedSubmission {
   std::string kind;  // lower case
   std::string content;
   std::string contact;
 };
-[[nodiscard]] std::expected<CheckedSubmission, std::string> check_submission(std::string_view kind, std::string_view content,
-                                                               std::string_view contact);
+[[nodiscard]] std::expected<CheckedSubmission, std::string> check_submission(std::string_view kind,
+                                                                             std::string_view content,
+                                                                             std::string_view contact);
 
 struct CheckedReply {
   std::string thread_id;
   std::string content;
 };
-[[nodiscard]] std::expected<CheckedReply, std::string> check_reply(std::string_view thread_id, std::string_view content);
+[[nodiscard]] std::expected<CheckedReply, std::string> check_reply(std::string_view thread_id,
+                                                                   std::string_view content);
 
 // The fingerprint of the attachments that the signature covers (at least one attachment).
 std::string attachments_digest(const std::vector<AcceptedAttachment>& list);

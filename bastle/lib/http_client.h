@@ -33,7 +33,7 @@ struct HttpFailure {
 
 [[nodiscard]] std::expected<HttpReply, HttpFailure> http_get(const std::string& url, const HttpLimits& limits);
 [[nodiscard]] std::expected<HttpReply, HttpFailure> http_post_json(const std::string& url, std::string_view json,
-                                                     const HttpLimits& limits);
+                                                                   const HttpLimits& limits);
 
 // What a streamed download tells its reader. Either callback stops the transfer by returning a text,
 // which becomes the failure's text.
@@ -52,6 +52,6 @@ struct StreamFailure {
 // Streams the body of a GET. A body that ends before its declared length is not a failure here: the
 // reader compares what it counted with the length it was told.
 [[nodiscard]] std::expected<void, StreamFailure> http_stream(const std::string& url, const HttpLimits& limits,
-                                               const StreamReader& reader);
+                                                             const StreamReader& reader);
 
 }  // namespace bastle

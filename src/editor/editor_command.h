@@ -20,8 +20,9 @@ std::string expand_editor_command(std::string_view word, std::string_view path, 
 
 // Words split at white space outside double quotes (a quote toggles quoting and is dropped), each
 // expanded; the first is the program. A template without words is an error.
-[[nodiscard]] std::expected<EditorCommand, std::string> parse_editor_template(std::string_view editor_template, std::string_view path,
-                                                                std::uint32_t line);
+[[nodiscard]] std::expected<EditorCommand, std::string> parse_editor_template(std::string_view editor_template,
+                                                                              std::string_view path,
+                                                                              std::uint32_t line);
 
 // The command form of a known editor id ("subl", "code", "notepad++", "emeditor", "notepad") with
 // the given program.

@@ -10,6 +10,7 @@ namespace quelto {
 
 // Starts an editor; the error is that of the last, automatic choice. Failures of MD_EDITOR and of
 // the configured editor are logged and fall through to the next choice.
-[[nodiscard]] std::expected<void, std::string> open_in_editor(const std::filesystem::path& document, std::uint32_t line);
+[[nodiscard]] std::expected<void, std::string> open_in_editor(const std::filesystem::path& document,
+                                                              std::uint32_t line);
 
 }  // namespace quelto

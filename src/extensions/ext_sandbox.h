@@ -33,7 +33,7 @@ std::vector<std::filesystem::path> ext_scope_dirs(const ExtManifest& ext, const 
 
 // The canonical path (which may not exist yet) inside the extension's scope, or the reason why not.
 // Writing needs a writable permission. Changes nothing on disk.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_ext_path(const ExtManifest& ext, std::string_view path,
-                                                                   bool for_write);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_ext_path(const ExtManifest& ext,
+                                                                                 std::string_view path, bool for_write);
 
 }  // namespace quelto

@@ -25,7 +25,8 @@ std::optional<platform::LockFile> lock_ext_state();
 
 // Replaces the target whole through a temporary file in its folder (creating the folder); the
 // target is never written in place, so a failure leaves it as it was.
-[[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& target,
+                                                                 std::string_view bytes);
 
 using ExtStateChange = std::function<void(ExtState&)>;
 

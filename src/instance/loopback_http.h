@@ -27,7 +27,8 @@ enum class LoopbackFailure {
   broken,     // the request could not be made, or the exchange failed otherwise
 };
 
-[[nodiscard]] std::expected<LoopbackReply, LoopbackFailure> loopback_request(std::uint16_t port, const LoopbackRequest& request,
-                                                               std::chrono::milliseconds timeout);
+[[nodiscard]] std::expected<LoopbackReply, LoopbackFailure> loopback_request(std::uint16_t port,
+                                                                             const LoopbackRequest& request,
+                                                                             std::chrono::milliseconds timeout);
 
 }  // namespace quelto

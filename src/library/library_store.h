@@ -66,7 +66,8 @@ void record_open(const std::filesystem::path& document);
 
 // Adds or removes a favourite of that kind ("dir", anything else is "file"); whether it is a
 // favourite afterwards.
-[[nodiscard]] std::expected<bool, std::string> toggle_favorite(const std::filesystem::path& path, std::string_view kind);
+[[nodiscard]] std::expected<bool, std::string> toggle_favorite(const std::filesystem::path& path,
+                                                               std::string_view kind);
 bool check_favorite(const std::filesystem::path& path, std::string_view kind);
 
 // The configuration's ui.history_enabled, read anew; absent counts as enabled.

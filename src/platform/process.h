@@ -27,8 +27,8 @@ using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
 // read it), and is reaped by this process when it ends. The error says why it could not be started
 // (a missing program too).
 [[nodiscard]] std::expected<void, std::string> spawn_detached(std::span<const std::string> argv,
-                                                const EnvironmentAdditions& environment = {},
-                                                std::string_view input = {});
+                                                              const EnvironmentAdditions& environment = {},
+                                                              std::string_view input = {});
 
 struct CapturedRun {
   int exit_code = -1;  // -1 when it did not end normally (killed at the time-out, or by a signal)
@@ -40,8 +40,8 @@ struct CapturedRun {
 // time-out the child and everything it started in its process group are killed; what arrived until
 // then is kept. The error says why it could not be started.
 [[nodiscard]] std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::string> argv,
-                                                        std::chrono::milliseconds timeout,
-                                                        std::string_view input = {});
+                                                                      std::chrono::milliseconds timeout,
+                                                                      std::string_view input = {});
 
 // The running executable as the system reports it; when that fails, the program name this process
 // was started with.
@@ -60,6 +60,6 @@ std::vector<std::string> own_arguments();
 // Starts another copy of this executable, detached, with the given arguments after the program name.
 // A path among them must come from path_argument, so that the copy never takes it for an option.
 [[nodiscard]] std::expected<void, std::string> start_own_instance(std::span<const std::string> arguments,
-                                                    const EnvironmentAdditions& environment = {});
+                                                                  const EnvironmentAdditions& environment = {});
 
 }  // namespace quelto::platform

@@ -5,8 +5,10 @@
 namespace quelto::platform::fake_impl {
 
 [[nodiscard]] std::expected<void, std::string> spawn_detached(std::span<const std::string> argv,
-                                                const EnvironmentAdditions& environment, std::string_view input);
+                                                              const EnvironmentAdditions& environment,
+                                                              std::string_view input);
 [[nodiscard]] std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::string> argv,
-                                                        std::chrono::milliseconds timeout, std::string_view input);
+                                                                      std::chrono::milliseconds timeout,
+                                                                      std::string_view input);
 
 }  // namespace quelto::platform::fake_impl

@@ -26,8 +26,9 @@ struct ServerSetup {
 class HttpServer {
  public:
   // Binds 127.0.0.1 at the port (0 for any free one) and starts serving on the runtime.
-  [[nodiscard]] static std::expected<std::unique_ptr<HttpServer>, std::string> start(Runtime& runtime, ServerSetup setup,
-                                                                       std::uint16_t port);
+  [[nodiscard]] static std::expected<std::unique_ptr<HttpServer>, std::string> start(Runtime& runtime,
+                                                                                     ServerSetup setup,
+                                                                                     std::uint16_t port);
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
   // Stops accepting; connections already open end with the runtime.

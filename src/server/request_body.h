@@ -48,6 +48,6 @@ BodyRejection body_unreadable(std::string_view reason);
 
 // Content type first, then the JSON itself; the body was read within its limit.
 [[nodiscard]] std::expected<std::any, BodyRejection> decode_body(const BodyCodec& codec, const Headers& headers,
-                                                   std::string_view body);
+                                                                 std::string_view body);
 
 }  // namespace quelto

@@ -10,7 +10,8 @@
 namespace quelto {
 
 // Runs the window; returns only with an error (the process ends with code 0 when the window closes).
-[[nodiscard]] std::expected<void, std::string> run_diff_window(const std::filesystem::path& left, const std::filesystem::path& right);
+[[nodiscard]] std::expected<void, std::string> run_diff_window(const std::filesystem::path& left,
+                                                               const std::filesystem::path& right);
 
 // "A ↔ B · File Compare", with each side's file name (empty when the path has none).
 std::string diff_window_title(const std::filesystem::path& left, const std::filesystem::path& right);

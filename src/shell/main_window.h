@@ -35,7 +35,8 @@ struct MainWindowRequest {
 // browser, hands it the access cookie and builds the first tab's view. The context comes back with
 // the window, its web context, the first view and the IPC context filled in. An error when the
 // browser or the view cannot be started.
-[[nodiscard]] std::expected<void, std::string> create_main_window(const MainWindowRequest& request, EventLoopContext& context);
+[[nodiscard]] std::expected<void, std::string> create_main_window(const MainWindowRequest& request,
+                                                                  EventLoopContext& context);
 
 // What the exit saves of the window.
 WindowPlacementSnapshot placement_of(const platform::Window& window);

@@ -15,7 +15,8 @@ void export_pdf(const IpcContext& context);
 
 // The PDF bytes of a "Page.printToPDF" answer: its "data" member decoded as standard Base64, not
 // empty. Otherwise the reason to fall back.
-[[nodiscard]] std::expected<std::string, std::string> pdf_bytes_of(const std::expected<std::string, std::string>& answer);
+[[nodiscard]] std::expected<std::string, std::string> pdf_bytes_of(
+    const std::expected<std::string, std::string>& answer);
 
 // The hook calls that report the export's end to the page.
 std::string pdf_done_script(const std::expected<std::filesystem::path, std::string>& outcome);

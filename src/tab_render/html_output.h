@@ -17,6 +17,7 @@ std::optional<std::filesystem::path> html_output_target(const std::optional<std:
 
 // Assembles the standalone page of the rendered document (every script inlined, no live reload) and
 // replaces the file with it.
-[[nodiscard]] std::expected<void, std::string> write_html_output(const std::filesystem::path& target, std::string_view html);
+[[nodiscard]] std::expected<void, std::string> write_html_output(const std::filesystem::path& target,
+                                                                 std::string_view html);
 
 }  // namespace quelto

@@ -18,6 +18,7 @@ using LogLine = std::function<void(std::string_view)>;
 // anything else goes whole through decode_with_gb18030_fallback. Fails only when the file cannot be
 // read. Writes its steps to the debug log, or to `log` where one is given.
 [[nodiscard]] std::expected<std::string, std::string> read_text_fallback(const std::filesystem::path& path);
-[[nodiscard]] std::expected<std::string, std::string> read_text_fallback(const std::filesystem::path& path, const LogLine& log);
+[[nodiscard]] std::expected<std::string, std::string> read_text_fallback(const std::filesystem::path& path,
+                                                                         const LogLine& log);
 
 }  // namespace quelto

@@ -26,13 +26,13 @@ class TempFileCounter {
 // failure the temporary file is deleted, the target is left as it was, and the operating system's
 // message is returned. `mode` is the permission of a newly created file, before the umask.
 [[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view contents, TempFileCounter& counter,
-                                                       unsigned mode = 0666);
+                                                                     std::string_view contents,
+                                                                     TempFileCounter& counter, unsigned mode = 0666);
 
 // A document the user keeps, replaced as above: the replacement takes the permission bits of the file
 // it replaces (a new file gets 0666 before the umask), so saving never changes who may read it.
-[[nodiscard]] std::expected<void, std::string> replace_document(const std::filesystem::path& target, std::string_view contents,
-                                                  TempFileCounter& counter);
+[[nodiscard]] std::expected<void, std::string> replace_document(const std::filesystem::path& target,
+                                                                std::string_view contents, TempFileCounter& counter);
 
 // Deletes the temporary files in `folder` that writers killed before their rename left behind: those
 // whose process id names no running process. Errors are ignored; files of live processes stay.
@@ -41,6 +41,7 @@ void remove_stale_temp_files(const std::filesystem::path& folder);
 // A state file that exists but does not parse is kept before it is first replaced: its content goes
 // to NAME.corrupt-<unix time> beside it. The operating system's message on failure, in which case the
 // caller must not replace the file.
-[[nodiscard]] std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& state_file, std::string_view content);
+[[nodiscard]] std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& state_file,
+                                                                 std::string_view content);
 
 }  // namespace quelto

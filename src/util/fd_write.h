@@ -12,7 +12,8 @@ namespace quelto {
 
 // Writes the bytes as the file's whole content, creating it or replacing what it held. Not atomic:
 // for files the user chose (exports), where a failure may leave part of the file.
-[[nodiscard]] std::expected<void, std::string> write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_file_replacing(const std::filesystem::path& target,
+                                                                    std::string_view bytes);
 
 // The operating system's message for the current errno.
 std::string last_os_error();

@@ -29,11 +29,12 @@ enum class FinalLink { follow, refuse };
 // std::errc::no_such_file_or_directory when it does not exist, std::errc::is_a_directory for a folder,
 // FileReadError for other kinds of file and for a larger file, else the operating system's error.
 [[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
-                                                            std::size_t limit = kReadLimit,
-                                                            FinalLink final_link = FinalLink::follow);
+                                                                          std::size_t limit = kReadLimit,
+                                                                          FinalLink final_link = FinalLink::follow);
 
 // At most the first `count` bytes of a regular file; errors as above, never too_large.
-[[nodiscard]] std::expected<std::string, std::error_code> read_file_head(const std::filesystem::path& path, std::size_t count);
+[[nodiscard]] std::expected<std::string, std::error_code> read_file_head(const std::filesystem::path& path,
+                                                                         std::size_t count);
 
 }  // namespace quelto
 

@@ -17,7 +17,8 @@ using NameForTry = std::function<std::string(unsigned n)>;
 // claimed atomically, so two writers never end up with one name. The folder must exist. The path
 // written, or the operating system's message (also when every name is taken).
 [[nodiscard]] std::expected<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
-                                                                 std::string_view bytes, const NameForTry& name,
-                                                                 unsigned last_try);
+                                                                               std::string_view bytes,
+                                                                               const NameForTry& name,
+                                                                               unsigned last_try);
 
 }  // namespace quelto

@@ -21,6 +21,7 @@ struct HistoryWriteTarget {
   std::filesystem::path file;
   std::string key;
 };
-[[nodiscard]] std::expected<HistoryWriteTarget, std::error_code> history_write_target(const std::filesystem::path& document);
+[[nodiscard]] std::expected<HistoryWriteTarget, std::error_code> history_write_target(
+    const std::filesystem::path& document);
 
 }  // namespace quelto

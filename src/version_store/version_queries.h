@@ -31,21 +31,27 @@ struct VersionRow {
 };
 
 // The newest version of the document key (epoch, then id, descending), or nothing.
-[[nodiscard]] std::expected<std::optional<LatestVersion>, HistoryError> history_latest_version(SqliteDb& db, std::string_view key);
-[[nodiscard]] std::expected<std::optional<std::string>, HistoryError> history_blob_get(SqliteDb& db, std::string_view hash);
+[[nodiscard]] std::expected<std::optional<LatestVersion>, HistoryError> history_latest_version(SqliteDb& db,
+                                                                                               std::string_view key);
+[[nodiscard]] std::expected<std::optional<std::string>, HistoryError> history_blob_get(SqliteDb& db,
+                                                                                       std::string_view hash);
 // The content of a version; nothing when there is no such version or its blob is missing.
-[[nodiscard]] std::expected<std::optional<std::string>, HistoryError> history_version_content(SqliteDb& db, std::int64_t id);
+[[nodiscard]] std::expected<std::optional<std::string>, HistoryError> history_version_content(SqliteDb& db,
+                                                                                              std::int64_t id);
 
 // Stores the content once under its hash and adds a version row stamped now. `counts` are the lines
 // added and removed against the version before (NULL when not known).
-[[nodiscard]] std::expected<void, HistoryError> history_add_version(SqliteDb& db, std::string_view key, std::string_view hash,
-                                                      std::string_view content, std::string_view tag,
-                                                      std::optional<LineCounts> counts);
+[[nodiscard]] std::expected<void, HistoryError> history_add_version(SqliteDb& db, std::string_view key,
+                                                                    std::string_view hash, std::string_view content,
+                                                                    std::string_view tag,
+                                                                    std::optional<LineCounts> counts);
 
 // Every version of the key, newest first, hidden ones included.
-[[nodiscard]] std::expected<std::vector<VersionRow>, HistoryError> history_list_versions(SqliteDb& db, std::string_view key);
+[[nodiscard]] std::expected<std::vector<VersionRow>, HistoryError> history_list_versions(SqliteDb& db,
+                                                                                         std::string_view key);
 // An id that names no version changes nothing.
-[[nodiscard]] std::expected<void, HistoryError> history_set_note(SqliteDb& db, std::int64_t id, const std::optional<std::string>& note);
+[[nodiscard]] std::expected<void, HistoryError> history_set_note(SqliteDb& db, std::int64_t id,
+                                                                 const std::optional<std::string>& note);
 [[nodiscard]] std::expected<void, HistoryError> history_set_hidden(SqliteDb& db, std::int64_t id, bool hidden);
 
 // Whole seconds since 1970; 0 for a clock before it.

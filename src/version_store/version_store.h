@@ -46,8 +46,9 @@ VersionStore& history_store();
 // Records the content as the key's newest version unless the newest already holds this content, or
 // the interval (seconds; 0 = none) has not passed since the newest was recorded. The line counts are
 // computed with the lock released; the newest version is checked again before the insert.
-[[nodiscard]] std::expected<void, HistoryError> record_version(VersionStore& store, std::string_view key, std::string_view content,
-                                                 std::string_view tag, std::uint32_t interval_secs);
+[[nodiscard]] std::expected<void, HistoryError> record_version(VersionStore& store, std::string_view key,
+                                                               std::string_view content, std::string_view tag,
+                                                               std::uint32_t interval_secs);
 
 // True when an interval is set, there is a newest version and fewer than `interval_secs` seconds have
 // passed since it (a newest version from the future counts as within).

@@ -42,8 +42,8 @@ class ChromiumView final : public WebView {
   // Installs the navigation hook, starts loading the options' URL, installs the message bridge, the
   // background and the colour scheme and waits until the page has them all and the access cookie is
   // set; the view then places its window and lets the page's request go out (see open()).
-  [[nodiscard]] static std::expected<std::unique_ptr<ChromiumView>, std::string> open(std::shared_ptr<ChromiumViewShared> shared,
-                                                                       PageTarget target, WebViewOptions options);
+  [[nodiscard]] static std::expected<std::unique_ptr<ChromiumView>, std::string> open(
+      std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options);
   ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options);
   ~ChromiumView() override;
 
@@ -59,7 +59,8 @@ class ChromiumView final : public WebView {
   void evaluate(const std::string& script, JsonCallback on_result) override;
   void set_background_color(Rgba color) override;
   Rgba background_color() const override { return background_; }
-  [[nodiscard]] std::expected<void, std::string> print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) override;
+  [[nodiscard]] std::expected<void, std::string> print_to_pdf(const std::filesystem::path& target,
+                                                              DoneCallback on_done) override;
   void call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) override;
 
   // Context-wide settings that reach every view.

@@ -66,7 +66,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // command that missed the deadline is given up: its late answer is dropped, and its future holds
   // the time-out for whoever else awaits it.
   [[nodiscard]] std::expected<void, std::string> await_all(const std::vector<DeferredAnswer>& answers,
-                                             std::chrono::steady_clock::time_point deadline);
+                                                           std::chrono::steady_clock::time_point deadline);
 
   // An event to wait for: registered before the command that causes it, then awaited.
   struct ExpectedEvent {

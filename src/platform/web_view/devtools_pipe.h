@@ -26,9 +26,8 @@ class DevToolsPipe {
 
   // Starts the program with the arguments (argv, never a shell); stdin, stdout and stderr go to
   // /dev/null.
-  [[nodiscard]] static std::expected<std::unique_ptr<DevToolsPipe>, std::string> launch(const std::filesystem::path& program,
-                                                                        const std::vector<std::string>& arguments,
-                                                                        Handlers handlers);
+  [[nodiscard]] static std::expected<std::unique_ptr<DevToolsPipe>, std::string> launch(
+      const std::filesystem::path& program, const std::vector<std::string>& arguments, Handlers handlers);
 
   DevToolsPipe(const DevToolsPipe&) = delete;
   DevToolsPipe& operator=(const DevToolsPipe&) = delete;

@@ -12,7 +12,8 @@
 
 namespace quelto::platform {
 
-[[nodiscard]] std::expected<std::unique_ptr<WebContext>, std::string> create_fake_web_context(WebContextOptions options);
+[[nodiscard]] std::expected<std::unique_ptr<WebContext>, std::string> create_fake_web_context(
+    WebContextOptions options);
 
 // Each returns false when `view` is not a fake view. They run the view's hooks at once, on the
 // calling (main) thread, and journal what the hooks decided.

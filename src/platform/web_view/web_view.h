@@ -136,7 +136,8 @@ class WebView {
 
   // Prints the page to a PDF file (backgrounds printed, no headers or footers), replacing the file.
   // A view that cannot print to a file refuses at once with the reason; on_done is then never called.
-  [[nodiscard]] virtual std::expected<void, std::string> print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> print_to_pdf(const std::filesystem::path& target,
+                                                                      DoneCallback on_done) = 0;
 
   // Calls a DevTools protocol method of the page with JSON parameters ("{}" for none).
   virtual void call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) = 0;
@@ -151,7 +152,8 @@ class WebContext {
   // The access cookie "quelto_token" (HttpOnly, SameSite=Strict, Path=/) for http://127.0.0.1:port,
   // set for every view of the context. Views created after it wait until the browser holds it before
   // their first request (and fail when it cannot be set), so the call itself does not wait.
-  [[nodiscard]] virtual std::expected<void, std::string> set_access_cookie(std::uint16_t port, const std::string& token) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> set_access_cookie(std::uint16_t port,
+                                                                           const std::string& token) = 0;
 
   // The colour scheme of every view, present and future.
   virtual void set_color_scheme(ColorScheme scheme) = 0;

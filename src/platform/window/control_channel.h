@@ -41,6 +41,6 @@ using ControlCommand = std::variant<control::Resize, control::Move, control::Set
 // Creates the FIFO when the path names nothing and hands every line written to it to `on_line`, on a
 // thread of its own, for the life of the process. An error when the path cannot be used.
 [[nodiscard]] std::expected<void, std::string> start_control_channel(const std::filesystem::path& fifo,
-                                                       std::function<void(std::string)> on_line);
+                                                                     std::function<void(std::string)> on_line);
 
 }  // namespace quelto::platform

@@ -20,6 +20,7 @@ void bring_window_to_front(std::uint64_t handle);
 
 // Calls `on_request` (on a thread of its own) for every request to bring this window to the front,
 // for the life of the process.
-[[nodiscard]] std::expected<void, std::string> listen_for_front_requests(std::uint64_t handle, std::function<void()> on_request);
+[[nodiscard]] std::expected<void, std::string> listen_for_front_requests(std::uint64_t handle,
+                                                                         std::function<void()> on_request);
 
 }  // namespace quelto::platform

@@ -25,7 +25,8 @@ std::optional<std::string> version_content_job(VersionStore& store, std::int64_t
 
 // The empty note clears it (NULL). An id that names no version changes nothing and is no error; with
 // history off or a failed update the error says why.
-[[nodiscard]] std::expected<void, std::string> version_note_job(VersionStore& store, std::int64_t id, const std::string& note);
+[[nodiscard]] std::expected<void, std::string> version_note_job(VersionStore& store, std::int64_t id,
+                                                                const std::string& note);
 [[nodiscard]] std::expected<void, std::string> version_hide_job(VersionStore& store, std::int64_t id, bool hidden);
 
 // The answer of the routes that need the store while history is off.
@@ -34,7 +35,8 @@ inline constexpr std::string_view kHistoryOff = "历史数据库不可用";
 // Writes version `id` into the document: first the current content as "quelto-restore-safety" (unless
 // the newest version holds it), then the file, then the restored content as "quelto-restore". The
 // error is the text the page shows.
-[[nodiscard]] std::expected<void, std::string> history_restore_job(VersionStore& store, const std::filesystem::path& document,
-                                                     std::int64_t id);
+[[nodiscard]] std::expected<void, std::string> history_restore_job(VersionStore& store,
+                                                                   const std::filesystem::path& document,
+                                                                   std::int64_t id);
 
 }  // namespace quelto

@@ -32,6 +32,7 @@ inline constexpr int kPreviewRedirectLimit = 5;
 
 // GET of an http or https URL. `blocked` only when the first host or its addresses are refused; a
 // refused redirect, a time-out or any transport error is `failed`.
-[[nodiscard]] std::expected<FetchedPage, FetchFailure> fetch_preview_page(const PreviewNetwork& network, std::string url);
+[[nodiscard]] std::expected<FetchedPage, FetchFailure> fetch_preview_page(const PreviewNetwork& network,
+                                                                          std::string url);
 
 }  // namespace quelto
