@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include <chrono>
+#include <future>
 #include <string>
 
 #include "platform/environment.h"
@@ -8,6 +9,20 @@
 #include "platform/process.h"
 
 namespace quelto::platform {
+
+bool has_desktop() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (auto value = env_value(variable); value && !value->empty()) return true;
+  }
+  return false;
+}
+
+bool portal_prefers_dark(std::string_view answer) {
+  const auto number = answer.find("uint32 ");
+  return number != std::string_view::npos && answer.substr(number + 7).starts_with('1');
+}
+
+bool gsettings_prefers_dark(std::string_view answer) { return answer.find("'prefer-dark'") != std::string_view::npos; }
 
 namespace {
 
@@ -31,28 +46,29 @@ std::string portal_color_scheme() {
                 "org.freedesktop.portal.Settings.Read", "org.freedesktop.appearance", "color-scheme"});
 }
 
-}  // namespace
-
-bool has_desktop() {
-  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    if (auto value = env_value(variable); value && !value->empty()) return true;
-  }
-  return false;
-}
-
-bool portal_prefers_dark(std::string_view answer) {
-  const auto number = answer.find("uint32 ");
-  return number != std::string_view::npos && answer.substr(number + 7).starts_with('1');
-}
-
-bool gsettings_prefers_dark(std::string_view answer) { return answer.find("'prefer-dark'") != std::string_view::npos; }
-
-bool desktop_prefers_dark() {
-  if (platform_kind() == PlatformKind::fake) return scripted_text("desktop.color_scheme") == "dark";
+bool ask_desktop() {
   if (!has_desktop()) return false;
   const std::string portal = portal_color_scheme();
   if (!portal.empty()) return portal_prefers_dark(portal);
   return gsettings_prefers_dark(asked({"gsettings", "get", "org.gnome.desktop.interface", "color-scheme"}));
+}
+
+// Each answer costs a process start or two, and the colours behind the pages do not follow later
+// changes of the desktop: the question is asked once per process, on a thread of its own.
+const std::shared_future<bool>& desktop_answer() {
+  static const std::shared_future<bool> answer = std::async(std::launch::async, ask_desktop).share();
+  return answer;
+}
+
+}  // namespace
+
+void ask_desktop_colors() {
+  if (platform_kind() != PlatformKind::fake) (void)desktop_answer();
+}
+
+bool desktop_prefers_dark() {
+  if (platform_kind() == PlatformKind::fake) return scripted_text("desktop.color_scheme") == "dark";
+  return desktop_answer().get();
 }
 
 }  // namespace quelto::platform

@@ -9,9 +9,12 @@ namespace quelto::platform {
 bool has_desktop();
 
 // Whether the desktop asks for dark colours: the settings portal's colour scheme, else GNOME's
-// setting. False without a desktop or an answer. Fake: the scripted text "desktop.color_scheme"
-// ("dark" for dark).
+// setting. False without a desktop or an answer. Asked once per process. Fake: the scripted text
+// "desktop.color_scheme" ("dark" for dark).
 bool desktop_prefers_dark();
+
+// Starts asking the desktop now, so that the answer is in by the time the first view needs it.
+void ask_desktop_colors();
 
 // The two answers read: the portal's "(<<uint32 1>>,)" (1 prefers dark) and gsettings' "'prefer-dark'".
 bool portal_prefers_dark(std::string_view answer);

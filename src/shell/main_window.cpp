@@ -7,6 +7,7 @@
 #include "config/paths.h"
 #include "config/window_title.h"
 #include "instance/instance_record.h"
+#include "platform/desktop.h"
 #include "platform/window/monitors.h"
 #include "platform/window/window_front.h"
 #include "shell/browser_options.h"
@@ -42,6 +43,8 @@ MainBrowserStart start_main_browser(const std::shared_ptr<MainEventLoop::Queue>&
     loop->post(platform::window_events::Resized{window.id(), client.width, client.height});
   };
   start.context = platform::start_web_context(std::move(options));
+  // The first view's background may follow the desktop's colours: asked while the browser starts.
+  platform::ask_desktop_colors();
   return start;
 }
 
