@@ -3,14 +3,10 @@
 // time per request and the page's bytes.
 //
 //   build/bench/document_page_bench
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fmt/format.h>
@@ -18,6 +14,7 @@
 #include <string>
 
 #include "app_state/app_state.h"
+#include "bench_support.h"
 #include "pages/page_assembly.h"
 #include "renderer/render_pipeline.h"
 #include "runtime/runtime.h"
@@ -30,16 +27,6 @@ namespace {
 using namespace quelto;
 
 constexpr std::size_t kDocumentBytes = 5 * 1024 * 1024;
-
-// Per-user folders in a fresh temporary folder, so the run reads no real configuration.
-void use_temporary_user_folders() {
-  char pattern[] = "/tmp/quelto-page-bench-XXXXXX";
-  const std::filesystem::path root = mkdtemp(pattern);
-  for (const char* name : {"APPDATA", "LOCALAPPDATA", "USERPROFILE"}) {
-    std::filesystem::create_directories(root / name);
-    setenv(name, (root / name).c_str(), 1);
-  }
-}
 
 const std::string& rendered_document() {
   static const std::string html = [] {
@@ -81,18 +68,12 @@ double thread_cpu_seconds() { return seconds_of(CLOCK_THREAD_CPUTIME_ID); }
 
 // One GET on a fresh connection; the number of bytes of the whole answer.
 std::size_t get_page(std::uint16_t port, const std::string& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const UniqueFd fd = bench::connect_loopback(port);
   std::size_t received = 0;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+  if (fd.ok() && bench::send_all(fd.get(), request)) {
     char buffer[1 << 16];
-    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) received += static_cast<std::size_t>(got);
+    for (ssize_t got; (got = ::recv(fd.get(), buffer, sizeof buffer, 0)) > 0;) received += static_cast<std::size_t>(got);
   }
-  ::close(fd);
   return received;
 }
 
@@ -130,7 +111,7 @@ BENCHMARK(BM_GetDocumentPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  use_temporary_user_folders();
+  bench::temporary_user_folders();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

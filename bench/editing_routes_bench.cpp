@@ -3,15 +3,8 @@
 // save of a 1 MiB document (guard copy and write; the version record runs after the answer).
 //
 //   build/bench/editing_routes_bench
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -21,6 +14,7 @@
 #include <string>
 
 #include "app_state/app_state.h"
+#include "bench_support.h"
 #include "runtime/runtime.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
@@ -34,21 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kSavedBytes = 1024 * 1024;
 int next_document = 0;
-
-// Per-user folders (snapshots, history) and the documents in a fresh temporary folder, removed when
-// the benchmarks are done.
-const fs::path& temporary_root() {
-  static const fs::path root = [] {
-    char pattern[] = "/tmp/quelto-edit-bench-XXXXXX";
-    const fs::path made = mkdtemp(pattern);
-    for (const char* name : {"APPDATA", "LOCALAPPDATA", "USERPROFILE"}) {
-      fs::create_directories(made / name);
-      setenv(name, (made / name).c_str(), 1);
-    }
-    return made;
-  }();
-  return root;
-}
 
 // A Markdown document of `bytes` bytes whose first line differs with `variant`: a small edit, as an
 // editor saves it.
@@ -66,52 +45,25 @@ std::string document_text(std::size_t bytes, int variant) {
 // One keep-alive connection that sends a request and reads one whole answer.
 class Connection {
  public:
-  explicit Connection(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int on = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      throw std::runtime_error("cannot connect");
-    }
+  explicit Connection(std::uint16_t port) : fd_(bench::connect_loopback(port)) {
+    if (!fd_.ok()) throw std::runtime_error("cannot connect");
   }
-  ~Connection() { ::close(fd_); }
 
   // The answer's status and body.
   std::pair<int, std::string> exchange(const std::string& request) {
-    for (std::size_t sent = 0; sent < request.size();) {
-      const ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) throw std::runtime_error("send failed");
-      sent += static_cast<std::size_t>(n);
-    }
-    std::size_t head_end;
-    while ((head_end = buffer_.find("\r\n\r\n")) == std::string::npos) receive();
-    const std::string head = buffer_.substr(0, head_end);
-    const auto length_at = head.find("content-length: ") != std::string::npos ? head.find("content-length: ")
-                                                                               : head.find("Content-Length: ");
-    const std::size_t length = std::stoul(head.substr(length_at + 16));
-    while (buffer_.size() < head_end + 4 + length) receive();
-    std::string body = buffer_.substr(head_end + 4, length);
-    buffer_.erase(0, head_end + 4 + length);
-    return {std::stoi(head.substr(9, 3)), std::move(body)};
+    if (!bench::send_all(fd_.get(), request)) throw std::runtime_error("send failed");
+    auto answer = bench::read_answer(fd_.get(), buffer_);
+    if (!answer) throw std::runtime_error("no answer");
+    return {static_cast<int>(answer->status), std::move(answer->body)};
   }
 
  private:
-  void receive() {
-    char chunk[1 << 16];
-    const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (got <= 0) throw std::runtime_error("connection closed");
-    buffer_.append(chunk, static_cast<std::size_t>(got));
-  }
-
-  int fd_;
+  UniqueFd fd_;
   std::string buffer_;
 };
 
 struct Setup {
-  fs::path document = temporary_root() / fmt::format("doc{}.md", next_document++);
+  fs::path document = bench::temporary_user_folders() / fmt::format("doc{}.md", next_document++);
   std::shared_ptr<AppState> app = std::make_shared<AppState>(make_access_token(), WindowFlags{});
   std::shared_ptr<TabState> tab;
   Runtime runtime;
@@ -176,11 +128,9 @@ BENCHMARK(BM_SaveOneMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  temporary_root();
+  bench::temporary_user_folders();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(temporary_root(), ignored);
   return 0;
 }

@@ -4,12 +4,12 @@
 //   build/bench/html_export_bench
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "renderer/render_pipeline.h"
 #include "server/exports/html_export.h"
 
@@ -29,13 +29,7 @@ struct Fixture {
 
 const Fixture& fixture() {
   static const Fixture made = [] {
-    char pattern[] = "/tmp/quelto-export-bench-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    for (const char* name : {"APPDATA", "LOCALAPPDATA", "USERPROFILE"}) {
-      fs::create_directories(root / name);
-      setenv(name, (root / name).c_str(), 1);
-    }
-    const fs::path docs = root / "docs";
+    const fs::path docs = bench::temporary_user_folders() / "docs";
     fs::create_directories(docs / "img");
     std::string pixels(kImageBytes, '\0');
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(i * 131 % 251);

@@ -11,13 +11,8 @@
 //   build/bench/server_load_bench wrk [connections=500] [seconds=10] [wrk_threads=4] [io_threads]
 //
 // io_threads defaults to the program's own choice for this machine.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +31,7 @@
 
 #include "app_state/app_state.h"
 #include "app_state/page_events.h"
+#include "bench_support.h"
 #include "runtime/runtime.h"
 #include "server/access_token.h"
 #include "server/build_router.h"
@@ -45,59 +41,6 @@ namespace {
 
 using namespace quelto;
 using Clock = std::chrono::steady_clock;
-
-int connect_loopback(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return fd;
-}
-
-bool send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
-// Reads more bytes into `buffer` within the timeout; false on timeout, close or error.
-bool read_more(int fd, std::string& buffer, int timeout_ms) {
-  pollfd waiting{fd, POLLIN, 0};
-  if (::poll(&waiting, 1, timeout_ms) <= 0) return false;
-  char chunk[8192];
-  ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-  if (got <= 0) return false;
-  buffer.append(chunk, static_cast<std::size_t>(got));
-  return true;
-}
-
-// One complete answer with a Content-Length body; its status, or 0.
-unsigned read_answer(int fd, std::string& buffer) {
-  for (;;) {
-    auto head_end = buffer.find("\r\n\r\n");
-    if (head_end != std::string::npos) {
-      auto length_at = buffer.find("content-length: ");
-      if (length_at == std::string::npos || length_at > head_end) length_at = buffer.find("Content-Length: ");
-      std::size_t length = length_at < head_end ? std::stoul(buffer.substr(length_at + 16)) : 0;
-      if (buffer.size() >= head_end + 4 + length) {
-        unsigned status = static_cast<unsigned>(std::stoul(buffer.substr(9, 3)));
-        buffer.erase(0, head_end + 4 + length);
-        return status;
-      }
-    }
-    if (!read_more(fd, buffer, 5000)) return 0;
-  }
-}
 
 std::size_t resident_kib() {
   std::ifstream status("/proc/self/status");
@@ -141,34 +84,38 @@ struct Totals {
 };
 
 void run_client(std::uint16_t port, const std::string& request, Clock::time_point end, Totals& totals) {
-  int fd = connect_loopback(port);
-  if (fd < 0) {
+  const UniqueFd fd = bench::connect_loopback(port);
+  if (!fd.ok()) {
     ++totals.errors;
     return;
   }
   std::string buffer;
   while (Clock::now() < end) {
     auto start = Clock::now();
-    if (!send_all(fd, request) || read_answer(fd, buffer) != 200) {
+    if (!bench::send_all(fd.get(), request)) {
+      ++totals.errors;
+      break;
+    }
+    const auto answer = bench::read_answer(fd.get(), buffer);
+    if (!answer || answer->status != 200) {
       ++totals.errors;
       break;
     }
     totals.latencies.add(Clock::now() - start);
   }
-  ::close(fd);
 }
 
 // Follows one event stream; a stream silent for two seconds while broadcasts run counts as stalled.
 void run_stream(std::uint16_t port, const std::string& request, Clock::time_point end, Totals& totals) {
-  int fd = connect_loopback(port);
-  if (fd < 0 || !send_all(fd, request)) {
+  const UniqueFd fd = bench::connect_loopback(port);
+  if (!fd.ok() || !bench::send_all(fd.get(), request)) {
     ++totals.errors;
     return;
   }
   std::string buffer;
   std::size_t seen = 0;
   while (Clock::now() < end) {
-    if (!read_more(fd, buffer, 2000)) {
+    if (!bench::read_more(fd.get(), buffer, 2000)) {
       if (Clock::now() < end) ++totals.stalled;
       break;
     }
@@ -178,7 +125,6 @@ void run_stream(std::uint16_t port, const std::string& request, Clock::time_poin
     buffer.erase(0, std::max(at, buffer.size() > 5 ? buffer.size() - 5 : 0));
   }
   totals.events += seen;
-  ::close(fd);
 }
 
 // Processor time of each thread of this process, in clock ticks.

@@ -1,6 +1,5 @@
 #include "util/atomic_write.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,17 +15,6 @@
 
 namespace quelto {
 namespace {
-
-// Writes and flushes the whole text into a fresh file at `path`.
-std::expected<void, std::string> write_durably(const std::filesystem::path& path, std::string_view contents,
-                                               unsigned mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return std::unexpected(last_os_error());
-  auto result = write_all(fd, contents);
-  if (result && ::fsync(fd) != 0) result = std::unexpected(last_os_error());
-  if (::close(fd) != 0 && result) result = std::unexpected(last_os_error());
-  return result;
-}
 
 // The file a state-file path stands for: a symbolic link (or a chain of them) is followed to the file
 // it names, so the replacement goes there and the user's link stays a link.
@@ -72,7 +60,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   std::filesystem::path temporary = destination;
   temporary += fmt::format(".tmp.{}.{}", ::getpid(), counter.take());
 
-  auto result = write_durably(temporary, contents, mode);
+  auto result = write_durable_file(temporary, contents, mode, ExistingEntry::truncate);
   if (result && ::rename(temporary.c_str(), destination.c_str()) != 0) result = std::unexpected(last_os_error());
   // unlink, not remove: a folder that happens to carry the temporary name is not ours to delete.
   if (!result) ::unlink(temporary.c_str());

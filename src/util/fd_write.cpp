@@ -30,4 +30,16 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
   return written;
 }
 
+std::expected<void, std::string> write_durable_file(const std::filesystem::path& path, std::string_view bytes,
+                                                    unsigned mode, ExistingEntry existing) {
+  const int create = existing == ExistingEntry::refuse ? O_EXCL : O_TRUNC;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | create, mode);
+  if (fd < 0) return std::unexpected(last_os_error());
+  auto written = write_all(fd, bytes);
+  if (written && ::fsync(fd) != 0) written = std::unexpected(last_os_error());
+  if (::close(fd) != 0 && written) written = std::unexpected(last_os_error());
+  if (!written) ::unlink(path.c_str());
+  return written;
+}
+
 }  // namespace quelto

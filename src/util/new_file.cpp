@@ -21,15 +21,8 @@ std::atomic<std::uint64_t> next_temporary{0};
 std::expected<std::filesystem::path, std::string> write_temporary(const std::filesystem::path& folder,
                                                                   std::string_view bytes) {
   const auto path = folder / fmt::format(".new.tmp.{}.{}", ::getpid(), next_temporary.fetch_add(1));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(last_os_error());
-  auto written = write_all(fd, bytes);
-  if (written && ::fsync(fd) != 0) written = std::unexpected(last_os_error());
-  if (::close(fd) != 0 && written) written = std::unexpected(last_os_error());
-  if (!written) {
-    ::unlink(path.c_str());
-    return std::unexpected(std::move(written.error()));
-  }
+  auto written = write_durable_file(path, bytes, 0666, ExistingEntry::refuse);
+  if (!written) return std::unexpected(std::move(written.error()));
   return path;
 }
 

@@ -1,6 +1,7 @@
 #include "version_store/save_recording.h"
 
 #include "crypto/sha256.h"
+#include "util/unix_time.h"
 #include "version_store/history_key.h"
 #include "version_store/line_counts.h"
 #include "version_store/recording_hooks.h"
@@ -25,7 +26,7 @@ std::expected<std::optional<Plan>, HistoryError> make_plan(SqliteDb& db, std::st
   Plan plan{.latest = std::move(*latest)};
   if (plan.latest && plan.latest->hash == new_hash) return std::nullopt;
   if (!save.force && history_within_interval(plan.latest ? std::optional(plan.latest->epoch) : std::nullopt, interval,
-                                             history_epoch_now())) {
+                                             now_unix_secs())) {
     return std::nullopt;
   }
   if (save.before) {

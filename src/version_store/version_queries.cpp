@@ -1,6 +1,6 @@
 #include "version_store/version_queries.h"
-#include "util/unix_time.h"
 
+#include "util/unix_time.h"
 
 namespace quelto {
 namespace {
@@ -32,10 +32,6 @@ std::expected<void, HistoryError> run_update(SqliteDb& db, std::string_view sql,
 
 }  // namespace
 
-std::int64_t history_epoch_now() {
-  return now_unix_secs();
-}
-
 std::expected<std::optional<LatestVersion>, HistoryError> history_latest_version(SqliteDb& db, std::string_view key) {
   auto statement = db.prepare("SELECT hash, epoch FROM version WHERE key=?1 ORDER BY epoch DESC, id DESC LIMIT 1");
   if (!statement) return failed(statement);
@@ -65,7 +61,7 @@ std::expected<void, HistoryError> history_add_version(SqliteDb& db, std::string_
   return run_update(
       db, "INSERT INTO version(key, hash, epoch, src, note, hidden, added, removed) VALUES(?1,?2,?3,?4,NULL,0,?5,?6)",
       [&](SqliteStatement& statement) {
-        statement.bind(1, key).bind(2, hash).bind(3, history_epoch_now()).bind(4, tag);
+        statement.bind(1, key).bind(2, hash).bind(3, now_unix_secs()).bind(4, tag);
         statement.bind(5, counts ? std::optional(counts->added) : std::nullopt);
         statement.bind(6, counts ? std::optional(counts->removed) : std::nullopt);
       });

@@ -54,7 +54,4 @@ struct VersionRow {
                                                                  const std::optional<std::string>& note);
 [[nodiscard]] std::expected<void, HistoryError> history_set_hidden(SqliteDb& db, std::int64_t id, bool hidden);
 
-// Whole seconds since 1970; 0 for a clock before it.
-std::int64_t history_epoch_now();
-
 }  // namespace quelto

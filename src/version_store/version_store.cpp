@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "crypto/sha256.h"
+#include "util/unix_time.h"
 #include "version_store/history_db.h"
 #include "version_store/line_counts.h"
 #include "version_store/version_queries.h"
@@ -35,7 +36,7 @@ std::expected<void, HistoryError> record_version(VersionStore& store, std::strin
   const std::string hash = sha256_hex(content);
   // The newest version already holds this content, or is too recent.
   const auto skip = [&](const std::optional<LatestVersion>& latest) {
-    return latest && (latest->hash == hash || history_within_interval(latest->epoch, interval_secs, history_epoch_now()));
+    return latest && (latest->hash == hash || history_within_interval(latest->epoch, interval_secs, now_unix_secs()));
   };
   for (;;) {
     std::optional<LatestVersion> planned;

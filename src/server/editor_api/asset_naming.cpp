@@ -34,12 +34,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kMimeExt
 
 constexpr std::array<std::string_view, 8> kImageExtensions{"png", "jpg", "jpeg", "gif", "svg", "webp", "bmp", "ico"};
 
-std::string_view trim_ascii(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The letters and digits after the last "." of the name's last component, unless that "." begins it.
 std::optional<std::string> name_extension(std::string_view name) {
   const auto slash = name.find_last_of("/\\");
@@ -56,7 +50,7 @@ std::optional<std::string> name_extension(std::string_view name) {
 }
 
 std::optional<std::string_view> mapped_extension(std::string_view mime) {
-  const std::string essence = ascii_lower(trim_ascii(mime.substr(0, mime.find(';'))));
+  const std::string essence = ascii_lower(ascii_trimmed(mime.substr(0, mime.find(';'))));
   const auto found = std::ranges::find(kMimeExtensions, std::string_view(essence), &std::pair<std::string_view, std::string_view>::first);
   if (found == kMimeExtensions.end()) return std::nullopt;
   return found->second;
@@ -74,7 +68,7 @@ std::string display_text(std::string_view name) {
 }  // namespace
 
 AssetNaming name_asset(std::string_view name, std::string_view mime) {
-  const std::string type = ascii_lower(trim_ascii(mime));
+  const std::string type = ascii_lower(ascii_trimmed(mime));
   const auto from_name = name_extension(name);
   AssetNaming naming;
   naming.is_image = type.starts_with("image/") ||

@@ -67,7 +67,7 @@ Handler editor_content_handler(std::shared_ptr<AppState> state) {
     debug_log(fmt::format("{}read success, content_len={}, path={}", kTag, text->size(), shown));
     debug_log(fmt::format("{}content preview={}", kTag,
                           nlohmann::json(std::string(first_characters(*text, kPreviewCharacters))).dump()));
-    reply(json_answer(200, {{"content", std::move(*text)}, {"path", path_text(tab->md_file->copy())}}));
+    reply(json_answer(200, {{"content", std::move(*text)}, {"path", shown}}));
   };
 }
 

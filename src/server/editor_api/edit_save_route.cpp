@@ -54,8 +54,8 @@ Handler editor_save_handler(std::shared_ptr<AppState> state) {
       reply(json_answer(409, {{"error", "文档已切换，本次保存已取消"}, {"ok", false}, {"switched", true}}));
       return;
     }
-    saveguard_snapshot(document);
     auto before = read_whole_file(document);
+    saveguard_snapshot(document, before);
     // The watcher tells this write from an outside change by the flag, so it is up before the write.
     tab->own_save_pending = true;
     if (auto written = replace_document(document, body.content, save_temp_files); !written) {

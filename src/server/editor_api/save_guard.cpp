@@ -77,8 +77,7 @@ bool newest_holds(const std::vector<Snapshot>& snapshots, std::string_view bytes
   return newest && *newest == bytes;
 }
 
-std::expected<void, std::string> take_snapshot(const fs::path& document) {
-  auto bytes = read_whole_file(document);
+std::expected<void, std::string> take_snapshot(const fs::path& document, const FileBytes& bytes) {
   if (!bytes && bytes.error() == std::errc::no_such_file_or_directory) return {};  // a new file: nothing to keep
   if (!bytes) return std::unexpected(bytes.error().message());
 
@@ -120,9 +119,9 @@ std::string snapshot_key(const fs::path& document) {
   return fmt::format("{:016x}", hash);
 }
 
-void saveguard_snapshot(const fs::path& document) {
+void saveguard_snapshot(const fs::path& document, const FileBytes& bytes) {
   std::lock_guard lock(save_guard_mutex);
-  if (auto taken = take_snapshot(document); !taken) {
+  if (auto taken = take_snapshot(document, bytes); !taken) {
     std::fputs(fmt::format("[saveguard] 快照失败（放行保存）: {}\n", taken.error()).c_str(), stderr);
   }
 }

@@ -3,8 +3,10 @@
 // bytes are copied into a folder of its own under "snapshots" beside config.json, the newest ten
 // kept. Apart from and in addition to the version history.
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace quelto {
 
@@ -17,9 +19,14 @@ std::filesystem::path snapshot_root();
 // canonical), 16 lower-case hexadecimal digits.
 std::string snapshot_key(const std::filesystem::path& document);
 
-// Copies the document unless it does not exist or the newest snapshot holds the same bytes, then
-// prunes the oldest beyond ten. Blocks; never fails towards the caller: errors are written to
-// standard error and the caller's write goes ahead.
-void saveguard_snapshot(const std::filesystem::path& document);
+// The document's current bytes as the caller read them (read_whole_file), or why they could not be.
+using FileBytes = std::expected<std::string, std::error_code>;
+
+// Copies `bytes`, the document's content read by the caller just before its write, unless the
+// document does not exist or the newest snapshot holds the same bytes, then prunes the oldest beyond
+// ten. The caller's read serves both the copy and its own use, so the document is read once. Blocks;
+// never fails towards the caller: errors (a failed read included) are written to standard error and
+// the caller's write goes ahead.
+void saveguard_snapshot(const std::filesystem::path& document, const FileBytes& bytes);
 
 }  // namespace quelto

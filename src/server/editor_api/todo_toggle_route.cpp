@@ -38,7 +38,7 @@ Handler todo_toggle_handler(std::shared_ptr<AppState> state) {
       reply(edit_failure(404, "task line not found"));
       return;
     }
-    saveguard_snapshot(document);
+    saveguard_snapshot(document, read);
     const auto written = replace_if_unchanged(document, *read, flipped->bytes);
     if (!written) {
       reply(edit_failure(500, "保存失败: " + written.error()));

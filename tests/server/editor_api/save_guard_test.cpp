@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/scoped_env.h"
+#include "util/file_read.h"
 
 namespace quelto {
 namespace {
@@ -47,18 +48,18 @@ TEST(SaveGuardKey, IsTheFnv1aHashOfThePathText) {
 }
 
 TEST_F(SaveGuard, CopiesChangedContentOnceAndKeepsTheNewestTen) {
-  saveguard_snapshot(document);
+  saveguard_snapshot(document, read_whole_file(document));
   EXPECT_FALSE(fs::exists(folder)) << "a document that does not exist yet has nothing to keep";
 
   write_file(document, "v0");
-  saveguard_snapshot(document);
-  saveguard_snapshot(document);
+  saveguard_snapshot(document, read_whole_file(document));
+  saveguard_snapshot(document, read_whole_file(document));
   EXPECT_EQ(snapshots(), std::vector<std::string>{"v0"}) << "the same content is kept once";
 
   write_file(folder / "notes.txt", "mine");
   for (int i = 1; i <= 10; ++i) {
     write_file(document, "v" + std::to_string(i));
-    saveguard_snapshot(document);
+    saveguard_snapshot(document, read_whole_file(document));
   }
   std::vector<std::string> expected;
   for (int i = 1; i <= 10; ++i) expected.push_back("v" + std::to_string(i));
@@ -74,7 +75,7 @@ TEST_F(SaveGuard, AFolderThatCannotBeMadeOnlyLogs) {
   write_file(snapshot_root(), "a file where the folder should be");
   write_file(document, "text");
   ::testing::internal::CaptureStderr();
-  saveguard_snapshot(document);
+  saveguard_snapshot(document, read_whole_file(document));
   EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("[saveguard] 快照失败（放行保存）: ", 0), 0u);
 }
 
