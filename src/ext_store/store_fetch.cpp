@@ -10,6 +10,7 @@
 #include "ext_store/fresh_slot.h"
 #include "ext_store/store_http.h"
 #include "services/service_urls.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
@@ -40,11 +41,6 @@ std::optional<std::int64_t> written_at(const fs::path& path) {
 
 }  // namespace
 
-std::uint64_t store_now_secs() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
 void sweep_install_leftovers(std::uint64_t now) {
   std::error_code error;
   fs::directory_iterator entries(plugins_dir(), error);
@@ -61,7 +57,7 @@ void sweep_install_leftovers(std::uint64_t now) {
   }
 }
 
-std::expected<std::string, std::string> fetch_ext_store_index() { return fetch_ext_store_index_at(store_now_secs()); }
+std::expected<std::string, std::string> fetch_ext_store_index() { return fetch_ext_store_index_at(now_unix_secs()); }
 
 std::expected<std::string, std::string> fetch_ext_store_index_at(std::uint64_t now) {
   const std::string url = ext_store_url();

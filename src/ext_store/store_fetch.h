@@ -17,6 +17,4 @@ namespace quelto {
 // before `now`, each logged.
 void sweep_install_leftovers(std::uint64_t now);
 
-std::uint64_t store_now_secs();
-
 }  // namespace quelto

@@ -8,10 +8,10 @@
 #include "crypto/sha256.h"
 #include "ext_store/bundle_placement.h"
 #include "ext_store/store_access.h"
-#include "ext_store/store_fetch.h"
 #include "ext_store/store_http.h"
 #include "extensions/ext_manifest.h"
 #include "extensions/ext_state_file.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
@@ -77,7 +77,7 @@ void record_install(const std::string& id, const StoreVersion& version) {
     entry.enabled = true;
     entry.revoked.clear();
     entry.last_error.clear();
-    entry.installed_at = store_now_secs();
+    entry.installed_at = now_unix_secs();
     if (declared.empty()) return;
     std::erase_if(entry.settings, [&](const auto& setting) { return std::ranges::find(declared, setting.first) == declared.end(); });
   });
