@@ -10,6 +10,7 @@
 #include "ext_store/fresh_slot.h"
 #include "ext_store/store_http.h"
 #include "services/service_urls.h"
+#include "util/file_stamp.h"
 #include "util/unix_time.h"
 
 namespace quelto {
@@ -30,15 +31,6 @@ FreshSlot<std::string>& index_cache() {
 
 bool is_work_folder_name(const std::string& name) { return name.starts_with(".staging-") || name.starts_with(".trash-"); }
 
-// The entry's last-write time in Unix seconds; nothing when it cannot be read.
-std::optional<std::int64_t> written_at(const fs::path& path) {
-  std::error_code error;
-  const fs::file_time_type time = fs::last_write_time(path, error);
-  if (error) return std::nullopt;
-  const auto system = std::chrono::file_clock::to_sys(time);
-  return std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
-}
-
 }  // namespace
 
 void sweep_install_leftovers(std::uint64_t now) {
@@ -48,9 +40,10 @@ void sweep_install_leftovers(std::uint64_t now) {
   for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
     if (!is_work_folder_name(name)) continue;
-    const std::optional<std::int64_t> written = written_at(entry.path());
-    if (!written || *written > static_cast<std::int64_t>(now)) continue;
-    if (static_cast<std::uint64_t>(now - *written) <= kLeftoverSeconds) continue;
+    const std::optional<FileStamp> stamp = file_stamp(entry.path());
+    if (!stamp) continue;
+    const std::uint64_t written = stamp->mtime_ms / 1000;
+    if (written > now || now - written <= kLeftoverSeconds) continue;
     std::error_code removal;
     fs::remove_all(entry.path(), removal);
     if (!removal) std::fputs(fmt::format("[ext] 回收残留安装目录: {}\n", name).c_str(), stderr);
