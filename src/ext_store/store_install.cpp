@@ -64,13 +64,14 @@ std::expected<std::string, std::string> download_bundle(const StoreVersion& vers
   return std::move(*body);
 }
 
+// The new manifest is read before the state lock is taken: the change itself only edits the record.
 void record_install(const std::string& id, const StoreVersion& version) {
+  std::vector<std::string> declared;
+  if (auto manifest = installed_manifest(id)) {
+    const nlohmann::json schema = plugin_settings_schema(*manifest);
+    for (const auto& [key, spec] : schema.items()) declared.push_back(key);
+  }
   (void)update_ext_state([&](ExtState& state) {
-    std::vector<std::string> declared;
-    if (auto manifest = installed_manifest(id)) {
-      const nlohmann::json schema = plugin_settings_schema(*manifest);
-      for (const auto& [key, spec] : schema.items()) declared.push_back(key);
-    }
     ExtEntry& entry = ext_entry_for_change(state, id);
     entry.installed_version = version.version;
     entry.installed_sha256 = version.sha256;
