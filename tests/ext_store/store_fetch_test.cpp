@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/paths.h"
+#include "ext_store/bundle_placement.h"
 #include "services/service_urls.h"
 #include "support/scoped_env.h"
 #include "support/stand_in_store.h"
