@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include "extensions/ext_manifest.h"
 #include "extensions/ext_state_file.h"
 #include "platform/path_exchange.h"
+#include "util/file_stamp.h"
 
 namespace quelto {
 
@@ -19,9 +21,17 @@ namespace fs = std::filesystem;
 
 std::atomic<std::uint64_t> install_work_seq{0};
 
-std::string install_work_dir_name(std::string_view kind, std::string_view id, std::uint64_t n) {
-  return fmt::format(".{}-{}-{}-{}", kind, id, ::getpid(), n);
+// The two kinds of work folder, named by these prefixes, then "<id>-<pid>-<n>"; the sweep knows
+// them by the same prefixes.
+constexpr std::string_view kStagingPrefix = ".staging-";
+constexpr std::string_view kTrashPrefix = ".trash-";
+constexpr std::uint64_t kLeftoverSeconds = 3600;
+
+std::string install_work_dir_name(std::string_view prefix, std::string_view id, std::uint64_t n) {
+  return fmt::format("{}{}-{}-{}", prefix, id, ::getpid(), n);
 }
+
+bool is_work_folder_name(std::string_view name) { return name.starts_with(kStagingPrefix) || name.starts_with(kTrashPrefix); }
 
 void remove_quietly(const fs::path& path) {
   std::error_code ignored;
@@ -88,8 +98,8 @@ std::expected<PlacedBundle, std::string> place_bundle(std::string_view id, const
   if (error) return std::unexpected("write-failed: " + error.message());
 
   PlacedBundle placed{.target = plugins / id, .files = files.size()};
-  const fs::path staging = plugins / install_work_dir_name("staging", id, n);
-  const fs::path trash = plugins / install_work_dir_name("trash", id, n);
+  const fs::path staging = plugins / install_work_dir_name(kStagingPrefix, id, n);
+  const fs::path trash = plugins / install_work_dir_name(kTrashPrefix, id, n);
   auto bytes = write_staging(staging, files);
   if (!bytes) return std::unexpected(bytes.error());
   placed.bytes = *bytes;
@@ -106,6 +116,23 @@ std::expected<PlacedBundle, std::string> place_bundle(std::string_view id, const
   }
   if (auto swapped = swap_in(staging, placed.target, trash); !swapped) return std::unexpected(swapped.error());
   return placed;
+}
+
+void sweep_install_leftovers(std::uint64_t now) {
+  std::error_code error;
+  fs::directory_iterator entries(plugins_dir(), error);
+  if (error) return;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (!is_work_folder_name(name)) continue;
+    const std::optional<FileStamp> stamp = file_stamp(entry.path());
+    if (!stamp) continue;
+    const std::uint64_t written = stamp->mtime_ms / 1000;
+    if (written > now || now - written <= kLeftoverSeconds) continue;
+    std::error_code removal;
+    fs::remove_all(entry.path(), removal);
+    if (!removal) std::fputs(fmt::format("[ext] 回收残留安装目录: {}\n", name).c_str(), stderr);
+  }
 }
 
 }  // namespace quelto

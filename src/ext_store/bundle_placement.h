@@ -1,6 +1,7 @@
 #pragma once
 // Moving a checked bundle into the plugins folder: the files are assembled in a work folder, which
-// then takes the place of the extension's folder in one step.
+// then takes the place of the extension's folder in one step; and the sweep of the work folders that
+// interrupted installs left behind.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -23,5 +24,9 @@ struct PlacedBundle {
 // On failure ("write-failed: ...") the work folder is gone and the extension's folder holds what it
 // held before. The caller keeps installs of one id from running this at the same time.
 [[nodiscard]] std::expected<PlacedBundle, std::string> place_bundle(std::string_view id, const BundleFiles& files);
+
+// Removes ".staging-*" and ".trash-*" entries of the plugins folder last written more than an hour
+// before `now`, each logged.
+void sweep_install_leftovers(std::uint64_t now);
 
 }  // namespace quelto

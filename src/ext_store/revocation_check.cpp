@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "ext_store/store_access.h"
-#include "ext_store/store_fetch.h"
 #include "extensions/ext_state_file.h"
 #include "i18n/i18n.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
@@ -23,7 +23,7 @@ bool revocation_check_due(std::uint64_t checked_at, std::uint64_t now) {
 void start_plugin_revocation_check() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (!revocation_check_due(load_ext_state().store_checked_at, store_now_secs())) {
+    if (!revocation_check_due(load_ext_state().store_checked_at, now_unix_secs())) {
       std::fputs("[ext] 距上次插件索引检查不足 6h，跳过撤回自检\n", stderr);
       return;
     }

@@ -2,6 +2,7 @@
 
 #include "ext_store/store_fetch.h"
 #include "ext_store/store_revocations.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
@@ -10,7 +11,7 @@ std::expected<StoreIndex, StoreIndexFailure> open_store_index(std::string_view l
   if (!text) return std::unexpected(StoreIndexFailure{StoreIndexFailure::Stage::fetch, std::move(text.error())});
   auto index = parse_ext_store_index(*text);
   if (!index) return std::unexpected(StoreIndexFailure{StoreIndexFailure::Stage::parse, std::move(index.error())});
-  apply_ext_revocations(index->revoked, lang, store_now_secs());
+  apply_ext_revocations(index->revoked, lang, now_unix_secs());
   return std::move(*index);
 }
 

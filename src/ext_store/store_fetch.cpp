@@ -1,24 +1,19 @@
 #include "ext_store/store_fetch.h"
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 
-#include <fmt/format.h>
-
-#include "config/paths.h"
+#include "ext_store/bundle_placement.h"
 #include "ext_store/fresh_slot.h"
 #include "ext_store/store_http.h"
 #include "services/service_urls.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::uint64_t kLeftoverSeconds = 3600;
 // An index of a thousand entries is a few hundred kilobytes; a body near this is not an index.
 constexpr std::size_t kIndexLimit = 16 * 1024 * 1024;
 
@@ -27,41 +22,9 @@ FreshSlot<std::string>& index_cache() {
   return slot;
 }
 
-bool is_work_folder_name(const std::string& name) { return name.starts_with(".staging-") || name.starts_with(".trash-"); }
-
-// The entry's last-write time in Unix seconds; nothing when it cannot be read.
-std::optional<std::int64_t> written_at(const fs::path& path) {
-  std::error_code error;
-  const fs::file_time_type time = fs::last_write_time(path, error);
-  if (error) return std::nullopt;
-  const auto system = std::chrono::file_clock::to_sys(time);
-  return std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
-}
-
 }  // namespace
 
-std::uint64_t store_now_secs() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
-void sweep_install_leftovers(std::uint64_t now) {
-  std::error_code error;
-  fs::directory_iterator entries(plugins_dir(), error);
-  if (error) return;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    if (!is_work_folder_name(name)) continue;
-    const std::optional<std::int64_t> written = written_at(entry.path());
-    if (!written || *written > static_cast<std::int64_t>(now)) continue;
-    if (static_cast<std::uint64_t>(now - *written) <= kLeftoverSeconds) continue;
-    std::error_code removal;
-    fs::remove_all(entry.path(), removal);
-    if (!removal) std::fputs(fmt::format("[ext] 回收残留安装目录: {}\n", name).c_str(), stderr);
-  }
-}
-
-std::expected<std::string, std::string> fetch_ext_store_index() { return fetch_ext_store_index_at(store_now_secs()); }
+std::expected<std::string, std::string> fetch_ext_store_index() { return fetch_ext_store_index_at(now_unix_secs()); }
 
 std::expected<std::string, std::string> fetch_ext_store_index_at(std::uint64_t now) {
   const std::string url = ext_store_url();

@@ -1,6 +1,6 @@
 #pragma once
-// Fetching the store index: a text shared by every user of the store for 300 s, and the sweep of
-// work folders that interrupted installs left in the plugins folder.
+// Fetching the store index: a text shared by every user of the store for 300 s. A fetch that goes to
+// the network first sweeps the work folders that interrupted installs left behind.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -12,11 +12,5 @@ namespace quelto {
 [[nodiscard]] std::expected<std::string, std::string> fetch_ext_store_index();
 // The same at a given Unix time (the cache's and the sweep's clock).
 [[nodiscard]] std::expected<std::string, std::string> fetch_ext_store_index_at(std::uint64_t now);
-
-// Removes ".staging-*" and ".trash-*" entries of the plugins folder last written more than an hour
-// before `now`, each logged.
-void sweep_install_leftovers(std::uint64_t now);
-
-std::uint64_t store_now_secs();
 
 }  // namespace quelto

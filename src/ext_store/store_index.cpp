@@ -82,6 +82,14 @@ void take_plugin_entries(nlohmann::json& entries, StoreIndex& index) {
   }
 }
 
+// The first record that revokes that version of that extension.
+const StoreRevocation* first_revocation(const StoreRevocations& revoked, std::string_view id, std::string_view version) {
+  const auto found = std::ranges::find_if(revoked, [&](const StoreRevocation& revocation) {
+    return revocation.id == id && (revocation.all || std::ranges::find(revocation.versions, version) != revocation.versions.end());
+  });
+  return found != revoked.end() ? &*found : nullptr;
+}
+
 bool url_allowed(std::string_view url) {
   return url.starts_with("https://") || url.starts_with("http://127.0.0.1:") || url.starts_with("http://localhost:");
 }
@@ -122,18 +130,15 @@ std::vector<StoreVersion> parse_store_versions(const StorePlugin& plugin) {
 
 std::optional<std::string> find_revocation(const StoreRevocations& revoked, std::string_view id,
                                            std::string_view version, std::string_view lang) {
-  for (const StoreRevocation& revocation : revoked) {
-    if (revocation.id != id) continue;
-    if (!revocation.all && std::ranges::find(revocation.versions, version) == revocation.versions.end()) continue;
-    std::string reason = localized_text(revocation.reason, lang);
-    return reason.empty() ? "revoked" : reason;
-  }
-  return std::nullopt;
+  const StoreRevocation* revocation = first_revocation(revoked, id, version);
+  if (revocation == nullptr) return std::nullopt;
+  std::string reason = localized_text(revocation->reason, lang);
+  return reason.empty() ? "revoked" : reason;
 }
 
 std::optional<std::string_view> check_store_version(std::string_view id, const StoreRevocations& revoked,
                                                     const StoreVersion& version) {
-  if (find_revocation(revoked, id, version.version, "en")) return "revoked";
+  if (first_revocation(revoked, id, version.version) != nullptr) return "revoked";
   if (!url_allowed(version.url)) return "bad-url";
   const std::string_view min_host = trim_unicode(version.min_host_version);
   if (!min_host.empty() && is_newer_version(kAppVersion, min_host)) return "host-too-old";

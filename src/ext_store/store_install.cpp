@@ -8,10 +8,10 @@
 #include "crypto/sha256.h"
 #include "ext_store/bundle_placement.h"
 #include "ext_store/store_access.h"
-#include "ext_store/store_fetch.h"
 #include "ext_store/store_http.h"
 #include "extensions/ext_manifest.h"
 #include "extensions/ext_state_file.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
@@ -64,20 +64,21 @@ std::expected<std::string, std::string> download_bundle(const StoreVersion& vers
   return std::move(*body);
 }
 
+// The new manifest is read before the state lock is taken: the change itself only edits the record.
 void record_install(const std::string& id, const StoreVersion& version) {
+  std::vector<std::string> declared;
+  if (auto manifest = installed_manifest(id)) {
+    const nlohmann::json schema = plugin_settings_schema(*manifest);
+    for (const auto& [key, spec] : schema.items()) declared.push_back(key);
+  }
   (void)update_ext_state([&](ExtState& state) {
-    std::vector<std::string> declared;
-    if (auto manifest = installed_manifest(id)) {
-      const nlohmann::json schema = plugin_settings_schema(*manifest);
-      for (const auto& [key, spec] : schema.items()) declared.push_back(key);
-    }
     ExtEntry& entry = ext_entry_for_change(state, id);
     entry.installed_version = version.version;
     entry.installed_sha256 = version.sha256;
     entry.enabled = true;
     entry.revoked.clear();
     entry.last_error.clear();
-    entry.installed_at = store_now_secs();
+    entry.installed_at = now_unix_secs();
     if (declared.empty()) return;
     std::erase_if(entry.settings, [&](const auto& setting) { return std::ranges::find(declared, setting.first) == declared.end(); });
   });

@@ -29,7 +29,8 @@ nlohmann::json list_item(const StorePlugin& plugin, const StoreRevocations& revo
   const std::string manifest_version = manifest != nullptr ? plugin_manifest_version(*manifest) : "";
   const std::string installed_version = !state.installed_version.empty() ? state.installed_version : manifest_version;
   const bool update = !installed_version.empty() && chosen && version_newer(chosen->version, installed_version);
-  const std::string blocked = store_blocked_reason(plugin, revoked);
+  // Blocked exactly when no version could be chosen: only then is the reason looked for.
+  const std::string blocked = chosen ? "" : store_blocked_reason(plugin, revoked);
   std::string revoked_reason;
   if (blocked == "revoked") {
     revoked_reason = state.revoked;

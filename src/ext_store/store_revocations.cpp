@@ -42,9 +42,9 @@ void apply_ext_revocations(const StoreRevocations& revoked, std::string_view lan
   (void)update_ext_state([&](ExtState& state) {
     changes = 0;
     for (const ExtManifest& ext : installed) changes += apply_to(ext_entry_for_change(state, ext.id), ext, revoked, lang);
+    state.store_checked_at = now;
   });
   if (changes > 0) std::fputs(fmt::format("[ext] 撤回名单生效，{} 处变更\n", changes).c_str(), stderr);
-  (void)update_ext_state([now](ExtState& state) { state.store_checked_at = now; });
 }
 
 }  // namespace quelto

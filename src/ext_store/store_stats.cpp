@@ -4,10 +4,10 @@
 
 #include "ext_store/fresh_slot.h"
 #include "ext_store/json_members.h"
-#include "ext_store/store_fetch.h"
 #include "ext_store/store_http.h"
 #include "json/json.h"
 #include "services/service_urls.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 
@@ -38,7 +38,7 @@ std::optional<StoreStats> parse_store_stats(std::string_view text) {
   return stats;
 }
 
-StoreStats fetch_store_stats() { return fetch_store_stats_at(store_now_secs()); }
+StoreStats fetch_store_stats() { return fetch_store_stats_at(now_unix_secs()); }
 
 StoreStats fetch_store_stats_at(std::uint64_t now) {
   const std::optional<std::string> url = ext_store_endpoint("plugins/stats.json");

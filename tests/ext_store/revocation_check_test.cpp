@@ -5,11 +5,11 @@
 #include <string>
 
 #include "config/paths.h"
-#include "ext_store/store_fetch.h"
 #include "extensions/ext_state_file.h"
 #include "i18n/i18n.h"
 #include "support/scoped_env.h"
 #include "support/stand_in_store.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 namespace {
@@ -56,7 +56,7 @@ TEST_F(RevocationCheck, DisablesRevokedExtensionsOnceAndStampsTheCheck) {
   }));
   store.set_index(json::array(), json::array({{{"id", "bad"}, {"versions", {"1.1"}}, {"reason", {{"zh-CN", "有害"}, {"en", "harmful"}}}},
                                               {{"id", "fine"}, {"versions", {"0.9"}}}}));
-  const std::uint64_t before = store_now_secs();
+  const std::uint64_t before = now_unix_secs();
   EXPECT_EQ(checked(), "[ext] 撤回名单生效，3 处变更\n");
   ExtState state = load_ext_state();
   EXPECT_GE(state.store_checked_at, before);
@@ -80,7 +80,7 @@ TEST_F(RevocationCheck, LogsAFailedFetchOrParseAndKeepsTheLastCheckTime) {
 
 TEST_F(RevocationCheck, StartSkipsWithinSixHoursOfTheLastCheck) {
   // The start runs once per process: this is the only test that calls it.
-  ASSERT_TRUE(update_ext_state([](ExtState& state) { state.store_checked_at = store_now_secs() - 21'000; }));
+  ASSERT_TRUE(update_ext_state([](ExtState& state) { state.store_checked_at = now_unix_secs() - 21'000; }));
   ::testing::internal::CaptureStderr();
   start_plugin_revocation_check();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[ext] 距上次插件索引检查不足 6h，跳过撤回自检\n");

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "config/paths.h"
+#include "ext_store/bundle_placement.h"
 #include "services/service_urls.h"
 #include "support/scoped_env.h"
 #include "support/stand_in_store.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 namespace {
@@ -23,7 +25,7 @@ class StoreFetch : public ::testing::Test {
   testing::TempUserFolders folders;
   testing::StandInStore store;
   const std::string index = store.current_index_path();
-  const std::uint64_t now = store_now_secs();
+  const std::uint64_t now = now_unix_secs();
 
   std::string fetch_error() {
     auto text = fetch_ext_store_index_at(now);

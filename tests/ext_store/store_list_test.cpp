@@ -6,10 +6,10 @@
 #include <string>
 
 #include "config/paths.h"
-#include "ext_store/store_fetch.h"
 #include "extensions/ext_state_file.h"
 #include "support/scoped_env.h"
 #include "support/stand_in_store.h"
+#include "util/unix_time.h"
 
 namespace quelto {
 namespace {
@@ -101,7 +101,7 @@ TEST_F(StoreList, ShowsARevocationAndItsReasonOnceApplied) {
 
 TEST_F(StoreList, CountsAreReadAndCachedOrLeftOut) {
   testing::StandInStore store;
-  const std::uint64_t now = store_now_secs();
+  const std::uint64_t now = now_unix_secs();
   store.answer_bytes(kStatsPath, R"({"v":1,"stats":{"a":{"total":3},"b":{"total":-1},"c":{},"d":{"total":"4"}}})");
   EXPECT_EQ(fetch_store_stats_at(now), (StoreStats{{"a", 3}}));
   store.answer_bytes(kStatsPath, R"({"v":1,"stats":{"a":{"total":4}}})");

@@ -15,17 +15,18 @@ namespace quelto {
 
 namespace {
 
-// The store list in the current language, the install counts fetched beside the index; the reply
-// as the door shapes it.
-using ListReply = std::function<nlohmann::json(std::expected<nlohmann::json, std::string>)>;
+// The store list in the current language, the install counts fetched beside the index; a failure
+// answered as the door shapes it.
+using FailureReply = nlohmann::json (*)(const std::string& error);
 
-void answer_store_list(Runtime& runtime, ListReply shape, StoreAnswer answer) {
+void answer_store_list(Runtime& runtime, FailureReply failed, StoreAnswer answer) {
   auto counts = std::make_shared<std::promise<StoreStats>>();
   auto counted = std::make_shared<std::future<StoreStats>>(counts->get_future());
   runtime.spawn_long_wait([counts] { counts->set_value(fetch_store_stats()); });
-  runtime.spawn_long_wait([counted, shape = std::move(shape), answer = std::move(answer)] {
+  runtime.spawn_long_wait([counted, failed, answer = std::move(answer)] {
     const std::string lang(current_lang_code());
-    answer(shape(build_store_list(lang, std::move(*counted))));
+    auto list = build_store_list(lang, std::move(*counted));
+    answer(list ? std::move(*list) : failed(list.error()));
   });
 }
 
@@ -34,9 +35,8 @@ void answer_store_list(Runtime& runtime, ListReply shape, StoreAnswer answer) {
 void store_list_op(Runtime& runtime, StoreAnswer answer) {
   answer_store_list(
       runtime,
-      [](std::expected<nlohmann::json, std::string> list) {
-        if (list) return std::move(*list);
-        return ext_ok_reply({{"error", list.error()}, {"plugins", nlohmann::json::array()}, {"source", "offline"}});
+      [](const std::string& error) {
+        return ext_ok_reply({{"error", error}, {"plugins", nlohmann::json::array()}, {"source", "offline"}});
       },
       std::move(answer));
 }
@@ -57,11 +57,7 @@ void install_from_store_op(Runtime& runtime, const ExtApiBody& body, StoreAnswer
 Handler ext_store_list_handler(Runtime& runtime) {
   return [&runtime](Request&&, Reply reply) {
     answer_store_list(
-        runtime,
-        [](std::expected<nlohmann::json, std::string> list) {
-          if (list) return std::move(*list);
-          return ext_error_reply(list.error());
-        },
+        runtime, [](const std::string& error) { return ext_error_reply(error); },
         [reply = std::move(reply)](const nlohmann::json& result) { reply(json_answer(200, result)); });
   };
 }
