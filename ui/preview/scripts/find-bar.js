@@ -292,9 +292,7 @@
     matches = [];
     starts = [];
     current = -1;
-    paint();
-    var target = source();
-    if (target) target.clear();
+    paint();  // with no match left this also clears the editor's mark
   }
 
   window.__mdOpenFind = openBar;
