@@ -265,6 +265,7 @@
     if (!s || !s.editor) return null;
     return {
       text: s.editor.getValue(),
+      cursor: s.editor.getSelectionRange().start,
       show: function (start, end) {
         s.editor.showFindMatch(start, end);
         var line = s.editor.getValue().slice(0, start).split('\n').length;
@@ -272,37 +273,14 @@
         var rows = Math.max(1, Math.floor(s.editor.getClientHeight() / s.editor.getLineHeight()) - 2);
         if (line < top || line > top + rows) s.editor.scrollToLine(Math.max(1, line - 3));
       },
-      clear: function () { s.editor.clearFindMatch(); }
+      clear: function () { s.editor.clearFindMatch(); },
+      // A replaced text is saved as any other edit; the cursor stays where it was.
+      replace: function (text) {
+        var at = s.editor.getSelectionRange().start;
+        s.editor.setValue(text);
+        s.editor.setSelectionRange(Math.min(at, text.length));
+      }
     };
-  }
-
-  // Replaces in the editor's text (saved as any other edit): every match, or the one at `at` (else
-  // the first from the cursor on). The replacement is in String.replace form. Answers the count.
-  function replaceInEditor(request) {
-    var s = session;
-    var text = s.editor.getValue();
-    var flags = request.regex.flags;
-    var every = new RegExp(request.regex.source, flags.indexOf('g') >= 0 ? flags : flags + 'g');
-    var result;
-    var count;
-    if (request.all) {
-      count = (text.match(every) || []).length;
-      result = text.replace(every, request.replacement);
-    } else {
-      every.lastIndex = typeof request.at === 'number' ? request.at : s.editor.getSelectionRange().start;
-      var match = every.exec(text);
-      if (!match) { every.lastIndex = 0; match = every.exec(text); }
-      if (!match) return 0;
-      var once = new RegExp(request.regex.source, flags.replace('g', ''));
-      count = 1;
-      result = text.slice(0, match.index) + match[0].replace(once, request.replacement) + text.slice(match.index + match[0].length);
-    }
-    if (count) {
-      var at = s.editor.getSelectionRange().start;
-      s.editor.setValue(result);
-      s.editor.setSelectionRange(Math.min(at, result.length));
-    }
-    return count;
   }
 
   // ---- entering and leaving ----
@@ -373,7 +351,6 @@
     fetch('/_versions/checkpoint', { method: 'POST' }).catch(function () {});
     // Find and replace work on the source while the view is open.
     window.__mdFindTarget = findTarget;
-    window.__mdFindReplace = replaceInEditor;
     if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
   }
 
@@ -399,7 +376,6 @@
     kept = { text: s.editor.getValue(), history: s.editor.getHistoryJSON() };
     if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
     delete window.__mdFindTarget;
-    delete window.__mdFindReplace;
     s.editor.destroy();
     s.editor = null;
     s.dropLayer();

@@ -1,9 +1,9 @@
 // Find in the rendered document (Ctrl+F): plain text or a regular expression, with or without case,
 // whole words only; counts the matches, steps through them and paints them with the CSS highlight
 // registry, which leaves the document's nodes untouched, so an in-place refresh simply finds again.
-// While the split editor is open (__mdFindTarget) find runs over the source in the editor instead.
-// Replacing changes the document's source: the editing mode's own replace (__mdFindReplace), else,
-// in the reading view, the file itself, saved and refreshed in place.
+// While the split editor is open (__mdFindTarget) find and replace run over the source in the editor
+// instead. Elsewhere replacing changes the document's source: an editing mode's own replace
+// (__mdFindReplace), else, in the reading view, the file itself, saved and refreshed in place.
 (function () {
   'use strict';
   var ui = window.__mdUi;
@@ -53,7 +53,7 @@
     return range;
   }
 
-  // The split editor's source, when it is open: { text, show(start, end), clear() }.
+  // The split editor's source, when it is open: { text, cursor, show(start, end), clear(), replace(text) }.
   function source() {
     return typeof window.__mdFindTarget === 'function' ? window.__mdFindTarget() : null;
   }
@@ -171,7 +171,6 @@
       // Plain text is replaced as written; a regular expression may name its groups ($1).
       var text = options.regex ? replacement.value : replacement.value.replace(/\$/g, '$$$$');
       var request = { regex: regex, replacement: text, all: everything, index: Math.max(current, 0) };
-      if (source() && current >= 0) request.at = starts[current];
       Promise.resolve(run(request))
         .then(function (replaced) {
           search(true);
@@ -185,6 +184,34 @@
     row.appendChild(one);
     row.appendChild(all);
     return row;
+  }
+
+  // `text` with the match `found` at `index` replaced. The replacement goes through a copy of the
+  // global `regex` without "g", so that "$1" names the groups of this match.
+  function replacedAt(text, regex, replacement, index, found) {
+    var once = new RegExp(regex.source, regex.flags.replace('g', ''));
+    return text.slice(0, index) + found.replace(once, replacement) + text.slice(index + found.length);
+  }
+
+  // ---- replace in the split editor: every match, or the current one (else the first from the cursor) ----
+  function replaceInSource(request) {
+    var target = source();
+    var text = target.text;
+    var regex = request.regex;
+    if (request.all) {
+      var count = (text.match(regex) || []).length;
+      if (count) target.replace(text.replace(regex, request.replacement));
+      return count;
+    }
+    regex.lastIndex = current >= 0 ? starts[current] : target.cursor;
+    var match = regex.exec(text);
+    if (!match) {
+      regex.lastIndex = 0;
+      match = regex.exec(text);
+    }
+    if (!match) return 0;
+    target.replace(replacedAt(text, regex, request.replacement, match.index, match[0]));
+    return 1;
   }
 
   // ---- replace in the reading view: the document's source, saved, then the page refreshed ----
@@ -201,18 +228,14 @@
     return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
       if (typeof answer.content !== 'string') throw new Error('no content');
       var text = answer.content;
-      var found = text.match(request.regex) || [];
+      var found = Array.from(text.matchAll(request.regex));
       if (!found.length) return 0;
       var changed;
       if (request.all) {
         changed = text.replace(request.regex, request.replacement);
       } else {
-        var seen = -1;
-        var which = found.length === matches.length ? request.index : 0;
-        changed = text.replace(request.regex, function (whole) {
-          seen++;
-          return seen === which ? whole.replace(new RegExp(request.regex.source, request.regex.flags.replace('g', '')), request.replacement) : whole;
-        });
+        var pick = found[found.length === matches.length ? request.index : 0];
+        changed = replacedAt(text, request.regex, request.replacement, pick.index, pick[0]);
       }
       var body = { content: changed, manual: true };
       if (typeof answer.path === 'string') body.path = answer.path;
@@ -226,6 +249,7 @@
   }
 
   function replacer() {
+    if (source()) return replaceInSource;
     if (typeof window.__mdFindReplace === 'function') return window.__mdFindReplace;
     return window === window.top && window.__mdDocPath && !window.__mdExportStatic ? replaceInFile : null;
   }
