@@ -70,7 +70,7 @@
       .catch(function () { return {}; });
   }
 
-  function theme() { return document.documentElement.getAttribute('data-theme') === 'dark' ? 'dark' : 'light'; }
+  function theme() { return window.__isThemeDark() ? 'dark' : 'light'; }
 
   function swapped() {
     try { return localStorage.getItem('mdEditSwapped') === '1'; } catch (e) { return false; }
@@ -328,7 +328,7 @@
       snippets: snippets,
       theme: theme(),
       initialHistory: history || undefined,
-      i18n: function (key) { return t(key); },
+      i18n: t,
       onSave: function () { return save(s, { manual: true }); },
       onChange: function (text) { schedulePreview(s, text); },
       onScroll: function (line) {
@@ -338,13 +338,14 @@
     });
     if (startLine > 1) s.editor.scrollToLine(startLine);
     watchFrame(s);
-    dragDivider(layout, function () { if (s.editor) s.editor.refreshLineMetrics(); });
+    // A pane that changes size moves every line: the editor measures again.
+    s.onResize = function () { if (s.editor) s.editor.refreshLineMetrics(); };
+    dragDivider(layout, s.onResize);
     layout.save.addEventListener('click', function () { save(s, { manual: true }); });
     layout.exit.addEventListener('click', function () { leave(); });
     s.dropLayer = ui.pushLayer(function () { leave(); });
     s.themeWatch = new MutationObserver(function () { if (s.editor) s.editor.setTheme(theme()); });
     s.themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
-    s.onResize = function () { if (s.editor) s.editor.refreshLineMetrics(); };
     window.addEventListener('resize', s.onResize);
     if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(true);
     // The disk text is kept as a version before the first edit.
