@@ -25,14 +25,6 @@
 
   function t(key, values) { return ui.t(key, values); }
 
-  function json(response) {
-    return response.json().catch(function () { return {}; }).then(function (answer) {
-      if (!response.ok && !answer.error) answer.error = 'HTTP ' + response.status;
-      answer.status = response.status;
-      return answer;
-    });
-  }
-
   // ---- the editor's scripts: the library first, the component second ----
   function loadScript(url) {
     return new Promise(function (resolve, reject) {
@@ -58,14 +50,14 @@
   }
 
   function readContent() {
-    return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
+    return fetch('/_edit/content', { cache: 'no-store' }).then(ui.jsonAnswer).then(function (answer) {
       if (typeof answer.content !== 'string') throw new Error(answer.error || 'no content');
       return answer;
     });
   }
 
   function readSnippets() {
-    return fetch('/_edit/config', { cache: 'no-store' }).then(json)
+    return fetch('/_edit/config', { cache: 'no-store' }).then(ui.jsonAnswer)
       .then(function (answer) { return answer.snippets && typeof answer.snippets === 'object' ? answer.snippets : {}; })
       .catch(function () { return {}; });
   }
@@ -241,7 +233,7 @@
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
       keepalive: !!options.keepalive && text.length < 60000  // the browser's limit for a request that outlives the page
-    }).then(json).then(function (answer) {
+    }).then(ui.jsonAnswer).then(function (answer) {
       if (answer.ok) {
         s.savedText = text;
         s.diskText = text;

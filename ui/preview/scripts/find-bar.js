@@ -215,17 +215,15 @@
   }
 
   // ---- replace in the reading view: the document's source, saved, then the page refreshed ----
-  function json(response) {
-    return response.json().catch(function () { return {}; }).then(function (answer) {
-      if (!response.ok || answer.error) throw new Error(answer.error || 'HTTP ' + response.status);
-      return answer;
-    });
+  function succeeded(answer) {
+    if (answer.error) throw new Error(answer.error);
+    return answer;
   }
 
   // The `index`-th match of the page stands for the same match of the source when both count alike;
   // otherwise the first one is replaced.
   function replaceInFile(request) {
-    return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
+    return fetch('/_edit/content', { cache: 'no-store' }).then(ui.jsonAnswer).then(succeeded).then(function (answer) {
       if (typeof answer.content !== 'string') throw new Error('no content');
       var text = answer.content;
       var found = Array.from(text.matchAll(request.regex));
@@ -240,7 +238,7 @@
       var body = { content: changed, manual: true };
       if (typeof answer.path === 'string') body.path = answer.path;
       return fetch('/_edit/save', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
-        .then(json).then(function () {
+        .then(ui.jsonAnswer).then(succeeded).then(function () {
           if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(text);
           var refresh = window.__mdNormalExternalRefresh || window.__mdSwapFromServer;
           return (refresh ? refresh() : Promise.resolve(true)).then(function () { return request.all ? found.length : 1; });
