@@ -306,13 +306,18 @@
       });
     }
 
-    function insertSnippet(template) {
+    // Puts the template's text over [from, to) and the cursor on its first stop, else after it.
+    function insertTemplate(template, from, to) {
       var parsed = parseTemplate(String(template == null ? '' : template));
-      var main = view.state.selection.main;
-      var at = main.from + (parsed.stops.length ? parsed.stops[0] : parsed.text.length);
-      dispatchTyped({ changes: { from: main.from, to: main.to, insert: parsed.text }, selection: { anchor: at } });
+      var at = from + (parsed.stops.length ? parsed.stops[0] : parsed.text.length);
+      dispatchTyped({ changes: { from: from, to: to, insert: parsed.text }, selection: { anchor: at } });
       view.focus();
       return true;
+    }
+
+    function insertSnippet(template) {
+      var main = view.state.selection.main;
+      return insertTemplate(template, main.from, main.to);
     }
 
     function insertNamedSnippet(trigger) {
@@ -529,11 +534,7 @@
     function applyMenuItem(item) {
       var found = view && slashQuery();
       var template = found && item ? lookupSnippet(item.trigger, snippets) : null;
-      if (template == null) return;
-      var parsed = parseTemplate(template);
-      var at = found.from + (parsed.stops.length ? parsed.stops[0] : parsed.text.length);
-      dispatchTyped({ changes: { from: found.from, to: found.to, insert: parsed.text }, selection: { anchor: at } });
-      view.focus();
+      if (template != null) insertTemplate(template, found.from, found.to);
     }
 
     function evaluateMenu() {

@@ -64,6 +64,16 @@
     };
   }
 
+  // ---- answers of the page's routes ----
+  // A route's JSON answer: an unreadable body reads as {}, and a failure without an `error` of its
+  // own gets "HTTP " and the status.
+  function jsonAnswer(response) {
+    return response.json().catch(function () { return {}; }).then(function (answer) {
+      if (!response.ok && !answer.error) answer.error = 'HTTP ' + response.status;
+      return answer;
+    });
+  }
+
   // ---- toasts ----
   function toast(text, kind, duration) {
     var box = document.getElementById('__md_toasts');
@@ -391,7 +401,7 @@
 
   window.__mdUi = {
     t: t, el: el, label: label, attr: attr, button: button, chrome: chrome, editing: editing, pushLayer: pushLayer,
-    toast: toast, menu: openMenu, dialog: dialog, viewer: viewer, binding: binding, matches: matches,
+    jsonAnswer: jsonAnswer, toast: toast, menu: openMenu, dialog: dialog, viewer: viewer, binding: binding, matches: matches,
     documentText: documentText, createMarkdownFile: createMarkdownFile, decorate: decorate
   };
 

@@ -25,14 +25,6 @@
 
   function t(key, values) { return ui.t(key, values); }
 
-  function json(response) {
-    return response.json().catch(function () { return {}; }).then(function (answer) {
-      if (!response.ok && !answer.error) answer.error = 'HTTP ' + response.status;
-      answer.status = response.status;
-      return answer;
-    });
-  }
-
   // ---- the editor's scripts: the library first, the component second ----
   function loadScript(url) {
     return new Promise(function (resolve, reject) {
@@ -58,19 +50,19 @@
   }
 
   function readContent() {
-    return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
+    return fetch('/_edit/content', { cache: 'no-store' }).then(ui.jsonAnswer).then(function (answer) {
       if (typeof answer.content !== 'string') throw new Error(answer.error || 'no content');
       return answer;
     });
   }
 
   function readSnippets() {
-    return fetch('/_edit/config', { cache: 'no-store' }).then(json)
+    return fetch('/_edit/config', { cache: 'no-store' }).then(ui.jsonAnswer)
       .then(function (answer) { return answer.snippets && typeof answer.snippets === 'object' ? answer.snippets : {}; })
       .catch(function () { return {}; });
   }
 
-  function theme() { return document.documentElement.getAttribute('data-theme') === 'dark' ? 'dark' : 'light'; }
+  function theme() { return window.__isThemeDark() ? 'dark' : 'light'; }
 
   function swapped() {
     try { return localStorage.getItem('mdEditSwapped') === '1'; } catch (e) { return false; }
@@ -241,7 +233,7 @@
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
       keepalive: !!options.keepalive && text.length < 60000  // the browser's limit for a request that outlives the page
-    }).then(json).then(function (answer) {
+    }).then(ui.jsonAnswer).then(function (answer) {
       if (answer.ok) {
         s.savedText = text;
         s.diskText = text;
@@ -265,6 +257,7 @@
     if (!s || !s.editor) return null;
     return {
       text: s.editor.getValue(),
+      cursor: s.editor.getSelectionRange().start,
       show: function (start, end) {
         s.editor.showFindMatch(start, end);
         var line = s.editor.getValue().slice(0, start).split('\n').length;
@@ -272,37 +265,14 @@
         var rows = Math.max(1, Math.floor(s.editor.getClientHeight() / s.editor.getLineHeight()) - 2);
         if (line < top || line > top + rows) s.editor.scrollToLine(Math.max(1, line - 3));
       },
-      clear: function () { s.editor.clearFindMatch(); }
+      clear: function () { s.editor.clearFindMatch(); },
+      // A replaced text is saved as any other edit; the cursor stays where it was.
+      replace: function (text) {
+        var at = s.editor.getSelectionRange().start;
+        s.editor.setValue(text);
+        s.editor.setSelectionRange(Math.min(at, text.length));
+      }
     };
-  }
-
-  // Replaces in the editor's text (saved as any other edit): every match, or the one at `at` (else
-  // the first from the cursor on). The replacement is in String.replace form. Answers the count.
-  function replaceInEditor(request) {
-    var s = session;
-    var text = s.editor.getValue();
-    var flags = request.regex.flags;
-    var every = new RegExp(request.regex.source, flags.indexOf('g') >= 0 ? flags : flags + 'g');
-    var result;
-    var count;
-    if (request.all) {
-      count = (text.match(every) || []).length;
-      result = text.replace(every, request.replacement);
-    } else {
-      every.lastIndex = typeof request.at === 'number' ? request.at : s.editor.getSelectionRange().start;
-      var match = every.exec(text);
-      if (!match) { every.lastIndex = 0; match = every.exec(text); }
-      if (!match) return 0;
-      var once = new RegExp(request.regex.source, flags.replace('g', ''));
-      count = 1;
-      result = text.slice(0, match.index) + match[0].replace(once, request.replacement) + text.slice(match.index + match[0].length);
-    }
-    if (count) {
-      var at = s.editor.getSelectionRange().start;
-      s.editor.setValue(result);
-      s.editor.setSelectionRange(Math.min(at, result.length));
-    }
-    return count;
   }
 
   // ---- entering and leaving ----
@@ -350,7 +320,7 @@
       snippets: snippets,
       theme: theme(),
       initialHistory: history || undefined,
-      i18n: function (key) { return t(key); },
+      i18n: t,
       onSave: function () { return save(s, { manual: true }); },
       onChange: function (text) { schedulePreview(s, text); },
       onScroll: function (line) {
@@ -360,20 +330,20 @@
     });
     if (startLine > 1) s.editor.scrollToLine(startLine);
     watchFrame(s);
-    dragDivider(layout, function () { if (s.editor) s.editor.refreshLineMetrics(); });
+    // A pane that changes size moves every line: the editor measures again.
+    s.onResize = function () { if (s.editor) s.editor.refreshLineMetrics(); };
+    dragDivider(layout, s.onResize);
     layout.save.addEventListener('click', function () { save(s, { manual: true }); });
     layout.exit.addEventListener('click', function () { leave(); });
     s.dropLayer = ui.pushLayer(function () { leave(); });
     s.themeWatch = new MutationObserver(function () { if (s.editor) s.editor.setTheme(theme()); });
     s.themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
-    s.onResize = function () { if (s.editor) s.editor.refreshLineMetrics(); };
     window.addEventListener('resize', s.onResize);
     if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(true);
     // The disk text is kept as a version before the first edit.
     fetch('/_versions/checkpoint', { method: 'POST' }).catch(function () {});
     // Find and replace work on the source while the view is open.
     window.__mdFindTarget = findTarget;
-    window.__mdFindReplace = replaceInEditor;
     if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
   }
 
@@ -399,7 +369,6 @@
     kept = { text: s.editor.getValue(), history: s.editor.getHistoryJSON() };
     if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
     delete window.__mdFindTarget;
-    delete window.__mdFindReplace;
     s.editor.destroy();
     s.editor = null;
     s.dropLayer();

@@ -1,9 +1,9 @@
 // Find in the rendered document (Ctrl+F): plain text or a regular expression, with or without case,
 // whole words only; counts the matches, steps through them and paints them with the CSS highlight
 // registry, which leaves the document's nodes untouched, so an in-place refresh simply finds again.
-// While the split editor is open (__mdFindTarget) find runs over the source in the editor instead.
-// Replacing changes the document's source: the editing mode's own replace (__mdFindReplace), else,
-// in the reading view, the file itself, saved and refreshed in place.
+// While the split editor is open (__mdFindTarget) find and replace run over the source in the editor
+// instead. Elsewhere replacing changes the document's source: an editing mode's own replace
+// (__mdFindReplace), else, in the reading view, the file itself, saved and refreshed in place.
 (function () {
   'use strict';
   var ui = window.__mdUi;
@@ -53,7 +53,7 @@
     return range;
   }
 
-  // The split editor's source, when it is open: { text, show(start, end), clear() }.
+  // The split editor's source, when it is open: { text, cursor, show(start, end), clear(), replace(text) }.
   function source() {
     return typeof window.__mdFindTarget === 'function' ? window.__mdFindTarget() : null;
   }
@@ -171,7 +171,6 @@
       // Plain text is replaced as written; a regular expression may name its groups ($1).
       var text = options.regex ? replacement.value : replacement.value.replace(/\$/g, '$$$$');
       var request = { regex: regex, replacement: text, all: everything, index: Math.max(current, 0) };
-      if (source() && current >= 0) request.at = starts[current];
       Promise.resolve(run(request))
         .then(function (replaced) {
           search(true);
@@ -187,37 +186,59 @@
     return row;
   }
 
+  // `text` with the match `found` at `index` replaced. The replacement goes through a copy of the
+  // global `regex` without "g", so that "$1" names the groups of this match.
+  function replacedAt(text, regex, replacement, index, found) {
+    var once = new RegExp(regex.source, regex.flags.replace('g', ''));
+    return text.slice(0, index) + found.replace(once, replacement) + text.slice(index + found.length);
+  }
+
+  // ---- replace in the split editor: every match, or the current one (else the first from the cursor) ----
+  function replaceInSource(request) {
+    var target = source();
+    var text = target.text;
+    var regex = request.regex;
+    if (request.all) {
+      var count = (text.match(regex) || []).length;
+      if (count) target.replace(text.replace(regex, request.replacement));
+      return count;
+    }
+    regex.lastIndex = current >= 0 ? starts[current] : target.cursor;
+    var match = regex.exec(text);
+    if (!match) {
+      regex.lastIndex = 0;
+      match = regex.exec(text);
+    }
+    if (!match) return 0;
+    target.replace(replacedAt(text, regex, request.replacement, match.index, match[0]));
+    return 1;
+  }
+
   // ---- replace in the reading view: the document's source, saved, then the page refreshed ----
-  function json(response) {
-    return response.json().catch(function () { return {}; }).then(function (answer) {
-      if (!response.ok || answer.error) throw new Error(answer.error || 'HTTP ' + response.status);
-      return answer;
-    });
+  function succeeded(answer) {
+    if (answer.error) throw new Error(answer.error);
+    return answer;
   }
 
   // The `index`-th match of the page stands for the same match of the source when both count alike;
   // otherwise the first one is replaced.
   function replaceInFile(request) {
-    return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
+    return fetch('/_edit/content', { cache: 'no-store' }).then(ui.jsonAnswer).then(succeeded).then(function (answer) {
       if (typeof answer.content !== 'string') throw new Error('no content');
       var text = answer.content;
-      var found = text.match(request.regex) || [];
+      var found = Array.from(text.matchAll(request.regex));
       if (!found.length) return 0;
       var changed;
       if (request.all) {
         changed = text.replace(request.regex, request.replacement);
       } else {
-        var seen = -1;
-        var which = found.length === matches.length ? request.index : 0;
-        changed = text.replace(request.regex, function (whole) {
-          seen++;
-          return seen === which ? whole.replace(new RegExp(request.regex.source, request.regex.flags.replace('g', '')), request.replacement) : whole;
-        });
+        var pick = found[found.length === matches.length ? request.index : 0];
+        changed = replacedAt(text, request.regex, request.replacement, pick.index, pick[0]);
       }
       var body = { content: changed, manual: true };
       if (typeof answer.path === 'string') body.path = answer.path;
       return fetch('/_edit/save', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
-        .then(json).then(function () {
+        .then(ui.jsonAnswer).then(succeeded).then(function () {
           if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(text);
           var refresh = window.__mdNormalExternalRefresh || window.__mdSwapFromServer;
           return (refresh ? refresh() : Promise.resolve(true)).then(function () { return request.all ? found.length : 1; });
@@ -226,6 +247,7 @@
   }
 
   function replacer() {
+    if (source()) return replaceInSource;
     if (typeof window.__mdFindReplace === 'function') return window.__mdFindReplace;
     return window === window.top && window.__mdDocPath && !window.__mdExportStatic ? replaceInFile : null;
   }
@@ -292,9 +314,7 @@
     matches = [];
     starts = [];
     current = -1;
-    paint();
-    var target = source();
-    if (target) target.clear();
+    paint();  // with no match left this also clears the editor's mark
   }
 
   window.__mdOpenFind = openBar;
