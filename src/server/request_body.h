@@ -30,7 +30,7 @@ enum class BodyPresence {
 // How one route's body becomes its record; a route without a record has no decode.
 struct BodyCodec {
   BodyPresence presence = BodyPresence::required;
-  [[nodiscard]] std::expected<std::any, BodyRejection> (*decode)(std::string_view body) = nullptr;
+  std::expected<std::any, BodyRejection> (*decode)(std::string_view body) = nullptr;
   const std::type_info* record = nullptr;  // the record `decode` yields, which its handler must take
 
   // Whether this rejection answers the request (else the handler runs without a record).

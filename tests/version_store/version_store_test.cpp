@@ -47,7 +47,9 @@ class VersionStoreTest : public ::testing::Test {
   void set_schema_version(const std::string& value) {
     store_.reset();
     // The first open makes the schema; later values are written over whatever an earlier call left.
-    if (!fs::exists(file)) ASSERT_TRUE(open_history_db(file));
+    if (!fs::exists(file)) {
+      ASSERT_TRUE(open_history_db(file));
+    }
     auto db = SqliteDb::open(file).value();
     auto update = db.prepare("UPDATE meta SET value=?1 WHERE key='schema_version'").value();
     ASSERT_TRUE(update.bind(1, value).run());
