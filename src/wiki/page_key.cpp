@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 
 #include "strings/unicode_case.h"
 #include "strings/utf8.h"
@@ -22,12 +21,6 @@ bool path_within_folder(const std::filesystem::path& folder, const std::filesyst
     ++path_part;
   }
   return true;
-}
-
-std::uint64_t file_modified_ms(std::filesystem::file_time_type time) {
-  const auto since_epoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
 std::string wiki_entry_title(const WikiPage& page) {

@@ -6,6 +6,7 @@
 
 #include "links/wiki_targets.h"
 #include "strings/ascii.h"
+#include "util/file_stamp.h"
 
 namespace quelto {
 namespace {
@@ -31,20 +32,6 @@ bool is_markdown_file_name(const std::filesystem::path& name) {
   return !extension.empty() && is_markdown_extension(ascii_lower(std::string_view(extension).substr(1)));
 }
 
-struct FileStamp {
-  std::uint64_t modified;
-  std::uint64_t size;
-};
-
-std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  const auto time = std::filesystem::last_write_time(path, error);
-  if (error) return std::nullopt;
-  return FileStamp{file_modified_ms(time), size};
-}
-
 // Re-reads only files whose time or size changed; true when anything was added, changed or removed.
 bool refresh(VaultEntry& entry) {
   std::unordered_map<std::string, WikiPage> fresh;
@@ -57,11 +44,11 @@ bool refresh(VaultEntry& entry) {
     // unchanged folder is never counted as changed.
     if (fresh.contains(key)) continue;
     const auto old = entry.pages.find(key);
-    if (old != entry.pages.end() && old->second.modified == stamp->modified && old->second.size == stamp->size) {
+    if (old != entry.pages.end() && old->second.modified == stamp->mtime_ms && old->second.size == stamp->size) {
       fresh.emplace(std::move(key), std::move(old->second));
       entry.pages.erase(old);
     } else {
-      fresh.emplace(std::move(key), index_wiki_file(file, entry.root, stamp->modified, stamp->size));
+      fresh.emplace(std::move(key), index_wiki_file(file, entry.root, stamp->mtime_ms, stamp->size));
       changed = true;
     }
   }

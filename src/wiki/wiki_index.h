@@ -47,8 +47,6 @@ std::string page_key(const std::filesystem::path& path);
 // Whether `path` lies inside `folder`, comparing components without regard to case.
 bool path_within_folder(const std::filesystem::path& folder, const std::filesystem::path& path);
 
-std::uint64_t file_modified_ms(std::filesystem::file_time_type time);
-
 // The Markdown files under the vault: hidden entries, links and node_modules skipped, at most 5,000.
 std::vector<std::filesystem::path> scan_vault(const std::filesystem::path& vault);
 

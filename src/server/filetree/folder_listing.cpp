@@ -1,7 +1,5 @@
 #include "server/filetree/folder_listing.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "links/wiki_targets.h"
@@ -9,6 +7,7 @@
 #include "strings/ascii.h"
 #include "strings/unicode_case.h"
 #include "strings/utf8.h"
+#include "util/file_stamp.h"
 
 namespace quelto {
 
@@ -25,14 +24,13 @@ void sort_by_lower_name(std::vector<ListingEntry>& entries) {
   for (auto& [key, entry] : keyed) entries.push_back(std::move(entry));
 }
 
-}  // namespace
-
-std::uint64_t file_mtime_ms(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return 0;
-  return static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000;
+// 0 when unknown or before 1970.
+std::uint64_t modified_ms(const fs::path& path) {
+  const std::optional<FileStamp> stamp = file_stamp(path);
+  return stamp ? stamp->mtime_ms : 0;
 }
+
+}  // namespace
 
 std::vector<ListingEntry> list_folder(const fs::path& folder) {
   std::vector<ListingEntry> folders;
@@ -49,7 +47,7 @@ std::vector<ListingEntry> list_folder(const fs::path& folder) {
     const bool is_dir = fs::is_directory(own) || (fs::is_symlink(own) && fs::is_directory(it->path(), status_error));
     if (!is_dir && !is_markdown_extension(ascii_lower(link_extension(name)))) continue;
     const fs::path path = folder / it->path().filename();
-    (is_dir ? folders : files).push_back({name, path, is_dir, file_mtime_ms(path)});
+    (is_dir ? folders : files).push_back({name, path, is_dir, modified_ms(path)});
   }
   sort_by_lower_name(folders);
   sort_by_lower_name(files);

@@ -18,7 +18,4 @@ struct ListingEntry {
 // skipped names and unreadable entries are left out. An unreadable folder lists nothing.
 std::vector<ListingEntry> list_folder(const std::filesystem::path& folder);
 
-// Milliseconds since 1970-01-01 UTC of the last change; 0 when unknown or before that day.
-std::uint64_t file_mtime_ms(const std::filesystem::path& path);
-
 }  // namespace quelto
