@@ -12,8 +12,6 @@ bool is_ascii_space(unsigned char c) { return (c >= '\t' && c <= '\r') || c == '
 
 }  // namespace
 
-bool is_unicode_space(char32_t c) { return c < 0x80 ? is_ascii_space(c) : u_isUWhiteSpace(static_cast<UChar32>(c)); }
-
 std::size_t leading_space_length(std::string_view text) {
   if (text.empty()) return 0;
   const auto first = static_cast<unsigned char>(text[0]);

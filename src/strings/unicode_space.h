@@ -5,8 +5,6 @@
 
 namespace quelto {
 
-bool is_unicode_space(char32_t c);
-
 // Length in bytes of the white-space character at the start of `text`, or 0 when there is none.
 std::size_t leading_space_length(std::string_view text);
 

@@ -79,11 +79,6 @@ std::expected<void, std::string> DocWatchers::watch_document(const std::filesyst
   return register_document(document);
 }
 
-void DocWatchers::unwatch_document(const std::filesystem::path& document) {
-  std::lock_guard lock(mutex_);
-  unregister_document(document);
-}
-
 std::expected<void, std::string> DocWatchers::watch_folder(const std::filesystem::path& folder) {
   std::lock_guard lock(mutex_);
   return register_folder(folder);

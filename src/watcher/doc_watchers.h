@@ -30,7 +30,6 @@ class DocWatchers {
 
   // The document's folder (the file itself on a WSL share); a path without a folder registers nothing.
   [[nodiscard]] std::expected<void, std::string> watch_document(const std::filesystem::path& document);
-  void unwatch_document(const std::filesystem::path& document);
   [[nodiscard]] std::expected<void, std::string> watch_folder(const std::filesystem::path& folder);
 
   // A tab closed or a new tab was rolled back: its folder is let go when no other open document lies
