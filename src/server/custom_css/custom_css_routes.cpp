@@ -7,7 +7,7 @@
 #include "custom_css/template.h"
 #include "platform/shell.h"
 #include "server/settings/settings_reply.h"
-#include "server/shell/asset_response.h"
+#include "server/asset_response.h"
 #include "server/typed_handler.h"
 
 namespace quelto {

@@ -11,7 +11,7 @@
 #include "extensions/ext_manifest.h"
 #include "extensions/ext_sandbox.h"
 #include "server/files/image_types.h"
-#include "server/shell/asset_response.h"
+#include "server/asset_response.h"
 #include "util/file_read.h"
 
 namespace quelto {

@@ -6,7 +6,7 @@
 #include "server/files/file_url.h"
 #include "server/files/find_file_by_name.h"
 #include "server/files/image_types.h"
-#include "server/shell/asset_response.h"
+#include "server/asset_response.h"
 #include "server/typed_handler.h"
 #include "strings/percent.h"
 #include "util/file_read.h"

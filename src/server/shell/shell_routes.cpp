@@ -1,24 +1,23 @@
 #include "server/shell/shell_routes.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
-#include "config/paths.h"
 #include "config/window_title.h"
 #include "embedded_assets.h"
 #include "pages/page_scripts.h"
 #include "pages/script_text.h"
 #include "renderer/html_text.h"
 #include "renderer/main_style.h"
+#include "server/files/app_images.h"
 #include "server/index/page_response.h"
 #include "server/index/page_settings.h"
 #include "server/page_helpers.h"
-#include "server/shell/asset_response.h"
 #include "server/shell/script_bundles.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
 #include "server/welcome/welcome_page.h"
-#include "text/read_text.h"
 
 namespace quelto {
 
@@ -64,21 +63,6 @@ Handler welcome_dialog_handler(std::shared_ptr<AppState> state) {
     }
     page = insert_before_tag(page, "</head>", welcome_dialog_style(), false).value_or(std::move(page));
     reply(page_response(NoncedPage{std::move(page)}, request.headers.first("host").value_or("")));
-  };
-}
-
-Handler serve_logo_png() {
-  return [](Request&&, Reply reply) { reply(asset_response("image/png", std::string(asset("assets/logo.png")))); };
-}
-
-Handler serve_app_icon() {
-  return [](Request&&, Reply reply) {
-    auto custom = read_file_bytes(custom_icon_png_path());
-    Response response = custom && !custom->empty()
-                            ? asset_response("image/png", std::move(*custom))
-                            : asset_response("image/x-icon", std::string(asset("assets/app.ico")));
-    response.headers.add("cache-control", "no-store");
-    reply(std::move(response));
   };
 }
 

@@ -15,10 +15,6 @@ Handler title_handler(std::shared_ptr<AppState> state);
 // GET /welcome-dialog: the dialog page for the tab of the `tab` query parameter.
 Handler welcome_dialog_handler(std::shared_ptr<AppState> state);
 
-Handler serve_logo_png();
-// The user's app_icon.png when there is a non-empty one, else the built-in icon; never cached.
-Handler serve_app_icon();
-
 // The main router's routes of this module; those that read files run on the blocking pool.
 void bind_shell_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime);
 

@@ -1,13 +1,13 @@
 #include "server/welcome/welcome_router.h"
 
 #include "embedded_assets.h"
+#include "server/asset_response.h"
 #include "server/cdn/engine_routes.h"
+#include "server/files/app_images.h"
+#include "server/index/page_response.h"
 #include "server/page_helpers.h"
 #include "server/route_table.h"
 #include "server/settings/settings_routes.h"
-#include "server/shell/asset_response.h"
-#include "server/shell/shell_routes.h"
-#include "server/index/page_response.h"
 #include "server/typed_handler.h"
 
 namespace quelto {

@@ -1,4 +1,4 @@
-#include "server/shell/asset_response.h"
+#include "server/asset_response.h"
 
 namespace quelto {
 
