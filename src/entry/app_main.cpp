@@ -13,7 +13,7 @@
 #include "i18n/i18n.h"
 #include "platform/descriptor_limit.h"
 #include "platform/environment.h"
-#include "shell/run_app.h"
+#include "shell/run/run_app.h"
 #include "util/path_kind.h"
 #include "webview_runtime/runtime_check.h"
 

@@ -11,11 +11,11 @@
 #include "registry/reg_probe.h"
 #include "registry/uninstall_cleanup.h"
 #include "session/session_file.h"
-#include "shell/diff_window.h"
-#include "shell/startup_failure.h"
-#include "shell/tab_smoke.h"
-#include "shell/tab_smoke_events.h"
-#include "shell/welcome_window.h"
+#include "shell/own_windows/diff_window.h"
+#include "shell/run/startup_failure.h"
+#include "shell/self_test/tab_smoke.h"
+#include "shell/self_test/tab_smoke_events.h"
+#include "shell/own_windows/welcome_window.h"
 
 namespace quelto {
 

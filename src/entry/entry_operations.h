@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "entry/app_result.h"
-#include "shell/start_target.h"
+#include "shell/run/start_target.h"
 
 namespace quelto {
 

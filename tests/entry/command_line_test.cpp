@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/drop_target.h"
+#include "shell/window/drop_target.h"
 #include "support/scoped_env.h"
 
 namespace quelto {

@@ -1,4 +1,4 @@
-#include "shell/ipc_dispatch.h"
+#include "shell/messages/ipc_dispatch.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "shell/ipc_arguments.h"
-#include "shell/tab_lifecycle.h"
+#include "shell/messages/ipc_arguments.h"
+#include "shell/tabs/tab_lifecycle.h"
 #include "shell/tab_test_fixture.h"
 
 namespace quelto {

@@ -1,4 +1,4 @@
-#include "shell/main_event_handler.h"
+#include "shell/run/main_event_handler.h"
 
 #include <gtest/gtest.h>
 

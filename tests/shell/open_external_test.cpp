@@ -1,8 +1,8 @@
-#include "shell/open_external.h"
+#include "shell/messages/open_external.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/document_switch.h"
+#include "shell/tabs/document_switch.h"
 #include "support/scoped_env.h"
 
 namespace quelto {

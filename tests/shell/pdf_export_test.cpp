@@ -1,4 +1,4 @@
-#include "shell/pdf_export.h"
+#include "shell/messages/pdf_export.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "shell/session_restore.h"
+#include "shell/tabs/session_restore.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "shell/startup_failure.h"
+#include "shell/run/startup_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "shell/webview_data_dir.h"
+#include "shell/window/webview_data_dir.h"
 #include "support/scoped_env.h"
 
 namespace quelto {

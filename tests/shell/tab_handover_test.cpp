@@ -1,9 +1,9 @@
-#include "shell/tab_handover.h"
+#include "shell/tabs/tab_handover.h"
 
 #include <algorithm>
 
-#include "shell/tab_lifecycle.h"
-#include "shell/tab_probe_script.h"
+#include "shell/tabs/tab_lifecycle.h"
+#include "shell/tabs/tab_probe_script.h"
 #include "shell/tab_test_fixture.h"
 
 namespace quelto {

@@ -1,8 +1,8 @@
-#include "shell/tab_lifecycle.h"
+#include "shell/tabs/tab_lifecycle.h"
 
 #include <fstream>
 
-#include "shell/tab_handover.h"
+#include "shell/tabs/tab_handover.h"
 #include "shell/tab_test_fixture.h"
 #include "support/scoped_env.h"
 #include "support/version_history.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/tab_smoke_events.h"
-#include "shell/tab_smoke_log.h"
-#include "shell/tab_smoke_walk.h"
+#include "shell/self_test/tab_smoke_events.h"
+#include "shell/self_test/tab_smoke_log.h"
+#include "shell/self_test/tab_smoke_walk.h"
 #include "support/scoped_env.h"
 
 namespace quelto::smoke {

@@ -1,4 +1,4 @@
-#include "shell/webview_data_dir.h"
+#include "shell/window/webview_data_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shell/window_frame.h"
+#include "shell/window/window_frame.h"
 
 #include <gtest/gtest.h>
 

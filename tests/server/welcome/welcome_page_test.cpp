@@ -6,7 +6,7 @@
 #include "i18n/language.h"
 #include "server/welcome/welcome_action.h"
 #include "server/welcome/welcome_page.h"
-#include "shell/welcome_window.h"
+#include "shell/own_windows/welcome_window.h"
 
 namespace quelto {
 namespace {

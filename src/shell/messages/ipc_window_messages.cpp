@@ -1,0 +1,84 @@
+// Messages about the window, the theme, the update installer and the program's end.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "app_state/tab_queries.h"
+#include "bastle/lib/params.h"
+#include "bastle/updater/installer_check.h"
+#include "platform/installer.h"
+#include "session/session_file.h"
+#include "shell/run/exit_app.h"
+#include "shell/messages/ipc_dispatch.h"
+#include "shell/messages/ipc_message_groups.h"
+#include "shell/messages/pdf_export.h"
+#include "shell/window/window_frame.h"
+#include "strings/ascii.h"
+
+namespace quelto {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Inside the canonical update folder, component by component, with the extension "exe" in any case.
+bool is_in_update_folder(const fs::path& installer) {
+  std::error_code error;
+  const fs::path folder = fs::canonical(bastle::bastle_params().update_dir, error);
+  if (error) return false;
+  const auto [folder_end, installer_at] = std::mismatch(folder.begin(), folder.end(), installer.begin(), installer.end());
+  return folder_end == folder.end() && installer_at != installer.end() &&
+         ascii_lower(installer.extension().string()) == ".exe";
+}
+
+// Starts the offered installer and ends the program. Only the offered version's installer in the
+// update folder, whose bytes still match the digest the update check stored, is started.
+void launch_installer(const IpcContext& context, std::string_view text) {
+  const fs::path document = current_tab(*context.state)->md_file->copy();
+  clear_session(context.state->tabs_enabled, session_path());
+  std::error_code error;
+  const fs::path installer = fs::canonical(fs::path(std::string(text)), error);
+  if (error) {
+    fmt::print(stderr, "[update] 安装包不存在: {}\n", text);
+    return;
+  }
+  if (!fs::is_regular_file(installer, error) || !is_in_update_folder(installer) ||
+      !bastle::is_verified_offered_installer(bastle::bastle_params(), installer)) {
+    fmt::print(stderr, "[update] 拒绝非下载目录内的安装路径: {}\n", installer.string());
+    return;
+  }
+  if (auto started = platform::launch_installer(installer); !started) {
+    fmt::print(stderr, "[update] 启动安装器失败（UAC 被拒或出错）code={}\n", started.error());
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  exit_app(*context.window, document);
+}
+
+}  // namespace
+
+bool dispatch_window_message(const IpcContext& context, std::string_view message) {
+  if (const auto value = message_argument(message, "theme-bar:")) {
+    persist_theme_choice(*value);
+  } else if (message == "theme:dark" || message == "theme:light" || message == "theme:system") {
+    change_theme(context, message.substr(6));
+  } else if (const auto installer = message_argument(message, "update-install:")) {
+    launch_installer(context, *installer);
+  } else if (message == "native-paste") {
+    // accepted and ignored
+  } else if (run_titlebar_command(context, message)) {
+    // done
+  } else if (message == "export-pdf" || message.starts_with("export-pdf:")) {
+    export_pdf(context);
+  } else if (message == "close-window" || message == "exit" || message == "titlebar:close") {
+    exit_with_window(context);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quelto

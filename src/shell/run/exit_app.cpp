@@ -1,0 +1,33 @@
+#include "shell/run/exit_app.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "config/config_transaction.h"
+#include "config/paths.h"
+#include "instance/instance_record.h"
+#include "library/library_store.h"
+#include "shell/window/main_window.h"
+#include "shell/window/window_placement.h"
+#include "version_store/recording_hooks.h"
+
+namespace quelto {
+
+void exit_app(const platform::Window& window, const std::filesystem::path& document) {
+  if (auto saved = update_config([&](AppConfig& config) { store_window_placement(placement_of(window), config); });
+      !saved)
+    fmt::print(stderr, "quelto: cannot save the window placement: {}\n", saved.error());
+  // The line counts of a large document take a while: they run off the window's thread, which waits.
+  if (!document.empty()) std::thread([&document] { record_close_version(document); }).join();
+  (void)flush_session_opens();  // a library that cannot be written keeps the file as it was
+  flush_positions_if_dirty();
+  cleanup_live_sessions(live_dir(), ::getpid());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
+}
+
+}  // namespace quelto
