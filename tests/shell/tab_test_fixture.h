@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app_state/tab_queries.h"
-#include "shell/run/event_loop_context.h"
+#include "shell/context/event_loop_context.h"
 
 namespace quelto::testing_tabs {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/window/window.h"
-#include "shell/messages/ipc_context.h"
+#include "shell/context/ipc_context.h"
 
 namespace quelto {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/messages/ipc_context.h"
+#include "shell/context/ipc_context.h"
 
 namespace quelto {
 

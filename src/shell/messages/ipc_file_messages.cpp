@@ -16,7 +16,7 @@
 #include "shell/tabs/document_switch.h"
 #include "shell/messages/ipc_arguments.h"
 #include "shell/messages/open_external.h"
-#include "shell/window/page_notice.h"
+#include "shell/messages/page_notice.h"
 #include "shell/messages/ipc_message_groups.h"
 #include "shell/tabs/tab_lifecycle.h"
 #include "util/path_kind.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/messages/ipc_context.h"
+#include "shell/context/ipc_context.h"
 
 namespace quelto {
 

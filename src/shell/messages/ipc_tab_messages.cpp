@@ -8,7 +8,7 @@
 #include "shell/messages/ipc_message_groups.h"
 #include "shell/tabs/tab_handover.h"
 #include "shell/tabs/tab_lifecycle.h"
-#include "shell/tabs/tab_log.h"
+#include "shell/context/tab_log.h"
 
 namespace quelto {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/messages/ipc_context.h"
+#include "shell/context/ipc_context.h"
 
 namespace quelto {
 

@@ -3,7 +3,7 @@
 // UserEvents other threads post. Main thread, one event at a time.
 #include <atomic>
 
-#include "shell/run/event_loop_context.h"
+#include "shell/context/event_loop_context.h"
 
 namespace quelto {
 

@@ -29,7 +29,7 @@
 #include "server/server_start.h"
 #include "session/session_file.h"
 #include "shell/run/banner.h"
-#include "shell/run/delayed_events.h"
+#include "shell/context/delayed_events.h"
 #include "shell/run/main_event_handler.h"
 #include "shell/window/main_window.h"
 #include "shell/tabs/session_restore.h"

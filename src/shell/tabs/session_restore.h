@@ -6,7 +6,7 @@
 
 #include "app_state/app_state.h"
 #include "records/session_snapshot.h"
-#include "shell/messages/ipc_context.h"
+#include "shell/context/ipc_context.h"
 
 namespace quelto {
 

@@ -6,7 +6,7 @@
 
 #include "app_state/tab_queries.h"
 #include "shell/tabs/tab_lifecycle.h"
-#include "shell/tabs/tab_log.h"
+#include "shell/context/tab_log.h"
 #include "shell/tabs/tab_probe_script.h"
 #include "strings/bool_text.h"
 

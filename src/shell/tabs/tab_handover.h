@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/run/event_loop_context.h"
+#include "shell/context/event_loop_context.h"
 
 namespace quelto {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/run/event_loop_context.h"
+#include "shell/context/event_loop_context.h"
 
 namespace quelto {
 

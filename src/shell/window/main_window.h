@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/app_config.h"
-#include "shell/run/event_loop_context.h"
+#include "shell/context/event_loop_context.h"
 #include "shell/window/window_placement.h"
 
 namespace quelto {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/web_view/web_view.h"
-#include "shell/messages/ipc_context.h"
+#include "shell/context/ipc_context.h"
 
 namespace quelto {
 

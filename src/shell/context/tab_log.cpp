@@ -1,4 +1,4 @@
-#include "shell/tabs/tab_log.h"
+#include "shell/context/tab_log.h"
 
 #include <fmt/chrono.h>
 

@@ -13,7 +13,7 @@
 #include "platform/window/event_loop.h"
 #include "platform/window/window.h"
 #include "runtime/runtime.h"
-#include "shell/messages/ipc_context.h"
+#include "shell/context/ipc_context.h"
 
 namespace quelto {
 

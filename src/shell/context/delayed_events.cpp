@@ -1,8 +1,8 @@
-#include "shell/run/delayed_events.h"
+#include "shell/context/delayed_events.h"
 
 #include <thread>
 
-#include "shell/tabs/tab_log.h"
+#include "shell/context/tab_log.h"
 
 namespace quelto {
 

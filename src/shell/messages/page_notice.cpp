@@ -1,4 +1,4 @@
-#include "shell/window/page_notice.h"
+#include "shell/messages/page_notice.h"
 
 #include <fmt/format.h>
 
