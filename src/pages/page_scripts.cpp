@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "html-to-md",       "rich-copy",      "snippets",            "edit-mode",     "live-edit",
     "table-viewer",     "table-widths",   "image-viewer",        "mindmap",       "settings-panel",
     "color-scheme-centre", "css-vars-card", "export-settings", "ext-settings",
-    "ext-loader",
+    "engine-settings",    "ext-loader",
 };
 
 std::string format_block(PageScript script) {

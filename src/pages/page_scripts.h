@@ -54,6 +54,7 @@ enum class PageScript : std::uint8_t {
   css_vars_card,
   export_settings,  // exported pages only: the baked-in settings over what local storage kept
   ext_settings,
+  engine_settings,
   ext_loader,  // the last: kPageScriptCount follows it
 };
 

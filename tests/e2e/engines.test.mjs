@@ -17,9 +17,31 @@ const DOCUMENT = [
 
 const shot = (page, name) => page.screenshot({ path: path.join(artifactsDir, `engines-${name}.png`) });
 
+// Chromium reports policy violations on the console; none may occur.
+function watchPolicy(page) {
+  const violations = [];
+  page.on('console', (message) => {
+    if (/Content Security Policy/i.test(message.text())) violations.push(message.text());
+  });
+  return violations;
+}
+
+// Points the program's mirrors and site at the loopback mirror; gives back a function that undoes it.
+function useMirror(mirror) {
+  const saved = {};
+  for (const name of ['QUELTO_MIRROR_A_URL', 'QUELTO_MIRROR_B_URL', 'QUELTO_MIRROR_C_URL', 'QUELTO_SITE_URL']) {
+    saved[name] = process.env[name];
+    process.env[name] = mirror.origin;
+  }
+  return () => {
+    for (const [name, value] of Object.entries(saved)) {
+      if (value === undefined) delete process.env[name]; else process.env[name] = value;
+    }
+  };
+}
+
 describe('engines on demand', () => {
-  let workDir, home, documentPath, mirror, browser;
-  const savedEnv = {};
+  let workDir, home, documentPath, mirror, browser, restoreEnv;
 
   before(async () => {
     workDir = tempDir('quelto-e2e-engines-');
@@ -29,31 +51,17 @@ describe('engines on demand', () => {
     fs.mkdirSync(artifactsDir, { recursive: true });
     // Mirror A lacks the mermaid file: the download falls back to mirror C.
     mirror = await startEngineMirror({ paceMs: 40, missing: ['/npm/mermaid@11.12.0/dist/mermaid.min.js'] });
-    for (const name of ['QUELTO_MIRROR_A_URL', 'QUELTO_MIRROR_B_URL', 'QUELTO_MIRROR_C_URL', 'QUELTO_SITE_URL']) {
-      savedEnv[name] = process.env[name];
-      process.env[name] = mirror.origin;
-    }
+    restoreEnv = useMirror(mirror);
     browser = await launchBrowser();
   });
 
   after(async () => {
     if (browser) await browser.close();
     if (mirror) await mirror.close();
-    for (const [name, value] of Object.entries(savedEnv)) {
-      if (value === undefined) delete process.env[name]; else process.env[name] = value;
-    }
+    if (restoreEnv) restoreEnv();
     fs.rmSync(workDir, { recursive: true, force: true });
     fs.rmSync(home, { recursive: true, force: true });
   });
-
-  // Chromium reports policy violations on the console; none may occur.
-  function watchPolicy(page) {
-    const violations = [];
-    page.on('console', (message) => {
-      if (/Content Security Policy/i.test(message.text())) violations.push(message.text());
-    });
-    return violations;
-  }
 
   async function rendered(page) {
     await page.waitForSelector('.__md_mermaid svg');
@@ -140,5 +148,215 @@ describe('engines on demand', () => {
     } finally {
       await server.stop();
     }
+  });
+});
+
+// The settings panel's engine list and the mind map viewer, over a profile of their own.
+const filler = (count) => Array.from({ length: count }, (_, i) => `Filler paragraph ${i + 1}.\n`);
+const GUIDE = [
+  '# Guide', '', 'Intro paragraph.', '', '```js', '# not a heading: inside code', 'const x = 1;', '```', '',
+  '$$x^2$$', '', '## Install', '', '### Linux', '', '### Windows', '', '## Use', '', '- a list item, no node', '',
+  '### Open', '', ...filler(40), '#### Deep', '', 'Deep text.', '', ...filler(40), 'Setext heading', '--------------', ''
+].join('\n');
+const GUIDE_HEADINGS = ['Guide', 'Install', 'Linux', 'Windows', 'Use', 'Open', 'Deep', 'Setext heading'];
+
+describe('engines in the settings panel and the mind map', () => {
+  let workDir, documentPath, mirror, browser, server, restoreEnv;
+
+  before(async () => {
+    workDir = tempDir('quelto-e2e-engsec-');
+    documentPath = path.join(workDir, 'guide.md');
+    fs.writeFileSync(documentPath, GUIDE);
+    fs.mkdirSync(artifactsDir, { recursive: true });
+    mirror = await startEngineMirror({ paceMs: 100 });  // about two seconds for markmap's megabyte
+    restoreEnv = useMirror(mirror);
+    browser = await launchBrowser();
+    server = await startServer(documentPath);
+  });
+
+  after(async () => {
+    if (server) await server.stop();
+    if (browser) await browser.close();
+    if (mirror) await mirror.close();
+    if (restoreEnv) restoreEnv();
+    fs.rmSync(workDir, { recursive: true, force: true });
+  });
+
+  const dismissedList = () => {
+    const file = path.join(server.home, 'roaming', 'quelto', 'config.json');
+    const config = fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, 'utf8')) : {};
+    return (config.ui && config.ui.engine_prompt_dismissed) || [];
+  };
+
+  async function waitFor(holds, what) {
+    for (let waited = 0; waited < 10000; waited += 50) {
+      if (holds()) return;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.fail(what);
+  }
+
+  const engineRows = (page) => page.$$eval('#__md_settings .__md_engine_row', (rows) => rows.map((row) => ({
+    id: row.getAttribute('data-engine'),
+    name: row.querySelector('.__md_set_label').textContent,
+    state: row.querySelector('.__md_engine_state').textContent,
+    actions: [...row.querySelectorAll('button')].map((button) => button.getAttribute('data-action'))
+  })));
+
+  const rowState = (page, id, text) => page.waitForFunction(([engine, wanted]) => {
+    const state = document.querySelector(`.__md_engine_row[data-engine="${engine}"] .__md_engine_state`);
+    return state && state.textContent === wanted;
+  }, [id, text]);
+
+  const toastShown = (page, text) => page.waitForFunction(
+    (wanted) => [...document.querySelectorAll('#__md_toasts .__md_toast')].some((toast) => toast.textContent === wanted), text);
+
+  test('settings: the six engines, a download with progress, a restored offer', async () => {
+    const { page, errors } = await openTabPage(browser.context, server, { theme: 'light' });
+    const violations = watchPolicy(page);
+    // The formula's offer turned off from its card; the code's offer stays waiting.
+    await page.waitForSelector('#__md_engine_offer_katex');
+    await page.waitForSelector('#__md_engine_offer_highlight');
+    await page.click('#__md_engine_offer_katex .__md_engine_buttons button:nth-child(2)');
+    await waitFor(() => dismissedList().includes('katex'), 'katex never reached the dismissal list');
+
+    await page.evaluate(() => window.__mdLoadSettingsJs().then(() => window.__mdOpenSettings()));
+    await page.waitForSelector('#__md_settings .__md_engine_list[data-ready="1"]');
+    const offered = ['download'];
+    assert.deepEqual(await engineRows(page), [
+      { id: 'highlight', name: 'Code highlighting', state: 'Not downloaded', actions: offered },
+      { id: 'pele', name: 'Diagrams (Pele)', state: 'Not downloaded · Not offered: no page of this version uses it', actions: [] },
+      { id: 'mermaid', name: 'Diagrams (Mermaid)', state: 'Not downloaded', actions: offered },
+      { id: 'katex', name: 'Math (KaTeX)', state: 'Prompt turned off', actions: ['download', 'restore'] },
+      { id: 'markmap', name: 'Mind map (markmap)', state: 'Not downloaded', actions: offered },
+      { id: 'visimer', name: 'Visual diagram editor (visimer)', state: 'Not downloaded', actions: offered }
+    ]);
+    await page.$eval('.__md_engine_list', (list) => list.closest('section').scrollIntoView({ block: 'start' }));
+    await shot(page, 'settings-1-list');
+
+    // markmap: the bar and the file in work while its files arrive, then ready. No page waits for it.
+    await page.click('.__md_engine_row[data-engine="markmap"] button[data-action="download"]');
+    await page.waitForFunction(() => {
+      const row = document.querySelector('.__md_engine_row[data-engine="markmap"]');
+      const match = row.querySelector('.__md_engine_state').textContent.match(/^Downloading… (\d+)%$/);
+      return match && Number(match[1]) > 0 && Number(match[1]) < 100 &&
+        /^Downloading \S+\.js \(\d+ KB of \d+ KB\)$/.test(row.querySelector('.__md_engine_file').textContent);
+    });
+    assert.match(await page.$eval('.__md_engine_row[data-engine="markmap"] .__md_engine_bar > div', (fill) => fill.style.width), /^\d+%$/);
+    await shot(page, 'settings-2-progress');
+    await rowState(page, 'markmap', 'Ready');
+    await toastShown(page, 'Mind map (markmap) is ready and will be used the next time it is needed');
+    assert.deepEqual((await engineRows(page))[4].actions, []);
+
+    // highlight: the page's waiting offer takes the engine at once and colours the code.
+    await page.click('.__md_engine_row[data-engine="highlight"] button[data-action="download"]');
+    await toastShown(page, 'Code highlighting is ready');
+    await page.waitForSelector('pre code.hljs .hljs-keyword');
+    assert.equal(await page.$('#__md_engine_offer_highlight'), null);
+    await rowState(page, 'highlight', 'Ready');
+
+    // katex: its offer turned back on.
+    await page.click('.__md_engine_row[data-engine="katex"] button[data-action="restore"]');
+    await rowState(page, 'katex', 'Not downloaded');
+    assert.deepEqual((await engineRows(page))[3].actions, ['download']);
+    assert.deepEqual(dismissedList(), []);
+    await page.waitForTimeout(300);  // the toasts have settled
+    await shot(page, 'settings-3-done');
+    assert.deepEqual(violations, []);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('mind map: the headings of the source, folding, keys, Ctrl+click to a heading', async () => {
+    const { page, errors } = await openTabPage(browser.context, server, { theme: 'light' });
+    const violations = watchPolicy(page);
+    await page.waitForSelector('h1');
+    const cached = await page.evaluate(() => window.__mdEngines.status('markmap').then((state) => state.cached));
+    if (!cached) await page.evaluate(() => window.__mdEngines.download('markmap'));
+    const nodes = 'svg.__md_mindmap g.markmap-node';
+    const shownCount = (count) => page.waitForFunction(([selector, wanted]) =>
+      document.querySelectorAll(selector).length === wanted, [nodes, count]);
+    const open = async () => {
+      await page.evaluate(() => window.__mdOpenMindmap());
+      await page.waitForSelector(nodes);
+    };
+
+    await open();
+    await shownCount(GUIDE_HEADINGS.length);
+    const texts = await page.$$eval(nodes, (list) => list.map((node) => node.textContent.trim()));
+    assert.deepEqual([...texts].sort(), [...GUIDE_HEADINGS].sort());
+    await page.waitForTimeout(400);  // the drawing transition
+    await shot(page, 'mindmap-1-drawn');
+
+    // Folding from the toolbar: the root keeps its children.
+    for (const [fold, count] of [['collapseAll', 4], ['expandLevel', 7], ['collapseLevel', 4], ['expandLevel', 7],
+      ['expandLevel', 8], ['collapseAll', 4]]) {
+      await page.click(`.__md_mindmap_toolbar button[data-fold="${fold}"]`);
+      await shownCount(count);
+    }
+    await page.waitForTimeout(400);
+    await shot(page, 'mindmap-2-collapsed');
+    await page.click('.__md_mindmap_toolbar button[data-fold="expandAll"]');
+    await shownCount(GUIDE_HEADINGS.length);
+
+    // The toolbar follows its grip.
+    const before = await page.locator('.__md_mindmap_toolbar').boundingBox();
+    const grip = await page.locator('.__md_mindmap_grip').boundingBox();
+    await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(grip.x + 300, grip.y + 200, { steps: 5 });
+    await page.mouse.up();
+    const moved = await page.locator('.__md_mindmap_toolbar').boundingBox();
+    assert.ok(Math.abs(moved.x - before.x - 300 + grip.width / 2) < 4 && Math.abs(moved.y - before.y - 200 + grip.height / 2) < 4,
+      JSON.stringify({ before, moved }));
+
+    // Help: its lines, and Esc closes it before the map.
+    await page.click('.__md_mindmap_help_button');
+    assert.deepEqual(await page.$$eval('.__md_mindmap_help > div', (lines) => lines.map((line) => line.textContent)), [
+      'Drag to move, wheel to zoom', 'Arrow keys: move between nodes', 'Ctrl + click: go to the heading in the document',
+      '+ and −: zoom in and out', 'Esc: close the mind map']);
+    await shot(page, 'mindmap-3-help');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$('.__md_mindmap_help'), null);
+    assert.notEqual(await page.$('#__md_viewer'), null);
+
+    // Arrow keys: the first one marks the root, then into the first section and down to the next.
+    const current = () => page.evaluate(() => {
+      const svg = document.querySelector('svg.__md_mindmap');
+      const group = svg.querySelector(`g.markmap-node[data-path="${svg.getAttribute('data-current')}"]`);
+      return group ? group.textContent.trim() : null;
+    });
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await current(), 'Guide');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await current(), 'Install');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await current(), 'Use');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await current(), 'Guide');
+    await page.waitForSelector('svg.__md_mindmap g.markmap-highlight');
+    const scale = () => page.$eval('svg.__md_mindmap > g', (g) => g.getAttribute('transform'));
+    const unzoomed = await scale();
+    await page.keyboard.press('+');
+    await page.waitForFunction((was) => document.querySelector('svg.__md_mindmap > g').getAttribute('transform') !== was, unzoomed);
+
+    // Ctrl+click: the map closes and the document shows that heading.
+    await page.locator(nodes, { hasText: 'Deep' }).locator('foreignObject').click({ modifiers: ['Control'] });
+    await page.waitForSelector('#__md_viewer', { state: 'detached' });
+    await page.waitForFunction(() => {
+      const deep = [...document.querySelectorAll('h4')].find((heading) => heading.textContent.includes('Deep'));
+      const top = deep.getBoundingClientRect().top;
+      return window.scrollY > 0 && top >= 0 && top < 200;
+    });
+    assert.equal(await page.evaluate(() => document.querySelector('.__md_located').textContent.trim()), 'Deep');
+    await shot(page, 'mindmap-4-heading');
+
+    // Esc closes the map.
+    await open();
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#__md_viewer', { state: 'detached' });
+    assert.deepEqual(violations, []);
+    assert.deepEqual(errors, []);
+    await page.close();
   });
 });

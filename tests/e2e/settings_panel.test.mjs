@@ -48,7 +48,7 @@ describe('settings panel', () => {
     await openSettings(page);
     const sections = await page.$$eval('#__md_settings .__md_set_section_title', (nodes) => nodes.map((n) => n.textContent));
     assert.deepEqual(sections, ['Appearance', 'Language', 'Typography', 'Edit', 'Features', 'System integration',
-      'Window icon', 'Extensions', 'Keyboard shortcuts']);
+      'Window icon', 'Rendering engines', 'Extensions', 'Keyboard shortcuts']);
     await page.waitForTimeout(300);  // the dialog has settled
     await shot(page, 'light');
 

@@ -45,14 +45,14 @@ const Variant kVariants[] = {
     {"edit preview",
      {.live_reload = true, .not_edit_preview = false, .lazy = true},
      kDocument,
-     {chrome_skeleton, live_reload, titlebar, settings_panel, color_scheme_centre, css_vars_card, ext_settings, find_bar, wordcount,
+     {chrome_skeleton, live_reload, titlebar, settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings, find_bar, wordcount,
       smooth_scroll, link_preview, outline, heading_fold, reading_position, scrollbars, reading_refresh, engine_prompt,
       zoom_fonts,
       html_to_md, rich_copy, table_viewer, table_widths, image_viewer, mindmap, ext_loader, lazy_stub}},
     {"output file",
      kOutputFilePage,
      kDocument,
-     {titlebar, settings_panel, color_scheme_centre, css_vars_card, ext_settings, find_bar, wordcount, smooth_scroll, link_preview,
+     {titlebar, settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings, find_bar, wordcount, smooth_scroll, link_preview,
       outline, heading_fold, reading_position, scrollbars, reading_refresh, engine_prompt, mermaid_loader, katex_loader,
       highlight_loader, zoom_fonts, html_to_md, rich_copy, snippets, edit_mode, live_edit, table_viewer, table_widths,
       image_viewer, mindmap}},
@@ -64,7 +64,7 @@ constexpr PageScript kBlockScripts[] = {
     find_bar,      wordcount,      link_preview,     outline,         highlight_source, mermaid_loader,  katex_loader,
     highlight_loader, zoom_fonts,  html_to_md,       rich_copy,       snippets,         edit_mode,       live_edit,
     table_viewer,  table_widths,   image_viewer,     mindmap,         settings_panel,   color_scheme_centre,
-    css_vars_card, ext_settings,  ext_loader,    engine_prompt,
+    css_vars_card, ext_settings,  engine_settings, ext_loader,    engine_prompt,
 };
 
 std::size_t find_block(const std::string& page, PageScript script) { return page.find(cached_script_block(script)); }

@@ -30,7 +30,7 @@ const std::string& edit_js_bundle() {
 const std::string& settings_js_bundle() {
   static const std::string bundle =
       joined({PageScript::settings_panel, PageScript::color_scheme_centre, PageScript::css_vars_card,
-              PageScript::ext_settings});
+              PageScript::ext_settings, PageScript::engine_settings});
   return bundle;
 }
 

@@ -1,6 +1,7 @@
-// The on-demand engines as the loaders see them: an engine's status, the download offer with its
-// progress bar (fed by GET /_engines/progress every 300 ms while the download runs), turning the
-// offer off, and loading the engine's files from the cache routes.
+// The on-demand engines as the loaders and the settings panel see them: an engine's status, its
+// download (one per engine at a time, its progress fed by GET /_engines/progress every 300 ms to
+// everyone watching), the download offer with its progress bar, turning the offer off and on, and
+// loading the engine's files from the cache routes.
 (function () {
   'use strict';
   if (window.__mdExportStatic || window.__mdEngines) return;
@@ -8,6 +9,8 @@
   var t = window.__t || function (key) { return key; };
   var nonce = document.currentScript ? document.currentScript.nonce : '';
   var scripts = {};
+  var running = {};     // engine id -> { promise, watchers } of the download in flight
+  var downloaded = {};  // engine id -> callbacks of this page waiting for the engine
 
   function json(response) {
     if (!response.ok && response.status !== 502 && response.status !== 500) throw new Error('HTTP ' + response.status);
@@ -18,10 +21,16 @@
     return fetch('/_' + id + '/status', { cache: 'no-store' }).then(json);
   }
 
-  function dismiss(id) {
+  // Turns the engine's offer off, or (dismissed false) on again.
+  function dismiss(id, dismissed) {
+    var body = { engine: id };
+    if (dismissed === false) body.dismissed = false;
     return fetch('/_engine/dismiss', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ engine: id })
-    }).then(json);
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body)
+    }).then(json).then(function (reply) {
+      if (!reply.ok) throw new Error(reply.error || t('common.unknownError'));
+      return reply;
+    });
   }
 
   // The completed share of an entry: whole files before the one in work, plus that file's part.
@@ -45,19 +54,54 @@
     });
   }
 
-  // POSTs the download and shows its progress; resolves when the engine's files are all there (KaTeX
-  // fetches its fonts after its reply), rejects with the error text.
+  // Resolves once a download of the engine finishes in this page, whoever started it.
+  function whenDownloaded(id) {
+    return new Promise(function (resolve) { (downloaded[id] = downloaded[id] || []).push(resolve); });
+  }
+
+  // Does something on this page wait for the engine (an offer, or a loader whose offer is off)?
+  function wanted(id) {
+    return !!(downloaded[id] && downloaded[id].length);
+  }
+
+  function settle(id) {
+    var waiting = downloaded[id] || [];
+    delete downloaded[id];
+    waiting.forEach(function (resolve) { resolve(); });
+  }
+
+  // POSTs the download and reports its progress to onProgress(share, entry); resolves when the
+  // engine's files are all there (KaTeX fetches its fonts after its reply), to true when something
+  // on this page was waiting for the engine and now has it; rejects with the error text. A second
+  // call while the engine downloads joins the download in flight.
   function download(id, onProgress) {
-    var replied = false;
-    var request = fetch('/_' + id + '/download', { method: 'POST' }).then(json).then(function (reply) {
-      replied = true;
-      if (!reply.ok) throw new Error(reply.error || t('common.unknownError'));
-      return reply;
-    }, function (error) { replied = true; throw error; });
-    var progress = watch(id, function (entry) { onProgress(fraction(entry), entry); }, function (entry) {
-      return replied && (!entry || entry.phase === 'done' || entry.phase === 'error');
-    });
-    return request.then(function () { return progress; }).then(function () { onProgress(1, null); });
+    var run = running[id];
+    if (!run) {
+      run = running[id] = { watchers: [] };
+      var replied = false;
+      var request = fetch('/_' + id + '/download', { method: 'POST' }).then(json).then(function (reply) {
+        replied = true;
+        if (!reply.ok) throw new Error(reply.error || t('common.unknownError'));
+        return reply;
+      }, function (error) { replied = true; throw error; });
+      var progress = watch(id, function (entry) {
+        run.watchers.forEach(function (watcher) { watcher(fraction(entry), entry); });
+      }, function (entry) {
+        return replied && (!entry || entry.phase === 'done' || entry.phase === 'error');
+      });
+      run.promise = request.then(function () { return progress; }).then(function () {
+        delete running[id];
+        run.watchers.forEach(function (watcher) { watcher(1, null); });
+        var waited = wanted(id);
+        settle(id);
+        return waited;
+      }, function (error) {
+        delete running[id];
+        throw error;
+      });
+    }
+    if (onProgress) run.watchers.push(onProgress);
+    return run.promise;
   }
 
   function loadScript(src) {
@@ -155,6 +199,11 @@
     offers().appendChild(card);
     function remove() { if (card.parentNode) card.parentNode.removeChild(card); }
     card.__mdOffer = new Promise(function (resolve) {
+      // A download started elsewhere (the settings panel) serves this offer too.
+      whenDownloaded(options.id).then(function () {
+        remove();
+        resolve();
+      });
       close.addEventListener('click', remove);
       never.addEventListener('click', function () {
         remove();
@@ -169,9 +218,7 @@
           fill.style.width = Math.round(share * 100) + '%';
           text.textContent = t(progressKey, { percent: Math.round(share * 100) });
         }).then(function () {
-          remove();
           if (ui && options.doneKey) ui.toast(t(options.doneKey));
-          resolve();
         }, function (error) {
           get.disabled = never.disabled = false;
           get.textContent = t('common.retry');
@@ -185,12 +232,12 @@
     return card.__mdOffer;
   }
 
-  // The engine ready to use: at once when cached, after the offer when the user takes it, never when
-  // the offer is turned off.
+  // The engine ready to use: at once when cached, after the offer when the user takes it; when the
+  // offer is turned off, only once the engine is downloaded some other way (the settings panel).
   function ready(options) {
     return status(options.id).then(function (state) {
       if (state.cached) return true;
-      if (state.dismissed) return new Promise(function () {});
+      if (state.dismissed) return whenDownloaded(options.id).then(function () { return true; });
       return offer(options).then(function () { return true; });
     });
   }

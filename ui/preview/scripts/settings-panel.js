@@ -479,10 +479,9 @@
         body.appendChild(features(status));
         if (status) body.appendChild(integration(status, draw));
         body.appendChild(icon(status));
-        if (window.__mdSettingsExtensions) {
-          body.appendChild(window.__mdSettingsExtensions({ row: row, section: section, toggle: toggle,
-            actionButton: actionButton, group: group, failed: failed }));
-        }
+        var kit = { row: row, section: section, toggle: toggle, actionButton: actionButton, group: group, failed: failed };
+        if (window.__mdSettingsEngines) body.appendChild(window.__mdSettingsEngines(kit));
+        if (window.__mdSettingsExtensions) body.appendChild(window.__mdSettingsExtensions(kit));
         body.appendChild(shortcuts());
         body.setAttribute('data-ready', '1');
       });
