@@ -22,9 +22,10 @@ constexpr std::string_view kFetchWrapper =
     "return f(u,o);};})();";
 
 // "tab-parsed" once parsing is over; "tab-ready" once loaded (or 600 ms after parsing at the latest),
-// after the fonts are ready or 300 ms have passed, on the next turn. Each at most once.
+// after the fonts are ready or 300 ms have passed, on the next turn. Each at most once, and only from
+// the tab's own page: a page of the tab inside a frame (the split editor's preview) reports nothing.
 constexpr std::string_view kTabReadyScript =
-    "(function(){if(!window.__MD_TAB)return;"
+    "(function(){if(!window.__MD_TAB||window!==window.top)return;"
     "function post(m){try{window.ipc.postMessage(m);}catch(e){}}"
     "var parsed=false,ready=false;"
     "function onParsed(){if(parsed)return;parsed=true;post('tab-parsed');setTimeout(onReady,600);}"

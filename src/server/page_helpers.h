@@ -11,7 +11,8 @@
 namespace quelto {
 
 // Sets window.__MD_TOKEN and window.__MD_TAB, wraps fetch so that same-origin calls carry the token
-// and tab headers, and (for a tab id other than 0) reports "tab-parsed" and "tab-ready" to the host.
+// and tab headers, and (for a tab id other than 0, in a top-level page) reports "tab-parsed" and
+// "tab-ready" to the host.
 // Both script elements carry the nonce slot.
 std::string tab_boot_script(std::string_view token, std::uint64_t tab_id);
 

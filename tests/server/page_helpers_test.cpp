@@ -13,12 +13,13 @@ namespace quelto {
 namespace {
 
 // Runs the boot script in node against a stub page; nothing when node is not there.
-std::optional<nlohmann::json> run_boot_script(const std::string& script, const std::string& ready_state) {
+std::optional<nlohmann::json> run_boot_script(const std::string& script, const std::string& ready_state,
+                                              const std::string& where = "top") {
   testing::TempDir dir;
   auto page = dir.path() / "page.html";
   testing::write_file(page, script);
   std::string command = "node " QUELTO_FIXTURES_DIR "/server/boot_script_harness.js " + page.string() + " " +
-                        ready_state + " 2>/dev/null";
+                        ready_state + " " + where + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return std::nullopt;
   std::string output;
@@ -58,6 +59,13 @@ TEST(TabBootScript, ParsedAndReadyArePostedOnceWhileLoading) {
   auto result = run_boot_script(tab_boot_script("ab12", 5), "loading");
   if (!result) GTEST_SKIP() << "node is not available";
   EXPECT_EQ((*result)["posted"], (nlohmann::json{"tab-parsed", "tab-ready"}));
+}
+
+TEST(TabBootScript, APageInAFrameWrapsFetchButPostsNothing) {
+  auto result = run_boot_script(tab_boot_script("ab12", 5), "complete", "frame");
+  if (!result) GTEST_SKIP() << "node is not available";
+  EXPECT_EQ((*result)["fetched"][0]["headers"]["x-quelto-tab"], "5");
+  EXPECT_EQ((*result)["posted"], nlohmann::json::array());
 }
 
 TEST(PageHelpers, ScriptBlockAndJsResponse) {
