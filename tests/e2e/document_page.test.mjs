@@ -170,7 +170,7 @@ describe('document page', { concurrency: 1 }, () => {
     await page.route('**/_edit/render', (route) => {
       const request = JSON.parse(route.request().postData());
       renders.push({ start: request.start, end: request.end });
-      const html = '<h1 data-md-line="1">Field notes</h1>\n<p data-md-line="3">Patched paragraph</p>\n' +
+      const html = '<p data-md-line="3">Patched paragraph</p>\n' +
         '<section class="md-footnotes"><hr><div class="md-fn-item" id="md-fn-1">Patched note</div></section>';
       route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, html }) });
     });
@@ -179,14 +179,17 @@ describe('document page', { concurrency: 1 }, () => {
     const linesBefore = await page.evaluate(() => {
       const heading = document.querySelector('h2');
       heading.__tagged = true;
+      document.querySelector('h1').__tagged = true;
       return Number(heading.getAttribute('data-md-line'));
     });
 
     served = changed;
     assert.equal(await refreshedBy(page, () => server.sendEvent('reload')), 'blocks');
     assert.match(await page.textContent('body'), /Patched paragraph/);
-    assert.deepEqual(renders, [{ start: 1, end: linesBefore }]);
+    // The paragraph and its new line are rendered; the heading before cannot take in a changed line.
+    assert.deepEqual(renders, [{ start: 3, end: linesBefore }]);
     assert.equal(await page.evaluate(() => document.querySelector('h2').__tagged), true, 'the later block is the same element');
+    assert.equal(await page.evaluate(() => document.querySelector('h1').__tagged), true, 'the heading before is left alone');
     assert.equal(await page.getAttribute('h2', 'data-md-line'), String(linesBefore + 1));
     assert.equal(await page.locator('h1').count(), 1);
     assert.deepEqual(await page.locator('.md-footnotes').allTextContents(), ['Patched note'], 'one footnote section, the new one');

@@ -86,6 +86,26 @@ describe('split source editing', { concurrency: 1 }, () => {
     assert.deepEqual(errors, []);
   });
 
+  test('the preview hands only the patched blocks to its decorators: a typed heading gets its fold mark and name', async () => {
+    const frame = page.frame({ url: /edit-preview/ });
+    await frame.evaluate(() => {
+      window.__updates = [];
+      window.addEventListener('md-content-updated', (event) =>
+        window.__updates.push({ kind: event.detail, blocks: (event.blocks || []).map((block) => block.tagName) }));
+    });
+    await page.click('#__md_split .cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('\n## A new part\n');
+    const heading = page.frameLocator('#__md_split_frame').locator('h2', { hasText: 'A new part' });
+    await heading.waitFor({ timeout: PAGE_DEADLINE });
+    await waitFor(async () => (await heading.locator(':scope > .__md_fold').count()) === 1 &&
+      (await heading.getAttribute('id')) === 'a-new-part', { what: 'the new heading decorated', timeout: PAGE_DEADLINE });
+    // The changed lines, with one block of context before them; never the title far above.
+    const updates = await frame.evaluate(() => window.__updates);
+    assert.ok(updates.length > 0 && updates.every((update) => update.kind === 'blocks' && update.blocks.length <= 3 &&
+      !update.blocks.includes('H1')), JSON.stringify(updates));
+  });
+
   test('keys and commands of the editor', async () => {
     const cases = [
       // before, keys, after

@@ -363,15 +363,48 @@
     for (var i = 0; i < chunks.length; i++) chunkWatch.observe(chunks[i]);
   }
 
-  // decorator(root) decorates what lies inside root (the document or one chunk).
+  // decorator(root) decorates what lies inside root (the document, one chunk or one new block; use
+  // `matching` to take in the root itself).
   function decorate(decorator) {
     decorators.push(decorator);
     decorated.forEach(function (root) { decorator(root); });
   }
 
+  // A refresh that replaced some blocks has only those decorated: typing in a long document must not
+  // walk the rest of it on every key.
+  function decorateUpdate(event) {
+    if (!event.blocks) { decorateDocument(); return; }
+    event.blocks.forEach(function (block) {
+      decorators.forEach(function (decorator) { decorator(block); });
+    });
+  }
+
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', decorateDocument);
   else decorateDocument();
-  window.addEventListener('md-content-updated', decorateDocument);
+  window.addEventListener('md-content-updated', decorateUpdate);
+
+  // ---- what a content update changed ----
+  // The elements that match the selector in root, root itself included.
+  function matching(root, selector) {
+    var found = Array.prototype.slice.call(root.querySelectorAll(selector));
+    if (root.nodeType === 1 && root.matches(selector)) found.unshift(root);
+    return found;
+  }
+
+  // The elements matching the selector that an "md-content-updated" event brought (without an event,
+  // or for a whole new body, those of the whole document).
+  function updated(event, selector) {
+    if (!event || !event.blocks) return matching(document, selector);
+    return event.blocks.reduce(function (found, block) { return found.concat(matching(block, selector)); }, []);
+  }
+
+  var HEADINGS = 'h1, h2, h3, h4, h5, h6';
+
+  // Whether the update may have changed the document's headings.
+  function headingsUpdated(event) {
+    if (!event || !event.blocks) return true;
+    return event.blocks.concat(event.removed || []).some(function (block) { return matching(block, HEADINGS).length > 0; });
+  }
 
   // ---- files ----
   var CREATE_ERRORS = { 400: 'newFile.invalid', 404: 'newFile.dirMissing', 409: 'newFile.exists' };
@@ -402,7 +435,8 @@
   window.__mdUi = {
     t: t, el: el, label: label, attr: attr, button: button, chrome: chrome, editing: editing, pushLayer: pushLayer,
     jsonAnswer: jsonAnswer, toast: toast, menu: openMenu, dialog: dialog, viewer: viewer, binding: binding, matches: matches,
-    documentText: documentText, createMarkdownFile: createMarkdownFile, decorate: decorate
+    documentText: documentText, createMarkdownFile: createMarkdownFile, decorate: decorate,
+    matching: matching, updated: updated, headingsUpdated: headingsUpdated
   };
 
   // ======== the reading view's own tools ========

@@ -129,11 +129,25 @@
     return !!(win && typeof win.__mdShowText === 'function' && win.document.readyState !== 'loading');
   }
 
-  // The frame's blocks with their source lines, in document order.
+  // The frame's blocks with a source line, in document order, which is line and position order once
+  // the footnotes (gathered at the end from anywhere) are left out.
   function previewBlocks(win) {
-    return Array.prototype.map.call(win.document.querySelectorAll('[data-md-line]'), function (el) {
-      return { el: el, line: parseInt(el.getAttribute('data-md-line'), 10) };
-    }).filter(function (block) { return block.line > 0; });
+    return win.document.querySelectorAll('[data-md-line]:not([data-md-line="0"]):not(.md-footnotes [data-md-line])');
+  }
+
+  function blockLine(el) { return parseInt(el.getAttribute('data-md-line'), 10); }
+
+  // The index of the last block for which `before` holds, -1 for none (`before` holds for a start of
+  // the list). A binary search: a long document has thousands of blocks, and this runs on every update.
+  function lastBlock(blocks, before) {
+    var low = 0;
+    var high = blocks.length;
+    while (low < high) {
+      var middle = (low + high) >> 1;
+      if (before(blocks[middle])) low = middle + 1;
+      else high = middle;
+    }
+    return low - 1;
   }
 
   // Scrolls the preview so that the source line stands at its top, between the blocks around it.
@@ -141,18 +155,15 @@
     var win = frameWindow(s);
     if (!win || !frameReady(s)) return;
     var blocks = previewBlocks(win);
-    var before = null;
-    var after = null;
-    for (var i = 0; i < blocks.length; i++) {
-      if (blocks[i].line <= line) before = blocks[i];
-      else { after = blocks[i]; break; }
-    }
+    var at = lastBlock(blocks, function (el) { return blockLine(el) <= line; });
+    var before = at >= 0 ? blocks[at] : null;
+    var after = at + 1 < blocks.length ? blocks[at + 1] : null;
     var y = 0;
     if (before) {
-      var top = before.el.getBoundingClientRect().top + win.scrollY;
-      var end = after ? after.el.getBoundingClientRect().top + win.scrollY : top + before.el.offsetHeight;
-      var span = after ? after.line - before.line : 1;
-      y = top + (end - top) * Math.min(1, (line - before.line) / span);
+      var top = before.getBoundingClientRect().top + win.scrollY;
+      var end = after ? after.getBoundingClientRect().top + win.scrollY : top + before.offsetHeight;
+      var span = after ? blockLine(after) - blockLine(before) : 1;
+      y = top + (end - top) * Math.min(1, (line - blockLine(before)) / span);
     }
     s.previewQuietUntil = Date.now() + SCROLL_QUIET;
     win.scrollTo(0, Math.max(0, y - 8));
@@ -163,17 +174,14 @@
     var win = frameWindow(s);
     if (!win || !s.editor) return;
     var blocks = previewBlocks(win);
-    var before = null;
-    var after = null;
-    for (var i = 0; i < blocks.length; i++) {
-      var top = blocks[i].el.getBoundingClientRect().top;
-      if (top <= 8) before = { block: blocks[i], top: top };
-      else { after = { block: blocks[i], top: top }; break; }
-    }
-    if (!before) { s.editorQuietUntil = Date.now() + SCROLL_QUIET; s.editor.scrollToTop(0); return; }
+    var at = lastBlock(blocks, function (el) { return el.getBoundingClientRect().top <= 8; });
+    if (at < 0) { s.editorQuietUntil = Date.now() + SCROLL_QUIET; s.editor.scrollToTop(0); return; }
+    var before = { line: blockLine(blocks[at]), top: blocks[at].getBoundingClientRect().top };
+    var after = at + 1 < blocks.length ?
+      { line: blockLine(blocks[at + 1]), top: blocks[at + 1].getBoundingClientRect().top } : null;
     var k = s.editor.getLineTop(1);
-    var from = s.editor.getLineTop(before.block.line);
-    var to = after ? s.editor.getLineTop(after.block.line) : from;
+    var from = s.editor.getLineTop(before.line);
+    var to = after ? s.editor.getLineTop(after.line) : from;
     var height = after ? after.top - before.top : 1;
     var fraction = after && height > 0 ? Math.min(1, (8 - before.top) / height) : 0;
     s.editorQuietUntil = Date.now() + SCROLL_QUIET;
@@ -310,10 +318,10 @@
     var s = {
       layout: layout, path: answer.path || '', diskText: answer.content, savedText: answer.content,
       previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0, editorQuietUntil: 0,
-      cancelled: false, hugeNoticeShown: false, editor: null
+      cancelled: false, hugeNoticeShown: false, editor: null, readingScroll: window.scrollY
     };
     session = s;
-    document.documentElement.classList.add('__md_split_on');
+    document.documentElement.classList.add('__md_split_on');  // hides the reading view's blocks
     var history = kept && kept.text === answer.content ? kept.history : null;
     s.editor = window.QueltoEditor.create(layout.host, {
       content: answer.content,
@@ -376,6 +384,7 @@
     window.removeEventListener('resize', s.onResize);
     s.layout.root.parentNode.removeChild(s.layout.root);
     document.documentElement.classList.remove('__md_split_on');
+    window.scrollTo(0, s.readingScroll);  // the hidden blocks took the reading position along
     session = null;
     if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(false);
   }

@@ -35,7 +35,7 @@
   }
 
   function decorate(root) {
-    Array.prototype.forEach.call(root.querySelectorAll('h1, h2, h3'), function (heading) {
+    window.__mdUi.matching(root, 'h1, h2, h3').forEach(function (heading) {
       if (heading.closest('[id^="__md_"]') || heading.querySelector(':scope > .__md_fold')) return;
       var mark = document.createElement('button');
       mark.type = 'button';

@@ -7,8 +7,9 @@
   window.__mdHighlightLoader = true;
   var engine = null;
 
-  function pending() {
-    return Array.prototype.slice.call(document.querySelectorAll('pre > code:not(.language-mermaid):not(.hljs)'));
+  // The code blocks not coloured yet among what a content update brought (the document's at first).
+  function pending(event) {
+    return window.__mdUi.updated(event, 'pre > code:not(.language-mermaid):not(.hljs)');
   }
 
   function applyTheme() {
@@ -28,13 +29,13 @@
     return engine;
   }
 
-  function run() {
-    if (!pending().length) return;
+  function run(event) {
+    if (!pending(event).length) return;
     engines.ready({
       id: 'highlight', titleKey: 'highlight.codeDetected', descKey: 'highlight.codeDesc', size: '130 KB',
       actionKey: 'highlight.downloadEnable', doneKey: 'highlight.downloadComplete'
     }).then(start).then(function (hljs) {
-      var list = pending();
+      var list = pending(event);
       list.forEach(function (code) { hljs.highlightElement(code); });
       document.documentElement.setAttribute('data-md-highlight', String(list.length));
     }, function () {

@@ -8,8 +8,9 @@
   window.__mdKatexLoader = true;
   var engine = null;
 
-  function pending() {
-    return Array.prototype.slice.call(document.querySelectorAll('x-equation:not([data-md-typeset])'));
+  // The formulas not typeset yet among what a content update brought (the document's at first).
+  function pending(event) {
+    return window.__mdUi.updated(event, 'x-equation:not([data-md-typeset])');
   }
 
   function start() {
@@ -21,8 +22,8 @@
     return engine;
   }
 
-  function typeset(katex) {
-    var list = pending();
+  function typeset(katex, event) {
+    var list = pending(event);
     list.forEach(function (node) {
       var source = node.textContent;
       node.setAttribute('data-md-source', source);
@@ -32,13 +33,13 @@
     return list.length;
   }
 
-  function run() {
-    if (!pending().length) return;
+  function run(event) {
+    if (!pending(event).length) return;
     engines.ready({
       id: 'katex', titleKey: 'katex.detected', descKey: 'katex.desc', size: '1.3 MB',
       actionKey: 'highlight.downloadEnable', doneKey: 'katex.renderComplete'
     }).then(start).then(function (katex) {
-      var count = typeset(katex);
+      var count = typeset(katex, event);
       document.documentElement.setAttribute('data-md-katex', String(count));
     }, function () {
       if (window.__mdUi) window.__mdUi.toast(window.__t('katex.loadScriptFailed'), 'error');

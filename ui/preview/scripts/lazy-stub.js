@@ -39,14 +39,14 @@
 
   // ---- engines wanted by content that arrived after the page was assembled ----
   var ENGINES = [
-    { name: 'mermaid', wanted: function () { return !!document.querySelector('.language-mermaid'); } },
-    { name: 'katex', wanted: function () { return !!document.querySelector('x-equation'); } },
-    { name: 'highlight', wanted: function () { return !!document.querySelector('pre code'); } }
+    { name: 'mermaid', selector: '.language-mermaid' },
+    { name: 'katex', selector: 'x-equation' },
+    { name: 'highlight', selector: 'pre code' }
   ];
-  ENGINES.forEach(function (engine) { engine.present = engine.wanted(); });  // placed with the page
-  window.addEventListener('md-content-updated', function () {
+  ENGINES.forEach(function (engine) { engine.present = !!document.querySelector(engine.selector); });  // placed with the page
+  window.addEventListener('md-content-updated', function (event) {
     ENGINES.forEach(function (engine) {
-      if (engine.present || !engine.wanted()) return;
+      if (engine.present || !window.__mdUi.updated(event, engine.selector).length) return;
       engine.present = true;
       load(engine.name).catch(function () { engine.present = false; });
     });

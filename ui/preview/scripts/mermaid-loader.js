@@ -9,8 +9,9 @@
   var counter = 0;
   var engine = null;
 
-  function blocks() {
-    return Array.prototype.slice.call(document.querySelectorAll('pre > code.language-mermaid'));
+  // The diagrams not drawn yet among what a content update brought (the document's at first).
+  function blocks(event) {
+    return window.__mdUi.updated(event, 'pre > code.language-mermaid');
   }
 
   function start() {
@@ -48,13 +49,13 @@
     }, Promise.resolve()).then(function () { return drawn; });
   }
 
-  function run() {
-    var list = blocks();
+  function run(event) {
+    var list = blocks(event);
     if (!list.length) return;
     engines.ready({
       id: 'mermaid', titleKey: 'mermaid.detected', descKey: 'mermaid.desc', size: '2.7 MB',
       actionKey: 'mermaid.downloadRender', doneKey: 'mermaid.downloadComplete'
-    }).then(start).then(function (mermaid) { return draw(mermaid, blocks()); }).then(function (count) {
+    }).then(start).then(function (mermaid) { return draw(mermaid, blocks(event)); }).then(function (count) {
       document.documentElement.setAttribute('data-md-mermaid', String(count));
     }, function () {
       if (window.__mdUi) window.__mdUi.toast(window.__t('mermaid.corruptHint'), 'error');

@@ -400,7 +400,9 @@
     if (shown !== 'toc' || marking) return;
     marking = requestAnimationFrame(function () { marking = 0; markReading(); });
   }, { passive: true });
-  window.addEventListener('md-content-updated', function () { if (shown === 'toc') draw(); });
+  window.addEventListener('md-content-updated', function (event) {
+    if (shown === 'toc' && (!window.__mdUi || window.__mdUi.headingsUpdated(event))) draw();
+  });
 
   var panel = el('div', '__md_lib');
   var tabs = el('div', '__md_lib_tabs');

@@ -28,8 +28,15 @@
     return new DOMParser().parseFromString(html, 'text/html').body;
   }
 
-  function announce(kind) {
-    window.dispatchEvent(new CustomEvent('md-content-updated', { detail: kind }));
+  // "document" when the whole body was replaced; "blocks" when some blocks were, and then the event
+  // names them (`blocks` inserted, `removed` taken out), so that listeners need not walk the rest.
+  function announce(kind, change) {
+    var event = new CustomEvent('md-content-updated', { detail: kind });
+    if (change) {
+      event.blocks = change.blocks;
+      event.removed = change.removed;
+    }
+    window.dispatchEvent(event);
   }
 
   // Replaces the document body shown by the body of the given HTML (scripts in it stay inert). False,
@@ -78,47 +85,65 @@
   };
 
   // ---- block patching by line diff ----
-  function splitLines(text) {
-    var lines = text.split('\n');
-    if (lines.length && lines[lines.length - 1] === '') lines.pop();
-    return lines.map(function (line) { return line.replace(/\r$/, ''); });
+  // Lines as the page counts them: a final line break ends the last line rather than starting one.
+  function countLines(text, from, to) {
+    var n = 0;
+    for (var i = text.indexOf('\n', from); i !== -1 && i < to; i = text.indexOf('\n', i + 1)) n++;
+    return to > from && text.charCodeAt(to - 1) !== 10 ? n + 1 : n;
   }
 
-  // 1-based first changed line and the last changed line of the old and the new text.
-  function changedLines(oldLines, newLines) {
+  // The changed lines of two texts, found on the texts themselves (no copy of every line, which a
+  // keystroke in a long document cannot afford): 1-based first changed line, the last changed line of
+  // the old and of the new text, both texts' line counts, and the changed lines' text on each side.
+  function changedLines(oldText, newText) {
+    var limit = Math.min(oldText.length, newText.length);
     var p = 0;
-    while (p < oldLines.length && p < newLines.length && oldLines[p] === newLines[p]) p++;
+    while (p < limit && oldText.charCodeAt(p) === newText.charCodeAt(p)) p++;
+    var head = oldText.lastIndexOf('\n', p - 1) + 1;  // the start of the line the first difference is in
     var q = 0;
-    while (q < oldLines.length - p && q < newLines.length - p &&
-           oldLines[oldLines.length - 1 - q] === newLines[newLines.length - 1 - q]) q++;
-    return { first: p + 1, oldLast: oldLines.length - q, newLast: newLines.length - q };
+    while (q < oldText.length - head && q < newText.length - head &&
+           oldText.charCodeAt(oldText.length - 1 - q) === newText.charCodeAt(newText.length - 1 - q)) q++;
+    // The unchanged tail begins at a line start in both texts.
+    var oldTail = oldText.length - q;
+    var newTail = newText.length - q;
+    while (oldTail < oldText.length && !((oldTail === 0 || oldText.charCodeAt(oldTail - 1) === 10) &&
+                                         (newTail === 0 || newText.charCodeAt(newTail - 1) === 10))) {
+      var next = oldText.indexOf('\n', oldTail);
+      var step = (next === -1 ? oldText.length : next + 1) - oldTail;
+      oldTail += step;
+      newTail += step;
+    }
+    var tailLines = countLines(oldText, oldTail, oldText.length);
+    var oldLast = countLines(oldText, 0, oldTail);
+    var newLast = countLines(newText, 0, newTail);
+    return {
+      first: countLines(oldText, 0, head) + 1, oldLast: oldLast, newLast: newLast,
+      oldCount: oldLast + tailLines, newCount: newLast + tailLines,
+      oldChanged: oldText.slice(head, oldTail), newChanged: newText.slice(head, newTail)
+    };
   }
 
   // Lines that can change the meaning of text far away (fences, math, HTML, definitions, front matter).
-  var FAR_REACHING = /^\s{0,3}(```|~~~|\$\$|:::|<|\[[^\]]+\]:|---\s*$|\+\+\+)/;
+  var FAR_REACHING = /^[ \t]{0,3}(```|~~~|\$\$|:::|<|\[[^\]]+\]:|---[ \t]*$|\+\+\+)/m;
 
-  function farReaching(lines, from, to) {
-    for (var i = from; i <= to && i <= lines.length; i++) if (FAR_REACHING.test(lines[i - 1])) return true;
-    return false;
-  }
+  function farReaching(text) { return FAR_REACHING.test(text.replace(/\r/g, '')); }
+
+  var HEADING = /^H[1-6]$/;
 
   function lineOf(el) { return parseInt(el.getAttribute('data-md-line'), 10); }
 
+  // The document's top-level blocks (those of its chunks included), in order. The browser's own query:
+  // a walk over the body's children in script costs a long document several milliseconds a key.
   function topBlocks() {
-    var blocks = [];
-    contentNodes().forEach(function (node) {
-      if (node.nodeType !== 1) return;
-      var inner = node.classList.contains('md-chunk') ? Array.prototype.slice.call(node.children) : [node];
-      inner.forEach(function (el) { if (el.hasAttribute('data-md-line')) blocks.push(el); });
-    });
-    return blocks;
+    return body.querySelectorAll(':scope > [data-md-line], :scope > .md-chunk > [data-md-line]');
   }
 
   function renderRange(text, start, end) {
     return fetch('/_edit/render', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(start ? { content: text, start: start, end: end } : { content: text })
+      // A Blob body: the browser copies a long text body on this thread, which holds up typing.
+      body: new Blob([JSON.stringify(start ? { content: text, start: start, end: end } : { content: text })])
     }).then(json).then(function (answer) {
       if (!answer.ok || typeof answer.html !== 'string') throw new Error(answer.error || 'render failed');
       return answer.html;
@@ -127,25 +152,22 @@
 
   // Patches the blocks between the unchanged head and tail of the text; false when it cannot.
   function patchBlocks(oldText, newText) {
-    var oldLines = splitLines(oldText);
-    var newLines = splitLines(newText);
-    var change = changedLines(oldLines, newLines);
-    if (change.first > oldLines.length && change.first > newLines.length) return Promise.resolve(true);
-    if (farReaching(oldLines, change.first, change.oldLast) || farReaching(newLines, change.first, change.newLast)) {
-      return Promise.resolve(false);
-    }
+    var change = changedLines(oldText, newText);
+    if (change.first > change.oldCount && change.first > change.newCount) return Promise.resolve(true);
+    if (farReaching(change.oldChanged) || farReaching(change.newChanged)) return Promise.resolve(false);
     var blocks = topBlocks();
     var at = -1;
     for (var i = 0; i < blocks.length && lineOf(blocks[i]) <= change.first; i++) at = i;
     if (at < 0) return Promise.resolve(false);
-    var from = Math.max(0, at - 1);  // one block of context: a changed line may join the block before it
+    // One block of context: a changed line may join the block before it, unless that is a heading.
+    var from = at > 0 && !HEADING.test(blocks[at - 1].tagName) ? at - 1 : at;
     var until = at + 1;
     while (until < blocks.length && lineOf(blocks[until]) <= change.oldLast) until++;
     var parent = blocks[from].parentNode;
     for (var k = from; k < until; k++) if (blocks[k].parentNode !== parent) return Promise.resolve(false);
-    var delta = newLines.length - oldLines.length;
+    var delta = change.newCount - change.oldCount;
     var startLine = lineOf(blocks[from]);
-    var nextOld = until < blocks.length ? lineOf(blocks[until]) : oldLines.length + 1;
+    var nextOld = until < blocks.length ? lineOf(blocks[until]) : change.oldCount + 1;
     var endLine = nextOld - 1 + delta;
     if (endLine < startLine) return Promise.resolve(false);
     return renderRange(newText, startLine, endLine).then(function (html) {
@@ -157,28 +179,37 @@
           lineOf(rendered[rendered.length - 1]) > endLine) return false;
       var stop = until < blocks.length ? blocks[until] : null;
       var node = blocks[from];
+      var removed = [];
       while (node && node !== stop && !isChrome(node) && !(node.classList && node.classList.contains('md-footnotes'))) {
         var next = node.nextSibling;
         parent.removeChild(node);
+        if (node.nodeType === 1) removed.push(node);
         node = next;
       }
       var anchor = stop || node;
-      while (fresh.firstChild) parent.insertBefore(document.adoptNode(fresh.firstChild), anchor);
+      var inserted = [];
+      while (fresh.firstChild) {
+        var added = parent.insertBefore(document.adoptNode(fresh.firstChild), anchor);
+        if (added.nodeType === 1) inserted.push(added);
+      }
       if (delta) {
-        blocks.slice(until).forEach(function (block) {
+        Array.prototype.slice.call(blocks, until).forEach(function (block) {
           [block].concat(Array.prototype.slice.call(block.querySelectorAll('[data-md-line]'))).forEach(function (el) {
             el.setAttribute('data-md-line', String(lineOf(el) + delta));
           });
         });
       }
       var oldNotes = body.querySelector('.md-footnotes');
+      if (oldNotes) removed.push(oldNotes);
+      if (notes) inserted.push(notes);
       if (oldNotes && notes) oldNotes.parentNode.replaceChild(document.adoptNode(notes), oldNotes);
       else if (oldNotes) oldNotes.parentNode.removeChild(oldNotes);
       else if (notes) {
-        var last = topBlocks().pop();
+        var all = topBlocks();
+        var last = all[all.length - 1];
         if (last) last.parentNode.insertBefore(document.adoptNode(notes), last.nextSibling);
       }
-      announce('blocks');
+      announce('blocks', { blocks: inserted, removed: removed });
       return true;
     });
   }
@@ -252,9 +283,10 @@
     return typeof window.__mdEditingActive === 'function' && !!window.__mdEditingActive();
   }
 
-  function enableTaskBoxes() {
-    var boxes = body.querySelectorAll('input.task-list-item-checkbox[disabled]');
-    for (var i = 0; i < boxes.length; i++) boxes[i].removeAttribute('disabled');
+  function enableTaskBoxes(event) {
+    window.__mdUi.updated(event, 'input.task-list-item-checkbox[disabled]').forEach(function (box) {
+      box.removeAttribute('disabled');
+    });
   }
 
   // The rendered list that holds the box: its first source line and its boxes in source order.

@@ -130,7 +130,9 @@
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
   else nameHeadings();
-  window.addEventListener('md-content-updated', nameHeadings);
+  window.addEventListener('md-content-updated', function (event) {
+    if (!window.__mdUi || window.__mdUi.headingsUpdated(event)) nameHeadings();
+  });
 
   // The id as written, else the same text as a heading slug ("#Setup Guide" finds "setup-guide").
   function targetOfFragment(fragment) {

@@ -56,7 +56,7 @@
   };
 
   if (window.__mdUi) window.__mdUi.decorate(function (root) {
-    var cells = unmeasured(Array.prototype.slice.call(root.querySelectorAll('table')));
+    var cells = unmeasured(window.__mdUi.matching(root, 'table'));
     if (cells.length) setMinimums(cells);
   });
 })();
