@@ -340,8 +340,31 @@ describe('tabs of the program driven through the control channel', { concurrency
     await until((l) => ids(l).join() === String(other), 'the others closed');
   });
 
-  test('the close message ends the program with 0', async () => {
-    send((await tabList()).active, 'close-window');
+  test('a tab closed from another tab\'s strip asks its editing page to write its text before it goes', async () => {
+    const FLUSH = 'window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()';
+    const tab = (await tabList()).active;
+    const editing = await sendAndPaint(tab, `open:${document('close-editing.md')}`);
+    send(editing, 'tab-editing:1');
+    await until((l) => l.tabs.find((each) => each.id === editing).editing, 'the tab editing');
+    await sendAndPaint(editing, `tab-activate:${tab}`);
+    const journalStart = app.journal().length;
+    send(tab, `tab-close:${editing}`);
+    await until((l) => !ids(l).includes(editing), 'the editing tab closed');
+    await waitFor(() => journalSince(journalStart).some((e) => e.view === viewOf(editing) && e.call === 'close'),
+      { what: 'the closed view gone', timeout: DEADLINE });
+    const calls = journalSince(journalStart).filter((e) => e.view === viewOf(editing))
+      .map((e) => (e.call === 'evaluate' ? e.script : e.call)).filter((call) => call === FLUSH || call === 'close');
+    assert.deepEqual(calls, [FLUSH, 'close'], 'the page was asked first, then its view closed');
+  });
+
+  test('the close message asks the editing pages to write their text, then ends the program with 0', async () => {
+    const tab = (await tabList()).active;
+    send(tab, 'tab-editing:1');
+    await until((l) => l.tabs.find((each) => each.id === tab).editing, 'the tab editing');
+    const journalStart = app.journal().length;
+    send(tab, 'close-window');
     assert.deepEqual(await app.exited, { code: 0, signal: null });
+    assert.ok(journalSince(journalStart).some((e) => e.view === viewOf(tab) && e.call === 'evaluate' &&
+      e.script === 'window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()'), 'the page was asked to write');
   });
 });

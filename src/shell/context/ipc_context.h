@@ -1,5 +1,6 @@
 #pragma once
 // What every tab's message handler holds: one set of shared objects, cloned for each tab.
+#include <functional>
 #include <memory>
 
 #include "app_state/app_state.h"
@@ -30,6 +31,9 @@ struct IpcContext {
   std::shared_ptr<DocWatchers> watcher;
   std::shared_ptr<ActiveWebView> active_webview;
   std::shared_ptr<FrameState> frame = std::make_shared<FrameState>();
+  // Closes the window the way its own close request does, editing pages writing their text first;
+  // without it (no window loop) the window's messages end the process at once.
+  std::function<void()> request_close;
 };
 
 }  // namespace quelto

@@ -74,7 +74,10 @@ bool dispatch_window_message(const IpcContext& context, std::string_view message
   } else if (message == "export-pdf" || message.starts_with("export-pdf:")) {
     export_pdf(context);
   } else if (message == "close-window" || message == "exit" || message == "titlebar:close") {
-    exit_with_window(context);
+    if (context.request_close)
+      context.request_close();
+    else
+      exit_with_window(context);
   } else {
     return false;
   }

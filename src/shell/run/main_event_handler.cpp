@@ -157,6 +157,17 @@ void close_tabs(EventLoopContext& context, const ev::CloseTabs& close) {
   delayed_event_thread(context.ipc_context.state, milliseconds(150), ev::CloseTabsNow{close.ids, close.window});
 }
 
+// A tab whose page edits closes as a set of tabs does: its page writes the pending text first, and
+// the tab goes a moment later. Any other tab closes at once.
+void close_one_tab(EventLoopContext& context, const ev::CloseTab& close) {
+  if (!is_main_window(context, close.window)) return;
+  const auto tab = tab_by_id(*context.ipc_context.state, close.tab);
+  if (tab && tab->editing && context.view_of(close.tab) != nullptr)
+    close_tabs(context, ev::CloseTabs{{close.tab}, close.window});
+  else
+    close_tab(context, close.tab);
+}
+
 void tab_content_fs(EventLoopContext& context, const ev::TabContentFs& request) {
   if (!is_main_window(context, request.window)) return;
   const auto tab = tab_by_id(*context.ipc_context.state, request.tab);
@@ -205,7 +216,7 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
           tab_log("ActivateTabRemote tab {}", e.tab);
           activate(context, e.tab);
         } else if constexpr (std::is_same_v<E, ev::CloseTab>) {
-          if (is_main_window(context, e.window)) close_tab(context, e.tab);
+          close_one_tab(context, e);
         } else if constexpr (std::is_same_v<E, ev::SetTabEditing>) {
           change_tab(context, e.tab, [&](TabState& tab) { tab.editing = e.flag; });
         } else if constexpr (std::is_same_v<E, ev::OpenPathRemote>) {

@@ -241,6 +241,10 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
     state->event_proxy = std::make_shared<UserEventProxy>(loop.queue());
   }
   EventLoopContext context{.ipc_context = {.runtime = runtime, .state = state, .watcher = watchers}};
+  // The window's own close messages take the close request's path, which lets editing pages save.
+  context.ipc_context.request_close = [queue = loop.queue()] {
+    queue->post(platform::window_events::CloseRequested{});
+  };
   if (auto created = create_main_window({.config = &config,
                                          .base_url = base_url,
                                          .page_url = first_page_url(base_url, start, *state, first_tabs.welcome),
