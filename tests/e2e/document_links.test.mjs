@@ -94,6 +94,35 @@ describe('document links', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('a late answer for the folder the user has left does not take the files view back', async () => {
+    const dir = path.join(folder(), 'late');
+    fs.mkdirSync(path.join(dir, 'inside'), { recursive: true });
+    fs.writeFileSync(path.join(dir, 'inside', 'deep.md'), '');
+    const { page, errors } = await openNotes();
+    await page.click('.__md_lib_tab[data-view="files"]');
+    await page.click('.__md_files_row[data-dir] >> text=late');
+    await page.waitForSelector('.__md_files_row >> text=inside');
+    // The next poll of this folder is held back until the user has moved into the sub-folder.
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    const polled = new Promise((resolve) => {
+      page.route((url) => url.pathname === '/_files' && url.searchParams.get('dir') === dir, async (route) => {
+        resolve();
+        await held;
+        await route.continue();
+      }, { times: 1 });
+    });
+    await polled;
+    await page.click('.__md_files_row[data-dir] >> text=inside');
+    await page.waitForSelector('.__md_files_row >> text=deep.md');
+    release();
+    await page.waitForResponse((response) => new URL(response.url()).searchParams.get('dir') === dir);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+    assert.deepEqual(await page.locator('.__md_files_row .__md_files_name').allTextContents(), ['deep.md']);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('the files view sorts by name or time and its row menu favourites, reveals and copies', async () => {
     const dir = path.join(folder(), 'menu');
     const times = { x: 5000, y: 4000, 'a.md': 3000, 'b.md': 1000, 'c.md': 2000 };

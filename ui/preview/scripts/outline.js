@@ -154,9 +154,17 @@
     });
   }
 
-  // Shows a folder; an unchanged answer to a poll leaves the view alone.
-  function showFolder(dir) {
+  // Each move to a folder makes the answers asked for before it stale, so a slow answer never takes
+  // the view back to a folder the user has left.
+  var filesMove = 0;
+
+  // Shows a folder; an unchanged answer to a poll leaves the view alone, and so does a poll's answer
+  // for a folder no longer shown.
+  function showFolder(dir, poll) {
+    if (!poll) filesMove++;
+    var move = filesMove;
     return listFolder(dir).then(function (answer) {
+      if (move !== filesMove || (poll && dir !== files.dir)) return;
       var text = JSON.stringify(answer);
       var hadError = files.error;
       files.error = '';
@@ -166,13 +174,16 @@
       files.text = text;
       if (shown === 'files') draw();
     }, function (failure) {
+      if (move !== filesMove) return;
       files.error = t('toc.filesFailed', { msg: failure.message });
       if (shown === 'files') draw();
     });
   }
 
   function showDrives() {
+    var move = ++filesMove;
     fetch('/_drives', { cache: 'no-store' }).then(function (response) { return response.json(); }).then(function (answer) {
+      if (move !== filesMove) return;
       var drives = answer.entries || [];
       if (drives.length) {
         files.listing = { dir: '', parent: null, current_path: '', entries: drives };
@@ -346,7 +357,7 @@
   }
 
   setInterval(function () {
-    if (shown === 'files' && files.dir && !document.hidden && !files.creating) showFolder(files.dir);
+    if (shown === 'files' && files.dir && !document.hidden && !files.creating) showFolder(files.dir, true);
   }, FILES_POLL_MS);
 
   // ---- the outline: the document's headings, the one being read marked ----
