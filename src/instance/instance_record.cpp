@@ -22,6 +22,9 @@ namespace quelto {
 namespace {
 
 namespace fs = std::filesystem;
+// The record keeps its members in the order they were first written, which is the record's declared
+// order: creation writes the first five, the rewrite adds the rest after them.
+using RecordJson = nlohmann::ordered_json;
 
 TempFileCounter& record_temp_counter() {
   static TempFileCounter counter;
@@ -36,19 +39,19 @@ bool ensure_live_folder(const fs::path& folder) {
   return !error;
 }
 
-void write_record(const fs::path& target, const nlohmann::json& record) {
+void write_record(const fs::path& target, const RecordJson& record) {
   (void)write_file_atomically(target, record.dump(), record_temp_counter(), 0600);
 }
 
-std::optional<nlohmann::json> read_record(const fs::path& path) {
+std::optional<RecordJson> read_record(const fs::path& path) {
   auto text = read_whole_file(path);
   if (!text) return std::nullopt;
-  auto value = json::parse_value(*text);
+  auto value = json::parse_ordered_value(*text);
   if (!value) return std::nullopt;
   return std::move(*value);
 }
 
-std::optional<std::uint64_t> unsigned_member(const nlohmann::json& object, const char* key) {
+std::optional<std::uint64_t> unsigned_member(const RecordJson& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_number_unsigned()) return std::nullopt;
   return found->get<std::uint64_t>();
@@ -73,7 +76,7 @@ void for_each_record(const fs::path& folder, Visit visit) {
   }
 }
 
-std::vector<std::string> lowered_strings(const nlohmann::json& record, const char* key) {
+std::vector<std::string> lowered_strings(const RecordJson& record, const char* key) {
   std::vector<std::string> texts;
   const auto found = record.find(key);
   if (found == record.end() || !found->is_array()) return texts;
@@ -93,7 +96,7 @@ void create_instance_record(const AppState& state, const fs::path& live_folder) 
   const fs::path document = current_tab(state)->md_file->read([](const fs::path& path) { return path; });
   if (document.empty() || is_folder(document) || port == 0) return;
   if (!ensure_live_folder(live_folder)) return;
-  const nlohmann::json record = {{"pid", static_cast<std::uint32_t>(::getpid())},
+  const RecordJson record = {{"pid", static_cast<std::uint32_t>(::getpid())},
                                  {"port", port},
                                  {"token", state.token},
                                  {"md_file", path_text(document)},
@@ -112,14 +115,14 @@ void write_instance_record(const AppState& state, std::uint64_t window_handle, c
     if (first == paths.end()) return;
     md_file = *first;
   }
-  nlohmann::json files = nlohmann::json::array();
+  RecordJson files = RecordJson::array();
   for (const auto& path : paths)
     if (!path.empty() && !is_folder(path)) files.push_back(path_text(path));
 
   const fs::path target = instance_record_path(live_folder, port);
   auto record = read_record(target);
   if (!record) return;
-  if (record->is_null()) *record = nlohmann::json::object();
+  if (record->is_null()) *record = RecordJson::object();
   if (!record->is_object()) return;
   (*record)["md_file"] = path_text(md_file);
   (*record)["files"] = std::move(files);
@@ -131,7 +134,7 @@ void write_instance_record(const AppState& state, std::uint64_t window_handle, c
 
 std::vector<InstanceEntry> list_instances(const fs::path& live_folder, pid_t self) {
   std::vector<InstanceEntry> entries;
-  for_each_record(live_folder, [&](const fs::path& file, const nlohmann::json& record) {
+  for_each_record(live_folder, [&](const fs::path& file, const RecordJson& record) {
     const auto port = unsigned_member(record, "port");
     const auto token = record.find("token");
     if (!port || *port > UINT16_MAX || token == record.end() || !token->is_string()) return;
@@ -156,7 +159,7 @@ std::vector<InstanceEntry> list_instances(const fs::path& live_folder, pid_t sel
 }
 
 void cleanup_live_sessions(const fs::path& live_folder, pid_t self) {
-  for_each_record(live_folder, [&](const fs::path& file, const nlohmann::json& record) {
+  for_each_record(live_folder, [&](const fs::path& file, const RecordJson& record) {
     if (unsigned_member(record, "pid") != static_cast<std::uint64_t>(self)) return;
     std::error_code ignored;
     fs::remove(file, ignored);

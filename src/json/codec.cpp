@@ -60,7 +60,10 @@ void Codec<std::filesystem::path>::write(Writer& writer, const std::filesystem::
   writer.string(value.native());
 }
 
-bool Codec<nlohmann::json>::read(Reader& reader, nlohmann::json& out) {
+namespace {
+
+template <class Json>
+bool read_any(Reader& reader, Json& out) {
   constexpr std::string_view kAny = "any valid JSON value";
   switch (reader.peek()) {
     case Token::null: out = nullptr; return reader.read_null(kAny);
@@ -86,19 +89,19 @@ bool Codec<nlohmann::json>::read(Reader& reader, nlohmann::json& out) {
     }
     case Token::array:
       if (!reader.begin_array(kAny)) return false;
-      out = nlohmann::json::array();
+      out = Json::array();
       while (reader.next_element()) {
-        nlohmann::json element;
-        if (!read(reader, element)) return false;
+        Json element;
+        if (!read_any(reader, element)) return false;
         out.push_back(std::move(element));
       }
       return !reader.failed();
     case Token::object:
       if (!reader.begin_object(kAny)) return false;
-      out = nlohmann::json::object();
+      out = Json::object();
       while (auto key = reader.next_key()) {
-        nlohmann::json member;
-        if (!read(reader, member)) return false;
+        Json member;
+        if (!read_any(reader, member)) return false;
         out[*key] = std::move(member);
       }
       return !reader.failed();
@@ -107,5 +110,11 @@ bool Codec<nlohmann::json>::read(Reader& reader, nlohmann::json& out) {
   }
   return reader.fail_invalid_type(kAny);
 }
+
+}  // namespace
+
+bool Codec<nlohmann::json>::read(Reader& reader, nlohmann::json& out) { return read_any(reader, out); }
+
+bool Codec<nlohmann::ordered_json>::read(Reader& reader, nlohmann::ordered_json& out) { return read_any(reader, out); }
 
 }  // namespace quelto::json

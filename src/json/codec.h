@@ -59,6 +59,13 @@ struct Codec<nlohmann::json> {
   static void write(Writer& writer, const nlohmann::json& value) { writer.value(value); }
 };
 
+// Any JSON value with its object members in the order the text gives them, for files whose member
+// order is part of their form; read only (dump() writes it back in that order).
+template <>
+struct Codec<nlohmann::ordered_json> {
+  static bool read(Reader& reader, nlohmann::ordered_json& out);
+};
+
 // What a held value is called in "invalid type" messages, as the reader describes the value it finds:
 // "null", "boolean `true`", "integer `-1`", "floating point `3.0`", "string \"a\"", "sequence", "map".
 // For values read ahead of the field that wants them (members kept until a tag is known).

@@ -29,6 +29,11 @@ template <class T>
   return decode_document<nlohmann::json>(text);
 }
 
+// The same with object members kept in the text's order.
+[[nodiscard]] inline std::expected<nlohmann::ordered_json, Error> parse_ordered_value(std::string_view text) {
+  return decode_document<nlohmann::ordered_json>(text);
+}
+
 // Writing fails only for a text that is not valid UTF-8; the error says which.
 template <class T>
 [[nodiscard]] std::expected<std::string, std::string> to_json(const T& value, Layout layout) {

@@ -105,6 +105,26 @@ TEST(InstanceRecord, RewriteListsTheFilesKeepsOtherKeysAndNeverCreates) {
   EXPECT_EQ(mode_of(instance_record_path(live.path(), 9002)), 0600u);
 }
 
+TEST(InstanceRecord, MembersFollowTheDeclaredOrderThroughCreationAndRewrite) {
+  RecordedState run;
+  TempDir live;
+  testing::add_tab(run.state, run.document("A.md").string());
+  run.state.server_port = 9003;
+  const fs::path record = instance_record_path(live.path(), 9003);
+  const auto keys = [&] {
+    const auto json = nlohmann::ordered_json::parse(*read_whole_file(record));
+    std::vector<std::string> names;
+    for (const auto& member : json.items()) names.push_back(member.key());
+    return names;
+  };
+  create_instance_record(run.state, live.path());
+  EXPECT_EQ(keys(), (std::vector<std::string>{"pid", "port", "token", "md_file", "version"}));
+  write_instance_record(run.state, 5, live.path());
+  write_instance_record(run.state, 6, live.path());
+  EXPECT_EQ(keys(), (std::vector<std::string>{"pid", "port", "token", "md_file", "version", "files", "hwnd", "tabs",
+                                              "last_active"}));
+}
+
 TEST(InstanceRecord, ListingTrustsOnlyRecordsOfLiveOtherProcesses) {
   TempDir live;
   const pid_t other = ::getppid();
