@@ -221,4 +221,28 @@ describe('the program under the fake platform', { concurrency: 1 }, () => {
       folders.remove();
     }
   });
+
+  test('a theme change reaches the hidden tabs\' views and the views made after it', async () => {
+    const folders = userFolders({ config: { theme: 'dark', ui: { tabs_enabled: true } } });
+    const app = await startApp(documentFile('shown.md'), { folders });
+    try {
+      const views = () => app.journal().filter((e) => e.service === 'web_view' && e.call === 'create');
+      const painted = () => app.journal().filter((e) => e.service === 'web_view' && e.call === 'set_background_color');
+      app.control(`message 1 open-new:${documentFile('second.md')}`);
+      await waitFor(() => views().length === 2, { what: 'the second tab\'s view' });
+      assert.deepEqual(views().map((view) => view.background), ['#1e1e1eff', '#1e1e1eff']);
+
+      app.control('message 1 theme:light');
+      await waitFor(() => painted().length === 2, { what: 'both views painted light' });
+      assert.deepEqual(painted().map((entry) => [entry.view, entry.color]).sort(),
+        views().map((view) => [view.view, '#ffffffff']).sort());
+
+      app.control(`message 1 open-new:${documentFile('third.md')}`);
+      await waitFor(() => views().length === 3, { what: 'the third tab\'s view' });
+      assert.equal(views()[2].background, '#ffffffff', 'a view made after the change takes the new colour');
+    } finally {
+      await app.stop();
+      folders.remove();
+    }
+  });
 });

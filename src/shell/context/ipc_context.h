@@ -2,6 +2,7 @@
 // What every tab's message handler holds: one set of shared objects, cloned for each tab.
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app_state/app_state.h"
 #include "platform/web_view/web_view.h"
@@ -34,6 +35,9 @@ struct IpcContext {
   // Closes the window the way its own close request does, editing pages writing their text first;
   // without it (no window loop) the window's messages end the process at once.
   std::function<void()> request_close;
+  // Every tab's view takes a new theme: the colour behind its page at once, and views made later
+  // are made with it. Main thread; empty where no main window owns views.
+  std::function<void(std::string_view theme)> follow_theme;
 };
 
 }  // namespace quelto

@@ -83,6 +83,7 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
 
   context.tab_base_url = request.base_url;
   context.theme_text = config.theme;
+  context.ipc_context.follow_theme = [&context](std::string_view theme) { follow_theme_in_views(context, theme); };
   context.ipc_context.active_webview = std::make_shared<ActiveWebView>(ActiveWebView{.web_context = &web});
   auto view = web.create_view(tab_webview_builder({.base_url = request.base_url,
                                                    .page_url = request.page_url,

@@ -131,13 +131,19 @@ void change_theme(const IpcContext& context, std::string_view choice) {
   const std::string theme = stored_theme(choice);
   (void)update_config([&](AppConfig& config) { config.theme = theme; });
   broadcast_to_all_tabs(*context.state, fmt::format("theme-changed:{}", choice));
+  // Every view takes the colour now, the hidden ones too, so that neither a reload nor a later
+  // switch flashes the old colour.
+  if (context.follow_theme) context.follow_theme(theme);
   if (!context.active_webview || context.active_webview->view == nullptr) return;
-  // Views made later take the colour from the configuration; the one shown takes it now, so that a
-  // reload does not flash the old colour.
-  context.active_webview->view->set_background_color(theme_background_color(theme));
   if (context.active_webview->web_context != nullptr)
     apply_webview_color_scheme(*context.active_webview->web_context, theme);
   if (theme.empty()) context.active_webview->view->evaluate(kThemeResyncScript);
+}
+
+void follow_theme_in_views(EventLoopContext& context, std::string_view theme) {
+  context.theme_text = theme;
+  const platform::Rgba background = theme_background_color(theme);
+  for (const TabView& view : context.tab_views) view.view->set_background_color(background);
 }
 
 }  // namespace quelto

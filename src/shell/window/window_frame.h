@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/web_view/web_view.h"
+#include "shell/context/event_loop_context.h"
 #include "shell/context/ipc_context.h"
 
 namespace quelto {
@@ -37,6 +38,10 @@ void persist_theme_choice(std::string_view value);
 
 // "theme:dark", "theme:light", "theme:system": configuration, pages, colour scheme.
 void change_theme(const IpcContext& context, std::string_view choice);
+
+// The theme taken by every tab's view of the window (the shown one and the hidden ones) and by the
+// views made from now on.
+void follow_theme_in_views(EventLoopContext& context, std::string_view theme);
 
 // Evaluated in the shown page after "theme:system": the page drops a stored choice that differs
 // from the system's.
