@@ -28,11 +28,8 @@ std::shared_ptr<TabState> tab_by_id(const AppState& state, std::uint64_t id) {
 
 namespace {
 
-// The tabs showing the document, in tab order; the path is made canonical first when it can be.
-std::vector<std::shared_ptr<TabState>> tabs_showing(const AppState& state, const fs::path& path) {
-  std::error_code error;
-  fs::path wanted = fs::canonical(path, error);
-  if (error) wanted = path;
+// The tabs showing the document, in tab order.
+std::vector<std::shared_ptr<TabState>> tabs_showing(const AppState& state, const fs::path& wanted) {
   return state.tabs.read([&](const TabList& tabs) {
     std::vector<std::shared_ptr<TabState>> showing;
     for (const auto& tab : tabs)
@@ -44,12 +41,15 @@ std::vector<std::shared_ptr<TabState>> tabs_showing(const AppState& state, const
 }  // namespace
 
 std::shared_ptr<TabState> tab_by_path(const AppState& state, const fs::path& path) {
-  auto showing = tabs_showing(state, path);
+  std::error_code error;
+  fs::path wanted = fs::canonical(path, error);
+  if (error) wanted = path;
+  auto showing = tabs_showing(state, wanted);
   return showing.empty() ? nullptr : showing.front();
 }
 
-std::shared_ptr<TabState> last_tab_by_path(const AppState& state, const fs::path& path) {
-  auto showing = tabs_showing(state, path);
+std::shared_ptr<TabState> last_tab_by_path(const AppState& state, const fs::path& resolved) {
+  auto showing = tabs_showing(state, resolved);
   return showing.empty() ? nullptr : showing.back();
 }
 

@@ -16,8 +16,9 @@ bool is_current_tab(const AppState& state, const TabState& tab);
 std::shared_ptr<TabState> tab_by_id(const AppState& state, std::uint64_t id);
 // The first tab showing that document; the path is made canonical first when it can be.
 std::shared_ptr<TabState> tab_by_path(const AppState& state, const std::filesystem::path& path);
-// The last tab showing that document (a restored session may hold it twice).
-std::shared_ptr<TabState> last_tab_by_path(const AppState& state, const std::filesystem::path& path);
+// The last tab showing that document (a restored session may hold it twice); the path is taken as
+// already canonical, as tabs hold it.
+std::shared_ptr<TabState> last_tab_by_path(const AppState& state, const std::filesystem::path& resolved);
 // The folder of the most recently placed document tab that still has one.
 std::optional<std::filesystem::path> last_document_dir(const AppState& state);
 bool tab_is_blank(const TabState& tab);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "config/config_file.h"
+#include "config/resolved_document.h"
 #include "entry/command_line.h"
 #include "entry/desktop_handover.h"
 #include "entry/entry_operations.h"
@@ -14,7 +15,6 @@
 #include "platform/descriptor_limit.h"
 #include "platform/environment.h"
 #include "shell/run/run_app.h"
-#include "util/path_kind.h"
 #include "webview_runtime/runtime_check.h"
 
 namespace quelto {
@@ -22,12 +22,13 @@ namespace {
 
 int open_document(const CommandLine& line) {
   const std::string& path = line.arguments[1];
-  if (!is_document_path(path)) {
+  const std::optional<ResolvedDocument> document = resolve_document(path);
+  if (!document) {
     const std::string message = tr("cli.fileNotExist", {{"path", path}}) + "\n";
     std::fwrite(message.data(), 1, message.size(), stderr);
     return 1;
   }
-  return exit_code_of(run_app({.target = {StartTarget::Kind::document, path},
+  return exit_code_of(run_app({.target = {.kind = StartTarget::Kind::document, .document = *document},
                                .new_window = line.new_window,
                                .locate_line = line.locate_line}));
 }

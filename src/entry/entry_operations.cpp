@@ -32,7 +32,7 @@ WelcomeServices welcome_services() {
 StartTarget saved_session_or_blank() {
   auto session = load_session(session_path());
   if (!session) return {};
-  return {.kind = StartTarget::Kind::session, .document = {}, .session = std::move(*session)};
+  return {.kind = StartTarget::Kind::session, .session = std::move(*session)};
 }
 
 }  // namespace

@@ -6,12 +6,10 @@
 #include <chrono>
 #include <system_error>
 
-#include "config/verbatim_path.h"
 #include "instance/document_claim.h"
 #include "instance/instance_probe.h"
 #include "instance/instance_record.h"
 #include "platform/window/window_front.h"
-#include "util/path_kind.h"
 
 namespace quelto {
 
@@ -83,16 +81,16 @@ bool handoff_without_document(const HandoffSetup& setup) {
   return true;
 }
 
-DocumentHandoff handoff_for_document(const HandoffSetup& setup, const fs::path& path, bool new_window,
-                                     std::optional<std::uint32_t> locate) {
-  const fs::path resolved = resolved_path(path);
+bool handoff_for_document(const HandoffSetup& setup, const ResolvedDocument& document, bool new_window,
+                          std::optional<std::uint32_t> locate) {
+  const fs::path& resolved = document.path;
   const std::string key = lowercase_path_text(resolved);
-  if (!is_folder(resolved)) {
+  if (!document.folder) {
     const std::vector<InstanceEntry> instances = probed_instances(setup.live_folder);
     for (const InstanceEntry& entry : instances) {
       if (!holds(entry, key)) continue;
       if (entry.probed_files && entry.tabs_enabled) {
-        if (hand_to_holder(entry, resolved, locate)) return {.ends_start = true, .path = resolved};
+        if (hand_to_holder(entry, resolved, locate)) return true;
         continue;
       }
       if (entry.hwnd != 0) {
@@ -101,7 +99,7 @@ DocumentHandoff handoff_for_document(const HandoffSetup& setup, const fs::path& 
         (void)focus_instance_window(setup.live_folder, resolved);
       }
       if (locate) send_locate(entry.port, entry.token, *locate, kDocumentTimeout);
-      return {.ends_start = true, .path = resolved};
+      return true;
     }
     if (!new_window) {
       const auto open_one = std::ranges::find_if(
@@ -109,18 +107,18 @@ DocumentHandoff handoff_for_document(const HandoffSetup& setup, const fs::path& 
       if (open_one != instances.end() &&
           handoff_to_instance(open_one->port, open_one->token, "open", resolved, locate, kDocumentTimeout)) {
         platform::bring_window_to_front(open_one->hwnd);
-        return {.ends_start = true, .path = resolved};
+        return true;
       }
     }
   }
   if (!acquire_file_mutex(resolved)) {
     // Another process took the document once; when no window of it shows the document any more
     // (it moved on to another one), the document opens here rather than nowhere.
-    if (focus_instance_window(setup.live_folder, resolved)) return {.ends_start = true, .path = resolved};
-    return {.ends_start = false, .path = resolved};
+    if (focus_instance_window(setup.live_folder, resolved)) return true;
+    return false;
   }
   remember_claimed_document(resolved);
-  return {.ends_start = false, .path = resolved};
+  return false;
 }
 
 }  // namespace quelto

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "config/resolved_document.h"
+
 namespace quelto {
 
 struct HandoffSetup {
@@ -15,12 +17,10 @@ struct HandoffSetup {
 // front (the start ends).
 bool handoff_without_document(const HandoffSetup& setup);
 
-struct DocumentHandoff {
-  bool ends_start = false;     // a running instance took the document, or shows it
-  std::filesystem::path path;  // the canonical document path from here on
-};
-DocumentHandoff handoff_for_document(const HandoffSetup& setup, const std::filesystem::path& path, bool new_window,
-                                     std::optional<std::uint32_t> locate);
+// A start with a document: true when a running instance took the document or shows it (the start
+// ends); else this process holds the document from here on.
+bool handoff_for_document(const HandoffSetup& setup, const ResolvedDocument& document, bool new_window,
+                          std::optional<std::uint32_t> locate);
 
 // Brings forward the window of the instance that shows the document; false when none does.
 bool focus_instance_window(const std::filesystem::path& live_folder, const std::filesystem::path& path);

@@ -31,25 +31,32 @@ TempFileCounter& store_temp_counter() {
   return counter;
 }
 
+std::string key_of_resolved_file(const fs::path& file) { return unicode_lower(utf8_lossy(file.string())); }
+
+std::uint8_t stored_color(const std::string& key) {
+  const TabColorStore store = load_tab_colors(tab_colors_path());
+  const auto found = store.colors.find(key);
+  if (found == store.colors.end()) return 0;
+  return tab_color_index(found->second).value_or(0);
+}
+
 }  // namespace
 
 fs::path tab_colors_path() { return config_file_path().parent_path() / "tab-colors.json"; }
 
 std::optional<std::string> tab_color_key(const fs::path& path) {
   if (path.empty() || !is_file(path)) return std::nullopt;
-  return unicode_lower(utf8_lossy(resolved_path(path).string()));
+  return key_of_resolved_file(resolved_path(path));
 }
 
 TabColorStore load_tab_colors(const fs::path& store) { return read_state_file<TabColorStore>(store).record; }
 
 std::uint8_t tab_color_for_path(const fs::path& path) {
   const auto key = tab_color_key(path);
-  if (!key) return 0;
-  const TabColorStore store = load_tab_colors(tab_colors_path());
-  const auto found = store.colors.find(*key);
-  if (found == store.colors.end()) return 0;
-  return tab_color_index(found->second).value_or(0);
+  return key ? stored_color(*key) : 0;
 }
+
+std::uint8_t tab_color_for_file(const fs::path& file) { return stored_color(key_of_resolved_file(file)); }
 
 void store_tab_color(const fs::path& document, std::uint8_t color, const fs::path& store) {
   const auto key = tab_color_key(document);

@@ -30,6 +30,8 @@ std::optional<std::string> tab_color_key(const std::filesystem::path& path);
 TabColorStore load_tab_colors(const std::filesystem::path& store);
 // The stored colour of the document; 0 when it has none.
 std::uint8_t tab_color_for_path(const std::filesystem::path& path);
+// The same for a file already resolved (resolve_document): the file system is not asked again.
+std::uint8_t tab_color_for_file(const std::filesystem::path& file);
 
 // Keeps the document's colour (0 forgets it); writes the store only when that changes something.
 void store_tab_color(const std::filesystem::path& document, std::uint8_t color, const std::filesystem::path& store);

@@ -43,7 +43,7 @@ FileWatcher::~FileWatcher() {
 }
 
 std::expected<std::unique_ptr<FileWatcher>, std::string> start_file_watcher(
-    std::shared_ptr<AppState> state, Runtime& runtime, const std::filesystem::path& first_document) {
+    std::shared_ptr<AppState> state, Runtime& runtime, const std::filesystem::path& first_file) {
   auto queue = std::make_shared<WatchQueue>();
   const auto config_dir = style_sheet_folder();
   auto watchers = DocWatchers::create(
@@ -56,15 +56,15 @@ std::expected<std::unique_ptr<FileWatcher>, std::string> start_file_watcher(
   runtime.spawn_blocking([state, queue] { run_watch_dispatcher(*state, *queue); });
   auto watcher = std::make_unique<FileWatcher>(queue, std::move(*watchers), config_dir);
 
-  const bool first_is_file = !first_document.empty() && !is_existing_folder(first_document);
+  const bool first_is_file = !first_file.empty();
   if (first_is_file) {
-    write_watch_line("[监视] 监视目录: " + utf8_lossy(first_document.parent_path().native()) +
-                     ", 目标文件: " + utf8_lossy(first_document.filename().native()));
-    if (auto registered = watcher->watchers().watch_document(first_document); !registered) {
+    write_watch_line("[监视] 监视目录: " + utf8_lossy(first_file.parent_path().native()) +
+                     ", 目标文件: " + utf8_lossy(first_file.filename().native()));
+    if (auto registered = watcher->watchers().watch_document(first_file); !registered) {
       return std::unexpected(registered.error());
     }
   }
-  const bool config_is_first_folder = first_is_file && first_document.parent_path() == config_dir;
+  const bool config_is_first_folder = first_is_file && first_file.parent_path() == config_dir;
   if (config_dir && is_existing_folder(*config_dir) && !config_is_first_folder) {
     if (auto registered = watcher->watchers().watch_folder(*config_dir); !registered) {
       write_watch_line("[监视] 监视 config 目录失败: " + registered.error());

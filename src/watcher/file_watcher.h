@@ -34,11 +34,11 @@ class FileWatcher {
   std::optional<std::filesystem::path> config_dir_;
 };
 
-// Fails when the watchers cannot be created or the first document (when it is a file) cannot be
-// registered; a configuration folder that cannot be registered is only logged. The environment
+// `first_file` is the run's document when that is a file, empty otherwise (no document, a folder).
+// Fails when the watchers cannot be created or the first file cannot be registered; a configuration folder that cannot be registered is only logged. The environment
 // variable QUELTO_WATCH_NATIVE_LIMIT caps the folders given to inotify (0 polls every folder), as
 // when the system's watches have run out.
 [[nodiscard]] std::expected<std::unique_ptr<FileWatcher>, std::string> start_file_watcher(
-    std::shared_ptr<AppState> state, Runtime& runtime, const std::filesystem::path& first_document);
+    std::shared_ptr<AppState> state, Runtime& runtime, const std::filesystem::path& first_file);
 
 }  // namespace quelto

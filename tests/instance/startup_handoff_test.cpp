@@ -79,8 +79,8 @@ struct HandoffFixture : ::testing::Test {
     std::ofstream(path) << "# x\n";
     return fs::canonical(path);
   }
-  DocumentHandoff hand(const fs::path& path, bool new_window = false, std::optional<std::uint32_t> line = {}) {
-    return handoff_for_document({.live_folder = live}, path, new_window, line);
+  bool hand(const fs::path& path, bool new_window = false, std::optional<std::uint32_t> line = {}) {
+    return handoff_for_document({.live_folder = live}, {.path = path}, new_window, line);
   }
 };
 
@@ -88,8 +88,7 @@ TEST_F(HandoffFixture, AHolderWithTabsActivatesTheDocumentAndTheStartEnds) {
   const fs::path path = document("Held.md");
   StubInstance holder(200, tabs_answer(true, path.string()));
   holder.record_in(live, "/elsewhere.md", 1);
-  const auto result = hand(path, false, 12);
-  EXPECT_TRUE(result.ends_start);
+  EXPECT_TRUE(hand(path, false, 12));
   EXPECT_EQ(holder.requests(),
             std::vector<std::string>{fmt::format(R"(/_tabs/activate {{"line":12,"path":"{}"}})", path.string())});
 }
@@ -101,7 +100,7 @@ TEST_F(HandoffFixture, AFailedActivateFallsBackToOpenThenToTheNextHolder) {
   refusing.record_in(live, "", 9);  // most recently active: asked first
   StubInstance taking(200, tabs_answer(true, path.string()));
   taking.record_in(live, "", 3);
-  EXPECT_TRUE(hand(path).ends_start);
+  EXPECT_TRUE(hand(path));
   EXPECT_EQ(refusing.requests().size(), 2u);
   EXPECT_TRUE(refusing.requests()[1].starts_with("/_tabs/open "));
   EXPECT_EQ(taking.requests().size(), 1u);
@@ -111,8 +110,7 @@ TEST_F(HandoffFixture, AHolderAnsweringAnErrorIsStillFoundThroughItsRecord) {
   const fs::path path = document("Record.md");
   StubInstance holder(500, "{}");
   holder.record_in(live, path.string(), 1);
-  const auto result = hand(fs::path(path.string()), false, 4);
-  EXPECT_TRUE(result.ends_start);
+  EXPECT_TRUE(hand(path, false, 4));
   EXPECT_EQ(holder.requests(), std::vector<std::string>{R"(/_locate {"line":4})"});
 }
 
@@ -123,12 +121,10 @@ TEST_F(HandoffFixture, ADocumentNobodyShowsGoesToTheLatestTabInstanceUnlessANewW
   StubInstance newer(200, tabs_answer(true, "/other.md"));
   newer.record_in(live, "/other.md", 2);
 
-  const auto own_window = hand(path, true);
-  EXPECT_FALSE(own_window.ends_start);
-  EXPECT_EQ(own_window.path, path);
+  EXPECT_FALSE(hand(path, true));
   EXPECT_TRUE(newer.requests().empty());
 
-  EXPECT_TRUE(hand(document("Free2.md")).ends_start);
+  EXPECT_TRUE(hand(document("Free2.md")));
   EXPECT_EQ(newer.requests().size(), 1u);
   EXPECT_TRUE(newer.requests()[0].starts_with("/_tabs/open "));
   EXPECT_TRUE(older.requests().empty());
@@ -142,8 +138,7 @@ TEST_F(HandoffFixture, AnInstanceThatIsGoneLosesItsRecordAndTheStartTakesTheDocu
     gone.record_in(live, path.string(), 1);
     closed_port = gone.port();
   }
-  const auto result = hand(path);
-  EXPECT_FALSE(result.ends_start);
+  EXPECT_FALSE(hand(path));
   EXPECT_FALSE(fs::exists(instance_record_path(live, closed_port)));
   EXPECT_TRUE(claim_document(path)) << "this process holds the document now";
   EXPECT_FALSE(acquire_file_mutex(fs::path(documents.path() / "MINE.MD"))) << "case does not matter";

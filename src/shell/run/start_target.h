@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "config/resolved_document.h"
 #include "records/session_snapshot.h"
 
 namespace quelto {
@@ -11,8 +12,8 @@ namespace quelto {
 struct StartTarget {
   enum class Kind { document, session, blank };
   Kind kind = Kind::blank;
-  std::string document;     // kind document: the first argument, as given
-  SessionSnapshot session;  // kind session: the tabs to restore
+  ResolvedDocument document;  // kind document: the first argument, resolved once
+  SessionSnapshot session;    // kind session: the tabs to restore
 };
 
 struct RunRequest {

@@ -1,0 +1,19 @@
+#include "config/resolved_document.h"
+
+#include <system_error>
+
+#include "config/verbatim_path.h"
+
+namespace quelto {
+
+std::optional<ResolvedDocument> resolve_document(const std::filesystem::path& given) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(given, error);
+  if (error) return std::nullopt;
+  const std::filesystem::file_status status = std::filesystem::status(canonical, error);
+  if (error) return std::nullopt;
+  if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status)) return std::nullopt;
+  return ResolvedDocument{.path = simplify_verbatim_path(canonical), .folder = std::filesystem::is_directory(status)};
+}
+
+}  // namespace quelto

@@ -1,0 +1,94 @@
+#include "shell/run/first_tabs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "app_state/tab_queries.h"
+#include "i18n/i18n.h"
+#include "platform/environment.h"
+#include "server/decimal.h"
+#include "session/session_file.h"
+#include "shell/tabs/session_restore.h"
+#include "tab_colors/tab_colors.h"
+#include "tab_render/tab_render.h"
+
+namespace quelto {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t new_file_line() {
+  const auto text = platform::env_value("QUELTO_NEW_FILE");
+  if (!text) return 0;
+  const auto line = parse_decimal_u64(*text);
+  return line && *line <= UINT32_MAX ? static_cast<std::uint32_t>(*line) : 0;
+}
+
+// The first document tab of the run; it becomes the active tab.
+void add_document_tab(AppState& state, const ResolvedDocument& document, const std::optional<fs::path>& html_output) {
+  auto tab = std::make_shared<TabState>(state.take_tab_id(),
+                                        TabSeed{.md_file = document.path,
+                                                .html = "<p>" + tr_plain("cli.loading") + "</p>",
+                                                .html_output = html_output,
+                                                .auto_live_edit = new_file_line(),
+                                                .color = document.folder ? std::uint8_t{0} : tab_color_for_file(document.path)});
+  state.active_index = state.tabs.write([&](TabList& tabs) {
+    tabs.push_back(std::move(tab));
+    return tabs.size() - 1;
+  });
+}
+
+FirstTabs add_blank_tab(AppState& state) {
+  auto tab = std::make_shared<TabState>(state.take_tab_id(), TabSeed{});
+  state.tabs.write([&](TabList& tabs) { tabs.push_back(std::move(tab)); });
+  return {.welcome = true};
+}
+
+FirstTabs restore_session(AppState& state, DocWatchers* watcher, const SessionSnapshot& session) {
+  if (restore_session_tabs(state, watcher, session) == 0) return add_blank_tab(state);
+  rerender_active_tab(state);
+  save_session(state, session_path());
+  return {};
+}
+
+// A document: alone when tabs are off, for a folder and with an output file; else beside the
+// session's tabs, whose tab for the same document is kept instead of a second one.
+FirstTabs open_document(AppState& state, const FirstTabsRequest& request) {
+  const ResolvedDocument& document = request.target->document;
+  std::optional<RenderAhead>& ahead = *request.ahead;
+  const auto render_active_tab = [&] { ahead ? rerender_active_tab(state, *ahead) : rerender_active_tab(state); };
+  if (!state.tabs_enabled || document.folder || request.html_output) {
+    add_document_tab(state, document, request.html_output);
+    render_active_tab();
+    return {};
+  }
+  if (const auto session = load_session(session_path())) restore_session_tabs(state, request.watcher, *session);
+  if (auto restored = last_tab_by_path(state, document.path)) {
+    state.active_index = state.tabs.read([&](const TabList& tabs) {
+      return static_cast<std::size_t>(std::ranges::find(tabs, restored) - tabs.begin());
+    });
+  } else {
+    add_document_tab(state, document, request.html_output);
+  }
+  render_active_tab();
+  save_session(state, session_path());
+  return {};
+}
+
+}  // namespace
+
+FirstTabs build_first_tabs(AppState& state, const FirstTabsRequest& request) {
+  switch (request.target->kind) {
+    case StartTarget::Kind::session:
+      return restore_session(state, request.watcher, request.target->session);
+    case StartTarget::Kind::blank:
+      return add_blank_tab(state);
+    case StartTarget::Kind::document:
+      return open_document(state, request);
+  }
+  return {};
+}
+
+}  // namespace quelto
