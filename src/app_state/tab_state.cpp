@@ -15,4 +15,25 @@ TabState::TabState(std::uint64_t tab_id, TabSeed seed)
       rendered(seed.md_file.empty()),
       page_parsed(seed.md_file.empty()) {}
 
+void TabState::mark_rendered() {
+  std::vector<std::function<void()>> waiting;
+  {
+    std::lock_guard lock(rendered_waiters_mutex_);
+    rendered = true;
+    waiting.swap(rendered_waiters_);
+  }
+  for (auto& done : waiting) done();
+}
+
+void TabState::when_rendered(std::function<void()> done) {
+  {
+    std::lock_guard lock(rendered_waiters_mutex_);
+    if (!rendered) {
+      rendered_waiters_.push_back(std::move(done));
+      return;
+    }
+  }
+  done();
+}
+
 }  // namespace quelto

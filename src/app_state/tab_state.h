@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,15 @@ struct TabState {
   std::atomic<bool> rendered;
   std::atomic<bool> page_parsed;
   std::atomic<bool> ready_posted{false};
+
+  // Sets `rendered` and runs what waited for it, on the calling thread.
+  void mark_rendered();
+  // Runs `done` once the tab is rendered: at once when it is, else on the thread that marks it.
+  void when_rendered(std::function<void()> done);
+
+ private:
+  std::mutex rendered_waiters_mutex_;
+  std::vector<std::function<void()>> rendered_waiters_;  // guarded by rendered_waiters_mutex_
 };
 
 }  // namespace quelto

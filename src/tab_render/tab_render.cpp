@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "app_state/page_events.h"
-#include "app_state/tab_queries.h"
 #include "live_session/live_state.h"
 #include "renderer/render_pipeline.h"
 #include "tab_render/error_page.h"
@@ -102,14 +101,24 @@ void document_changed(TabState& tab, const std::optional<std::string>& notice, c
   } else {
     send_unless_live(tab, document, notice.value_or("reload"), source);
   }
-  tab.rendered = true;
+  tab.mark_rendered();
 }
 
+struct InitialRender {
+  std::shared_ptr<TabState> tab;
+  std::optional<RenderAhead> ahead;
+};
+
 void* initial_render_thread(void* argument) {
-  std::unique_ptr<std::shared_ptr<TabState>> owned(static_cast<std::shared_ptr<TabState>*>(argument));
-  TabState& tab = **owned;
+  std::unique_ptr<InitialRender> job(static_cast<InitialRender*>(argument));
+  TabState& tab = *job->tab;
   std::lock_guard lock(tab.render_lock);
-  if (!tab.rendered) on_document_changed(tab);
+  if (tab.rendered) return nullptr;
+  if (!job->ahead) {
+    on_document_changed(tab);
+    return nullptr;
+  }
+  document_changed(tab, std::nullopt, [&ahead = *job->ahead](const fs::path& document) { return ahead.take(document); });
   return nullptr;
 }
 
@@ -130,15 +139,15 @@ void fallback_render(TabState& tab) {
   write_render_line(stdout, "] 兜底渲染: " + document.string());
   (void)render_for_watcher(tab, document);
   tab.html_dirty = false;
-  tab.rendered = true;
+  tab.mark_rendered();
 }
 
-void spawn_initial_render(std::shared_ptr<TabState> tab) {
+void spawn_initial_render(std::shared_ptr<TabState> tab, std::optional<RenderAhead> ahead) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, 2 * 1024 * 1024);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  auto* argument = new std::shared_ptr<TabState>(std::move(tab));
+  auto* argument = new InitialRender{.tab = std::move(tab), .ahead = std::move(ahead)};
   pthread_t thread;
   const int failed = pthread_create(&thread, &attributes, initial_render_thread, argument);
   pthread_attr_destroy(&attributes);
@@ -147,12 +156,6 @@ void spawn_initial_render(std::shared_ptr<TabState> tab) {
     fmt::print(stderr, "quelto: cannot start a render thread: {}\n", std::system_category().message(failed));
     std::abort();
   }
-}
-
-void rerender_active_tab(const AppState& state) { on_document_changed(*current_tab(state)); }
-
-void rerender_active_tab(const AppState& state, RenderAhead& ahead) {
-  document_changed(*current_tab(state), std::nullopt, [&ahead](const fs::path& document) { return ahead.take(document); });
 }
 
 void ensure_rendered(Runtime& runtime, std::shared_ptr<TabState> tab, std::function<void()> done) {

@@ -1,8 +1,8 @@
 #pragma once
 // A tab's document turned into the page its web view shows, and the page told when that changed.
-// The conversion runs inline on the calling thread; only the fallback render of a page request is
-// moved to the blocking pool, and the start's first render may have begun on a thread of its own
-// (render_ahead.h).
+// The conversion runs inline on the calling thread; the fallback render of a page request is moved
+// to the blocking pool, and a new tab's first render runs on a thread of its own, taking over the
+// start's render begun even earlier (render_ahead.h).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,13 +30,10 @@ bool render_for_watcher(TabState& tab, const std::filesystem::path& document);
 // The render of a stale tab (a skipped large own save), serialised with the start-up render.
 void fallback_render(TabState& tab);
 
-// Renders a new tab on a short-lived thread of its own unless something rendered it first.
-void spawn_initial_render(std::shared_ptr<TabState> tab);
-
-// The active tab rendered again; the start-up waits for it so the first page request finds it ready.
-void rerender_active_tab(const AppState& state);
-// The same with the render of the document already under way.
-void rerender_active_tab(const AppState& state, RenderAhead& ahead);
+// Renders a new tab on a short-lived thread of its own unless something rendered it first; with
+// `ahead`, the render of its document already under way is taken over. A page asked for meanwhile
+// is served when the render is done (TabState::when_rendered).
+void spawn_initial_render(std::shared_ptr<TabState> tab, std::optional<RenderAhead> ahead = std::nullopt);
 
 // Calls `done` once the tab's page is up to date: at once when it is not stale, else after a
 // fallback render on the blocking pool.

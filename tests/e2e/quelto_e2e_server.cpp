@@ -50,7 +50,7 @@ std::string render_tab(TabState& tab) {
   auto html = render_markdown_str(*text);
   if (!html) return html.error();
   tab.html.set(std::move(*html));
-  tab.rendered = true;
+  tab.mark_rendered();
   return {};
 }
 
@@ -116,7 +116,7 @@ void run_command(AppState& state, const std::string& line) {
     auto bytes = read_file_bytes(file);
     if (!bytes) return answer_done(bytes.error());
     tab->html.set(std::move(*bytes));
-    tab->rendered = true;
+    tab->mark_rendered();
     return answer_done("");
   }
   answer_done("unknown command " + command);

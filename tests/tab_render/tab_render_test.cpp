@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -260,17 +261,20 @@ TEST(TabRender, RenderAheadOfAFileWrittenSinceIsDoneAgain) {
   EXPECT_NE(taken.html->find("After</h1>"), std::string::npos);
 }
 
-TEST(TabRender, ActiveTabTakesOverTheRenderStartedAhead) {
+// The start's first render takes over the one begun ahead, and what waited for it runs once it is done.
+TEST(TabRender, InitialRenderTakesOverTheRenderStartedAheadAndWakesItsWaiters) {
   TempDir dir;
   write_file(dir.path() / "a.md", "# Ahead\n");
-  RenderAhead ahead(dir.path() / "a.md");
-  AppState state("token", WindowFlags{});
   RenderedTab rendered(dir.path() / "a.md");
-  state.tabs.write([&](TabList& tabs) { tabs.push_back(rendered.tab); });
-  rerender_active_tab(state, ahead);
+  std::atomic<int> woken = 0;
+  rendered.tab->when_rendered([&] { ++woken; });
+  EXPECT_EQ(woken, 0);
+  spawn_initial_render(rendered.tab, RenderAhead(dir.path() / "a.md"));
+  ASSERT_TRUE(testing::wait_until([&] { return woken == 1; }));
   EXPECT_NE(rendered.html().find("Ahead</h1>"), std::string::npos);
   EXPECT_EQ(rendered.notices(), Notices{"reload"});
-  EXPECT_TRUE(rendered.tab->rendered);
+  rendered.tab->when_rendered([&] { ++woken; });
+  EXPECT_EQ(woken, 2) << "a rendered tab runs a late waiter at once";
 }
 
 TEST(HtmlOutputTarget, OnlyANonEmptyOutputOrMdHtmlOfOne) {

@@ -1,5 +1,6 @@
 #include "server/index/index_route.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,17 +29,15 @@ namespace quelto {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
+// How long a page request waits for the tab's render before the loading page answers instead.
 constexpr auto kFirstRenderWait = std::chrono::milliseconds(250);
-constexpr auto kRenderPoll = std::chrono::milliseconds(25);
 
 struct IndexRequest {
   std::shared_ptr<AppState> state;
   std::shared_ptr<TabState> tab;
   bool edit_preview = false;
   std::string host;  // the page's script sources name it
-  Clock::time_point deadline;
   Reply reply;
 };
 
@@ -123,13 +122,19 @@ void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
   });
 }
 
-// Gives a render that is about to finish a moment to do so, without holding any lock.
-void wait_for_render(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
-  if (request->tab->rendered || Clock::now() >= request->deadline) {
+// Serves the page as soon as the tab's render is done, or the loading page when the render takes
+// longer than a moment; whichever comes first answers, without holding any lock.
+void serve_when_rendered(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
+  if (request->tab->rendered) {
     serve(runtime, std::move(request));
     return;
   }
-  runtime.run_after(kRenderPoll, [&runtime, request] { wait_for_render(runtime, request); });
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  const auto answer_once = [&runtime, request, answered] {
+    if (!answered->exchange(true)) serve(runtime, request);
+  };
+  runtime.run_after(kFirstRenderWait, answer_once);
+  request->tab->when_rendered(answer_once);
 }
 
 Response probe_response(bool rendered) {
@@ -147,12 +152,11 @@ Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
       reply(probe_response(tab->rendered));
       return;
     }
-    wait_for_render(runtime, std::make_shared<IndexRequest>(IndexRequest{
+    serve_when_rendered(runtime, std::make_shared<IndexRequest>(IndexRequest{
                                  .state = state,
                                  .tab = std::move(tab),
                                  .edit_preview = request.query.contains("edit-preview"),
                                  .host = std::string(request.headers.first("host").value_or("")),
-                                 .deadline = Clock::now() + kFirstRenderWait,
                                  .reply = std::move(reply),
                              }));
   };

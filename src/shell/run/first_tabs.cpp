@@ -48,17 +48,16 @@ FirstTabs add_blank_tab(AppState& state) {
 
 FirstTabs restore_session(AppState& state, DocWatchers* watcher, const SessionSnapshot& session) {
   if (restore_session_tabs(state, watcher, session) == 0) return add_blank_tab(state);
-  rerender_active_tab(state);
+  spawn_initial_render(current_tab(state));
   save_session(state, session_path());
   return {};
 }
 
 // A document: alone when tabs are off, for a folder and with an output file; else beside the
 // session's tabs, whose tab for the same document is kept instead of a second one.
-FirstTabs open_document(AppState& state, const FirstTabsRequest& request) {
+FirstTabs open_document(AppState& state, FirstTabsRequest request) {
   const ResolvedDocument& document = request.target->document;
-  std::optional<RenderAhead>& ahead = *request.ahead;
-  const auto render_active_tab = [&] { ahead ? rerender_active_tab(state, *ahead) : rerender_active_tab(state); };
+  const auto render_active_tab = [&] { spawn_initial_render(current_tab(state), std::move(request.ahead)); };
   if (!state.tabs_enabled || document.folder || request.html_output) {
     add_document_tab(state, document, request.html_output);
     render_active_tab();
@@ -79,14 +78,14 @@ FirstTabs open_document(AppState& state, const FirstTabsRequest& request) {
 
 }  // namespace
 
-FirstTabs build_first_tabs(AppState& state, const FirstTabsRequest& request) {
+FirstTabs build_first_tabs(AppState& state, FirstTabsRequest request) {
   switch (request.target->kind) {
     case StartTarget::Kind::session:
       return restore_session(state, request.watcher, request.target->session);
     case StartTarget::Kind::blank:
       return add_blank_tab(state);
     case StartTarget::Kind::document:
-      return open_document(state, request);
+      return open_document(state, std::move(request));
   }
   return {};
 }

@@ -19,10 +19,11 @@ struct FirstTabsRequest {
   const StartTarget* target = nullptr;
   std::optional<std::filesystem::path> html_output;
   DocWatchers* watcher = nullptr;
-  std::optional<RenderAhead>* ahead = nullptr;  // the document's render under way, when there is one
+  std::optional<RenderAhead> ahead;  // the document's render under way, when there is one
 };
 
-// Builds the tabs and renders the active one before any page can ask for it.
-FirstTabs build_first_tabs(AppState& state, const FirstTabsRequest& request);
+// Builds the tabs and starts the active one's render; the start goes on meanwhile, and a page asked
+// for before the render is done is served when it is.
+FirstTabs build_first_tabs(AppState& state, FirstTabsRequest request);
 
 }  // namespace quelto

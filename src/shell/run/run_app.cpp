@@ -230,7 +230,7 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
   const FirstTabs first_tabs = build_first_tabs(*state, {.target = &request.target,
                                                          .html_output = settings.html_output,
                                                          .watcher = watchers->get(),
-                                                         .ahead = &ahead});
+                                                         .ahead = std::move(ahead)});
   if (auto serving = start_serving(state, **runtime, loop.queue()); !serving) return serving;
   start_background_work(**runtime);
   const std::string base_url = fmt::format("http://127.0.0.1:{}", state->server_port.load());
