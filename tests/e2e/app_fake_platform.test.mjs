@@ -124,8 +124,6 @@ describe('the program under the fake platform', { concurrency: 1 }, () => {
       const folders = userFolders();
       const app = await startApp(documentFile(doc), { folders, env });
       try {
-        // The first render goes on beside the start: the file is written when it is done.
-        await waitFor(() => /\] 已输出 HTML: /.test(app.output.stderr), { what: 'the output file' });
         const page = fs.readFileSync(file, 'utf8');
         assert.match(page, /Heading of the test<\/h1>/);
         assert.match(app.output.stderr, /\] 已输出 HTML: /);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "app_state/tab_queries.h"
@@ -60,7 +61,15 @@ FirstTabs open_document(AppState& state, FirstTabsRequest request) {
   const auto render_active_tab = [&] { spawn_initial_render(current_tab(state), std::move(request.ahead)); };
   if (!state.tabs_enabled || document.folder || request.html_output) {
     add_document_tab(state, document, request.html_output);
-    render_active_tab();
+    if (request.html_output) {
+      // The output file must be there even when the window is closed at once: the start waits.
+      std::promise<void> done;
+      current_tab(state)->when_rendered([&done] { done.set_value(); });
+      render_active_tab();
+      done.get_future().wait();
+    } else {
+      render_active_tab();
+    }
     return {};
   }
   if (const auto session = load_session(session_path())) restore_session_tabs(state, request.watcher, *session);
