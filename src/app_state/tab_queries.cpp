@@ -26,6 +26,14 @@ std::shared_ptr<TabState> tab_by_id(const AppState& state, std::uint64_t id) {
   });
 }
 
+std::optional<std::size_t> tab_position(const AppState& state, std::uint64_t id) {
+  return state.tabs.read([&](const TabList& tabs) -> std::optional<std::size_t> {
+    const auto found = std::ranges::find_if(tabs, [&](const auto& each) { return each->id == id; });
+    if (found == tabs.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - tabs.begin());
+  });
+}
+
 namespace {
 
 // The tabs showing the document, in tab order.

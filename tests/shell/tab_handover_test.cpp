@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/tabs/tab_activation.h"
 #include "shell/tabs/tab_lifecycle.h"
 #include "shell/tabs/tab_probe_script.h"
 #include "shell/tab_test_fixture.h"

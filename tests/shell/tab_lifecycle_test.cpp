@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "shell/tabs/tab_activation.h"
 #include "shell/tabs/tab_handover.h"
 #include "shell/tab_test_fixture.h"
 #include "support/scoped_env.h"

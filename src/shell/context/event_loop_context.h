@@ -25,6 +25,9 @@ struct TabView {
   bool is_child = false;  // child views are kept at the size of the window's client area
 };
 
+// Where a child view stands: the whole client area of the window.
+platform::PixelRect child_view_bounds(const platform::Window& window);
+
 struct PendingHandover;  // the tab switch in flight, kept by the tab-switching module
 
 struct EventLoopContext {
@@ -44,6 +47,8 @@ struct EventLoopContext {
 
   // The view of a tab, or none.
   platform::WebView* view_of(std::uint64_t tab_id) const;
+  // The tab's entry among the views, or none.
+  TabView* tab_view(std::uint64_t tab_id);
 };
 
 }  // namespace quelto

@@ -319,11 +319,6 @@ std::string locate_line_script(std::uint32_t line) {
   return fmt::format("window.__mdLocateLine && window.__mdLocateLine({})", line);
 }
 
-platform::WebView* EventLoopContext::view_of(std::uint64_t tab_id) const {
-  const auto found = std::ranges::find_if(tab_views, [&](const TabView& view) { return view.tab_id == tab_id; });
-  return found == tab_views.end() ? nullptr : found->view.get();
-}
-
 bool handle_main_user_event(EventLoopContext& context, MainEventLoop::Event event) {
   std::visit(
       [&](auto& e) {

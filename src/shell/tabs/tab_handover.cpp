@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app_state/tab_queries.h"
-#include "shell/tabs/tab_lifecycle.h"
+#include "shell/tabs/tab_activation.h"
 #include "shell/context/tab_log.h"
 #include "shell/tabs/tab_probe_script.h"
 #include "strings/bool_text.h"
@@ -89,11 +89,7 @@ bool begin_tab_handover(EventLoopContext& context, std::uint64_t incoming, std::
   AppState& state = *context.ipc_context.state;
   platform::WebView* view = context.view_of(incoming);
   if (view == nullptr) return false;
-  const auto entry = std::ranges::find_if(context.tab_views, [&](const TabView& each) { return each.tab_id == incoming; });
-  if (entry->is_child) {
-    const platform::PixelRect client = context.ipc_context.window->client_rect();
-    view->set_bounds({.x = 0, .y = 0, .width = client.width, .height = client.height});
-  }
+  if (context.tab_view(incoming)->is_child) view->set_bounds(child_view_bounds(*context.ipc_context.window));
   // Stacked directly below the outgoing view, the incoming page paints unseen until it takes over.
   bool placed_under = false;
   if (platform::WebView* upper = context.view_of(outgoing))

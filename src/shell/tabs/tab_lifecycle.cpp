@@ -21,6 +21,7 @@
 #include "session/session_file.h"
 #include "shell/context/delayed_events.h"
 #include "shell/tabs/document_switch.h"
+#include "shell/tabs/tab_activation.h"
 #include "shell/tabs/tab_handover.h"
 #include "shell/context/tab_log.h"
 #include "shell/tabs/tab_webview.h"
@@ -47,34 +48,17 @@ std::shared_ptr<TabState> append_tab(AppState& state, TabSeed seed) {
   return tab;
 }
 
-std::optional<std::size_t> position_of(const AppState& state, std::uint64_t tab) {
-  return state.tabs.read([&](const TabList& tabs) -> std::optional<std::size_t> {
-    const auto found = std::ranges::find_if(tabs, [&](const auto& each) { return each->id == tab; });
-    if (found == tabs.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - tabs.begin());
-  });
-}
-
 std::shared_ptr<TabState> tab_at(const AppState& state, std::size_t position) {
   return state.tabs.read([&](const TabList& tabs) -> std::shared_ptr<TabState> {
     return tabs.empty() ? nullptr : tabs[std::min(position, tabs.size() - 1)];
   });
 }
 
-std::vector<TabView>::iterator view_entry(EventLoopContext& context, std::uint64_t tab) {
-  return std::ranges::find_if(context.tab_views, [&](const TabView& view) { return view.tab_id == tab; });
-}
-
 void destroy_view(EventLoopContext& context, std::uint64_t tab) {
-  if (const auto found = view_entry(context, tab); found != context.tab_views.end()) {
+  if (const TabView* found = context.tab_view(tab)) {
     if (context.ipc_context.active_webview->view == found->view.get()) context.ipc_context.active_webview->view = nullptr;
-    context.tab_views.erase(found);
+    context.tab_views.erase(context.tab_views.begin() + (found - context.tab_views.data()));
   }
-}
-
-platform::PixelRect client_bounds(const platform::Window& window) {
-  const platform::PixelRect client = window.client_rect();
-  return {.x = 0, .y = 0, .width = client.width, .height = client.height};
 }
 
 std::expected<std::unique_ptr<platform::WebView>, std::string> build_child_view(EventLoopContext& context,
@@ -85,7 +69,7 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> build_child_view(
                                                           .theme = context.theme_text,
                                                           .tab_id = tab,
                                                           .child = true,
-                                                          .bounds = client_bounds(*context.ipc_context.window)},
+                                                          .bounds = child_view_bounds(*context.ipc_context.window)},
                                                          context.ipc_context);
   options.visible = false;  // a switch shows it
   return context.view_environment->create_view(std::move(options));
@@ -107,11 +91,6 @@ void roll_back_tab(EventLoopContext& context, const TabState& tab, const std::st
   release_folder_watch(context.ipc_context.watcher.get(), state, tab.md_file->copy());
   broadcast_to_all_tabs(state, "open-failed:" + tr("tabs.openFailed", {{"msg", one_line_detail(error)}}));
   broadcast_to_all_tabs(state, "tabs-changed");
-}
-
-void show_tab_title(EventLoopContext& context) {
-  const fs::path document = current_tab(*context.ipc_context.state)->md_file->copy();
-  context.ipc_context.window->set_title(window_title(document, cached_title_format()));
 }
 
 }  // namespace
@@ -205,32 +184,6 @@ bool open_in_tab(const IpcContext& context, std::uint64_t calling_tab, const fs:
   return true;
 }
 
-void activate_tab(EventLoopContext& context, std::uint64_t tab, bool show) {
-  AppState& state = *context.ipc_context.state;
-  const auto position = position_of(state, tab);
-  if (!position) return;
-  state.active_index = *position;
-  platform::WebView* shown = context.view_of(tab);
-  if (shown != nullptr) {
-    if (const auto entry = view_entry(context, tab); entry->is_child)
-      shown->set_bounds(client_bounds(*context.ipc_context.window));
-    if (show) shown->set_visible(true);
-  }
-  for (TabView& other : context.tab_views)
-    if (other.tab_id != tab) other.view->set_visible(false);
-  if (shown != nullptr) {
-    shown->focus();
-    context.ipc_context.active_webview->view = shown;
-    shown->evaluate("window.__mdSseResume&&window.__mdSseResume()");
-  }
-  for (TabView& other : context.tab_views)
-    if (other.tab_id != tab) other.view->evaluate("window.__mdSseSuspend&&window.__mdSseSuspend()");
-  show_tab_title(context);
-  broadcast_to_all_tabs(state, "tabs-changed");
-  write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
-  save_session(state, session_path());
-}
-
 void close_tab(EventLoopContext& context, std::uint64_t tab) {
   AppState& state = *context.ipc_context.state;
   const auto closing = tab_by_id(state, tab);
@@ -258,7 +211,7 @@ void close_tab(EventLoopContext& context, std::uint64_t tab) {
     tab_log("末 tab 关闭 → 补位新标签页占位 {}（共 {}）", placeholder->id, context.tab_views.size());
   }
 
-  const auto position = position_of(state, tab);
+  const auto position = tab_position(state, tab);
   if (!position) return;
   const bool was_active = *position == state.active_index;
   // The neighbour that takes over: the tab before, or the second one when the first goes.

@@ -39,9 +39,6 @@ void open_path(EventLoopContext& context, const std::filesystem::path& path, std
 bool open_in_tab(const IpcContext& context, std::uint64_t calling_tab, const std::filesystem::path& path,
                  std::uint32_t auto_live_edit);
 
-// Shows the tab at once: active index, bounds, focus, event streams, title, strip, record, session.
-void activate_tab(EventLoopContext& context, std::uint64_t tab, bool show);
-
 void close_tab(EventLoopContext& context, std::uint64_t tab);
 
 enum class CloseMode { others, right };

@@ -21,11 +21,6 @@ namespace {
 
 using platform::WindowFrame;
 
-platform::PixelRect view_bounds(const platform::Window& window) {
-  const platform::PixelRect client = window.client_rect();
-  return {.x = 0, .y = 0, .width = client.width, .height = client.height};
-}
-
 }  // namespace
 
 MainBrowserStart start_main_browser(const std::shared_ptr<MainEventLoop::Queue>& loop) {
@@ -90,7 +85,7 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
                                                    .theme = config.theme,
                                                    .tab_id = active->id,
                                                    .child = false,
-                                                   .bounds = view_bounds(*context.ipc_context.window)},
+                                                   .bounds = child_view_bounds(*context.ipc_context.window)},
                                                   context.ipc_context));
   if (!view) return std::unexpected(view.error());
   context.ipc_context.active_webview->view = view->get();
