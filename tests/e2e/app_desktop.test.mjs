@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
 import { postPath, runAttached, runToExit, waitFor } from './app_harness.mjs';
-import { managedClients, placeOf, startOpenbox, startXScreen, xprop } from './x_screen.mjs';
+import { managedClients, placeOf, startOpenbox, startXScreen, watchShownWindows, xprop } from './x_screen.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const START_DEADLINE = 90000;
@@ -27,6 +27,30 @@ const xvfb = fs.existsSync('/usr/bin/Xvfb');
 const wmctrl = xvfb && ['/usr/bin/openbox', '/usr/bin/wmctrl'].every((tool) => fs.existsSync(tool));
 
 describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
+  const xdotool = xvfb && fs.existsSync('/usr/bin/xdotool');
+  test('on an X screen: the start shows no window but the main one, where it belongs', { skip: !xdotool && 'Xvfb or xdotool missing' },
+    async () => {
+      const screen = await startXScreen();
+      const watch = watchShownWindows(screen.display);
+      let run;
+      try {
+        run = await runOn('start.md', '# Started\n', { DISPLAY: screen.display });
+        await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        // Windows parked off the screen are not seen; the main window has the default size, centred on
+        // the screen's one monitor of 1280 x 800.
+        const onScreen = (place) => {
+          const [width, height, x, y] = place.split(/x|\+/).map(Number);
+          return x + width > 0 && y + height > 0 && x < 1280 && y < 800;
+        };
+        assert.deepEqual((await watch.stop()).filter(onScreen), ['1200x800+40+0']);
+      } finally {
+        await watch.stop();
+        if (run) await run.end();
+        screen.stop();
+      }
+    });
+
   test('on an X screen with openbox: only the shown window is listed; minimised by the page and restored by the task bar or another start, it is back in place',
     { skip: !wmctrl && 'Xvfb, openbox or wmctrl missing' }, async () => {
       const screen = await startXScreen();

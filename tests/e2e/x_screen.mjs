@@ -1,6 +1,7 @@
 // A private X screen for the program's desktop tests: Xvfb, optionally openbox, and what X tells of
 // the windows on it.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
 import { waitFor } from './app_harness.mjs';
 
 // A window property as xprop shows it (an icon as its first picture's size); empty for a window gone
@@ -48,4 +49,26 @@ export async function startXScreen() {
     server.kill();
     throw error;
   }
+}
+
+// Every place at which a window of the program is seen viewable while the watch runs, looked at
+// every few frames; `stop()` ends the watch and answers the places seen, as "WxH+X+Y".
+export function watchShownWindows(display) {
+  const run = promisify(execFile);
+  const env = { ...process.env, DISPLAY: display };
+  const seen = new Set();
+  let watching = true;
+  const look = async () => {
+    while (watching) {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--class', 'quelto'], { env }).catch(() => ({ stdout: '' }));
+      for (const id of stdout.split('\n').filter(Boolean)) {
+        const info = await run('xwininfo', ['-id', id], { env }).then((r) => r.stdout, () => '');
+        const figure = (label) => new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1];
+        if (/IsViewable/.test(info)) seen.add(`${figure('Width')}x${figure('Height')}+${figure('Absolute upper-left X')}+${figure('Absolute upper-left Y')}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 30));
+    }
+  };
+  const looking = look();
+  return { async stop() { watching = false; await looking; return [...seen]; } };
 }

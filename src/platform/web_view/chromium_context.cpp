@@ -53,7 +53,12 @@ class ChromiumContext final : public WebContext {
                                                              .extra_arguments = options_.browser_arguments,
                                                              .has_display = desktop_,
                                                              .as_root = ::geteuid() == 0});
-    if (desktop_) arguments.back() = "--app=" + std::string(anchor_app_url);
+    if (desktop_) {
+      // The anchor is never shown: it opens off every screen and as small as the browser allows,
+      // where it waits to be parked.
+      arguments.back() = "--app=" + std::string(anchor_app_url);
+      arguments.insert(arguments.end() - 1, {"--window-position=-32000,-32000", "--window-size=1,1"});
+    }
     const auto program = chromium_program();
     if (program.empty()) return std::unexpected(std::string("chromium is not installed"));
     auto client = DevToolsClient::start(program, arguments, options_.post, options_.on_browser_exit);
