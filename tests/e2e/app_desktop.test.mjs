@@ -6,8 +6,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
-import { postPath, runAttached, runToExit, waitFor } from './app_harness.mjs';
-import { managedClients, placeOf, startOpenbox, startXScreen, watchShownWindows, xprop } from './x_screen.mjs';
+import { postPath, programEnv, runAttached, runToExit, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { managedClients, placeOf, shownPlaces, startOpenbox, startXScreen, watchShownWindows, xprop } from './x_screen.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const START_DEADLINE = 90000;
@@ -47,6 +47,36 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
       } finally {
         await watch.stop();
         if (run) await run.end();
+        screen.stop();
+      }
+    });
+
+  test('on an X screen: a second window of its own opens beside the first, not over it; the welcome window is centred',
+    { skip: !xdotool && 'Xvfb or xdotool missing' }, async () => {
+      const screen = await startXScreen();
+      const folders = userFolders({ config: { ui: { tabs_enabled: false } } });
+      const apps = [];
+      try {
+        for (const name of ['first', 'second']) {
+          const file = path.join(work, `${name}-window.md`);
+          fs.writeFileSync(file, `# The ${name} window\n`);
+          apps.push(await startApp(file, { folders, platform: 'linux', env: { DISPLAY: screen.display } }));
+          await waitFor(() => shownPlaces(screen.display).length === apps.length, { what: `the ${name} window`, timeout: START_DEADLINE });
+        }
+        // The default size centred on the screen's one monitor of 1280 x 800, then one step down and
+        // right of it, which would leave the monitor: its corner.
+        assert.deepEqual(shownPlaces(screen.display).sort(), ['1200x800+0+0', '1200x800+40+0']);
+        await Promise.all(apps.map((app) => app.stop()));
+        apps.length = 0;
+        // Without a document (and without tabs) the welcome window opens, centred on the same monitor.
+        const welcome = spawnProgram(process.env.QUELTO_BINARY, [],
+          programEnv(folders, { QUELTO_PLATFORM: 'linux', DISPLAY: screen.display }));
+        apps.push({ stop: async () => { welcome.child.kill('SIGKILL'); await welcome.exited; } });
+        await waitFor(() => shownPlaces(screen.display).length === 1, { what: 'the welcome window', timeout: START_DEADLINE });
+        assert.deepEqual(shownPlaces(screen.display), ['960x700+160+50']);
+      } finally {
+        await Promise.all(apps.map((app) => app.stop()));
+        folders.remove();
         screen.stop();
       }
     });

@@ -51,6 +51,21 @@ export async function startXScreen() {
   }
 }
 
+// The places of the program's viewable windows on the screen now, as "WxH+X+Y", off-screen ones
+// left out.
+export function shownPlaces(display) {
+  const env = { ...process.env, DISPLAY: display };
+  let ids = '';
+  try {
+    ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'quelto'], { env, encoding: 'utf8' });
+  } catch {
+    return [];  // none found
+  }
+  return ids.split('\n').filter(Boolean).map((id) => placeOf(display, id))
+    .filter(({ x, y, width, height }) => x + width > 0 && y + height > 0 && x < 1280 && y < 800)
+    .map(({ x, y, width, height }) => `${width}x${height}+${x}+${y}`);
+}
+
 // Every place at which a window of the program is seen viewable while the watch runs, looked at
 // every few frames; `stop()` ends the watch and answers the places seen, as "WxH+X+Y".
 export function watchShownWindows(display) {

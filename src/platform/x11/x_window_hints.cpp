@@ -216,10 +216,10 @@ class BrowserWindows {
   // Every window of the process so far, and news of those to come.
   void watch_screen(const WantedHints& wanted) {
     x_.select_input(display_, root_, SubstructureNotifyMask);
-    for (const XWindow top : children(root_)) {
+    for (const XWindow top : x_children(x_, display_, root_)) {
       watch(top, wanted);
       // A reparenting window manager keeps the client window inside its frame.
-      for (const XWindow inner : children(top)) watch(inner, wanted);
+      for (const XWindow inner : x_children(x_, display_, top)) watch(inner, wanted);
     }
   }
 
@@ -247,17 +247,6 @@ class BrowserWindows {
   }
 
  private:
-  std::vector<XWindow> children(XWindow parent) {
-    XWindow root = 0, parent_of = 0;
-    XWindow* list = nullptr;
-    unsigned int count = 0;
-    std::vector<XWindow> found;
-    if (x_.query_tree(display_, parent, &root, &parent_of, &list, &count) != 0 && list != nullptr)
-      found.assign(list, list + count);
-    if (list != nullptr) x_.free(list);
-    return found;
-  }
-
   // Property changes tell when the browser names a new window as its own and when it sets an icon.
   void watch(XWindow window, const WantedHints& wanted) {
     x_.select_input(display_, window, PropertyChangeMask | StructureNotifyMask);
