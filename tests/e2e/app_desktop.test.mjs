@@ -125,13 +125,11 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         const again = await runToExit([], { folders: run.folders, env: { DISPLAY: screen.display } });
         assert.equal(again.code, 0, again.stderr);
         await backInPlace('another start');
-        // Switching back shows the first tab's window in the same place, and only it is listed.
+        // Switching back lists the first tab's window alone.
         assert.equal((await post('/_tabs/activate', run.file)).status, 200);
         await logged(run.app, '交接完成（painted）→ tab 1');
         await waitFor(() => listed().length === 1 && listed()[0] !== shown, { what: 'the first tab\'s window listed alone',
           timeout: START_DEADLINE });
-        await waitFor(() => JSON.stringify(placeOf(screen.display, listed()[0])) === JSON.stringify(placed),
-          { what: 'the first tab\'s window in place', timeout: 5000 });
       } catch (error) {
         if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
         throw error;

@@ -1,6 +1,7 @@
 #include "platform/web_view/chromium_view.h"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 #include "platform/web_view/page_bridge.h"
@@ -264,8 +265,8 @@ void ChromiumView::after_restore_request(std::uint64_t placement, int tries_left
         const auto alive = self.lock();
         if (!alive || (*alive)->placement_ != placement || !answer) return;
         ChromiumView& view = **alive;
-        const bool still_minimized =
-            answer->value("bounds", Json::object()).value("windowState", std::string()) == "minimized";
+        const Json bounds = answer->value("bounds", Json::object());
+        const bool still_minimized = bounds.value("windowState", std::string()) == "minimized";
         if (still_minimized && tries_left <= 0) {
           view.restoring_ = false;
           if (view.shared_->on_error) view.shared_->on_error("a window did not come back from the minimized state");
@@ -276,14 +277,20 @@ void ChromiumView::after_restore_request(std::uint64_t placement, int tries_left
             if (again.placement_ == placement) again.restore_window(false, tries_left - 1);
           });
         }
-        if (view.restoring_) {
-          // Back: placed now, then one last look.
+        // Back: placed now, then a last look. The window manager may place a window it brings back
+        // by its own rule after the browser read it restored; a look that finds it elsewhere places
+        // it again.
+        const Json wanted = view_window_bounds(view.shared_->frame, view.bounds_);
+        const bool misplaced = std::ranges::any_of(std::array{"left", "top", "width", "height"}, [&](const char* key) {
+          return wanted.contains(key) && bounds.value(key, Json()) != wanted[key];
+        });
+        if (view.restoring_ || (misplaced && tries_left > 0)) {
           view.restoring_ = false;
           view.minimized_ = false;
-          set_window_bounds(*view.shared_->client, view.target_.window_id,
-                            view_window_bounds(view.shared_->frame, view.bounds_), view.shared_->on_error);
+          set_window_bounds(*view.shared_->client, view.target_.window_id, wanted, view.shared_->on_error);
+          // A few looks at the most: a window manager that keeps the window elsewhere is not fought.
           view.later(restore_recheck, [placement, tries_left](ChromiumView& again) {
-            if (again.placement_ == placement) again.after_restore_request(placement, tries_left - 1);
+            if (again.placement_ == placement) again.after_restore_request(placement, tries_left - restore_tries / 4);
           });
         }
       });
