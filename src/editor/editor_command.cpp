@@ -81,7 +81,7 @@ EditorCommand known_editor_command(std::string_view id, std::string program, std
   return {"notepad", {std::string(path)}};
 }
 
-EditorCommand plain_editor_command(std::string_view command, std::string_view path, std::uint32_t line) {
+std::vector<std::string> command_words(std::string_view command) {
   std::vector<std::string> words;
   for (std::string_view rest = trim_unicode(command); !rest.empty(); rest = trim_start_unicode(rest)) {
     std::size_t end = 0;
@@ -89,6 +89,11 @@ EditorCommand plain_editor_command(std::string_view command, std::string_view pa
     words.emplace_back(rest.substr(0, end));
     rest.remove_prefix(end);
   }
+  return words;
+}
+
+EditorCommand plain_editor_command(std::string_view command, std::string_view path, std::uint32_t line) {
+  std::vector<std::string> words = command_words(command);
   words.emplace_back(path);
   words.push_back(std::to_string(line));
   return command_of(std::move(words));

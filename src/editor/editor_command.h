@@ -29,6 +29,9 @@ std::string expand_editor_command(std::string_view word, std::string_view path, 
 EditorCommand known_editor_command(std::string_view id, std::string program, std::string_view path,
                                    std::uint32_t line);
 
+// A command written as words separated by white space (no quoting).
+std::vector<std::string> command_words(std::string_view command);
+
 // A command written as words: the first the program, the others its arguments, then path and line.
 EditorCommand plain_editor_command(std::string_view command, std::string_view path, std::uint32_t line);
 

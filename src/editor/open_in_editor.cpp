@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "editor/desktop_editors.h"
 #include "editor/editor_command.h"
 #include "editor/editor_detection.h"
 #include "platform/process.h"
@@ -66,12 +67,16 @@ bool start_configured_editor(std::string_view path, std::uint32_t line) {
     return spawn_editor(known_editor_command(value, resolve_editor(value).value_or(value), path, line), value);
   }
   if (value == "notepad") return spawn_editor(known_editor_command("notepad", "notepad", path, line), "notepad");
+  // A desktop editor of Linux takes the line its own way, not as a word after the path.
+  if (auto desktop = desktop_editor_form(value, path, line)) return spawn_editor(*desktop, "configured editor");
   if (value.find_first_of("\\/") == std::string::npos && !unicode_lower(value).ends_with(".exe")) {
     return spawn_editor(plain_editor_command(value, path, line), "configured editor");
   }
   return spawn_editor(program_path_command(value, path, line), "configured editor");
 }
 
+// The known editors first; where none is installed (a Linux desktop), the user's $VISUAL or
+// $EDITOR and then an installed desktop editor before Notepad, which only Windows has.
 EditorCommand automatic_choice(std::string_view path, std::uint32_t line) {
   std::string_view id = "notepad++";
   if (editor_available("subl")) {
@@ -79,6 +84,9 @@ EditorCommand automatic_choice(std::string_view path, std::uint32_t line) {
   } else if (editor_available("code")) {
     id = "code";
   } else if (!editor_available("notepad++")) {
+    const EditorSurroundings around = system_surroundings();
+    if (auto own = users_editor_command(around, path, line)) return *own;
+    if (auto desktop = installed_desktop_editor(around, path, line)) return *desktop;
     id = "notepad";
   }
   return known_editor_command(id, resolve_editor(id).value_or(std::string(id)), path, line);
@@ -89,7 +97,11 @@ EditorCommand automatic_choice(std::string_view path, std::uint32_t line) {
 std::expected<void, std::string> open_in_editor(const std::filesystem::path& document, std::uint32_t line) {
   const std::string path = utf8_lossy(document.native());
   if (start_md_editor(path, line) || start_configured_editor(path, line)) return {};
-  return start(automatic_choice(path, line));
+  const EditorCommand chosen = automatic_choice(path, line);
+  auto started = start(chosen);
+  if (!started && chosen.program == "notepad")
+    return std::unexpected(started.error() + "; set VISUAL or EDITOR, or install a desktop text editor");
+  return started;
 }
 
 }  // namespace quelto

@@ -64,7 +64,7 @@ TEST(UiSettings, BadValuesFailTheWholeRead) {
 TEST(UiSettings, ToValueHoldsTheWrittenKeys) {
   UiSettings settings;
   settings.zoom_fs = 1.25;
-  settings.title_format = "filename";
+  settings.title_format.emplace("filename");
   settings.other_keys["extra"] = true;
   const nlohmann::json value = ui_settings_to_value(settings);
   EXPECT_EQ(value.size(), 21u);  // 19 always-written keys, one set key, one other key

@@ -2,12 +2,13 @@
 // as the one window on an X screen (Xvfb). Tests attach to its browser through QUELTO_DEBUG_PORT.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { attachToApp, freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { postPath, runAttached, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { startOpenbox, startXScreen, xprop } from './x_screen.mjs';
 import { captureScreen } from './xwd_png.mjs';
 import { EXPORT_DOCUMENT, writeExportImages } from './export_document.mjs';
 
@@ -33,21 +34,10 @@ async function clickAt(page, selector) {
   await page.mouse.click(box.x, box.y);
 }
 
-async function runOn(name, text, env, config) {
+function runOn(name, text, env, config) {
   const file = path.join(work, name);
   fs.writeFileSync(file, text);
-  const folders = userFolders({ config });
-  const debugPort = await freePort();
-  const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...env } });
-  const attached = await attachToApp(app, debugPort);
-  return {
-    file, app, folders, ...attached,
-    async end() {
-      await attached.browser.close().catch(() => {});
-      await app.stop();
-      folders.remove();
-    }
-  };
+  return runAttached(file, { env, config });
 }
 
 describe('the program with its chromium web view', { concurrency: 1 }, () => {
@@ -275,11 +265,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         // With a display no address with the token is printed: the instance record holds it.
         const record = path.join(run.folders.local, 'quelto', 'live', `${run.app.port}.json`);
         const { token } = JSON.parse(fs.readFileSync(record, 'utf8'));
-        const post = (route, document) => fetch(run.app.origin + route, {
-          method: 'POST',
-          headers: { 'content-type': 'application/json', 'x-quelto-token': token },
-          body: JSON.stringify({ path: document })
-        });
+        const post = (route, document) => postPath(run.app, token, route, document);
         assert.equal((await post('/_tabs/open', second)).status, 200);
         await logged(run.app, '交接完成（painted）→ tab 2');
         const hidden = run.page;
@@ -338,11 +324,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
           const { token } = JSON.parse(fs.readFileSync(path.join(folders.local, 'quelto', 'live', `${app.port}.json`), 'utf8'));
           const handOver = async (route, document, tab) => {
             const from = app.output.stderr.length;
-            const post = await fetch(app.origin + route, {
-              method: 'POST',
-              headers: { 'content-type': 'application/json', 'x-quelto-token': token },
-              body: JSON.stringify({ path: document })
-            });
+            const post = await postPath(app, token, route, document);
             assert.equal(post.status, 200);
             const done = new RegExp(`\\[([\\d:.]+)\\] \\[tab\\] 交接完成（(\\w+)）→ tab ${tab}\\n`);
             const [, end, result] = await waitFor(() => done.exec(app.output.stderr.slice(from)), { what: `the switch to tab ${tab}`,
@@ -495,42 +477,9 @@ function browserWindows(display) {
     .split('\n').filter((line) => /"quelto"\)/.test(line)).map((line) => line.trim().split(' ')[0]);
 }
 
-// A window property as xprop shows it (an icon as its first picture's size); empty for a window gone
-// meanwhile.
-function xprop(display, id, name) {
-  try {
-    return execFileSync('xprop', ['-display', display, '-id', id, '-notype', '-len', '16',
-      '-f', '_NET_WM_ICON', '32c', ' = $0x$1\n', name], { encoding: 'utf8' });
-  } catch {
-    return '';
-  }
-}
 
 // A time of the program's log, "HH:MM:SS.mmm", in milliseconds of its day.
 function logMs(stamp) {
   const [hours, minutes, seconds] = stamp.split(':').map(Number);
   return Math.round(((hours * 60 + minutes) * 60 + seconds) * 1000);
-}
-
-// Openbox on the screen, once it has taken the screen over (it names itself on the root window).
-async function startOpenbox(display) {
-  const manager = spawn('/usr/bin/openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  await waitFor(() => /window id/.test(execFileSync('xprop', ['-display', display, '-root', '_NET_SUPPORTING_WM_CHECK'],
-    { encoding: 'utf8' })), { what: 'openbox' });
-  return manager;
-}
-
-// An X server of its own: Xvfb picks a free display itself and names it on the descriptor given.
-async function startXScreen() {
-  const server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  let named = '';
-  server.stdio[3].on('data', (chunk) => { named += chunk; });
-  try {
-    const display = ':' + await waitFor(() => /^\d+\n/.exec(named)?.[0].trim(), { what: 'the X server' });
-    return { display, stop: () => server.kill() };
-  } catch (error) {
-    server.kill();
-    throw error;
-  }
 }

@@ -183,6 +183,15 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
   };
 }
 
+// A document path posted to one of the program's tab routes, as another instance hands it over.
+export function postPath(app, token, route, document) {
+  return fetch(app.origin + route, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', 'x-quelto-token': token },
+    body: JSON.stringify({ path: document })
+  });
+}
+
 // The app's own page of its first tab, reached through the browser's debugging port of a run with
 // QUELTO_DEBUG_PORT set.
 export async function attachToApp(app, debugPort, { timeout = 90000 } = {}) {
@@ -191,4 +200,21 @@ export async function attachToApp(app, debugPort, { timeout = 90000 } = {}) {
   const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
     { what: 'the tab page', timeout });
   return { browser, page };
+}
+
+// The real program (with its chromium) on the document in user folders of its own, attached to
+// through its debugging port; `end()` closes both and removes the folders.
+export async function runAttached(file, { env = {}, config } = {}) {
+  const folders = userFolders({ config });
+  const debugPort = await freePort();
+  const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...env } });
+  const attached = await attachToApp(app, debugPort);
+  return {
+    file, app, folders, ...attached,
+    async end() {
+      await attached.browser.close().catch(() => {});
+      await app.stop();
+      folders.remove();
+    }
+  };
 }

@@ -297,6 +297,34 @@ describe('reading tools', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('the external editor, from the menu or its key, is asked for the selected text\'s line; its failure is shown', async () => {
+    const { page } = await openReadingPage();
+    const asked = [];
+    await page.route('**/_open-source', (route) => {
+      asked.push(route.request().postDataJSON());
+      route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'Failed to open editor: no vim' }) });
+    });
+    await contextMenuAt(page, 'p >> nth=0');
+    await menuEntry(page, 'previewMenu.edit').hover();
+    await menuEntry(page, 'previewMenu.editWithExternal', '_1').click();
+    await page.waitForSelector('.__md_toast_error', { hasText: 'Failed to open editor: no vim' });
+    assert.equal(typeof asked[0].text, 'string');
+
+    await page.evaluate(() => localStorage.setItem('quelto-shortcuts', JSON.stringify({ externalEdit: 'Ctrl+Shift+E' })));
+    await page.reload();
+    await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+    const selected = await page.evaluate(() => {
+      getSelection().selectAllChildren(document.querySelector('p'));
+      return String(getSelection()).trim();
+    });
+    const answered = page.waitForResponse((response) => new URL(response.url()).pathname === '/_open-source');
+    await page.keyboard.press('Control+Shift+E');
+    await answered;
+    assert.deepEqual(asked[1], { text: selected });
+    await page.evaluate(() => localStorage.removeItem('quelto-shortcuts'));
+    await page.close();
+  });
+
   test('the new-file dialog creates beside the document and opens it for editing; the about box names the version', async () => {
     const { page, errors } = await openReadingPage();
     const created = [];

@@ -20,5 +20,12 @@ TEST(XWindowHints, APictureThatDoesNotAddUpGivesNoIcon) {
     EXPECT_TRUE(net_wm_icon_cardinals(icon).empty()) << icon.width << "x" << icon.height;
 }
 
+TEST(XWindowHints, AWindowIsKnownByItsMarkerTitleOnly) {
+  EXPECT_EQ(window_of_marker_title(window_marker_title(1620537)), 1620537);
+  for (const char* title : {"", "about:blank", "quelto-window-", "quelto-window-12x", "quelto-window--3",
+                            "/home/user/quelto-window-5.md - quelto", "quelto-window-99999999999999999999"})
+    EXPECT_FALSE(window_of_marker_title(title)) << title;
+}
+
 }  // namespace
 }  // namespace quelto::platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -25,6 +26,8 @@ using Json = DevToolsClient::Json;
 constexpr auto start_timeout = 30s;
 constexpr auto command_timeout = 10s;
 constexpr auto close_grace = 3s;
+// A new window shows its marker title within a frame or two; a loaded machine may take longer.
+constexpr auto marker_timeout = 3s;
 
 // On a desktop the browser starts with one app-mode window (no tab strip, no address bar), kept
 // minimized; every view is a popup of it, which is an app window too. Popups of a data: document
@@ -38,6 +41,7 @@ class ChromiumContext final : public WebContext {
   ChromiumContext(WebContextOptions options, bool desktop) : WebContext(options.user_data_dir), options_(std::move(options)), desktop_(desktop) {}
 
   ~ChromiumContext() override {
+    if (shared_) shared_->on_shown_changed = nullptr;
     hints_.reset();
     if (!shared_) return;
     shared_->client->stop_listening("");
@@ -49,7 +53,12 @@ class ChromiumContext final : public WebContext {
                                                              .extra_arguments = options_.browser_arguments,
                                                              .has_display = desktop_,
                                                              .as_root = ::geteuid() == 0});
-    if (desktop_) arguments.back() = "--app=" + std::string(anchor_app_url);
+    if (desktop_) {
+      // The anchor is never shown: it opens off every screen and as small as the browser allows,
+      // where it waits to be parked.
+      arguments.back() = "--app=" + std::string(anchor_app_url);
+      arguments.insert(arguments.end() - 1, {"--window-position=-32000,-32000", "--window-size=1,1"});
+    }
     const auto program = chromium_program();
     if (program.empty()) return std::unexpected(std::string("chromium is not installed"));
     auto client = DevToolsClient::start(program, arguments, options_.post, options_.on_browser_exit);
@@ -78,6 +87,7 @@ class ChromiumContext final : public WebContext {
                                      if (report) report("the X server is gone");
                                      if (close) close();
                                    });
+      if (hints_) shared_->on_shown_changed = [this] { list_shown_windows(); };
       return open_anchor(initial);
     }
     return prepare_spare_page(initial);
@@ -109,8 +119,8 @@ class ChromiumContext final : public WebContext {
   }
 
   void set_window_frame(WindowFrame frame) override {
-    shared_->frame = frame;
-    for (auto* view : shared_->views) view->apply_frame();
+    const WindowState previous = std::exchange(shared_->frame, frame).state;
+    for (auto* view : shared_->views) view->apply_frame(previous);
   }
 
   void set_window_decoration(const WindowDecoration& decoration) override {
@@ -147,8 +157,27 @@ class ChromiumContext final : public WebContext {
     }
     auto window = wait("Browser.getWindowForTarget", {{"targetId", anchor_target_}});
     if (!window) return std::unexpected(window.error());
-    park_window(*shared_->client, window->value("windowId", 0LL), options_.on_error);
+    const long long window_id = window->value("windowId", 0LL);
+    show_marker_title(anchor_session_, window_id);
+    park_window(*shared_->client, window_id, shared_->window_manager, options_.on_error);
     return {};
+  }
+
+  // The window's marker title, by which the X side tells its window from the others; it lasts until
+  // the page it shows has a title of its own.
+  void show_marker_title(const std::string& session, long long window_id) {
+    if (!hints_) return;
+    const Json title = window_marker_title(window_id);
+    shared_->client->call("Runtime.evaluate", {{"expression", "document.title = " + title.dump()}}, session);
+  }
+
+  // Only the windows of shown views belong in the desktop's lists of windows.
+  void list_shown_windows() {
+    std::set<long long> shown;
+    for (const ChromiumView* view : shared_->views) {
+      if (view->visible()) shown.insert(view->window_id());
+    }
+    hints_->set_listed(std::move(shown));
   }
 
   std::expected<std::string, std::string> open_popup() {
@@ -172,9 +201,17 @@ class ChromiumContext final : public WebContext {
         "");
     if (auto found = shared_->client->await_all(answers, std::chrono::steady_clock::now() + command_timeout); !found)
       return std::unexpected(found.error());
-    return PageTarget{.target_id = *target,
-                      .session_id = answers[0].answer.get()->value("sessionId", std::string()),
-                      .window_id = answers[1].answer.get()->value("windowId", 0LL)};
+    PageTarget page{.target_id = *target,
+                    .session_id = answers[0].answer.get()->value("sessionId", std::string()),
+                    .window_id = answers[1].answer.get()->value("windowId", 0LL)};
+    // The page's own title would replace the marker: it loads once the window is known. A window
+    // never recognised only stays in the desktop's lists.
+    if (hints_) {
+      show_marker_title(page.session_id, page.window_id);
+      if (!hints_->await_window(page.window_id, marker_timeout) && options_.on_error)
+        options_.on_error("the desktop did not show the new window's marker title");
+    }
+    return page;
   }
 
   // Without a desktop the browser opens a tab of its own at start: the first view takes it, and its

@@ -1,6 +1,8 @@
 #include "platform/web_view/chromium_view.h"
 
 #include <algorithm>
+#include <array>
+#include <thread>
 
 #include "platform/web_view/page_bridge.h"
 #include "platform/web_view/view_id.h"
@@ -18,6 +20,10 @@ using Json = DevToolsClient::Json;
 
 // A page of a browser on a loaded machine may take many seconds to answer its first commands.
 constexpr auto setup_timeout = std::chrono::seconds(30);
+// A window manager restores a window within a few frames; a loaded machine may take a second or two.
+constexpr auto restore_poll = std::chrono::milliseconds(20);
+constexpr auto restore_recheck = std::chrono::milliseconds(150);
+constexpr int restore_tries = 100;
 
 Json color_json(Rgba color) {
   return Json{{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a / 255.0}};
@@ -119,6 +125,7 @@ ChromiumView::ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarge
 
 ChromiumView::~ChromiumView() {
   std::erase(shared_->views, this);
+  if (shared_->on_shown_changed) shared_->on_shown_changed();
   shared_->client->stop_listening(target_.session_id);
   shared_->client->call("Target.closeTarget", {{"targetId", target_.target_id}}, "");
 }
@@ -208,14 +215,24 @@ void ChromiumView::apply_color_scheme() {
   command("Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared_->scheme)}});
 }
 
-void ChromiumView::apply_frame() { place_window(); }
+void ChromiumView::apply_frame(WindowState previous) { place_window(true, previous == WindowState::minimized); }
 
 // The view's window follows the main window: the shown one takes the window's state and place,
-// hidden ones are parked.
-void ChromiumView::place_window(bool raise) {
+// hidden ones are parked. Under a window manager the shown window is minimized where it is: the
+// user brings it back from the task bar, which knows nothing of parking, so it must come back in
+// place. A bare X server cannot minimize, so there it is parked like a hidden one.
+void ChromiumView::place_window(bool raise, bool restoring) {
+  ++placement_;
+  restoring_ = false;
+  if (shared_->on_shown_changed) shared_->on_shown_changed();
   const WindowFrame& frame = shared_->frame;
+  if (visible_ && frame.state == WindowState::minimized && shared_->window_manager) {
+    set_window_bounds(*shared_->client, target_.window_id, {{"windowState", "minimized"}}, shared_->on_error);
+    return;
+  }
   if (!visible_ || frame.state == WindowState::minimized) {
-    park_window(*shared_->client, target_.window_id, shared_->on_error);
+    park_window(*shared_->client, target_.window_id, shared_->window_manager, shared_->on_error);
+    minimized_ = shared_->window_manager;
     emulate_hidden_size();
     return;
   }
@@ -225,8 +242,67 @@ void ChromiumView::place_window(bool raise) {
     command("Emulation.clearDeviceMetricsOverride", Json::object());
     emulated_size_.reset();
   }
+  if (shared_->window_manager && (minimized_ || restoring)) return restore_window(raise, restore_tries);
   set_window_bounds(*shared_->client, target_.window_id, view_window_bounds(frame, bounds_), shared_->on_error);
   if (raise) command("Page.bringToFront", Json::object());
+}
+
+// The browser moves no minimized window, and it learns that the window manager restored one only
+// some frames later: the window is asked back to the normal state, and placed once the browser
+// reads it so. A window manager still carrying out an earlier minimize (a view hidden just before)
+// may minimize it again after that: a last look catches it, and the restore starts over.
+void ChromiumView::restore_window(bool raise, int tries_left) {
+  restoring_ = true;
+  set_window_bounds(*shared_->client, target_.window_id, {{"windowState", "normal"}}, shared_->on_error);
+  if (raise) command("Page.bringToFront", Json::object());
+  after_restore_request(placement_, tries_left);
+}
+
+void ChromiumView::after_restore_request(std::uint64_t placement, int tries_left) {
+  shared_->client->call(
+      "Browser.getWindowBounds", {{"windowId", target_.window_id}}, "",
+      [self = std::weak_ptr(self_), placement, tries_left](auto answer) {
+        const auto alive = self.lock();
+        if (!alive || (*alive)->placement_ != placement || !answer) return;
+        ChromiumView& view = **alive;
+        const Json bounds = answer->value("bounds", Json::object());
+        const bool still_minimized = bounds.value("windowState", std::string()) == "minimized";
+        if (still_minimized && tries_left <= 0) {
+          view.restoring_ = false;
+          if (view.shared_->on_error) view.shared_->on_error("a window did not come back from the minimized state");
+          return;
+        }
+        if (still_minimized) {
+          return view.later(restore_poll, [placement, tries_left](ChromiumView& again) {
+            if (again.placement_ == placement) again.restore_window(false, tries_left - 1);
+          });
+        }
+        // Back: placed now, then a last look. The window manager may place a window it brings back
+        // by its own rule after the browser read it restored; a look that finds it elsewhere places
+        // it again.
+        const Json wanted = view_window_bounds(view.shared_->frame, view.bounds_);
+        const bool misplaced = std::ranges::any_of(std::array{"left", "top", "width", "height"}, [&](const char* key) {
+          return wanted.contains(key) && bounds.value(key, Json()) != wanted[key];
+        });
+        if (view.restoring_ || (misplaced && tries_left > 0)) {
+          view.restoring_ = false;
+          view.minimized_ = false;
+          set_window_bounds(*view.shared_->client, view.target_.window_id, wanted, view.shared_->on_error);
+          // A few looks at the most: a window manager that keeps the window elsewhere is not fought.
+          view.later(restore_recheck, [placement, tries_left](ChromiumView& again) {
+            if (again.placement_ == placement) again.after_restore_request(placement, tries_left - restore_tries / 4);
+          });
+        }
+      });
+}
+
+void ChromiumView::later(std::chrono::milliseconds delay, std::function<void(ChromiumView&)> task) {
+  std::thread([delay, post = shared_->post, self = std::weak_ptr(self_), task = std::move(task)] {
+    std::this_thread::sleep_for(delay);
+    post([self, task] {
+      if (const auto alive = self.lock()) task(**alive);
+    });
+  }).detach();
 }
 
 // Chromium does not resize the page of a parked (minimized) window, yet a hidden tab's page must
@@ -257,7 +333,7 @@ void ChromiumView::read_window_frame() {
 void ChromiumView::on_event(const std::string& method, const Json& params) {
   if (method == "Runtime.bindingCalled") {
     const auto name = params.value("name", std::string());
-    if (name == frame_binding_name && visible_) return read_window_frame();
+    if (name == frame_binding_name && visible_ && !restoring_) return read_window_frame();
     if (name != ipc_binding_name || !options_.on_message) return;
     auto deliver = options_.on_message;  // the handler may close this view
     deliver(params.value("payload", std::string()));

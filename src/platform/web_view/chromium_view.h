@@ -28,6 +28,8 @@ struct ChromiumViewShared {
   std::optional<DevToolsClient::DeferredAnswer> cookie;
   std::vector<ChromiumView*> views;
   bool window_manager = false;  // a window manager runs on the desktop: minimizing hides a window
+  // On a desktop: a view was shown or hidden, so the windows the desktop may list changed.
+  std::function<void()> on_shown_changed;
 };
 
 // A page target the context created and attached to.
@@ -49,6 +51,7 @@ class ChromiumView final : public WebView {
 
   std::uint64_t id() const override { return id_; }
   const std::string& target_id() const { return target_.target_id; }
+  long long window_id() const { return target_.window_id; }
 
   void navigate(const std::string& url) override;
   void set_visible(bool visible) override;
@@ -65,7 +68,8 @@ class ChromiumView final : public WebView {
 
   // Context-wide settings that reach every view.
   void apply_color_scheme();
-  void apply_frame();
+  // `previous`: the state the window was in before this frame, as set or as the user left it.
+  void apply_frame(WindowState previous);
 
  private:
   void command(const std::string& method, DevToolsClient::Json params);
@@ -74,8 +78,13 @@ class ChromiumView final : public WebView {
   // Ends a paused document request by the hook's answer, asking it again as started by a person
   // when the page reported a link click to that address.
   void decide_navigation(const std::string& request_id, const std::string& url);
-  // `raise`: the shown window comes to the top of the others.
-  void place_window(bool raise = true);
+  // `raise`: the shown window comes to the top of the others. `restoring`: the window comes back
+  // from the minimized state.
+  void place_window(bool raise = true, bool restoring = false);
+  // Under a window manager: brings the minimized window back, then places it (see the definition).
+  void restore_window(bool raise, int tries_left);
+  void after_restore_request(std::uint64_t placement, int tries_left);
+  void later(std::chrono::milliseconds delay, std::function<void(ChromiumView&)> task);
   void emulate_hidden_size();
   void read_window_frame();
 
@@ -87,6 +96,11 @@ class ChromiumView final : public WebView {
   PixelRect bounds_;
   bool visible_;
   std::optional<PageSize> emulated_size_;  // the page's size while the view is hidden
+  bool minimized_ = false;  // hidden under a window manager: its window is minimized
+  // Counts the program's placements of the window; a restore still under way belongs to the latest.
+  std::uint64_t placement_ = 0;
+  bool restoring_ = false;  // the window is on its way back: what it reads meanwhile is no user's doing
+  std::shared_ptr<ChromiumView*> self_ = std::make_shared<ChromiumView*>(this);  // for tasks run later
   // Addresses the page's main frame was last sent to by a click on a link, newest last.
   std::deque<std::string> clicked_links_;
 };

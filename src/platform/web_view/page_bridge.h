@@ -20,7 +20,8 @@ inline constexpr std::string_view ipc_bridge_script = R"JS((() => {
 // as a figure. A resize event counts as a change whatever the window reads by the time it is
 // handled: a window manager that refuses a state may put the old place back within a few frames.
 // Moves fire no event and full screen need not change the place at all, so a light look twice a
-// second compares the place and the display mode. The browser's record of the window (its state
+// second compares the place and the display mode. A window minimized or brought back keeps its place:
+// the page's visibility tells of it. The browser's record of the window (its state
 // above all) can lag what the page already sees, so the page says so again at each look for two
 // seconds after a change; a look that finds nothing new changes nothing natively.
 inline constexpr std::string_view frame_binding_name = "__queltoFrame";
@@ -45,6 +46,7 @@ inline constexpr std::string_view frame_watch_script = R"JS((() => {
     say();
   };
   addEventListener("resize", changed);
+  document.addEventListener("visibilitychange", changed);
   fullscreen.addEventListener("change", changed);
   setInterval(look, 500);
 })();)JS";

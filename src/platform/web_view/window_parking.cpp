@@ -10,9 +10,11 @@ void set_window_bounds(DevToolsClient& client, long long window_id, DevToolsClie
               });
 }
 
-void park_window(DevToolsClient& client, long long window_id, const std::function<void(std::string)>& on_error) {
+void park_window(DevToolsClient& client, long long window_id, bool window_manager,
+                 const std::function<void(std::string)>& on_error) {
   constexpr int far_away = -32000;
-  set_window_bounds(client, window_id, {{"windowState", "normal"}, {"left", far_away}, {"top", far_away}}, on_error);
+  if (!window_manager)
+    set_window_bounds(client, window_id, {{"windowState", "normal"}, {"left", far_away}, {"top", far_away}}, on_error);
   set_window_bounds(client, window_id, {{"windowState", "minimized"}}, on_error);
 }
 

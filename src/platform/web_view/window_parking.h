@@ -10,9 +10,10 @@ namespace quelto::platform {
 void set_window_bounds(DevToolsClient& client, long long window_id, DevToolsClient::Json bounds,
                        const std::function<void(std::string)>& on_error);
 
-// Moves the window far off every screen, then minimizes it. Minimizing alone needs a window manager
-// (a bare X server keeps "minimized" windows on screen); off screen alone would leave the window in
-// the task bar.
-void park_window(DevToolsClient& client, long long window_id, const std::function<void(std::string)>& on_error);
+// Hides the window. Under a window manager it is minimized where it is, so that it comes back in
+// place whoever restores it; a bare X server keeps "minimized" windows on screen, so there it is
+// moved far off every screen first.
+void park_window(DevToolsClient& client, long long window_id, bool window_manager,
+                 const std::function<void(std::string)>& on_error);
 
 }  // namespace quelto::platform

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <map>
 
 #include "platform/environment.h"
@@ -22,8 +23,10 @@ namespace {
 // Far above any icon a window manager shows; a bigger picture is not worth its megabytes per window.
 constexpr std::uint64_t max_icon_pixels = 1024 * 1024;
 
+constexpr std::string_view marker_prefix = "quelto-window-";
+
 struct Atoms {
-  Atom pid, icon, state, above, wm_state;
+  Atom pid, icon, state, above, skip_taskbar, skip_pager, wm_state, name, utf8;
 };
 
 // The 32-bit items of a window property (Xlib hands them over as longs); empty when it is missing.
@@ -45,7 +48,35 @@ std::vector<unsigned long> read_property(const Xlib& x, Display* display, XWindo
   return items;
 }
 
+// A text property of 8-bit items; empty when it is missing or of another type.
+std::string read_text(const Xlib& x, Display* display, XWindow window, Atom property, Atom type) {
+  constexpr long max_longs = 64;  // 256 bytes: more than any marker title
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (x.get_window_property(display, window, property, 0, max_longs, False, type, &actual_type, &format, &count, &after,
+                            &data) == Success &&
+      data != nullptr && format == 8 && actual_type == type)
+    text.assign(reinterpret_cast<const char*>(data), count);
+  if (data != nullptr) x.free(data);
+  return text;
+}
+
 }  // namespace
+
+std::string window_marker_title(long long window_id) { return std::string(marker_prefix) + std::to_string(window_id); }
+
+std::optional<long long> window_of_marker_title(std::string_view title) {
+  if (!title.starts_with(marker_prefix)) return std::nullopt;
+  title.remove_prefix(marker_prefix.size());
+  long long id = 0;
+  const auto [end, error] = std::from_chars(title.data(), title.data() + title.size(), id);
+  if (error != std::errc() || end != title.data() + title.size() || title.empty() || title.front() == '-')
+    return std::nullopt;
+  return id;
+}
 
 std::vector<unsigned long> net_wm_icon_cardinals(const WindowIcon& icon) {
   const std::uint64_t pixels = std::uint64_t{icon.width} * icon.height;
@@ -91,7 +122,11 @@ std::unique_ptr<XWindowHints> XWindowHints::start(pid_t browser, std::function<v
                 .icon = atom("_NET_WM_ICON"),
                 .state = atom("_NET_WM_STATE"),
                 .above = atom("_NET_WM_STATE_ABOVE"),
-                .wm_state = atom("WM_STATE")}});
+                .skip_taskbar = atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                .skip_pager = atom("_NET_WM_STATE_SKIP_PAGER"),
+                .wm_state = atom("WM_STATE"),
+                .name = atom("_NET_WM_NAME"),
+                .utf8 = atom("UTF8_STRING")}});
   return std::unique_ptr<XWindowHints>(new XWindowHints(std::move(connection), browser, std::move(on_display_lost)));
 }
 
@@ -133,6 +168,32 @@ void XWindowHints::set(const WindowDecoration& decoration) {
     if (decoration.topmost || wanted_.above) wanted_.above = decoration.topmost;
     wanted_.icon = decoration.icon ? net_wm_icon_cardinals(*decoration.icon) : std::vector<unsigned long>{};
   }
+  wake();
+}
+
+void XWindowHints::set_listed(std::set<long long> window_ids) {
+  {
+    std::lock_guard lock(mutex_);
+    if (wanted_.listed == window_ids) return;
+    wanted_.listed = std::move(window_ids);
+  }
+  wake();
+}
+
+bool XWindowHints::await_window(long long window_id, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return known_changed_.wait_for(lock, timeout, [&] { return known_.contains(window_id); });
+}
+
+void XWindowHints::learned(long long window_id) {
+  {
+    std::lock_guard lock(mutex_);
+    known_.insert(window_id);
+  }
+  known_changed_.notify_all();
+}
+
+void XWindowHints::wake() {
   const std::uint64_t one = 1;
   (void)!::write(connection_->wake, &one, sizeof one);
 }
@@ -143,16 +204,22 @@ namespace {
 // that owns the display.
 class BrowserWindows {
  public:
-  BrowserWindows(const Xlib& x, Display* display, const Atoms& atoms, pid_t browser)
-      : x_(x), display_(display), atoms_(atoms), browser_(browser), root_(DefaultRootWindow(display)) {}
+  BrowserWindows(const Xlib& x, Display* display, const Atoms& atoms, pid_t browser,
+                 std::function<void(long long)> on_learned)
+      : x_(x),
+        display_(display),
+        atoms_(atoms),
+        browser_(browser),
+        root_(DefaultRootWindow(display)),
+        on_learned_(std::move(on_learned)) {}
 
   // Every window of the process so far, and news of those to come.
   void watch_screen(const WantedHints& wanted) {
     x_.select_input(display_, root_, SubstructureNotifyMask);
-    for (const XWindow top : children(root_)) {
+    for (const XWindow top : x_children(x_, display_, root_)) {
       watch(top, wanted);
       // A reparenting window manager keeps the client window inside its frame.
-      for (const XWindow inner : children(top)) watch(inner, wanted);
+      for (const XWindow inner : x_children(x_, display_, top)) watch(inner, wanted);
     }
   }
 
@@ -163,40 +230,49 @@ class BrowserWindows {
       applied_.erase(event.xdestroywindow.window);
     } else if (event.type == PropertyNotify) {
       const XWindow window = event.xproperty.window;
-      if (event.xproperty.atom == atoms_.pid) {
+      const Atom property = event.xproperty.atom;
+      if (property == atoms_.pid) {
         take_if_ours(window, wanted);
-      } else if (event.xproperty.atom == atoms_.icon && applied_.contains(window)) {
-        apply_icon(window, wanted.icon);
+      } else if (const auto found = applied_.find(window); found != applied_.end()) {
+        if (property == atoms_.icon) apply_icon(window, wanted.icon);
+        if (property == atoms_.name) learn_id(found->second, window, wanted);
+        // Managed now, or its states changed: the window manager's lists may need telling again.
+        if (property == atoms_.wm_state || property == atoms_.state) apply_listing(window, found->second, wanted);
       }
     }
   }
 
   void apply_all(const WantedHints& wanted) {
-    for (const auto& [window, above] : applied_) apply(window, wanted);
+    for (const auto& [window, applied] : applied_) apply(window, wanted);
   }
 
  private:
-  std::vector<XWindow> children(XWindow parent) {
-    XWindow root = 0, parent_of = 0;
-    XWindow* list = nullptr;
-    unsigned int count = 0;
-    std::vector<XWindow> found;
-    if (x_.query_tree(display_, parent, &root, &parent_of, &list, &count) != 0 && list != nullptr)
-      found.assign(list, list + count);
-    if (list != nullptr) x_.free(list);
-    return found;
-  }
-
   // Property changes tell when the browser names a new window as its own and when it sets an icon.
   void watch(XWindow window, const WantedHints& wanted) {
     x_.select_input(display_, window, PropertyChangeMask | StructureNotifyMask);
     take_if_ours(window, wanted);
   }
 
+  // What a window of the browser was last given, and which browser window it is once known.
+  struct Applied {
+    std::optional<bool> above;
+    std::optional<long long> id;
+  };
+
   void take_if_ours(XWindow window, const WantedHints& wanted) {
     if (applied_.contains(window) || !belongs(window)) return;
-    applied_[window] = std::nullopt;
+    Applied& applied = applied_[window];
+    learn_id(applied, window, wanted);
     apply(window, wanted);
+  }
+
+  // The id stays once learnt: the page's own title replaces the marker soon after.
+  void learn_id(Applied& applied, XWindow window, const WantedHints& wanted) {
+    if (applied.id) return;
+    applied.id = window_of_marker_title(read_text(x_, display_, window, atoms_.name, atoms_.utf8));
+    if (!applied.id) return;
+    apply_listing(window, applied, wanted);
+    on_learned_(*applied.id);
   }
 
   bool belongs(XWindow window) {
@@ -205,11 +281,44 @@ class BrowserWindows {
   }
 
   void apply(XWindow window, const WantedHints& wanted) {
+    Applied& applied = applied_[window];
     apply_icon(window, wanted.icon);
-    if (wanted.above && applied_[window] != wanted.above) {
+    if (wanted.above && applied.above != wanted.above) {
       set_above(window, *wanted.above);
-      applied_[window] = wanted.above;
+      applied.above = wanted.above;
     }
+    apply_listing(window, applied, wanted);
+  }
+
+  // A window of a view that is not shown, or of none, stays out of the task bar and the pager. Only
+  // a window manager keeps such lists, and it takes the change only as a request once it manages the
+  // window; until then (and without one) nothing is asked. Asked again only while the window's
+  // states differ from what it is to have, so the manager's own answer ends the exchange.
+  void apply_listing(XWindow window, const Applied& applied, const WantedHints& wanted) {
+    if (!applied.id || !managed(window)) return;
+    const bool skip = !wanted.listed.contains(*applied.id);
+    const auto states = read_property(x_, display_, window, atoms_.state, XA_ATOM, 64);
+    const auto has = [&](Atom state) { return std::ranges::find(states, state) != states.end(); };
+    if (has(atoms_.skip_taskbar) == skip && has(atoms_.skip_pager) == skip) return;
+    ask_state(window, skip, atoms_.skip_taskbar, atoms_.skip_pager);
+  }
+
+  bool managed(XWindow window) {
+    return !read_property(x_, display_, window, atoms_.wm_state, atoms_.wm_state, 2).empty();
+  }
+
+  // _NET_WM_STATE_ADD or _REMOVE of one or two states, as a request to the window manager.
+  void ask_state(XWindow window, bool add, Atom first, Atom second = None) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = atoms_.state;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = add ? 1 : 0;
+    message.xclient.data.l[1] = static_cast<long>(first);
+    message.xclient.data.l[2] = static_cast<long>(second);
+    message.xclient.data.l[3] = 1;  // from an application
+    x_.send_event(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
   }
 
   // Set only when it differs: each set comes back as a property change.
@@ -225,18 +334,7 @@ class BrowserWindows {
   // A window the window manager manages (it has WM_STATE) changes state by asking the manager; one
   // it does not manage yet carries the state the manager will read when it does.
   void set_above(XWindow window, bool above) {
-    if (!read_property(x_, display_, window, atoms_.wm_state, atoms_.wm_state, 2).empty()) {
-      XEvent message{};
-      message.xclient.type = ClientMessage;
-      message.xclient.window = window;
-      message.xclient.message_type = atoms_.state;
-      message.xclient.format = 32;
-      message.xclient.data.l[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
-      message.xclient.data.l[1] = static_cast<long>(atoms_.above);
-      message.xclient.data.l[3] = 1;  // from an application
-      x_.send_event(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
-      return;
-    }
+    if (managed(window)) return ask_state(window, above, atoms_.above);
     auto states = read_property(x_, display_, window, atoms_.state, XA_ATOM, 64);
     std::erase(states, atoms_.above);
     if (above) states.push_back(atoms_.above);
@@ -249,14 +347,15 @@ class BrowserWindows {
   const Atoms& atoms_;
   pid_t browser_;
   XWindow root_;
-  std::map<XWindow, std::optional<bool>> applied_;  // the browser's windows and the "above" each has
+  std::function<void(long long)> on_learned_;
+  std::map<XWindow, Applied> applied_;  // the browser's windows
 };
 
 }  // namespace
 
 void XWindowHints::run() {
   Connection& c = *connection_;
-  BrowserWindows windows(c.x, c.display, c.atoms, browser_);
+  BrowserWindows windows(c.x, c.display, c.atoms, browser_, [this](long long window_id) { learned(window_id); });
   // The thread's own copy: taken when the owner says there is news, not at every event.
   const auto take_wanted = [this] {
     std::lock_guard lock(mutex_);

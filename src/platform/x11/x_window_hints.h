@@ -1,15 +1,22 @@
 #pragma once
-// "Always on top" and the icon of the browser's windows, which are what the user sees of the main
-// window. The DevTools protocol has neither, so they go to the window manager as X properties of
-// every window of the browser process, present and future. The browser shows each page's favicon as
-// its app window's icon: whenever it replaces the icon, the thread here sets it back.
+// "Always on top", the icon and the task bar entries of the browser's windows, which are what the
+// user sees of the main window. The DevTools protocol has none of them, so they go to the window
+// manager as X properties of every window of the browser process, present and future. The browser
+// shows each page's favicon as its app window's icon: whenever it replaces the icon, the thread here
+// sets it back. Only the windows of shown views belong in the window manager's lists (task bar,
+// pager, window switcher): every other window of the browser is one the user must not reach.
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,10 +28,18 @@ namespace quelto::platform {
 // picture without pixels. Pictures larger than the cap are left out (the window manager scales).
 std::vector<unsigned long> net_wm_icon_cardinals(const WindowIcon& icon);
 
-// What the browser's windows are to have; "above" unset leaves their stacking alone.
+// The browser names its X windows by no id of its own. A window is told apart by a title it shows
+// for a moment, before its page loads: the browser's window id behind a fixed prefix.
+std::string window_marker_title(long long window_id);
+std::optional<long long> window_of_marker_title(std::string_view title);
+
+// What the browser's windows are to have; "above" unset leaves their stacking alone. `listed`: the
+// browser window ids of the windows the window manager may list; the other windows whose id is
+// known are left out of its lists.
 struct WantedHints {
   std::optional<bool> above;
   std::vector<unsigned long> icon;
+  std::set<long long> listed;
 };
 
 class XWindowHints {
@@ -37,6 +52,10 @@ class XWindowHints {
   XWindowHints& operator=(const XWindowHints&) = delete;
 
   void set(const WindowDecoration& decoration);
+  void set_listed(std::set<long long> window_ids);
+  // Waits until the X window showing the marker title of that browser window is known; false when
+  // the time runs out first.
+  bool await_window(long long window_id, std::chrono::milliseconds timeout);
 
  private:
   struct Connection;
@@ -44,11 +63,15 @@ class XWindowHints {
 
   XWindowHints(std::unique_ptr<Connection> connection, pid_t browser, std::function<void()> on_display_lost);
   void run();
+  void wake();
+  void learned(long long window_id);
 
   std::unique_ptr<Connection> connection_;
   pid_t browser_;
   std::mutex mutex_;
   WantedHints wanted_;  // guarded by mutex_
+  std::set<long long> known_;  // window ids whose X window is known; guarded by mutex_
+  std::condition_variable known_changed_;
   std::atomic<bool> stopping_{false};
   // Shared with the thread, which may still tell it after this is gone.
   std::shared_ptr<std::atomic<ThreadEnd>> end_ = std::make_shared<std::atomic<ThreadEnd>>(ThreadEnd::running);

@@ -61,7 +61,8 @@ std::optional<Xlib> load() {
       bind(x11, "XCloseDisplay", lib.close_display) && bind(x11, "XInternAtom", lib.intern_atom) &&
       bind(x11, "XResourceManagerString", lib.resource_manager_string) && bind(x11, "XQueryTree", lib.query_tree) &&
       bind(x11, "XGetWindowProperty", lib.get_window_property) && bind(x11, "XChangeProperty", lib.change_property) &&
-      bind(x11, "XGetWindowAttributes", lib.get_window_attributes) && bind(x11, "XSendEvent", lib.send_event) &&
+      bind(x11, "XGetWindowAttributes", lib.get_window_attributes) &&
+      bind(x11, "XTranslateCoordinates", lib.translate_coordinates) && bind(x11, "XSendEvent", lib.send_event) &&
       bind(x11, "XSelectInput", lib.select_input) && bind(x11, "XNextEvent", lib.next_event) &&
       bind(x11, "XPending", lib.pending) && bind(x11, "XFlush", lib.flush) && bind(x11, "XFree", lib.free) &&
       bind(x11, "XSetErrorHandler", lib.set_error_handler) && bind(x11, "XConnectionNumber", lib.connection_number) &&
@@ -88,6 +89,17 @@ void on_display_lost(Display* display, std::function<void()> notice) {
   } else {
     notices.by_display.erase(display);
   }
+}
+
+std::vector<::Window> x_children(const Xlib& x, Display* display, ::Window parent) {
+  ::Window root = 0, parent_of = 0;
+  ::Window* list = nullptr;
+  unsigned int count = 0;
+  std::vector<::Window> found;
+  if (x.query_tree(display, parent, &root, &parent_of, &list, &count) != 0 && list != nullptr)
+    found.assign(list, list + count);
+  if (list != nullptr) x.free(list);
+  return found;
 }
 
 const Xlib* xlib() {

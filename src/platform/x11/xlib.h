@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <functional>
+#include <vector>
 
 namespace quelto::platform {
 
@@ -17,6 +18,7 @@ struct Xlib {
   decltype(&XGetWindowProperty) get_window_property;
   decltype(&XChangeProperty) change_property;
   decltype(&XGetWindowAttributes) get_window_attributes;
+  decltype(&XTranslateCoordinates) translate_coordinates;
   decltype(&XSendEvent) send_event;
   decltype(&XSelectInput) select_input;
   decltype(&XNextEvent) next_event;
@@ -34,6 +36,9 @@ struct Xlib {
 // once, on the thread that found out, and that thread then waits for the process to end: the notice
 // is to start the program's own exit. Losing it on any other connection ends the process at once.
 const Xlib* xlib();
+
+// The child windows of a window, bottom first; empty when it has none or is gone.
+std::vector<::Window> x_children(const Xlib& x, Display* display, ::Window parent);
 
 // Sets what losing the X server on that connection does; an empty notice drops it (before the
 // connection is closed).

@@ -9,6 +9,7 @@
 #include "instance/instance_record.h"
 #include "platform/desktop.h"
 #include "platform/window/monitors.h"
+#include "platform/window/window_cascade.h"
 #include "platform/window/window_front.h"
 #include "shell/window/browser_options.h"
 #include "shell/tabs/tab_webview.h"
@@ -61,7 +62,7 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
   context.ipc_context.window = std::make_shared<platform::Window>(
       platform::WindowSpec{.title = window_title(active->md_file->copy(), config.ui.title_format),
                            .icon = load_window_icon(),
-                           .client = placement.client,
+                           .client = platform::clear_of_program_windows(placement.client, monitors),
                            .maximized = placement.maximized},
       std::move(monitors));
   write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());

@@ -1,9 +1,9 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <future>
-#include <regex>
 
 #include "live_session/live_state.h"
 #include "server/editor_api/document_write.h"
@@ -190,7 +190,7 @@ TEST_F(EditorApiRoutes, AssetIsStoredBesideTheDocumentUnderANewName) {
   const Sent png{.content_type = "application/octet-stream", .headers = {{"x-filetype", "image/png"}}};
   const auto first = call("POST", "/_edit/asset", std::string("\x89PNG\0", 5), 200, png);
   const std::string relative = first["relative"];
-  EXPECT_TRUE(std::regex_match(relative, std::regex(R"(\.__assets/img_\d{8}_\d{6}_\d{3}\.png)"))) << relative;
+  EXPECT_TRUE(RE2::FullMatch(relative, R"(\.__assets/img_\d{8}_\d{6}_\d{3}\.png)")) << relative;
   EXPECT_EQ(first["display"], "pasted.png");
   EXPECT_EQ(first["alt"], "pasted");
   EXPECT_EQ(first["isImage"], true);
@@ -205,7 +205,7 @@ TEST_F(EditorApiRoutes, AssetIsStoredBesideTheDocumentUnderANewName) {
                                         {"ok", true},
                                         {"relative", pdf["relative"]}})
                             .dump());
-  EXPECT_TRUE(std::regex_match(pdf["relative"].get<std::string>(), std::regex(R"(\.__assets/file_[\d_]+\.pdf)")));
+  EXPECT_TRUE(RE2::FullMatch(pdf["relative"].get<std::string>(), R"(\.__assets/file_[\d_]+\.pdf)"));
   EXPECT_EQ(call("POST", "/_edit/asset", "x", 403, {.content_type = "application/octet-stream", .tab = 1}).dump(),
             R"({"error":"非法文件路径","ok":false})");
 }

@@ -51,12 +51,16 @@ class OpenSourceRoute : public ::testing::Test {
 
   testing::TempUserFolders folders;
   testing::TempDir dir;
+  testing::TempDir programs;
   fs::path journal = dir.path() / "journal.jsonl";
   fs::path script = dir.path() / "script.json";
   testing::ScopedEnv env{{"QUELTO_PLATFORM", "fake"},
                          {"QUELTO_PLATFORM_JOURNAL", journal.string()},
                          {"QUELTO_PLATFORM_SCRIPT", script.string()},
-                         {"MD_EDITOR", std::nullopt}};
+                         {"MD_EDITOR", std::nullopt},
+                         {"VISUAL", std::nullopt},
+                         {"EDITOR", std::nullopt},
+                         {"PATH", programs.path().string()}};  // no editor of the machine's own
   testing::TestServer server{0};
 };
 
@@ -91,6 +95,25 @@ TEST_F(OpenSourceRoute, FailedChoicesFallThroughToTheConfiguredEditorThenNotepad
   write_file(config_file_path(), R"({"editor":"notepad"})");
   EXPECT_EQ(open("nowhere in it").body, R"({"line":1,"ok":true})");
   EXPECT_EQ(started().back(), json({"notepad", path}));
+}
+
+// Where no known editor is installed (a Linux desktop): the user's $VISUAL or $EDITOR in the
+// desktop's terminal, then a desktop editor, each at the line.
+TEST_F(OpenSourceRoute, WithoutAKnownEditorTheUsersOwnThenADesktopEditorOpensAtTheLine) {
+  const std::string path = document().string();
+  const auto install = [&](const char* program) {
+    write_file(programs.path() / program, "#!/bin/sh\n");
+    fs::permissions(programs.path() / program, fs::perms::owner_all);
+  };
+  install("x-terminal-emulator");
+  install("kate");
+  {
+    testing::ScopedEnv own{{"EDITOR", "nano"}};
+    EXPECT_EQ(open("Hello world").body, R"({"line":3,"ok":true})");
+    EXPECT_EQ(started().back(), json({"x-terminal-emulator", "-e", "nano", "+3", path}));
+  }
+  EXPECT_EQ(open("Hello world").body, R"({"line":3,"ok":true})");
+  EXPECT_EQ(started().back(), json({"kate", "--line", "3", path}));
 }
 
 TEST_F(OpenSourceRoute, FailuresAnswer500WithTheMessage) {

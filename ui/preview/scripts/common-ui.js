@@ -705,6 +705,16 @@
     selection.addRange(range);
   }
 
+  // The document in the user's own editor, at the source line of the selected text (the first line
+  // without a selection); the editor's failure is shown.
+  function openExternalEditor() {
+    var selection = window.getSelection ? String(window.getSelection()).trim() : '';
+    postJson('/_open-source', { text: selection }).then(function (answer) {
+      if (!answer.ok) toast(answer.error || t('common.unknownError'), 'error');
+    }, function (failure) { toast(String((failure && failure.message) || failure), 'error'); });
+  }
+  if (!window.__mdOpenExternalEditor && !window.__mdExportStatic) window.__mdOpenExternalEditor = openExternalEditor;
+
   function editEntries() {
     var loadEdit = hook('__mdLoadEditJs');
     if (!loadEdit && !hook('__mdEnterLiveEdit')) return [];
@@ -804,6 +814,9 @@
     if (matches(binding('fullscreen'), event)) {
       event.preventDefault();
       toggleFullscreen();
+    } else if (matches(binding('externalEdit'), event) && hook('__mdOpenExternalEditor')) {
+      event.preventDefault();
+      hook('__mdOpenExternalEditor')();
     } else if (event.altKey && !event.ctrlKey && !event.metaKey && (event.key === 'ArrowLeft' || event.key === 'ArrowRight')) {
       if (typing(event.target)) return;
       event.preventDefault();

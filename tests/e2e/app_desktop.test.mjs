@@ -1,0 +1,142 @@
+// The program's windows as a desktop with a window manager (openbox on a private Xvfb) lists and
+// shows them: the browser's windows behind the views are the main window the user sees.
+import { describe, test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { tempDir } from './harness.mjs';
+import { postPath, programEnv, runAttached, runToExit, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { managedClients, placeOf, shownPlaces, startOpenbox, startXScreen, watchShownWindows, xprop } from './x_screen.mjs';
+
+// A browser start on a busy two-core machine can take many seconds; only a hang should fail.
+const START_DEADLINE = 90000;
+
+const work = tempDir('quelto-app-desktop-');
+after(() => fs.rmSync(work, { recursive: true, force: true }));
+
+const logged = (app, text) => waitFor(() => app.output.stderr.includes(text), { what: text, timeout: START_DEADLINE });
+
+function runOn(name, text, env, config) {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, text);
+  return runAttached(file, { env, config });
+}
+
+const xvfb = fs.existsSync('/usr/bin/Xvfb');
+const wmctrl = xvfb && ['/usr/bin/openbox', '/usr/bin/wmctrl'].every((tool) => fs.existsSync(tool));
+
+describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
+  const xdotool = xvfb && fs.existsSync('/usr/bin/xdotool');
+  test('on an X screen: the start shows no window but the main one, where it belongs', { skip: !xdotool && 'Xvfb or xdotool missing' },
+    async () => {
+      const screen = await startXScreen();
+      const watch = watchShownWindows(screen.display);
+      let run;
+      try {
+        run = await runOn('start.md', '# Started\n', { DISPLAY: screen.display });
+        await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        // Windows parked off the screen are not seen; the main window has the default size, centred on
+        // the screen's one monitor of 1280 x 800.
+        const onScreen = (place) => {
+          const [width, height, x, y] = place.split(/x|\+/).map(Number);
+          return x + width > 0 && y + height > 0 && x < 1280 && y < 800;
+        };
+        assert.deepEqual((await watch.stop()).filter(onScreen), ['1200x800+40+0']);
+      } finally {
+        await watch.stop();
+        if (run) await run.end();
+        screen.stop();
+      }
+    });
+
+  test('on an X screen: a second window of its own opens beside the first, not over it; the welcome window is centred',
+    { skip: !xdotool && 'Xvfb or xdotool missing' }, async () => {
+      const screen = await startXScreen();
+      const folders = userFolders({ config: { ui: { tabs_enabled: false } } });
+      const apps = [];
+      try {
+        for (const name of ['first', 'second']) {
+          const file = path.join(work, `${name}-window.md`);
+          fs.writeFileSync(file, `# The ${name} window\n`);
+          apps.push(await startApp(file, { folders, platform: 'linux', env: { DISPLAY: screen.display } }));
+          await waitFor(() => shownPlaces(screen.display).length === apps.length, { what: `the ${name} window`, timeout: START_DEADLINE });
+        }
+        // The default size centred on the screen's one monitor of 1280 x 800, then one step down and
+        // right of it, which would leave the monitor: its corner.
+        assert.deepEqual(shownPlaces(screen.display).sort(), ['1200x800+0+0', '1200x800+40+0']);
+        await Promise.all(apps.map((app) => app.stop()));
+        apps.length = 0;
+        // Without a document (and without tabs) the welcome window opens, centred on the same monitor.
+        const welcome = spawnProgram(process.env.QUELTO_BINARY, [],
+          programEnv(folders, { QUELTO_PLATFORM: 'linux', DISPLAY: screen.display }));
+        apps.push({ stop: async () => { welcome.child.kill('SIGKILL'); await welcome.exited; } });
+        await waitFor(() => shownPlaces(screen.display).length === 1, { what: 'the welcome window', timeout: START_DEADLINE });
+        assert.deepEqual(shownPlaces(screen.display), ['960x700+160+50']);
+      } finally {
+        await Promise.all(apps.map((app) => app.stop()));
+        folders.remove();
+        screen.stop();
+      }
+    });
+
+  test('on an X screen with openbox: only the shown window is listed; minimised by the page and restored by the task bar or another start, it is back in place',
+    { skip: !wmctrl && 'Xvfb, openbox or wmctrl missing' }, async () => {
+      const screen = await startXScreen();
+      const desktop = await startOpenbox(screen.display);
+      let run;
+      try {
+        run = await runOn('minimise.md', '# Minimise me\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
+        await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
+          { timeout: START_DEADLINE });
+        // A second tab: its page's window and the first one's stay hidden, with the browser's own.
+        const { token } = JSON.parse(fs.readFileSync(path.join(run.folders.local, 'quelto', 'live', `${run.app.port}.json`), 'utf8'));
+        const post = (route, document) => postPath(run.app, token, route, document);
+        const second = path.join(work, 'minimise-second.md');
+        fs.writeFileSync(second, '# Second\n');
+        assert.equal((await post('/_tabs/open', second)).status, 200);
+        await logged(run.app, '交接完成（painted）→ tab 2');
+        // What the task bar, the pager and Alt-Tab list: the window manager's clients without the skip hints.
+        const listed = () => managedClients(screen.display).filter((id) => !/SKIP_TASKBAR/.test(xprop(screen.display, id, '_NET_WM_STATE')));
+        const named = (id) => execFileSync('xprop', ['-display', screen.display, '-id', id, '_NET_WM_NAME'], { encoding: 'utf8' });
+        await waitFor(() => managedClients(screen.display).length === 3 && listed().length === 1,
+          { what: 'one listed window of three', timeout: START_DEADLINE });
+        const [shown] = listed();
+        assert.ok(named(shown).includes('minimise-second.md - quelto'), named(shown));
+        const placed = placeOf(screen.display, shown);
+        const shownPage = await waitFor(() => run.browser.contexts().flatMap((c) => c.pages())
+          .find((p) => new URL(p.url()).searchParams.get('tab') === '2'), { what: 'the second tab page', timeout: START_DEADLINE });
+        const minimised = () => /_NET_WM_STATE_HIDDEN/.test(xprop(screen.display, shown, '_NET_WM_STATE'));
+        const minimiseByThePage = async () => {
+          await shownPage.evaluate(() => window.ipc.postMessage('titlebar:min'));
+          await waitFor(minimised, { what: 'the window minimised', timeout: START_DEADLINE });
+          assert.deepEqual(listed(), [shown], 'a minimised window stays in the task bar');
+        };
+        const backInPlace = async (route) => {
+          await waitFor(() => !minimised(), { what: `the window restored by ${route}`, timeout: START_DEADLINE });
+          await waitFor(() => JSON.stringify(placeOf(screen.display, shown)) === JSON.stringify(placed),
+            { what: `the window back in place after ${route}: ${JSON.stringify(placeOf(screen.display, shown))}`, timeout: 5000 });
+        };
+        await minimiseByThePage();
+        execFileSync('wmctrl', ['-i', '-a', shown], { env: { ...process.env, DISPLAY: screen.display } });
+        await backInPlace('the task bar');
+        await minimiseByThePage();
+        const again = await runToExit([], { folders: run.folders, env: { DISPLAY: screen.display } });
+        assert.equal(again.code, 0, again.stderr);
+        await backInPlace('another start');
+        // Switching back lists the first tab's window alone.
+        assert.equal((await post('/_tabs/activate', run.file)).status, 200);
+        await logged(run.app, '交接完成（painted）→ tab 1');
+        await waitFor(() => listed().length === 1 && listed()[0] !== shown, { what: 'the first tab\'s window listed alone',
+          timeout: START_DEADLINE });
+      } catch (error) {
+        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
+        throw error;
+      } finally {
+        if (run) await run.end();
+        desktop.kill();
+        screen.stop();
+      }
+    });
+});

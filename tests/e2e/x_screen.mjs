@@ -1,0 +1,89 @@
+// A private X screen for the program's desktop tests: Xvfb, optionally openbox, and what X tells of
+// the windows on it.
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
+import { waitFor } from './app_harness.mjs';
+
+// A window property as xprop shows it (an icon as its first picture's size); empty for a window gone
+// meanwhile.
+export function xprop(display, id, name) {
+  try {
+    return execFileSync('xprop', ['-display', display, '-id', id, '-notype', '-len', '16',
+      '-f', '_NET_WM_ICON', '32c', ' = $0x$1\n', name], { encoding: 'utf8' });
+  } catch {
+    return '';
+  }
+}
+
+// The client windows the window manager manages (its _NET_CLIENT_LIST).
+export function managedClients(display) {
+  const list = execFileSync('xprop', ['-display', display, '-root', '_NET_CLIENT_LIST'], { encoding: 'utf8' });
+  return list.includes('#') ? list.split('#')[1].split(',').map((id) => id.trim()).filter(Boolean) : [];
+}
+
+// A window's place and size on the screen, as X has it.
+export function placeOf(display, id) {
+  const info = execFileSync('xwininfo', ['-display', display, '-id', id], { encoding: 'utf8' });
+  const figure = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: figure('Absolute upper-left X'), y: figure('Absolute upper-left Y'), width: figure('Width'), height: figure('Height') };
+}
+
+// Openbox on the screen, once it has taken the screen over (it names itself on the root window).
+export async function startOpenbox(display) {
+  const manager = spawn('/usr/bin/openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  await waitFor(() => /window id/.test(execFileSync('xprop', ['-display', display, '-root', '_NET_SUPPORTING_WM_CHECK'],
+    { encoding: 'utf8' })), { what: 'openbox' });
+  return manager;
+}
+
+// An X server of its own: Xvfb picks a free display itself and names it on the descriptor given.
+export async function startXScreen() {
+  const server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  let named = '';
+  server.stdio[3].on('data', (chunk) => { named += chunk; });
+  try {
+    const display = ':' + await waitFor(() => /^\d+\n/.exec(named)?.[0].trim(), { what: 'the X server' });
+    return { display, stop: () => server.kill() };
+  } catch (error) {
+    server.kill();
+    throw error;
+  }
+}
+
+// The places of the program's viewable windows on the screen now, as "WxH+X+Y", off-screen ones
+// left out.
+export function shownPlaces(display) {
+  const env = { ...process.env, DISPLAY: display };
+  let ids = '';
+  try {
+    ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'quelto'], { env, encoding: 'utf8' });
+  } catch {
+    return [];  // none found
+  }
+  return ids.split('\n').filter(Boolean).map((id) => placeOf(display, id))
+    .filter(({ x, y, width, height }) => x + width > 0 && y + height > 0 && x < 1280 && y < 800)
+    .map(({ x, y, width, height }) => `${width}x${height}+${x}+${y}`);
+}
+
+// Every place at which a window of the program is seen viewable while the watch runs, looked at
+// every few frames; `stop()` ends the watch and answers the places seen, as "WxH+X+Y".
+export function watchShownWindows(display) {
+  const run = promisify(execFile);
+  const env = { ...process.env, DISPLAY: display };
+  const seen = new Set();
+  let watching = true;
+  const look = async () => {
+    while (watching) {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--class', 'quelto'], { env }).catch(() => ({ stdout: '' }));
+      for (const id of stdout.split('\n').filter(Boolean)) {
+        const info = await run('xwininfo', ['-id', id], { env }).then((r) => r.stdout, () => '');
+        const figure = (label) => new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1];
+        if (/IsViewable/.test(info)) seen.add(`${figure('Width')}x${figure('Height')}+${figure('Absolute upper-left X')}+${figure('Absolute upper-left Y')}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 30));
+    }
+  };
+  const looking = look();
+  return { async stop() { watching = false; await looking; return [...seen]; } };
+}
