@@ -230,18 +230,23 @@
   }
 
   // ---- saving ----
-  // Resolves true once the text is on disk. `final` marks the last save of the session.
-  function save(s, options) {
-    if (s.cancelled) return Promise.resolve(false);
-    var text = s.editor.getValue();
+  // The save request of both editing modes; resolves to the route's answer.
+  function postSave(text, path, options) {
     var body = { content: text, manual: !!options.manual, final: !!options.final };
-    if (s.path) body.path = s.path;
+    if (path) body.path = path;
     return fetch('/_edit/save', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
       keepalive: !!options.keepalive && text.length < 60000  // the browser's limit for a request that outlives the page
-    }).then(ui.jsonAnswer).then(function (answer) {
+    }).then(ui.jsonAnswer);
+  }
+
+  // Resolves true once the text is on disk. `final` marks the last save of the session.
+  function save(s, options) {
+    if (s.cancelled) return Promise.resolve(false);
+    var text = s.editor.getValue();
+    return postSave(text, s.path, options).then(function (answer) {
       if (answer.ok) {
         s.savedText = text;
         s.diskText = text;
@@ -287,20 +292,26 @@
   function enter() {
     if (session) return Promise.resolve(true);
     if (entering) return entering;
-    var toast = ui.toast(t('editjs.loading'));
-    entering = Promise.all([loadEditorScripts(), readContent(), readSnippets()]).then(function (parts) {
-      toast.close();
-      open(parts[1], parts[2]);
-      return true;
-    }).catch(function (error) {
-      toast.close();
-      ui.toast(t('editMode.loadFailed', { msg: String((error && error.message) || error) }), 'error');
-      return false;
-    }).then(function (done) {
+    entering = loadEditing().then(function (loaded) {
+      if (loaded) open(loaded.answer, loaded.snippets);
       entering = null;
-      return done;
+      return !!loaded;
     });
     return entering;
+  }
+
+  // The editor's scripts, the document text and the snippets, with a notice while they load; null,
+  // after a notice of the error, when one of them fails.
+  function loadEditing() {
+    var toast = ui.toast(t('editjs.loading'));
+    return Promise.all([loadEditorScripts(), readContent(), readSnippets()]).then(function (parts) {
+      toast.close();
+      return { answer: parts[1], snippets: parts[2] };
+    }, function (error) {
+      toast.close();
+      ui.toast(t('editMode.loadFailed', { msg: String((error && error.message) || error) }), 'error');
+      return null;
+    });
   }
 
   function topReadingLine() {
@@ -390,6 +401,8 @@
   }
 
   // ---- what the page and the host call ----
+  // The in-place editing of the same bundle opens the same editor on the same text.
+  window.__mdEditorKit = { loadEditing: loadEditing, postSave: postSave, theme: theme };
   window.__mdEnterSplitEdit = function () { return session ? leave() : enter(); };
   window.__mdEditingActive = function () { return !!session; };
   window.__mdEditFlush = function () {
