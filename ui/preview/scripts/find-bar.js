@@ -171,6 +171,7 @@
       // Plain text is replaced as written; a regular expression may name its groups ($1).
       var text = options.regex ? replacement.value : replacement.value.replace(/\$/g, '$$$$');
       var request = { regex: regex, replacement: text, all: everything, index: Math.max(current, 0) };
+      request.inText = function (source) { return replacedInText(source, request); };  // for the editing modes
       Promise.resolve(run(request))
         .then(function (replaced) {
           search(true);
@@ -220,28 +221,29 @@
     return answer;
   }
 
-  // The `index`-th match of the page stands for the same match of the source when both count alike;
-  // otherwise the first one is replaced.
+  // The document text with the request's replacement made, and how many matches it replaced; null
+  // when nothing matches. The `index`-th match of the page stands for the same match of the source
+  // when both count alike; otherwise the first one is replaced.
+  function replacedInText(text, request) {
+    var found = Array.from(text.matchAll(request.regex));
+    if (!found.length) return null;
+    if (request.all) return { text: text.replace(request.regex, request.replacement), count: found.length };
+    var pick = found[found.length === matches.length ? request.index : 0];
+    return { text: replacedAt(text, request.regex, request.replacement, pick.index, pick[0]), count: 1 };
+  }
+
   function replaceInFile(request) {
     return fetch('/_edit/content', { cache: 'no-store' }).then(ui.jsonAnswer).then(succeeded).then(function (answer) {
       if (typeof answer.content !== 'string') throw new Error('no content');
-      var text = answer.content;
-      var found = Array.from(text.matchAll(request.regex));
-      if (!found.length) return 0;
-      var changed;
-      if (request.all) {
-        changed = text.replace(request.regex, request.replacement);
-      } else {
-        var pick = found[found.length === matches.length ? request.index : 0];
-        changed = replacedAt(text, request.regex, request.replacement, pick.index, pick[0]);
-      }
-      var body = { content: changed, manual: true };
+      var result = replacedInText(answer.content, request);
+      if (!result) return 0;
+      var body = { content: result.text, manual: true };
       if (typeof answer.path === 'string') body.path = answer.path;
       return fetch('/_edit/save', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
         .then(ui.jsonAnswer).then(succeeded).then(function () {
-          if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(text);
+          if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(answer.content);
           var refresh = window.__mdNormalExternalRefresh || window.__mdSwapFromServer;
-          return (refresh ? refresh() : Promise.resolve(true)).then(function () { return request.all ? found.length : 1; });
+          return (refresh ? refresh() : Promise.resolve(true)).then(function () { return result.count; });
         });
     });
   }
