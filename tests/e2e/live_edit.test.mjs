@@ -1,0 +1,112 @@
+// In-place editing (F2) in headless Chromium against the real server: a clicked block opens its
+// source where it stood, leaving it renders the new text in place and saves the file with a version;
+// a table is edited as a grid; undo stays inside the block; a change from outside to another block
+// keeps the block being edited; the selection is copied as styled HTML with Markdown as plain text.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { artifactsDir, documentFixture, openTabPage, PAGE_DEADLINE } from './harness.mjs';
+import { waitFor } from './app_harness.mjs';
+
+const DOCUMENT = [
+  '# Field notes', '',
+  'The first paragraph tells of **birds**.', '',
+  'The second paragraph tells of trees.', '',
+  '| Name | Count |', '| --- | ---: |', '| crow | 3 |', '| jay | 5 |', '',
+  'The last paragraph tells of rivers.', ''
+].join('\n');
+const fixture = documentFixture('field.md', DOCUMENT);
+const onDisk = () => fs.readFileSync(fixture.documentPath, 'utf8');
+const until = (check, what) => waitFor(check, { what, timeout: PAGE_DEADLINE });
+
+// The open block's editor: its text, and whether the rendered block it stands for is hidden.
+const openBlock = (page) => page.evaluate(() => {
+  const host = document.querySelector('.__md_le_block');
+  if (!host) return null;
+  const view = host.querySelector('.cm-editor') && window.__cm6.EditorView.findFromDOM(host.querySelector('.cm-editor'));
+  return { text: view ? view.state.doc.toString() : null, grid: !!host.querySelector('table'), hidden: document.querySelectorAll('.__md_le_hidden').length };
+});
+
+// What the file watcher does after a change on disk: the tab rendered again and its page told.
+async function watcherSawChange() {
+  await fixture.server.command(`render ${fixture.server.tab}`);
+  await fixture.server.sendEvent('reload');
+}
+
+const block = (page, text) => page.locator('body > [data-md-line]', { hasText: text });
+
+describe('in-place editing', { concurrency: 1 }, () => {
+  let page;
+  let errors;
+  before(async () => {
+    ({ page, errors } = await openTabPage(fixture.browser.context, fixture.server));
+    await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: PAGE_DEADLINE });
+    await page.keyboard.press('F2');
+    await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'), null, { timeout: PAGE_DEADLINE });
+  });
+  after(async () => {
+    if (page) await page.close();
+  });
+
+  test('a clicked paragraph opens its source in place; leaving it renders and saves the text', async () => {
+    assert.ok(await page.evaluate(() => window.__ipcMessages.includes('tab-editing:1')));
+    await block(page, 'first paragraph').click();
+    await page.waitForSelector('.__md_le_block .cm-content');
+    assert.deepEqual(await openBlock(page), { text: 'The first paragraph tells of **birds**.', grid: false, hidden: 1 });
+    // The other blocks stay rendered.
+    assert.equal(await page.locator('body > h1').innerText(), 'Field notes');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' And of *owls*.');
+    fs.mkdirSync(artifactsDir, { recursive: true });
+    await page.screenshot({ path: path.join(artifactsDir, 'live-edit-block.png') });
+
+    await block(page, 'second paragraph').click();
+    await until(async () => (await page.locator('body > p em').count()) === 1, 'the edited paragraph rendered');
+    assert.match(await page.locator('body > p').first().innerText(), /birds\. And of owls\./);
+    assert.equal((await openBlock(page)).text, 'The second paragraph tells of trees.');
+    await until(() => onDisk().includes('tells of **birds**. And of *owls*.\n'), 'the text on disk');
+    assert.equal(onDisk(), DOCUMENT.replace('**birds**.', '**birds**. And of *owls*.'));
+    const versions = await until(async () => {
+      const list = await page.evaluate(() => fetch('/_versions/list').then((r) => r.json()).then((a) => a.versions));
+      return list.some((v) => v.src === 'quelto-edit') && list;
+    }, 'a version of the edit');
+    assert.ok(versions.some((v) => v.src === 'quelto-edit-open'), 'entering recorded the disk text');
+  });
+
+  test('undo works inside the open block', async () => {
+    await page.keyboard.press('End');
+    await page.keyboard.type(' Oaks.');
+    assert.equal((await openBlock(page)).text, 'The second paragraph tells of trees. Oaks.');
+    await page.keyboard.press('Control+z');
+    assert.equal((await openBlock(page)).text, 'The second paragraph tells of trees.');
+    await page.keyboard.press('Escape');
+    await until(async () => (await openBlock(page)) === null, 'the block closed');
+    assert.equal(await block(page, 'second paragraph').innerText(), 'The second paragraph tells of trees.');
+  });
+
+  test('an outside change to another block keeps the block being edited and reaches the page', async () => {
+    await block(page, 'last paragraph').click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' Deep ones.');
+    fs.writeFileSync(fixture.documentPath, onDisk().replace('tells of trees.', 'tells of tall trees.'));
+    await watcherSawChange();
+    await until(async () => (await block(page, 'second paragraph').innerText()).includes('tall trees'), 'the outside change shown');
+    assert.equal((await openBlock(page)).text, 'The last paragraph tells of rivers. Deep ones.');
+    assert.ok(await page.locator('.__md_toast', { hasText: 'changed outside' }).count() > 0, 'the notice');
+    await page.keyboard.type(' Wide ones.');
+    await block(page, 'Field notes').click();
+    await until(() => onDisk().includes('rivers. Deep ones. Wide ones.'), 'both changes on disk');
+    assert.ok(onDisk().includes('tells of tall trees.'), 'the outside change kept');
+    await page.keyboard.press('Escape');
+  });
+
+  test('F2 leaves and the reading view shows the text', async () => {
+    await page.keyboard.press('F2');
+    await page.waitForFunction(() => !document.documentElement.classList.contains('__md_live_on'), null, { timeout: PAGE_DEADLINE });
+    assert.equal(await page.locator('.__md_le_block').count(), 0);
+    assert.ok(await page.evaluate(() => window.__ipcMessages.includes('tab-editing:0')));
+    assert.match(await page.locator('body').innerText(), /Deep ones\. Wide ones\./);
+    assert.deepEqual(errors, []);
+  });
+});

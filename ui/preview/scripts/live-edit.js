@@ -1,0 +1,496 @@
+// In-place editing of the rendered page (F2). A click on a block opens its source lines, in the
+// split editor's component, where the block stood; the other blocks stay rendered. Leaving the block
+// renders its lines in place (a line-range render through the reading refresh) and saves the
+// document; typing saves a second after the last key. A change of the file from outside is merged
+// when it touches no line being edited, and announced either way.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+  if (!ui || window.__mdExportStatic || window !== window.top) return;
+
+  var SAVE_DELAY = 1000;          // ms after the last key before the text is saved
+  var QUIET_AFTER_LEAVE = 1500;   // ms in which the page ignores the echo of the last save
+  var CLICK_SLOP = 4;             // px a click may move and still open a block
+
+  // The split editor of the same bundle: its scripts, its readers and its hooks, which this mode shares.
+  var kit = window.__mdEditorKit;
+  var split = {
+    active: window.__mdEditingActive, flush: window.__mdEditFlush,
+    pageEvent: window.__mdEditorPageEvent, enter: window.__mdEnterSplitEdit
+  };
+  if (!kit) return;
+
+  var session = null;
+  var entering = null;
+
+  function t(key, values) { return ui.t(key, values); }
+
+  // ---- styles of the mode ----
+  var STYLE = [
+    'html.__md_live_on body > [data-md-line], html.__md_live_on .md-chunk > [data-md-line] { cursor: text; }',
+    'html.__md_live_on body > [data-md-line]:hover, html.__md_live_on .md-chunk > [data-md-line]:hover {',
+    '  outline: 1px dashed var(--md-muted, #999); outline-offset: 4px; border-radius: 2px; }',
+    '.__md_le_hidden { display: none !important; }',
+    '.__md_le_block { margin: 0.6em -9px; border: 1px solid var(--md-link, #2563eb); border-radius: 6px;',
+    '  background: var(--md-code-bg, rgba(127,127,127,.08)); font-family: Consolas, "Courier New", monospace;',
+    '  font-size: 0.92em; line-height: 1.6; }',
+    '.__md_le_block .md-editor-area, .__md_le_block .cm-editor { height: auto !important; }',
+    '.__md_le_block .cm-content { padding: 6px 0 !important; }',
+    '.__md_le_block .cm-gutters { display: none !important; }'
+  ].join('\n');
+
+  function addStyle() {
+    if (document.getElementById('__md_live_style')) return;
+    var style = document.createElement('style');
+    style.id = '__md_live_style';
+    style.textContent = STYLE;
+    document.head.appendChild(style);
+  }
+
+  // ---- the document's blocks ----
+  function lineOf(el) { return parseInt(el.getAttribute('data-md-line'), 10) || 0; }
+
+  function inChunk(el) {
+    var parent = el.parentNode;
+    return !!(parent && parent.classList && parent.classList.contains('md-chunk') && parent.parentNode === document.body);
+  }
+
+  function isTopBlock(el) {
+    return el.nodeType === 1 && el.hasAttribute('data-md-line') && !ui.chrome(el) &&
+      (el.parentNode === document.body || inChunk(el));
+  }
+
+  function topBlockOf(node) {
+    for (var el = node && node.nodeType === 1 ? node : node && node.parentElement; el; el = el.parentElement) {
+      if (isTopBlock(el)) return el;
+    }
+    return null;
+  }
+
+  // The block after this one, across chunk borders.
+  function nextTopBlock(el) {
+    for (var next = el.nextElementSibling; next; next = next.nextElementSibling) if (isTopBlock(next)) return next;
+    if (!inChunk(el)) return null;
+    for (var chunk = el.parentNode.nextElementSibling; chunk; chunk = chunk.nextElementSibling) {
+      for (var first = chunk.firstElementChild; first; first = first.nextElementSibling) if (isTopBlock(first)) return first;
+    }
+    return null;
+  }
+
+  function blockAtLine(line) {
+    var exact = document.querySelector('[data-md-line="' + line + '"]');
+    var top = exact && topBlockOf(exact);
+    if (top && lineOf(top) === line) return top;
+    var best = null;
+    var all = document.querySelectorAll('[data-md-line]');
+    for (var i = 0; i < all.length; i++) {
+      if (!isTopBlock(all[i])) continue;
+      if (lineOf(all[i]) > line) break;
+      best = all[i];
+    }
+    return best;
+  }
+
+  // ---- the text ----
+  function stripCr(line) { return line.charAt(line.length - 1) === '\r' ? line.slice(0, -1) : line; }
+
+  // The source lines of a block: from its line to the line before the next block, without the blank
+  // lines that part it from that block.
+  function blockRange(s, el) {
+    var start = lineOf(el);
+    var next = nextTopBlock(el);
+    var last = s.lines.length - (s.lines[s.lines.length - 1] === '' ? 1 : 0);
+    var end = next ? Math.min(lineOf(next) - 1, last) : last;
+    while (end > start && stripCr(s.lines[end - 1]).trim() === '') end--;
+    return { start: start, count: Math.max(1, end - start + 1) };
+  }
+
+  // The whole text: the lines the page shows with the open block's text in its place.
+  function currentText(s) {
+    var b = s.block;
+    if (!b) return s.lines.join('\n');
+    return s.lines.slice(0, b.start - 1).concat(blockLines(b), s.lines.slice(b.start - 1 + b.count)).join('\n');
+  }
+
+  // The open block's text as document lines, with the line ends the block had.
+  function blockLines(b) {
+    return b.editor.getValue().split('\n').map(function (line) { return b.crlf ? line + '\r' : line; });
+  }
+
+  // ---- saving ----
+  // Saves run one after another; each sends the text as it is when it starts.
+  function save(s, options) {
+    clearTimeout(s.saveTimer);
+    s.saveTimer = 0;
+    s.saving = s.saving.then(function () { return saveOnce(s, options); });
+    return s.saving;
+  }
+
+  function saveOnce(s, options) {
+    if (s.cancelled) return false;
+    var text = currentText(s);
+    // A final save of a text already written by a timed one still goes out: it records the version.
+    if (text === s.disk && !options.manual && !(options.final && s.unversioned)) return true;
+    return kit.postSave(text, s.path, options).then(function (answer) {
+      if (answer.ok) {
+        s.disk = text;
+        s.unversioned = !(options.manual || options.final);
+        if (options.manual) ui.toast(t('liveEdit.saved'), 'success', 1500);
+        return true;
+      }
+      if (answer.switched) {
+        s.cancelled = true;
+        ui.toast(t('liveEdit.saveCancelledDocSwitch'), 'error');
+      } else {
+        ui.toast(t('editMode.saveFailed', { msg: answer.error || '' }), 'error');
+      }
+      return false;
+    }, function (error) {
+      ui.toast(t('editMode.saveFailed', { msg: String((error && error.message) || error) }), 'error');
+      return false;
+    });
+  }
+
+  function saveSoon(s) {
+    clearTimeout(s.saveTimer);
+    s.saveTimer = setTimeout(function () { save(s, {}); }, SAVE_DELAY);
+  }
+
+  // ---- showing the text: the reading refresh patches the blocks whose lines changed ----
+  function show(s) {
+    var text = s.lines.join('\n');
+    var shown = typeof window.__mdShowText === 'function' ? window.__mdShowText(text) : Promise.resolve(false);
+    s.rendering = shown.catch(function () { return false; });
+    return s.rendering;
+  }
+
+  // ---- the open block ----
+  // Where the caret should go: the rendered text of the block before the clicked point.
+  function renderedBefore(el, x, y) {
+    var caret = document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
+    if (!caret || !el.contains(caret.startContainer)) return null;
+    var range = document.createRange();
+    range.setStart(el, 0);
+    range.setEnd(caret.startContainer, caret.startOffset);
+    return range.toString();
+  }
+
+  // The source offset behind a rendered prefix: its characters are found in order, markup skipped.
+  function sourceOffset(source, rendered) {
+    if (rendered === null) return source.length;
+    var at = 0;
+    for (var i = 0; i < rendered.length; i++) {
+      var ch = rendered.charAt(i);
+      if (/\s/.test(ch)) continue;
+      var found = source.indexOf(ch, at);
+      if (found < 0) break;
+      at = found + 1;
+    }
+    return at;
+  }
+
+  function lineOffset(text, line) {
+    var at = 0;
+    for (var i = 1; i < line; i++) {
+      var next = text.indexOf('\n', at);
+      if (next < 0) return text.length;
+      at = next + 1;
+    }
+    return at;
+  }
+
+  // Opens the block's lines in place. `caret` is a source offset inside the block, or a function of
+  // the block's text giving one.
+  function openBlock(s, el, caret) {
+    var range = blockRange(s, el);
+    var raw = s.lines.slice(range.start - 1, range.start - 1 + range.count);
+    var text = raw.map(stripCr).join('\n');
+    var host = ui.el('div', '__md_le_block');
+    el.parentNode.insertBefore(host, el);
+    el.classList.add('__md_le_hidden');
+    var b = { el: el, host: host, start: range.start, count: range.count, original: text,
+      crlf: raw.length > 0 && raw[0].charAt(raw[0].length - 1) === '\r', editor: null };
+    var table = window.__mdLiveTableEditor;
+    if (el.tagName === 'TABLE' && typeof table === 'function') {
+      b.editor = table(host, text, { onChange: function () { saveSoon(s); }, leave: function () { closeBlock(s); } });
+    }
+    if (!b.editor) {
+      host.classList.add('__md_le_source');
+      b.editor = window.QueltoEditor.create(host, {
+        content: text,
+        snippets: s.snippets,
+        theme: kit.theme(),
+        i18n: t,
+        onSave: function () { return save(s, { manual: true }); },
+        onChange: function () { saveSoon(s); }
+      });
+      var offset = typeof caret === 'function' ? caret(text) : caret;
+      b.editor.setSelectionRange(Math.min(Math.max(0, offset || 0), text.length));
+    }
+    b.editor.focus();
+    b.dropLayer = ui.pushLayer(function () { closeBlock(s); });
+    s.block = b;
+    announce('block-open');
+    return b;
+  }
+
+  // Closes the open block: its text goes into the document, is rendered in place and saved.
+  function closeBlock(s) {
+    var b = s.block;
+    if (!b) return s.rendering;
+    var edited = b.editor.getValue();
+    var lines = blockLines(b);
+    s.block = null;
+    b.dropLayer();
+    b.editor.destroy();
+    announce('block-close');
+    if (edited === b.original) {
+      finishBlock(b);
+      return s.rendering;
+    }
+    Array.prototype.splice.apply(s.lines, [b.start - 1, b.count].concat(lines));
+    save(s, { final: true });
+    return show(s).then(function (done) {
+      finishBlock(b);
+      if (!done) ui.toast(t('liveEdit.renderFailed', { msg: '' }), 'error');
+      return done;
+    });
+  }
+
+  // The editor's place goes; the block shows again unless the render replaced it.
+  function finishBlock(b) {
+    if (b.host.parentNode) b.host.parentNode.removeChild(b.host);
+    b.el.classList.remove('__md_le_hidden');
+  }
+
+  // Opens the block at a source line (its block when the line is inside one), the caret at that line.
+  function openAtLine(s, line) {
+    var el = blockAtLine(line);
+    if (!el) return null;
+    var start = lineOf(el);
+    var b = openBlock(s, el, function (text) { return lineOffset(text, line - start + 1); });
+    b.host.scrollIntoView({ block: 'center' });
+    return b;
+  }
+
+  // A click on a block: the open one closes first, then the clicked one opens at the clicked point.
+  // The render of the closed block may replace the clicked one; it is then found again by its line.
+  function clickBlock(s, el, x, y) {
+    var before = renderedBefore(el, x, y);
+    var caret = function (text) { return sourceOffset(text, before); };
+    var closing = s.block;
+    if (!closing) {
+      openBlock(s, el, caret);
+      return;
+    }
+    var line = lineOf(el);
+    var linesBefore = s.lines.length;
+    closeBlock(s).then(function () {
+      if (s !== session || s.block) return;
+      var shift = line > closing.start ? s.lines.length - linesBefore : 0;
+      var target = el.isConnected ? el : blockAtLine(line + shift);
+      if (target) openBlock(s, target, caret);
+    });
+  }
+
+  // ---- changes from outside while editing ----
+  // The changed stretch between two line lists: [start, endA) of a replaced by [start, endB) of b.
+  function hunk(a, b) {
+    var p = 0;
+    while (p < a.length && p < b.length && a[p] === b[p]) p++;
+    if (p === a.length && p === b.length) return null;
+    var q = 0;
+    while (q < a.length - p && q < b.length - p && a[a.length - 1 - q] === b[b.length - 1 - q]) q++;
+    return { start: p, endA: a.length - q, endB: b.length - q };
+  }
+
+  function touches(h, from, to) { return h.start <= to && from <= h.endA; }
+
+  // Where a line of the disk text stands in a list that differs from it by `d`.
+  function shifted(index, d) { return d && index >= d.endA ? index + (d.endB - d.endA) : index; }
+
+  // Takes the file's new text into the page when the change lies away from every line edited here
+  // and not saved yet, and away from the open block; otherwise the edits stay and are saved over it
+  // (the save keeps the outside text as a version first).
+  function takeOutsideChange(s, theirs) {
+    ui.toast(t('liveEdit.externalChange'), null, 4000);
+    var base = s.disk.split('\n');
+    var next = theirs.split('\n');
+    var h = hunk(base, next);
+    if (!h) return Promise.resolve(false);
+    var ours = hunk(base, currentText(s).split('\n'));
+    var page = hunk(base, s.lines);
+    var b = s.block;
+    var blockStart = b ? b.start - 1 - (page && b.start - 1 >= page.endB ? page.endB - page.endA : 0) : -1;
+    if ((ours && touches(h, ours.start, ours.endA)) || (page && touches(h, page.start, page.endA)) ||
+        (b && touches(h, blockStart, blockStart + b.count))) {
+      return Promise.resolve(false);
+    }
+    var at = shifted(h.start, page);
+    Array.prototype.splice.apply(s.lines, [at, h.endA - h.start].concat(next.slice(h.start, h.endB)));
+    if (b && h.endA <= blockStart) b.start += (h.endB - h.endA);
+    s.disk = theirs;
+    return reshowAround(s);
+  }
+
+  // Renders the page's lines again with the open block's editor set aside, then puts it back.
+  function reshowAround(s) {
+    var b = s.block;
+    var focused = b && b.editor.isFocused && b.editor.isFocused();
+    if (b && b.host.parentNode) b.host.parentNode.removeChild(b.host);
+    return show(s).then(function (done) {
+      if (!b || s.block !== b) return done;
+      var el = b.el.isConnected ? b.el : blockAtLine(b.start);
+      if (el && lineOf(el) === b.start) {
+        el.classList.add('__md_le_hidden');
+        el.parentNode.insertBefore(b.host, el);
+        b.el = el;
+      } else {
+        document.body.insertBefore(b.host, document.getElementById('__md_live_reload'));
+      }
+      if (focused) b.editor.focus();
+      return done;
+    });
+  }
+
+  function checkOutside(s) {
+    clearTimeout(s.saveTimer);  // the edits wait for the outside text, which they may have to go over
+    return s.saving.then(function () {
+      return fetch('/_edit/content', { cache: 'no-store' }).then(ui.jsonAnswer);
+    }).then(function (answer) {
+      if (s !== session || typeof answer.content !== 'string' || answer.content === s.disk) return false;
+      return takeOutsideChange(s, answer.content);
+    }).catch(function () { return false; }).then(function (taken) {
+      if (s === session && currentText(s) !== s.disk) saveSoon(s);
+      return taken;
+    });
+  }
+
+  // ---- find and replace over the document text ----
+  function replaceInText(s, request) {
+    return closeBlock(s).then(function () {
+      var result = request.inText(s.lines.join('\n'));
+      if (!result) return 0;
+      s.lines = result.text.split('\n');
+      return save(s, { manual: true }).then(function () { return show(s); }).then(function () { return result.count; });
+    });
+  }
+
+  // ---- entering and leaving ----
+  function announce(kind) { window.dispatchEvent(new CustomEvent('md-live-edit', { detail: kind })); }
+
+  function onClick(event) {
+    var s = session;
+    if (!s || event.button !== 0 || ui.chrome(event.target)) return;
+    if (s.block && s.block.host.contains(event.target)) return;
+    if (event.target.closest && event.target.closest('.__md_menu')) return;
+    var moved = Math.abs(event.clientX - s.downX) + Math.abs(event.clientY - s.downY);
+    var selection = document.getSelection();
+    if (moved > CLICK_SLOP || (selection && !selection.isCollapsed && !(s.block && s.block.host.contains(selection.anchorNode)))) return;
+    var el = topBlockOf(event.target);
+    event.preventDefault();  // links, task boxes and the like act as text here
+    event.stopPropagation();
+    if (el && !el.classList.contains('__md_le_hidden')) clickBlock(s, el, event.clientX, event.clientY);
+    else if (!el) closeBlock(s);
+  }
+
+  function onDown(event) {
+    if (!session) return;
+    session.downX = event.clientX;
+    session.downY = event.clientY;
+  }
+
+  function enter(line) {
+    if (session) {
+      if (line > 0) closeBlock(session).then(function () { if (session && !session.block) openAtLine(session, line); });
+      return Promise.resolve(true);
+    }
+    if (entering) return entering;
+    var leavingSplit = split.active && split.active() ? split.enter() : true;
+    entering = Promise.resolve(leavingSplit).then(kit.loadEditing).then(function (loaded) {
+      if (loaded) open(loaded.answer, loaded.snippets, line);
+      entering = null;
+      return !!loaded;
+    });
+    return entering;
+  }
+
+  function open(answer, snippets, line) {
+    addStyle();
+    var s = {
+      path: answer.path || '', disk: answer.content, lines: answer.content.split('\n'), snippets: snippets,
+      block: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
+      cancelled: false, unversioned: false, downX: 0, downY: 0
+    };
+    session = s;
+    if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(answer.content);
+    document.documentElement.classList.add('__md_live_on');
+    document.addEventListener('mousedown', onDown, true);
+    document.addEventListener('click', onClick, true);
+    s.dropLayer = ui.pushLayer(function () { leave(); });
+    s.themeWatch = new MutationObserver(function () {
+      if (s.block && s.block.editor.setTheme) s.block.editor.setTheme(kit.theme());
+    });
+    s.themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+    window.__mdFindReplace = function (request) { return replaceInText(s, request); };
+    if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
+    if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(true);
+    // The disk text is kept as a version before the first edit.
+    fetch('/_versions/checkpoint', { method: 'POST' }).catch(function () {});
+    announce('enter');
+    if (line > 0) openAtLine(s, line);
+  }
+
+  // Saves what is not saved, shows the last text and returns to the reading view.
+  function leave() {
+    var s = session;
+    if (!s) return Promise.resolve(true);
+    return closeBlock(s).then(function () { return save(s, { final: true }); }).then(function () {
+      if (s !== session) return true;
+      session = null;
+      clearTimeout(s.saveTimer);
+      s.dropLayer();
+      s.themeWatch.disconnect();
+      document.removeEventListener('mousedown', onDown, true);
+      document.removeEventListener('click', onClick, true);
+      document.documentElement.classList.remove('__md_live_on');
+      delete window.__mdFindReplace;
+      window.__mdSuppressReloadUntil = Date.now() + QUIET_AFTER_LEAVE;
+      if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(false);
+      fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {});
+      announce('leave');
+      return true;
+    });
+  }
+
+  // ---- what the page and the host call (shared with the split editor) ----
+  window.__mdEnterLiveEdit = function (line) {
+    var at = Number(line) || 0;
+    return session && !(at > 0) ? leave() : enter(at);
+  };
+  window.__mdLeaveLiveEdit = function () { return leave(); };
+  window.__mdLiveBlockEditor = function () { return session && session.block ? session.block.editor : null; };
+  window.__mdEnterSplitEdit = function () {
+    return session ? leave().then(function () { return split.enter(); }) : split.enter();
+  };
+  window.__mdEditingActive = function () { return !!session || !!(split.active && split.active()); };
+  window.__mdEditFlush = function () {
+    var s = session;
+    if (!s) return split.flush ? split.flush() : undefined;
+    return currentText(s) !== s.disk ? save(s, { final: true, keepalive: true }) : undefined;
+  };
+  window.__mdEditorPageEvent = function (text) {
+    var s = session;
+    if (!s) return split.pageEvent ? split.pageEvent(text) : false;
+    if (text === 'doc-switch') {
+      s.cancelled = true;  // the page reloads on the new document; nothing more is saved here
+      clearTimeout(s.saveTimer);
+      return false;
+    }
+    if (text === 'reload' || text === 'preview-update') {
+      checkOutside(s);
+      return true;
+    }
+    return text === 're-render';
+  };
+})();
