@@ -18,11 +18,14 @@
     });
   }
 
-  function exportCsv(table) {
+  function exportCsv(table) { exportRows(rowsOf(table)); }
+
+  // The rows (arrays of cell texts) as a CSV file where the save dialog says.
+  function exportRows(rows) {
     fetch('/_export_csv', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ rows: rowsOf(table) })
+      body: JSON.stringify({ rows: rows })
     }).then(function (response) {
       return response.json().catch(function () { return { ok: false, error: 'HTTP ' + response.status }; });
     }).then(function (answer) {
@@ -77,6 +80,7 @@
     return ui.viewer({ name: 'table', tools: tools, stage: copy });
   }
   window.__mdOpenTableViewer = openTable;
+  window.__mdExportCsvRows = exportRows;
 
   function hideOpener() {
     if (opener) opener.hidden = true;
