@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "scrollbars",       "heading-fold",   "lazy-stub",           "newtab-host",   "loading",
     "find-bar",         "wordcount",      "link-preview",        "outline",       "highlight-source",
     "engine-prompt",    "mermaid-loader", "katex-loader",        "highlight-loader", "zoom-fonts",
-    "html-to-md",       "rich-copy",      "snippets",            "edit-mode",     "live-edit",
+    "html-to-md",       "rich-copy",      "snippets",            "edit-mode",     "live-edit",     "live-table",     "live-toolbar",
     "table-viewer",     "table-widths",   "image-viewer",        "mindmap",       "settings-panel",
     "color-scheme-centre", "css-vars-card", "export-settings", "ext-settings",
     "engine-settings",    "ext-loader",

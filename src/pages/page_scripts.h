@@ -45,6 +45,8 @@ enum class PageScript : std::uint8_t {
   snippets,
   edit_mode,
   live_edit,
+  live_table,
+  live_toolbar,
   table_viewer,
   table_widths,
   image_viewer,

@@ -1,13 +1,14 @@
 // In-place editing (F2) in headless Chromium against the real server: a clicked block opens its
 // source where it stood, leaving it renders the new text in place and saves the file with a version;
 // a table is edited as a grid; undo stays inside the block; a change from outside to another block
-// keeps the block being edited; the selection is copied as styled HTML with Markdown as plain text.
+// keeps the block being edited; the shell's "open-new-at:" opens a document in in-place editing at
+// its line.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { artifactsDir, documentFixture, openTabPage, PAGE_DEADLINE } from './harness.mjs';
-import { waitFor } from './app_harness.mjs';
+import { artifactsDir, documentFixture, launchBrowser, openTabPage, PAGE_DEADLINE, tempDir } from './harness.mjs';
+import { startApp, userFolders, waitFor } from './app_harness.mjs';
 
 const DOCUMENT = [
   '# Field notes', '',
@@ -85,6 +86,47 @@ describe('in-place editing', { concurrency: 1 }, () => {
     assert.equal(await block(page, 'second paragraph').innerText(), 'The second paragraph tells of trees.');
   });
 
+  test('a table opens as a grid; a cell edit comes back as aligned Markdown', async () => {
+    await page.locator('body > table td', { hasText: 'crow' }).click();
+    await page.waitForSelector('.__md_le_block table');
+    assert.equal((await openBlock(page)).grid, true);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'crow');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('raven');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), '3');
+    await block(page, 'Field notes').click();
+    await until(async () => (await page.locator('body > table td', { hasText: 'raven' }).count()) === 1, 'the table rendered');
+    await until(() => onDisk().includes('| raven |'), 'the table on disk');
+    assert.ok(onDisk().includes('| Name  | Count |\n| ----- | ----: |\n| raven |     3 |\n| jay   |     5 |\n'), onDisk());
+    await page.keyboard.press('Escape');
+  });
+
+  test('the toolbar formats the open block and keeps the place it is dragged to', async () => {
+    const toolbar = page.locator('#__md_le_toolbar');
+    await toolbar.waitFor();
+    await block(page, 'second paragraph').click();
+    await page.waitForSelector('.__md_le_block .cm-content');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('Shift+End');
+    await toolbar.getByRole('button', { name: 'Bold' }).click();
+    assert.equal((await openBlock(page)).text, '**The second paragraph tells of trees.**');
+    await page.keyboard.press('Control+z');
+    const grip = await toolbar.locator('.__md_le_grip').boundingBox();
+    await page.mouse.move(grip.x + 4, grip.y + 8);
+    await page.mouse.down();
+    await page.mouse.move(200, 300, { steps: 4 });
+    await page.mouse.up();
+    const stored = await until(() => {
+      const config = JSON.parse(fs.readFileSync(path.join(fixture.server.home, 'roaming', 'quelto', 'config.json'), 'utf8'));
+      return config.ui.live_edit_toolbar_pos;
+    }, 'the toolbar position in the settings');
+    const box = await toolbar.boundingBox();
+    assert.equal(stored, `${Math.round(box.x)},${Math.round(box.y)}`);
+    await page.keyboard.press('Escape');
+    await until(async () => (await openBlock(page)) === null, 'the block closed');
+  });
+
   test('an outside change to another block keeps the block being edited and reaches the page', async () => {
     await block(page, 'last paragraph').click();
     await page.keyboard.press('End');
@@ -107,6 +149,49 @@ describe('in-place editing', { concurrency: 1 }, () => {
     assert.equal(await page.locator('.__md_le_block').count(), 0);
     assert.ok(await page.evaluate(() => window.__ipcMessages.includes('tab-editing:0')));
     assert.match(await page.locator('body').innerText(), /Deep ones\. Wide ones\./);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('a document the shell opens for editing', () => {
+  const work = tempDir('quelto-live-open-');
+  let app;
+  let folders;
+  let browser;
+  before(async () => {
+    folders = userFolders({ config: { ui: { tabs_enabled: true } } });
+    const first = path.join(work, 'first.md');
+    fs.writeFileSync(first, '# First\n');
+    app = await startApp(first, { folders });
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+    folders?.remove();
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+
+  test('"open-new-at:" opens the document in a tab that edits in place at the line', async () => {
+    const file = path.join(work, 'fresh.md');
+    fs.writeFileSync(file, '# Fresh\n\nOne.\n\nTwo.\n\nThree.\n');
+    const tabs = async () => (await app.fetch('/_tabs')).json();
+    const from = (await tabs()).active;
+    app.control(`message ${from} open-new-at:5:${fs.realpathSync(file)}`);
+    const tab = await waitFor(async () => (await tabs()).tabs.find((each) => each.file === fs.realpathSync(file))?.id,
+      { what: 'the new tab', timeout: PAGE_DEADLINE });
+    const { page, errors } = await openTabPage(browser.context, { token: app.token, origin: app.origin, tab });
+    await page.waitForSelector('.__md_le_block .cm-content', { timeout: PAGE_DEADLINE });
+    const opened = await page.evaluate(() => {
+      const view = window.__cm6.EditorView.findFromDOM(document.querySelector('.__md_le_block .cm-editor'));
+      return { text: view.state.doc.toString(), caret: view.state.selection.main.head, hidden: document.querySelector('.__md_le_hidden').textContent };
+    });
+    assert.deepEqual(opened, { text: 'Two.', caret: 0, hidden: 'Two.' });
+    // Once per session of the tab: a reload shows the reading view.
+    await page.reload();
+    await page.waitForFunction(() => window.__mdLoadEditJs, null, { timeout: PAGE_DEADLINE });
+    await page.waitForTimeout(500);
+    assert.equal(await page.locator('.__md_le_block').count(), 0);
     assert.deepEqual(errors, []);
   });
 });

@@ -23,7 +23,8 @@ std::string joined(std::initializer_list<PageScript> scripts) {
 }  // namespace
 
 const std::string& edit_js_bundle() {
-  static const std::string bundle = joined({PageScript::snippets, PageScript::edit_mode, PageScript::live_edit});
+  static const std::string bundle = joined({PageScript::snippets, PageScript::edit_mode, PageScript::live_edit,
+                                                      PageScript::live_table, PageScript::live_toolbar});
   return bundle;
 }
 

@@ -36,7 +36,10 @@
     '  font-size: 0.92em; line-height: 1.6; }',
     '.__md_le_block .md-editor-area, .__md_le_block .cm-editor { height: auto !important; }',
     '.__md_le_block .cm-content { padding: 6px 0 !important; }',
-    '.__md_le_block .cm-gutters { display: none !important; }'
+    '.__md_le_block .cm-gutters { display: none !important; }',
+    '.__md_le_table { padding: 6px; overflow-x: auto; font-family: inherit; }',
+    '.__md_le_table table { margin: 0; }',
+    '.__md_le_table th:focus, .__md_le_table td:focus { outline: 2px solid var(--md-link, #2563eb); outline-offset: -2px; }'
   ].join('\n');
 
   function addStyle() {
@@ -200,8 +203,8 @@
   }
 
   // Opens the block's lines in place. `caret` is a source offset inside the block, or a function of
-  // the block's text giving one.
-  function openBlock(s, el, caret) {
+  // the block's text giving one; `cell` the row and column a table grid starts in.
+  function openBlock(s, el, caret, cell) {
     var range = blockRange(s, el);
     var raw = s.lines.slice(range.start - 1, range.start - 1 + range.count);
     var text = raw.map(stripCr).join('\n');
@@ -212,10 +215,9 @@
       crlf: raw.length > 0 && raw[0].charAt(raw[0].length - 1) === '\r', editor: null };
     var table = window.__mdLiveTableEditor;
     if (el.tagName === 'TABLE' && typeof table === 'function') {
-      b.editor = table(host, text, { onChange: function () { saveSoon(s); }, leave: function () { closeBlock(s); } });
+      b.editor = table(host, text, { onChange: function () { saveSoon(s); }, cell: cell });
     }
     if (!b.editor) {
-      host.classList.add('__md_le_source');
       b.editor = window.QueltoEditor.create(host, {
         content: text,
         snippets: s.snippets,
@@ -268,19 +270,28 @@
     var el = blockAtLine(line);
     if (!el) return null;
     var start = lineOf(el);
-    var b = openBlock(s, el, function (text) { return lineOffset(text, line - start + 1); });
+    var b = openBlock(s, el, function (text) { return lineOffset(text, line - start + 1); },
+      { row: Math.max(0, line - start - 1), col: 0 });
     b.host.scrollIntoView({ block: 'center' });
     return b;
   }
 
+  // The row and column of a clicked table cell (the header row is row 0).
+  function cellOf(el, target) {
+    var cell = target.closest && target.closest('td, th');
+    if (!cell || !el.contains(cell)) return null;
+    return { row: cell.parentNode.rowIndex, col: cell.cellIndex };
+  }
+
   // A click on a block: the open one closes first, then the clicked one opens at the clicked point.
   // The render of the closed block may replace the clicked one; it is then found again by its line.
-  function clickBlock(s, el, x, y) {
+  function clickBlock(s, el, target, x, y) {
     var before = renderedBefore(el, x, y);
     var caret = function (text) { return sourceOffset(text, before); };
+    var cell = cellOf(el, target);
     var closing = s.block;
     if (!closing) {
-      openBlock(s, el, caret);
+      openBlock(s, el, caret, cell);
       return;
     }
     var line = lineOf(el);
@@ -288,8 +299,8 @@
     closeBlock(s).then(function () {
       if (s !== session || s.block) return;
       var shift = line > closing.start ? s.lines.length - linesBefore : 0;
-      var target = el.isConnected ? el : blockAtLine(line + shift);
-      if (target) openBlock(s, target, caret);
+      var block = el.isConnected ? el : blockAtLine(line + shift);
+      if (block) openBlock(s, block, caret, cell);
     });
   }
 
@@ -390,7 +401,7 @@
     var el = topBlockOf(event.target);
     event.preventDefault();  // links, task boxes and the like act as text here
     event.stopPropagation();
-    if (el && !el.classList.contains('__md_le_hidden')) clickBlock(s, el, event.clientX, event.clientY);
+    if (el && !el.classList.contains('__md_le_hidden')) clickBlock(s, el, event.target, event.clientX, event.clientY);
     else if (!el) closeBlock(s);
   }
 

@@ -1,0 +1,249 @@
+// Tables in in-place editing: a table of the document opens as a grid of its cells' source text.
+// Tab, Enter and the up and down arrows move between cells (past the last row a new one is added);
+// the grid's context menu inserts, moves, copies, sorts and deletes rows and columns, sets column
+// alignments and exports the table as CSV. Leaving gives the table back as Markdown lines.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+  if (!ui || window.__mdExportStatic || window !== window.top) return;
+
+  var DELIMITER = /^:?-+:?$/;
+
+  // ---- Markdown <-> table model ----
+  // The cells of a row: split at pipes that no backslash escapes, the outer pipes dropped.
+  function splitRow(line) {
+    var text = line.trim();
+    if (text.charAt(0) === '|') text = text.slice(1);
+    if (text.charAt(text.length - 1) === '|' && text.charAt(text.length - 2) !== '\\') text = text.slice(0, -1);
+    var cells = [];
+    var cell = '';
+    for (var i = 0; i < text.length; i++) {
+      var ch = text.charAt(i);
+      if (ch === '\\' && i + 1 < text.length) { cell += ch + text.charAt(++i); continue; }
+      if (ch === '|') { cells.push(cell.trim()); cell = ''; continue; }
+      cell += ch;
+    }
+    cells.push(cell.trim());
+    return cells;
+  }
+
+  function alignOf(cell) {
+    var left = cell.charAt(0) === ':';
+    var right = cell.charAt(cell.length - 1) === ':';
+    return left && right ? 'center' : right ? 'right' : left ? 'left' : '';
+  }
+
+  // The model of a pipe table's lines, or null when the lines are not one table.
+  function parseTable(text) {
+    var lines = text.split('\n');
+    if (lines.length < 2 || lines.some(function (line) { return line.indexOf('|') < 0; })) return null;
+    var head = splitRow(lines[0]);
+    var delimiters = splitRow(lines[1]);
+    if (delimiters.length !== head.length || !delimiters.every(function (cell) { return DELIMITER.test(cell); })) return null;
+    var rows = lines.slice(2).map(function (line) {
+      var cells = splitRow(line).slice(0, head.length);
+      while (cells.length < head.length) cells.push('');
+      return cells;
+    });
+    return { rows: [head].concat(rows), aligns: delimiters.map(alignOf) };
+  }
+
+  // Markdown lines of the model, every column padded to its widest cell.
+  function formatTable(model) {
+    var widths = model.aligns.map(function (align, col) {
+      return model.rows.reduce(function (widest, row) { return Math.max(widest, row[col].length); }, 3);
+    });
+    function line(cells) {
+      return '| ' + cells.map(function (cell, col) {
+        return model.aligns[col] === 'right' ? cell.padStart(widths[col]) : cell.padEnd(widths[col]);
+      }).join(' | ') + ' |';
+    }
+    var delimiters = model.aligns.map(function (align, col) {
+      var dashes = '-'.repeat(widths[col] - (align === 'center' ? 2 : align ? 1 : 0));
+      return align === 'center' ? ':' + dashes + ':' : align === 'left' ? ':' + dashes : align === 'right' ? dashes + ':' : dashes;
+    });
+    return [line(model.rows[0]), '| ' + delimiters.join(' | ') + ' |'].concat(model.rows.slice(1).map(line)).join('\n');
+  }
+
+  // ---- row and column commands ----
+  function emptyRow(model) { return model.aligns.map(function () { return ''; }); }
+
+  function swap(list, a, b) { var kept = list[a]; list[a] = list[b]; list[b] = kept; }
+
+  function commands(model, at) {
+    var row = at.row;
+    var col = at.col;
+    var body = row > 0;  // the header row is no body row: it is never moved, sorted or deleted
+    function eachRow(fn) { model.rows.forEach(fn); }
+    return {
+      addRowBelow: function () { model.rows.splice(row + 1, 0, emptyRow(model)); return { row: row + 1, col: col }; },
+      insertRowAbove: body && function () { model.rows.splice(row, 0, emptyRow(model)); return { row: row, col: col }; },
+      moveRowUp: row > 1 && function () { swap(model.rows, row, row - 1); return { row: row - 1, col: col }; },
+      deleteRow: body && model.rows.length > 2 && function () {
+        model.rows.splice(row, 1);
+        return { row: Math.min(row, model.rows.length - 1), col: col };
+      },
+      addColRight: function () {
+        eachRow(function (cells) { cells.splice(col + 1, 0, ''); });
+        model.aligns.splice(col + 1, 0, '');
+        return { row: row, col: col + 1 };
+      },
+      addColLeft: function () {
+        eachRow(function (cells) { cells.splice(col, 0, ''); });
+        model.aligns.splice(col, 0, '');
+        return { row: row, col: col };
+      },
+      moveColLeft: col > 0 && function () {
+        eachRow(function (cells) { swap(cells, col, col - 1); });
+        swap(model.aligns, col, col - 1);
+        return { row: row, col: col - 1 };
+      },
+      deleteCol: model.aligns.length > 1 && function () {
+        eachRow(function (cells) { cells.splice(col, 1); });
+        model.aligns.splice(col, 1);
+        return { row: row, col: Math.min(col, model.aligns.length - 1) };
+      },
+      alignLeft: function () { model.aligns[col] = 'left'; return at; },
+      alignCenter: function () { model.aligns[col] = 'center'; return at; },
+      alignRight: function () { model.aligns[col] = 'right'; return at; },
+      sortAsc: function () { sortBody(model, col, 1); return at; },
+      sortDesc: function () { sortBody(model, col, -1); return at; }
+    };
+  }
+
+  // Numbers compare as numbers, other texts in the page language's order.
+  function sortBody(model, col, direction) {
+    var collator = new Intl.Collator(window.__lang || undefined, { numeric: true, sensitivity: 'base' });
+    var body = model.rows.slice(1).sort(function (a, b) { return direction * collator.compare(a[col], b[col]); });
+    model.rows = [model.rows[0]].concat(body);
+  }
+
+  function copyText(text) {
+    if (navigator.clipboard) navigator.clipboard.writeText(text).catch(function () {});
+  }
+
+  // ---- the grid ----
+  function createGrid(host, text, options) {
+    var model = parseTable(text);
+    if (!model) return null;
+    var changed = false;
+    var focused = { row: 0, col: 0 };
+    host.classList.add('__md_le_table');
+    var table = ui.el('table');
+    host.appendChild(table);
+
+    function cellAt(at) {
+      var row = table.rows[at.row];
+      return row ? row.cells[at.col] : null;
+    }
+
+    function draw(at) {
+      table.textContent = '';
+      model.rows.forEach(function (cells, r) {
+        var row = table.insertRow();
+        cells.forEach(function (cell, c) {
+          var node = ui.el(r === 0 ? 'th' : 'td', null, cell);
+          node.contentEditable = 'plaintext-only';
+          node.spellcheck = false;
+          if (model.aligns[c]) node.style.textAlign = model.aligns[c];
+          node.setAttribute('data-cell', r + ':' + c);
+          row.appendChild(node);
+        });
+      });
+      if (at) focusCell(at);
+    }
+
+    function focusCell(at) {
+      var node = cellAt(at);
+      if (!node) return;
+      focused = at;
+      node.focus();
+      var range = document.createRange();
+      range.selectNodeContents(node);
+      range.collapse(false);
+      var selection = document.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+    }
+
+    function positionOf(node) {
+      var cell = node && node.closest && node.closest('[data-cell]');
+      if (!cell || !table.contains(cell)) return null;
+      var parts = cell.getAttribute('data-cell').split(':');
+      return { row: Number(parts[0]), col: Number(parts[1]) };
+    }
+
+    function edited() {
+      changed = true;
+      options.onChange();
+    }
+
+    function run(command) {
+      var at = command();
+      edited();
+      draw(at);
+    }
+
+    table.addEventListener('input', function (event) {
+      var at = positionOf(event.target);
+      if (!at) return;
+      // A cell holds one line of the table: line breaks become spaces, pipes are escaped.
+      model.rows[at.row][at.col] = event.target.textContent.replace(/\s*\n\s*/g, ' ').replace(/(^|[^\\])\|/g, '$1\\|');
+      edited();
+    });
+    table.addEventListener('focusin', function (event) { focused = positionOf(event.target) || focused; });
+
+    table.addEventListener('keydown', function (event) {
+      var at = positionOf(event.target);
+      if (!at || event.isComposing) return;
+      var last = model.rows.length - 1;
+      var next = null;
+      if (event.key === 'Tab') {
+        var width = model.aligns.length;
+        var index = at.row * width + at.col + (event.shiftKey ? -1 : 1);
+        if (index < 0) return;
+        if (index >= model.rows.length * width) { run(commands(model, { row: last, col: 0 }).addRowBelow); event.preventDefault(); return; }
+        next = { row: Math.floor(index / width), col: index % width };
+      } else if (event.key === 'Enter' || (event.key === 'ArrowDown' && !event.shiftKey)) {
+        if (at.row === last && event.key === 'Enter') { run(commands(model, at).addRowBelow); event.preventDefault(); return; }
+        next = at.row < last ? { row: at.row + 1, col: at.col } : null;
+      } else if (event.key === 'ArrowUp' && !event.shiftKey) {
+        next = at.row > 0 ? { row: at.row - 1, col: at.col } : null;
+      } else {
+        return;
+      }
+      event.preventDefault();
+      if (next) focusCell(next);
+    });
+
+    table.addEventListener('contextmenu', function (event) {
+      var at = positionOf(event.target);
+      if (!at) return;
+      event.preventDefault();
+      event.stopPropagation();
+      var can = commands(model, at);
+      var entry = function (name) { return { key: 'liveEdit.table.' + name, disabled: !can[name], run: function () { run(can[name]); } }; };
+      ui.menu([
+        entry('addRowBelow'), entry('insertRowAbove'), entry('moveRowUp'),
+        { key: 'liveEdit.table.copyRow', run: function () { copyText(model.rows[at.row].join('\t')); } },
+        entry('deleteRow'), '-',
+        entry('addColRight'), entry('addColLeft'), entry('moveColLeft'),
+        { key: 'liveEdit.table.copyCol', run: function () { copyText(model.rows.map(function (cells) { return cells[at.col]; }).join('\n')); } },
+        entry('deleteCol'), '-',
+        entry('alignLeft'), entry('alignCenter'), entry('alignRight'), entry('sortAsc'), entry('sortDesc'), '-',
+        { key: 'liveEdit.table.exportCsv', run: function () { if (window.__mdExportCsvRows) window.__mdExportCsvRows(model.rows); } }
+      ], event.clientX, event.clientY);
+    });
+
+    draw(null);
+    if (options.cell) focused = options.cell;
+    return {
+      getValue: function () { return changed ? formatTable(model) : text; },
+      focus: function () { focusCell(cellAt(focused) ? focused : { row: 0, col: 0 }); },
+      isFocused: function () { return host.contains(document.activeElement); },
+      destroy: function () { host.textContent = ''; }
+    };
+  }
+
+  window.__mdLiveTableEditor = createGrid;
+})();

@@ -1,0 +1,227 @@
+// The toolbar of in-place editing: formatting and insertion commands for the open block, moved by
+// its grip to where the user wants it (kept as live_edit_toolbar_pos) and hidden or shown again
+// (live_edit_toolbar). While editing in place, the page's right-click menu outside the open block
+// brings the toolbar back and leaves the mode.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+  if (!ui || window.__mdExportStatic || window !== window.top) return;
+
+  var SHOWN_KEY = 'md-live-toolbar';
+  var POSITION_KEY = 'quelto-le-toolbar-pos';
+  var MARGIN = 8;
+  var bar = null;
+  var live = false;
+
+  var STYLE = [
+    '#__md_le_toolbar { position: fixed; z-index: 60; display: flex; align-items: center; gap: 2px; padding: 4px;',
+    '  background: var(--md-bg, #fff); color: var(--md-text, #333); border: 1px solid var(--md-chrome-border, #e5e7eb);',
+    '  border-radius: 8px; box-shadow: 0 4px 14px rgba(0,0,0,.14); user-select: none; }',
+    '#__md_le_toolbar button { min-width: 28px; height: 28px; padding: 0 6px; border: 0; border-radius: 5px;',
+    '  background: transparent; color: inherit; font: 600 13px/1 system-ui, sans-serif; cursor: pointer; }',
+    '#__md_le_toolbar button:hover { background: var(--md-chrome-hover, rgba(0,0,0,.07)); }',
+    '#__md_le_toolbar .__md_le_grip { width: 10px; height: 24px; cursor: grab; border-left: 2px dotted var(--md-muted, #999);',
+    '  border-right: 2px dotted var(--md-muted, #999); margin: 0 4px 0 2px; opacity: .6; }',
+    '#__md_le_toolbar .__md_le_sep { width: 1px; height: 20px; margin: 0 3px; background: var(--md-chrome-border, #e5e7eb); }'
+  ].join('\n');
+
+  function stored(key) {
+    try { return localStorage.getItem(key); } catch (e) { return null; }
+  }
+
+  function keep(key, value, patch) {
+    try { localStorage.setItem(key, value); } catch (e) { /* storage unavailable */ }
+    if (typeof window.__mdUiPersist === 'function') window.__mdUiPersist(patch);
+  }
+
+  // ---- commands on the open block ----
+  function editor() { return typeof window.__mdLiveBlockEditor === 'function' ? window.__mdLiveBlockEditor() : null; }
+
+  // The open block's editor view; none while no block or a table grid is open.
+  function view() {
+    var open = editor();
+    if (!open || typeof open.getContentDOM !== 'function' || !window.__cm6) return null;
+    return window.__cm6.EditorView.findFromDOM(open.getContentDOM().closest('.cm-editor'));
+  }
+
+  // Puts the marker around each selection, or takes it away where it already stands around it.
+  function wrap(marker) {
+    var v = view();
+    if (!v) return;
+    var n = marker.length;
+    v.dispatch(v.state.changeByRange(function (range) {
+      var doc = v.state.doc;
+      var around = range.from >= n && doc.sliceString(range.from - n, range.from) === marker &&
+        doc.sliceString(range.to, range.to + n) === marker;
+      if (around) {
+        return {
+          changes: [{ from: range.from - n, to: range.from }, { from: range.to, to: range.to + n }],
+          range: window.__cm6.EditorSelection.range(range.from - n, range.to - n)
+        };
+      }
+      return {
+        changes: [{ from: range.from, insert: marker }, { from: range.to, insert: marker }],
+        range: window.__cm6.EditorSelection.range(range.from + n, range.to + n)
+      };
+    }));
+    v.focus();
+  }
+
+  var LINE_MARK = /^(\s*)(#{1,6}\s+|>\s?|[-*+]\s+\[[ xX]\]\s+|[-*+]\s+|\d+[.)]\s+)?/;
+
+  // Gives every selected line the block marker (heading, list, quote), replacing the one it had; a
+  // line that has this marker already loses it.
+  function lineMark(marker) {
+    var v = view();
+    if (!v) return;
+    var doc = v.state.doc;
+    var changes = [];
+    var seen = {};
+    v.state.selection.ranges.forEach(function (range) {
+      for (var at = doc.lineAt(range.from).number; at <= doc.lineAt(range.to).number; at++) {
+        if (seen[at]) continue;
+        seen[at] = true;
+        var line = doc.line(at);
+        var found = LINE_MARK.exec(line.text);
+        var had = found[2] || '';
+        var from = line.from + found[1].length;
+        changes.push({ from: from, to: from + had.length, insert: had.trim() === marker.trim() ? '' : marker });
+      }
+    });
+    v.dispatch({ changes: changes });
+    v.focus();
+  }
+
+  function snippet(trigger) {
+    var open = editor();
+    var plugins = window.QueltoSnippetPlugins;
+    var found = plugins && typeof plugins.resolve === 'function' ? plugins.resolve(trigger, {}) : null;
+    if (!open || !found || typeof open.insertSnippet !== 'function') return;
+    open.insertSnippet(found.template);
+    open.focus();
+  }
+
+  function headingMenu(button) {
+    var box = button.getBoundingClientRect();
+    var keys = ['liveEdit.menu.h1', 'liveEdit.menu.h2', 'liveEdit.menu.h3', 'liveEdit.menu.h4', 'liveEdit.menu.h5', 'liveEdit.menu.h6'];
+    var items = keys.map(function (key, level) {
+      return { key: key, run: function () { lineMark('#'.repeat(level + 1) + ' '); } };
+    });
+    items.push({ key: 'liveEdit.menu.body', run: function () { lineMark(''); } });
+    ui.menu(items, box.left, box.bottom + 4);
+  }
+
+  var BUTTONS = [
+    ['H', 'liveEdit.toolbar.heading', headingMenu],
+    ['B', 'liveEdit.menu.bold', function () { wrap('**'); }],
+    ['I', 'liveEdit.menu.italic', function () { wrap('*'); }],
+    ['S', 'liveEdit.menu.strikethrough', function () { wrap('~~'); }],
+    ['==', 'liveEdit.toolbar.highlight', function () { wrap('=='); }],
+    ['`', 'liveEdit.menu.code', function () { wrap('`'); }],
+    ['$', 'liveEdit.menu.math', function () { wrap('$'); }],
+    ['\u{1F517}', 'liveEdit.toolbar.link', function () { var open = editor(); if (open && open.insertLink) open.insertLink(); }],
+    '-',
+    ['\u2022', 'liveEdit.menu.bulletList', function () { lineMark('- '); }],
+    ['1.', 'liveEdit.menu.orderedList', function () { lineMark('1. '); }],
+    ['\u2610', 'liveEdit.menu.taskList', function () { lineMark('- [ ] '); }],
+    ['\u275D', 'liveEdit.menu.quote', function () { lineMark('> '); }],
+    '-',
+    ['\u25A6', 'liveEdit.menu.table', function () { snippet('table'); }],
+    ['{}', 'liveEdit.menu.codeBlock', function () { snippet('code'); }],
+    ['\u2211', 'liveEdit.menu.mathBlock', function () { snippet('math'); }],
+    ['\u2015', 'liveEdit.menu.hr', function () { snippet('hr'); }],
+    '-',
+    ['\u2013', 'liveEdit.toolbar.close', function () { setShown(false); ui.toast(ui.t('liveEdit.toolbar.hiddenHint')); }],
+    ['\u2715', 'liveEdit.exit', function () { if (window.__mdLeaveLiveEdit) window.__mdLeaveLiveEdit(); }]
+  ];
+
+  // ---- the bar ----
+  function place(left, top) {
+    var width = bar.offsetWidth;
+    var height = bar.offsetHeight;
+    bar.style.left = Math.round(Math.min(Math.max(MARGIN, left), window.innerWidth - width - MARGIN)) + 'px';
+    bar.style.top = Math.round(Math.min(Math.max(MARGIN, top), window.innerHeight - height - MARGIN)) + 'px';
+  }
+
+  function placeStored() {
+    var parts = String(stored(POSITION_KEY) || '').split(',').map(Number);
+    if (parts.length === 2 && parts.every(isFinite)) place(parts[0], parts[1]);
+    else place(window.innerWidth - bar.offsetWidth - 24, 48);
+  }
+
+  function dragBy(grip) {
+    grip.addEventListener('pointerdown', function (event) {
+      event.preventDefault();
+      grip.setPointerCapture(event.pointerId);
+      var box = bar.getBoundingClientRect();
+      var dx = event.clientX - box.left;
+      var dy = event.clientY - box.top;
+      var move = function (moved) { place(moved.clientX - dx, moved.clientY - dy); };
+      var up = function () {
+        grip.removeEventListener('pointermove', move);
+        grip.removeEventListener('pointerup', up);
+        var value = parseInt(bar.style.left, 10) + ',' + parseInt(bar.style.top, 10);
+        keep(POSITION_KEY, value, { live_edit_toolbar_pos: value });
+      };
+      grip.addEventListener('pointermove', move);
+      grip.addEventListener('pointerup', up);
+    });
+  }
+
+  function build() {
+    if (!document.getElementById('__md_le_toolbar_style')) {
+      var style = document.createElement('style');
+      style.id = '__md_le_toolbar_style';
+      style.textContent = STYLE;
+      document.head.appendChild(style);
+    }
+    bar = ui.el('div');
+    bar.id = '__md_le_toolbar';
+    bar.setAttribute('role', 'toolbar');
+    var grip = ui.el('div', '__md_le_grip');
+    bar.appendChild(grip);
+    BUTTONS.forEach(function (entry) {
+      if (entry === '-') { bar.appendChild(ui.el('span', '__md_le_sep')); return; }
+      var button = ui.button(null, entry[1], entry[0]);
+      button.setAttribute('aria-label', ui.t(entry[1]));
+      // The open block keeps the focus and its selection.
+      button.addEventListener('mousedown', function (event) { event.preventDefault(); });
+      button.addEventListener('click', function () { entry[2](button); });
+      bar.appendChild(button);
+    });
+    document.body.appendChild(bar);
+    dragBy(grip);
+    placeStored();
+  }
+
+  function remove() {
+    if (bar && bar.parentNode) bar.parentNode.removeChild(bar);
+    bar = null;
+  }
+
+  function setShown(on) {
+    keep(SHOWN_KEY, on ? '1' : '0', { live_edit_toolbar: on });
+    if (on && live && !bar) build();
+    if (!on) remove();
+  }
+
+  window.addEventListener('md-live-edit', function (event) {
+    if (event.detail === 'enter') {
+      live = true;
+      if (stored(SHOWN_KEY) !== '0') build();
+    } else if (event.detail === 'leave') {
+      live = false;
+      remove();
+    }
+  });
+  window.addEventListener('resize', function () { if (bar) placeStored(); });
+
+  document.addEventListener('contextmenu', function (event) {
+    if (!live || ui.chrome(event.target) || (event.target.closest && event.target.closest('.__md_le_block'))) return;
+    event.preventDefault();
+    ui.menu([
+      { key: 'liveEdit.toolbar.restore', disabled: !!bar, run: function () { setShown(true); } },
+      { key: 'liveEdit.exit', run: function () { if (window.__mdLeaveLiveEdit) window.__mdLeaveLiveEdit(); } }
+    ], event.clientX, event.clientY);
+  });
+})();
