@@ -256,6 +256,8 @@
 
   // For the editing modes: the text the page now shows (after a save of their own).
   window.__mdSetShownSource = function (text) { source = typeof text === 'string' ? text : null; };
+  // The text the page shows, when it has been read (the rich-text copy takes whole blocks from it).
+  window.__mdShownSource = function () { return source; };
 
   function renderWhole(text) {
     return renderRange(text).then(window.__mdSwapDocumentHtml);
