@@ -143,6 +143,39 @@ describe('in-place editing', { concurrency: 1 }, () => {
     await page.keyboard.press('Escape');
   });
 
+  test('a copy holds the selection as styled HTML and, as plain text, its Markdown', async () => {
+    // Through the page's own copy event: what a Ctrl+C hands the clipboard.
+    const copied = (select) => page.evaluate((how) => {
+      const selection = document.getSelection();
+      selection.removeAllRanges();
+      const range = document.createRange();
+      const paragraph = [...document.querySelectorAll('body > p')].find((p) => p.textContent.includes('first paragraph'));
+      if (how === 'whole') range.selectNodeContents(paragraph);
+      else { const bold = paragraph.querySelector('strong').firstChild; range.setStart(bold, 1); range.setEnd(bold, 4); }
+      selection.addRange(range);
+      const data = new DataTransfer();
+      document.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+      return { html: data.getData('text/html'), text: data.getData('text/plain') };
+    }, select);
+    const whole = await copied('whole');
+    assert.equal(whole.text, 'The first paragraph tells of **birds**. And of *owls*.');
+    assert.match(whole.html, /<strong style="font-weight:\s*[6-9][0-9][0-9];">birds<\/strong>/);
+    const part = await copied('part');
+    assert.equal(part.text, '**ird**');
+    assert.match(part.html, /<strong[^>]*>ird<\/strong>/);
+    // The real clipboard, read back through the page.
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: fixture.server.origin });
+    await copied('whole');
+    await page.keyboard.press('Control+c');
+    const clipboard = await page.evaluate(async () => {
+      const [item] = await navigator.clipboard.read();
+      return { types: item.types, html: await (await item.getType('text/html')).text(), text: await (await item.getType('text/plain')).text() };
+    });
+    assert.ok(clipboard.types.includes('text/html') && clipboard.types.includes('text/plain'), clipboard.types.join());
+    assert.equal(clipboard.text, 'The first paragraph tells of **birds**. And of *owls*.');
+    assert.match(clipboard.html, /birds<\/strong>/);
+  });
+
   test('F2 leaves and the reading view shows the text', async () => {
     await page.keyboard.press('F2');
     await page.waitForFunction(() => !document.documentElement.classList.contains('__md_live_on'), null, { timeout: PAGE_DEADLINE });
