@@ -270,6 +270,54 @@
     return { root: overlay, stage: stage, close: shut };
   }
 
+  // A style element of the page's own, added once under its id.
+  function styleOnce(id, text) {
+    if (document.getElementById(id)) return;
+    var style = document.createElement('style');
+    style.id = id;
+    style.textContent = text;
+    document.head.appendChild(style);
+  }
+
+  // ---- floating bars: moved by a grip, their place kept in local storage and the UI settings ----
+  // place(left, top) keeps the bar inside the window; the bar starts where it was left, else at
+  // fallback() ({ left, top }).
+  function floating(bar, grip, storageKey, setting, fallback) {
+    var margin = 8;
+    function place(left, top) {
+      bar.style.left = Math.round(Math.min(Math.max(margin, left), window.innerWidth - bar.offsetWidth - margin)) + 'px';
+      bar.style.top = Math.round(Math.min(Math.max(margin, top), window.innerHeight - bar.offsetHeight - margin)) + 'px';
+    }
+    function placeKept() {
+      var kept = null;
+      try { kept = localStorage.getItem(storageKey); } catch (e) { kept = null; }
+      var parts = String(kept || '').split(',').map(Number);
+      var at = parts.length === 2 && parts.every(isFinite) ? { left: parts[0], top: parts[1] } : fallback();
+      place(at.left, at.top);
+      return parts.length === 2;
+    }
+    grip.addEventListener('pointerdown', function (event) {
+      event.preventDefault();
+      grip.setPointerCapture(event.pointerId);
+      var box = bar.getBoundingClientRect();
+      var dx = event.clientX - box.left;
+      var dy = event.clientY - box.top;
+      var move = function (moved) { place(moved.clientX - dx, moved.clientY - dy); };
+      var up = function () {
+        grip.removeEventListener('pointermove', move);
+        grip.removeEventListener('pointerup', up);
+        var value = parseInt(bar.style.left, 10) + ',' + parseInt(bar.style.top, 10);
+        try { localStorage.setItem(storageKey, value); } catch (e) { /* storage unavailable */ }
+        var patch = {};
+        patch[setting] = value;
+        if (typeof window.__mdUiPersist === 'function') window.__mdUiPersist(patch);
+      };
+      grip.addEventListener('pointermove', move);
+      grip.addEventListener('pointerup', up);
+    });
+    return { place: place, placeKept: placeKept };
+  }
+
   // ---- key bindings: "quelto-shortcuts" (seeded from the settings) over the reading view's defaults ----
   var DEFAULT_KEYS = { liveEdit: 'F2', dualEdit: 'F3', settings: 'Ctrl+,', fullscreen: 'F11', tocToggle: 'Ctrl+Shift+O' };
 
@@ -436,7 +484,7 @@
     t: t, el: el, label: label, attr: attr, button: button, chrome: chrome, editing: editing, pushLayer: pushLayer,
     jsonAnswer: jsonAnswer, toast: toast, menu: openMenu, dialog: dialog, viewer: viewer, binding: binding, matches: matches,
     documentText: documentText, createMarkdownFile: createMarkdownFile, decorate: decorate,
-    matching: matching, updated: updated, headingsUpdated: headingsUpdated
+    matching: matching, updated: updated, headingsUpdated: headingsUpdated, floating: floating, styleOnce: styleOnce
   };
 
   // ======== the reading view's own tools ========
