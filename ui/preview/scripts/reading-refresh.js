@@ -259,6 +259,55 @@
   // The text the page shows, when it has been read (the rich-text copy takes whole blocks from it).
   window.__mdShownSource = function () { return source; };
 
+  // ---- the document's top-level blocks, for the scripts that map the page to source lines ----
+  function isTopBlock(el) {
+    if (el.nodeType !== 1 || !el.hasAttribute('data-md-line') || isChrome(el)) return false;
+    var parent = el.parentNode;
+    return parent === body || (parent.classList.contains('md-chunk') && parent.parentNode === body);
+  }
+
+  function firstTopBlock(from) {
+    for (var el = from; el; el = el.nextElementSibling) if (isTopBlock(el)) return el;
+    return null;
+  }
+
+  window.__mdBlocks = {
+    lineOf: lineOf,
+    // The top-level block that holds the node, or null.
+    of: function (node) {
+      for (var el = node && node.nodeType === 1 ? node : node && node.parentElement; el; el = el.parentElement) {
+        if (isTopBlock(el)) return el;
+      }
+      return null;
+    },
+    // The block after this one, across chunk borders.
+    next: function (el) {
+      var next = firstTopBlock(el.nextElementSibling);
+      if (next || el.parentNode === body) return next;
+      for (var chunk = el.parentNode.nextElementSibling; chunk && !next; chunk = chunk.nextElementSibling) next = firstTopBlock(chunk.firstElementChild);
+      return next;
+    },
+    // The block of a source line: the last one that starts at or before it.
+    at: function (line) {
+      var exact = body.querySelector('[data-md-line="' + line + '"]');
+      if (exact && isTopBlock(exact)) return exact;
+      var best = null;
+      var all = topBlocks();
+      for (var i = 0; i < all.length && lineOf(all[i]) <= line; i++) best = all[i];
+      return best;
+    },
+    // Source lines start to end (1-based, inclusive) of the block: up to the next block, without the
+    // blank lines before it.
+    range: function (el, lines) {
+      var start = lineOf(el);
+      var next = window.__mdBlocks.next(el);
+      var last = lines.length - (lines[lines.length - 1] === '' ? 1 : 0);
+      var end = next ? Math.min(lineOf(next) - 1, last) : last;
+      while (end > start && !lines[end - 1].trim()) end--;
+      return { start: start, end: Math.max(start, end) };
+    }
+  };
+
   function renderWhole(text) {
     return renderRange(text).then(window.__mdSwapDocumentHtml);
   }
