@@ -140,7 +140,9 @@ describe('in-place editing', { concurrency: 1 }, () => {
     await block(page, 'Field notes').click();
     await until(() => onDisk().includes('rivers. Deep ones. Wide ones.'), 'both changes on disk');
     assert.ok(onDisk().includes('tells of tall trees.'), 'the outside change kept');
+    await until(async () => (await openBlock(page))?.text === '# Field notes', 'the heading open');
     await page.keyboard.press('Escape');
+    await until(async () => (await openBlock(page)) === null, 'the heading closed');
   });
 
   test('a copy holds the selection as styled HTML and, as plain text, its Markdown', async () => {
@@ -225,6 +227,58 @@ describe('a document the shell opens for editing', () => {
     await page.waitForFunction(() => window.__mdLoadEditJs, null, { timeout: PAGE_DEADLINE });
     await page.waitForTimeout(500);
     assert.equal(await page.locator('.__md_le_block').count(), 0);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the highlighter of the reading view', { concurrency: 1 }, () => {
+  const text = '# Marks\n\nRed *fox* and a brown fox.\n\nPlain words here.\n';
+  const marks = documentFixture('marks.md', text);
+  const onMarksDisk = () => fs.readFileSync(marks.documentPath, 'utf8');
+
+  // Selects the n-th occurrence of the text inside the block that holds `within`.
+  const select = (page, within, words, nth = 0) => page.evaluate(([blockText, wanted, index]) => {
+    const block = [...document.querySelectorAll('body > [data-md-line]')].find((el) => el.textContent.includes(blockText));
+    const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
+    let seen = 0;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let at = node.data.indexOf(wanted); at >= 0; at = node.data.indexOf(wanted, at + 1)) {
+        if (seen++ !== index) continue;
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + wanted.length);
+        document.getSelection().removeAllRanges();
+        document.getSelection().addRange(range);
+        return true;
+      }
+    }
+    return false;
+  }, [within, words, nth]);
+
+  test('a selection is marked in the source, in a colour, and the marks are taken away again', async () => {
+    const { page, errors } = await openTabPage(marks.browser.context, marks.server);
+    await page.waitForFunction(() => window.__mdShownSource && window.__mdShownSource() !== null, null, { timeout: PAGE_DEADLINE });
+    assert.ok(await select(page, 'brown', 'fox', 1));
+    await page.dispatchEvent('body', 'mouseup');
+    await page.locator('#__md_hl_bar .__md_hl_apply').click();
+    await waitFor(() => onMarksDisk().includes('a brown ==fox==.'), { what: 'the mark in the source', timeout: PAGE_DEADLINE });
+    assert.equal(onMarksDisk(), text.replace('brown fox', 'brown ==fox=='));
+    await page.locator('p mark', { hasText: 'fox' }).waitFor({ timeout: PAGE_DEADLINE });
+
+    assert.ok(await select(page, 'Plain', 'words'));
+    await page.dispatchEvent('body', 'mouseup');
+    await page.locator('#__md_hl_bar .__md_hl_pick').click();
+    await page.locator('.__md_menu').getByText('Blue').click();
+    await page.locator('#__md_hl_bar .__md_hl_apply').click();
+    await waitFor(() => onMarksDisk().includes('Plain ==words=={style="background:#c5dcff"} here.'),
+      { what: 'the coloured mark', timeout: PAGE_DEADLINE });
+
+    await page.locator('p mark', { hasText: 'words' }).waitFor({ timeout: PAGE_DEADLINE });
+    assert.ok(await select(page, 'Plain', 'words'));
+    await page.dispatchEvent('body', 'mouseup');
+    await page.locator('#__md_hl_bar .__md_hl_remove').click();
+    await waitFor(() => onMarksDisk().includes('Plain words here.'), { what: 'the mark taken away', timeout: PAGE_DEADLINE });
+    assert.ok(onMarksDisk().includes('brown ==fox==.'));
     assert.deepEqual(errors, []);
   });
 });

@@ -18,7 +18,7 @@
     active: window.__mdEditingActive, flush: window.__mdEditFlush,
     pageEvent: window.__mdEditorPageEvent, enter: window.__mdEnterSplitEdit
   };
-  if (!kit) return;
+  if (!kit || !window.__mdBlocks) return;
 
   var session = null;
   var entering = null;
@@ -42,70 +42,16 @@
     '.__md_le_table th:focus, .__md_le_table td:focus { outline: 2px solid var(--md-link, #2563eb); outline-offset: -2px; }'
   ].join('\n');
 
-  function addStyle() {
-    if (document.getElementById('__md_live_style')) return;
-    var style = document.createElement('style');
-    style.id = '__md_live_style';
-    style.textContent = STYLE;
-    document.head.appendChild(style);
-  }
-
-  // ---- the document's blocks ----
-  function lineOf(el) { return parseInt(el.getAttribute('data-md-line'), 10) || 0; }
-
-  function inChunk(el) {
-    var parent = el.parentNode;
-    return !!(parent && parent.classList && parent.classList.contains('md-chunk') && parent.parentNode === document.body);
-  }
-
-  function isTopBlock(el) {
-    return el.nodeType === 1 && el.hasAttribute('data-md-line') && !ui.chrome(el) &&
-      (el.parentNode === document.body || inChunk(el));
-  }
-
-  function topBlockOf(node) {
-    for (var el = node && node.nodeType === 1 ? node : node && node.parentElement; el; el = el.parentElement) {
-      if (isTopBlock(el)) return el;
-    }
-    return null;
-  }
-
-  // The block after this one, across chunk borders.
-  function nextTopBlock(el) {
-    for (var next = el.nextElementSibling; next; next = next.nextElementSibling) if (isTopBlock(next)) return next;
-    if (!inChunk(el)) return null;
-    for (var chunk = el.parentNode.nextElementSibling; chunk; chunk = chunk.nextElementSibling) {
-      for (var first = chunk.firstElementChild; first; first = first.nextElementSibling) if (isTopBlock(first)) return first;
-    }
-    return null;
-  }
-
-  function blockAtLine(line) {
-    var exact = document.querySelector('[data-md-line="' + line + '"]');
-    var top = exact && topBlockOf(exact);
-    if (top && lineOf(top) === line) return top;
-    var best = null;
-    var all = document.querySelectorAll('[data-md-line]');
-    for (var i = 0; i < all.length; i++) {
-      if (!isTopBlock(all[i])) continue;
-      if (lineOf(all[i]) > line) break;
-      best = all[i];
-    }
-    return best;
-  }
+  // ---- the document's blocks (the reading refresh knows them) ----
+  var blocks = window.__mdBlocks;
+  var lineOf = blocks.lineOf;
 
   // ---- the text ----
   function stripCr(line) { return line.charAt(line.length - 1) === '\r' ? line.slice(0, -1) : line; }
 
-  // The source lines of a block: from its line to the line before the next block, without the blank
-  // lines that part it from that block.
   function blockRange(s, el) {
-    var start = lineOf(el);
-    var next = nextTopBlock(el);
-    var last = s.lines.length - (s.lines[s.lines.length - 1] === '' ? 1 : 0);
-    var end = next ? Math.min(lineOf(next) - 1, last) : last;
-    while (end > start && stripCr(s.lines[end - 1]).trim() === '') end--;
-    return { start: start, count: Math.max(1, end - start + 1) };
+    var range = blocks.range(el, s.lines);
+    return { start: range.start, count: range.end - range.start + 1 };
   }
 
   // The whole text: the lines the page shows with the open block's text in its place.
@@ -267,7 +213,7 @@
 
   // Opens the block at a source line (its block when the line is inside one), the caret at that line.
   function openAtLine(s, line) {
-    var el = blockAtLine(line);
+    var el = blocks.at(line);
     if (!el) return null;
     var start = lineOf(el);
     var b = openBlock(s, el, function (text) { return lineOffset(text, line - start + 1); },
@@ -299,7 +245,7 @@
     closeBlock(s).then(function () {
       if (s !== session || s.block) return;
       var shift = line > closing.start ? s.lines.length - linesBefore : 0;
-      var block = el.isConnected ? el : blockAtLine(line + shift);
+      var block = el.isConnected ? el : blocks.at(line + shift);
       if (block) openBlock(s, block, caret, cell);
     });
   }
@@ -351,7 +297,7 @@
     if (b && b.host.parentNode) b.host.parentNode.removeChild(b.host);
     return show(s).then(function (done) {
       if (!b || s.block !== b) return done;
-      var el = b.el.isConnected ? b.el : blockAtLine(b.start);
+      var el = b.el.isConnected ? b.el : blocks.at(b.start);
       if (el && lineOf(el) === b.start) {
         el.classList.add('__md_le_hidden');
         el.parentNode.insertBefore(b.host, el);
@@ -398,7 +344,7 @@
     var moved = Math.abs(event.clientX - s.downX) + Math.abs(event.clientY - s.downY);
     var selection = document.getSelection();
     if (moved > CLICK_SLOP || (selection && !selection.isCollapsed && !(s.block && s.block.host.contains(selection.anchorNode)))) return;
-    var el = topBlockOf(event.target);
+    var el = blocks.of(event.target);
     event.preventDefault();  // links, task boxes and the like act as text here
     event.stopPropagation();
     if (el && !el.classList.contains('__md_le_hidden')) clickBlock(s, el, event.target, event.clientX, event.clientY);
@@ -427,7 +373,7 @@
   }
 
   function open(answer, snippets, line) {
-    addStyle();
+    ui.styleOnce('__md_live_style', STYLE);
     var s = {
       path: answer.path || '', disk: answer.content, lines: answer.content.split('\n'), snippets: snippets,
       block: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),

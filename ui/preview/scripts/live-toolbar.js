@@ -9,7 +9,6 @@
 
   var SHOWN_KEY = 'md-live-toolbar';
   var POSITION_KEY = 'quelto-le-toolbar-pos';
-  var MARGIN = 8;
   var bar = null;
   var live = false;
 
@@ -136,45 +135,10 @@
   ];
 
   // ---- the bar ----
-  function place(left, top) {
-    var width = bar.offsetWidth;
-    var height = bar.offsetHeight;
-    bar.style.left = Math.round(Math.min(Math.max(MARGIN, left), window.innerWidth - width - MARGIN)) + 'px';
-    bar.style.top = Math.round(Math.min(Math.max(MARGIN, top), window.innerHeight - height - MARGIN)) + 'px';
-  }
-
-  function placeStored() {
-    var parts = String(stored(POSITION_KEY) || '').split(',').map(Number);
-    if (parts.length === 2 && parts.every(isFinite)) place(parts[0], parts[1]);
-    else place(window.innerWidth - bar.offsetWidth - 24, 48);
-  }
-
-  function dragBy(grip) {
-    grip.addEventListener('pointerdown', function (event) {
-      event.preventDefault();
-      grip.setPointerCapture(event.pointerId);
-      var box = bar.getBoundingClientRect();
-      var dx = event.clientX - box.left;
-      var dy = event.clientY - box.top;
-      var move = function (moved) { place(moved.clientX - dx, moved.clientY - dy); };
-      var up = function () {
-        grip.removeEventListener('pointermove', move);
-        grip.removeEventListener('pointerup', up);
-        var value = parseInt(bar.style.left, 10) + ',' + parseInt(bar.style.top, 10);
-        keep(POSITION_KEY, value, { live_edit_toolbar_pos: value });
-      };
-      grip.addEventListener('pointermove', move);
-      grip.addEventListener('pointerup', up);
-    });
-  }
+  var floating = null;
 
   function build() {
-    if (!document.getElementById('__md_le_toolbar_style')) {
-      var style = document.createElement('style');
-      style.id = '__md_le_toolbar_style';
-      style.textContent = STYLE;
-      document.head.appendChild(style);
-    }
+    ui.styleOnce('__md_le_toolbar_style', STYLE);
     bar = ui.el('div');
     bar.id = '__md_le_toolbar';
     bar.setAttribute('role', 'toolbar');
@@ -190,8 +154,10 @@
       bar.appendChild(button);
     });
     document.body.appendChild(bar);
-    dragBy(grip);
-    placeStored();
+    floating = ui.floating(bar, grip, POSITION_KEY, 'live_edit_toolbar_pos', function () {
+      return { left: window.innerWidth - bar.offsetWidth - 24, top: 48 };
+    });
+    floating.placeKept();
   }
 
   function remove() {
@@ -214,7 +180,7 @@
       remove();
     }
   });
-  window.addEventListener('resize', function () { if (bar) placeStored(); });
+  window.addEventListener('resize', function () { if (bar) floating.placeKept(); });
 
   document.addEventListener('contextmenu', function (event) {
     if (!live || ui.chrome(event.target) || (event.target.closest && event.target.closest('.__md_le_block'))) return;

@@ -29,16 +29,7 @@
     return range;
   }
 
-  function isTopBlock(el) {
-    var parent = el.parentNode;
-    return el.hasAttribute('data-md-line') && (parent === document.body ||
-      (parent.classList && parent.classList.contains('md-chunk') && parent.parentNode === document.body));
-  }
-
-  function topBlockOf(node) {
-    for (var el = node.nodeType === 1 ? node : node.parentElement; el; el = el.parentElement) if (isTopBlock(el)) return el;
-    return null;
-  }
+  function topBlockOf(node) { return window.__mdBlocks ? window.__mdBlocks.of(node) : null; }
 
   // ---- HTML ----
   // What the page adds to the document and a copy leaves out.
@@ -102,15 +93,6 @@
     return range.toString();
   }
 
-  function nextTopBlock(el) {
-    for (var next = el.nextElementSibling; next; next = next.nextElementSibling) if (isTopBlock(next)) return next;
-    var chunk = el.parentNode !== document.body ? el.parentNode.nextElementSibling : null;
-    for (; chunk; chunk = chunk.nextElementSibling) {
-      for (var first = chunk.firstElementChild; first; first = first.nextElementSibling) if (isTopBlock(first)) return first;
-    }
-    return null;
-  }
-
   // The source lines of the selected blocks when the selection takes them whole, else null.
   function sourceOfBlocks(range) {
     var source = typeof window.__mdShownSource === 'function' ? window.__mdShownSource() : null;
@@ -121,11 +103,9 @@
     var after = textBetween(range.endContainer, range.endOffset, last, last.childNodes.length);
     if (before.trim() || after.trim()) return null;
     var lines = source.split('\n');
-    var start = parseInt(first.getAttribute('data-md-line'), 10);
-    var next = nextTopBlock(last);
-    var end = next ? parseInt(next.getAttribute('data-md-line'), 10) - 1 : lines.length;
-    while (end > start && !lines[end - 1].trim()) end--;
-    if (!(start > 0) || end < start) return null;
+    var start = window.__mdBlocks.lineOf(first);
+    var end = window.__mdBlocks.range(last, lines).end;
+    if (!(start > 0)) return null;
     return lines.slice(start - 1, end).map(function (line) { return line.replace(/\r$/, ''); }).join('\n');
   }
 
