@@ -1,0 +1,116 @@
+// In-place editing (F2) under headless chromium against the real server, on a generated document of
+// about 1 MiB: the time from a click on a paragraph to the first painted frame with its source open
+// and focused in the editor, and the time from leaving an edited block (Escape after one typed
+// letter) to the first painted frame showing its rendered form with the new text. Both are taken in
+// the page, from the event's time stamp, so the bench's own round trips do not count. The events
+// are dispatched in the page, as the mouse and the keyboard give them. Prints median
+// and p95 with the machine's load.
+//   QUELTO_E2E_SERVER=build/tests/e2e/quelto_e2e_server node bench/live_edit_latency.mjs [rounds=20]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchBrowser, openTabPage, startServer, tempDir } from '../tests/e2e/harness.mjs';
+
+const rounds = Number(process.argv[2] || 20);
+const SIZE = Number(process.env.BENCH_SIZE || 1024 * 1024);
+
+// Sections of eleven lines: a heading, prose, a list, a code block, until the text reaches SIZE.
+function documentOfSize() {
+  const lines = ['# A long document', ''];
+  let length = 0;
+  for (let i = 0; length < SIZE; i++) {
+    const section = [`## Section ${i}`, '', `Paragraph ${i} with some *emphasis* and a [link](https://example.org/${i}).`, '',
+      `- item ${i}`, `- another item ${i}`, '', '```js', `const value = ${i};`, '```', ''];
+    lines.push(...section);
+    length += section.join('\n').length + 1;
+  }
+  return lines.join('\n') + '\n';
+}
+
+const summary = (samples) => {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+  return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms (${sorted.length})`;
+};
+
+const work = tempDir('quelto-live-bench-');
+const file = path.join(work, 'long.md');
+const text = documentOfSize();
+fs.writeFileSync(file, text);
+const paragraphLines = text.split('\n').map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
+const server = await startServer(file);
+const browser = await launchBrowser();
+try {
+  const { page } = await openTabPage(browser.context, server);
+  await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs && window.__mdShownSource && window.__mdShownSource() !== null,
+    null, { timeout: 120000 });
+  await page.evaluate(() => window.__mdLoadEditJs());
+  await page.keyboard.press('F2');
+  await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'), null, { timeout: 120000 });
+
+  // One round inside the page: a click on the paragraph of the line (mouse down and click at its
+  // middle, as the mouse gives them), one letter added at the end of the open block, then Escape on
+  // the editor. Resolves to the two times, each from the event's time stamp to the frame painted
+  // once the page is where it should be.
+  async function round(line) {
+    return page.evaluate((at) => new Promise((resolve, reject) => {
+      const painted = (start, ready, done) => {
+        const check = () => {
+          if (!ready()) return false;
+          watch.disconnect();
+          requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
+          return true;
+        };
+        const watch = new MutationObserver(check);
+        watch.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
+        check();
+      };
+      const target = document.querySelector(`[data-md-line="${at}"]`);
+      target.scrollIntoView({ block: 'center' });
+      requestAnimationFrame(() => setTimeout(() => {
+        const box = target.getBoundingClientRect();
+        const point = { clientX: box.left + 20, clientY: box.top + box.height / 2, bubbles: true, cancelable: true, button: 0 };
+        target.dispatchEvent(new MouseEvent('mousedown', point));
+        const click = new MouseEvent('click', point);
+        painted(click.timeStamp, () => {
+          const content = document.querySelector('.__md_le_block .cm-content');
+          return !!content && content.contains(document.activeElement);
+        }, (open) => {
+          const dom = document.querySelector('.__md_le_block .cm-editor');
+          const view = window.__cm6.EditorView.findFromDOM(dom);
+          view.dispatch({ changes: { from: view.state.doc.length, insert: 'x' } });
+          setTimeout(() => {
+            const escape = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+            painted(escape.timeStamp, () => {
+              const block = document.querySelector(`[data-md-line="${at}"]`);
+              return !document.querySelector('.__md_le_block') && !!block && !block.classList.contains('__md_le_hidden') &&
+                block.textContent.endsWith('x');
+            }, (render) => resolve({ open, render }));
+            view.contentDOM.dispatchEvent(escape);
+          }, 50);
+        });
+        target.dispatchEvent(click);
+      }));
+      setTimeout(() => reject(new Error('no answer at line ' + at)), 30000);
+    }), line);
+  }
+
+  const loadBefore = os.loadavg()[0];
+  const toEditable = [];
+  const toRendered = [];
+  for (let r = 0; r < rounds; r++) {
+    const times = await round(paragraphLines[Math.floor(((r + 0.5) / rounds) * paragraphLines.length)]);
+    toEditable.push(times.open);
+    toRendered.push(times.render);
+    await page.waitForTimeout(300);  // the save of the round goes out before the next one
+  }
+
+  console.log(`in-place editing on a document of ${text.split('\n').length - 1} lines (${(text.length / 1024).toFixed(0)} KiB),`);
+  console.log(`load average ${loadBefore.toFixed(1)} before, ${os.loadavg()[0].toFixed(1)} after, on ${os.cpus().length} cores:`);
+  console.log(`  click to editable block: ${summary(toEditable)}   goal: under 50 ms`);
+  console.log(`  leaving to rendered block: ${summary(toRendered)}   goal: under 100 ms`);
+} finally {
+  await browser.close();
+  await server.stop();
+  fs.rmSync(work, { recursive: true, force: true });
+}
