@@ -130,11 +130,15 @@ void serve_when_rendered(Runtime& runtime, std::shared_ptr<IndexRequest> request
     return;
   }
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  const auto answer_once = [&runtime, request, answered] {
+  // The tab keeps its waiter until it is rendered, which may be never: the waiter holds the request
+  // weakly (the request holds the tab), and the timer holds it until it has answered.
+  std::weak_ptr<IndexRequest> waiting = request;
+  request->tab->when_rendered([&runtime, waiting, answered] {
+    if (auto request = waiting.lock(); request && !answered->exchange(true)) serve(runtime, std::move(request));
+  });
+  runtime.run_after(kFirstRenderWait, [&runtime, request = std::move(request), answered] {
     if (!answered->exchange(true)) serve(runtime, request);
-  };
-  runtime.run_after(kFirstRenderWait, answer_once);
-  request->tab->when_rendered(answer_once);
+  });
 }
 
 Response probe_response(bool rendered) {
