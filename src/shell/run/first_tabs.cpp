@@ -1,6 +1,5 @@
 #include "shell/run/first_tabs.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -29,12 +28,12 @@ std::uint32_t new_file_line() {
 
 // The first document tab of the run; it becomes the active tab.
 void add_document_tab(AppState& state, const ResolvedDocument& document, const std::optional<fs::path>& html_output) {
-  auto tab = std::make_shared<TabState>(state.take_tab_id(),
-                                        TabSeed{.md_file = document.path,
-                                                .html = "<p>" + tr_plain("cli.loading") + "</p>",
-                                                .html_output = html_output,
-                                                .auto_live_edit = new_file_line(),
-                                                .color = document.folder ? std::uint8_t{0} : tab_color_for_file(document.path)});
+  auto tab = std::make_shared<TabState>(
+      state.take_tab_id(), TabSeed{.md_file = document.path,
+                                   .html = "<p>" + tr_plain("cli.loading") + "</p>",
+                                   .html_output = html_output,
+                                   .auto_live_edit = new_file_line(),
+                                   .color = document.folder ? std::uint8_t{0} : tab_color_for_file(document.path)});
   state.active_index = state.tabs.write([&](TabList& tabs) {
     tabs.push_back(std::move(tab));
     return tabs.size() - 1;
@@ -73,10 +72,9 @@ FirstTabs open_document(AppState& state, FirstTabsRequest request) {
     return {};
   }
   if (const auto session = load_session(session_path())) restore_session_tabs(state, request.watcher, *session);
-  if (auto restored = last_tab_by_path(state, document.path)) {
-    state.active_index = state.tabs.read([&](const TabList& tabs) {
-      return static_cast<std::size_t>(std::ranges::find(tabs, restored) - tabs.begin());
-    });
+  const auto restored = last_tab_by_path(state, document.path);
+  if (const auto position = restored ? tab_position(state, restored->id) : std::nullopt) {
+    state.active_index = *position;
   } else {
     add_document_tab(state, document, request.html_output);
   }
