@@ -247,7 +247,7 @@ describe('document page', { concurrency: 1 }, () => {
     assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--md-bg')), '');
 
     await server.sendEvent('open-failed:The file is gone');
-    await page.waitForSelector('.__md_toast_error', { hasText: 'The file is gone' });
+    await page.locator('.__md_toast_error', { hasText: 'The file is gone' }).first().waitFor();
 
     const own = await page.evaluate(() => window.__lang);
     await server.sendEvent(`lang-changed:${own}`);

@@ -258,10 +258,10 @@ describe('reading tools', { concurrency: 1 }, () => {
     await posted(page, 'export-pdf:rgb(255,255,255)');
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('__md_printing')), true);
     await page.evaluate(() => window.__mdExportPdfDone(true, 'C:\\out\\README.pdf', ''));
-    await page.waitForSelector('.__md_toast_success', { hasText: en['exportPdf.success'].replace('{path}', 'C:\\out\\README.pdf') });
+    await page.locator('.__md_toast_success', { hasText: en['exportPdf.success'].replace('{path}', 'C:\\out\\README.pdf') }).first().waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('__md_printing')), false);
     await page.evaluate(() => window.__mdExportPdfDone(false, '', 'disk full'));
-    await page.waitForSelector('.__md_toast_error', { hasText: en['exportPdf.failed'].replace('{msg}', 'disk full') });
+    await page.locator('.__md_toast_error', { hasText: en['exportPdf.failed'].replace('{msg}', 'disk full') }).first().waitFor();
 
     // Theme > Dark, checked the next time.
     await contextMenuAt(page, 'p >> nth=0');
@@ -284,11 +284,11 @@ describe('reading tools', { concurrency: 1 }, () => {
     assert.equal(await menuEntry(page, 'previewMenu.copy').isDisabled(), false);
     await page.keyboard.press('Escape');
 
-    // Editing is a later part: until its bundle brings the mode, choosing it says so.
+    // Edit > in place loads the editing scripts and enters the mode; the host learns of it.
     await contextMenuAt(page, 'p >> nth=0');
     await menuEntry(page, 'previewMenu.edit').hover();
     await menuEntry(page, 'previewMenu.editLive', '_1').click();
-    await page.waitForSelector('.__md_toast_error', { hasText: en['editjs.loadFailed'] });
+    await posted(page, 'tab-editing:1');
 
     // The page's own chrome and fields keep the browser's menu.
     await page.click('#__md_tb_title', { button: 'right' });
@@ -307,7 +307,7 @@ describe('reading tools', { concurrency: 1 }, () => {
     await contextMenuAt(page, 'p >> nth=0');
     await menuEntry(page, 'previewMenu.edit').hover();
     await menuEntry(page, 'previewMenu.editWithExternal', '_1').click();
-    await page.waitForSelector('.__md_toast_error', { hasText: 'Failed to open editor: no vim' });
+    await page.locator('.__md_toast_error', { hasText: 'Failed to open editor: no vim' }).first().waitFor();
     assert.equal(typeof asked[0].text, 'string');
 
     await page.evaluate(() => localStorage.setItem('quelto-shortcuts', JSON.stringify({ externalEdit: 'Ctrl+Shift+E' })));
@@ -342,7 +342,7 @@ describe('reading tools', { concurrency: 1 }, () => {
     assert.match(await page.textContent('#__md_dialog_newfile .__md_dialog_hint'), new RegExp(folder.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
     await page.keyboard.type('taken');
     await page.keyboard.press('Enter');
-    await page.waitForSelector('.__md_dialog_error', { hasText: en['newFile.exists'] });
+    await page.locator('.__md_dialog_error', { hasText: en['newFile.exists'] }).first().waitFor();
     await page.fill('#__md_dialog_newfile .__md_input', 'ideas');
     await page.click(`#__md_dialog_newfile button:text-is("${en['newFile.create']}")`);
     await posted(page, `open-new:${folder}/ideas.md`);
@@ -462,7 +462,7 @@ describe('reading tools', { concurrency: 1 }, () => {
       route.fulfill({ contentType: 'application/json', body: '{"ok":true,"path":"/tmp/platforms.csv"}' });
     });
     await page.click(`#__md_viewer button:text-is("${en['tableView.exportCsv']}")`);
-    await page.waitForSelector('.__md_toast_success', { hasText: en['tableView.exportCsvDone'].replace('{path}', '/tmp/platforms.csv') });
+    await page.locator('.__md_toast_success', { hasText: en['tableView.exportCsvDone'].replace('{path}', '/tmp/platforms.csv') }).first().waitFor();
     assert.deepEqual(exported[0].rows[0], WIDE_COLUMNS);
     assert.equal(exported[0].rows.length, 4);
     assert.equal(exported[0].rows[3][9], 'tested on v2.11');

@@ -89,9 +89,13 @@ describe('split source editing', { concurrency: 1 }, () => {
   test('the preview hands only the patched blocks to its decorators: a typed heading gets its fold mark and name', async () => {
     const frame = page.frame({ url: /edit-preview/ });
     await frame.evaluate(() => {
+      // Typing "#" first makes a level-one heading for a moment: the title is known by identity.
+      const title = document.querySelector('h1');
       window.__updates = [];
-      window.addEventListener('md-content-updated', (event) =>
-        window.__updates.push({ kind: event.detail, blocks: (event.blocks || []).map((block) => block.tagName) }));
+      window.addEventListener('md-content-updated', (event) => window.__updates.push({
+        kind: event.detail, count: (event.blocks || []).length,
+        title: [...(event.blocks || []), ...(event.removed || [])].includes(title) || !title.isConnected,
+      }));
     });
     await page.click('#__md_split .cm-content');
     await page.keyboard.press('Control+End');
@@ -102,8 +106,8 @@ describe('split source editing', { concurrency: 1 }, () => {
       (await heading.getAttribute('id')) === 'a-new-part', { what: 'the new heading decorated', timeout: PAGE_DEADLINE });
     // The changed lines, with one block of context before them; never the title far above.
     const updates = await frame.evaluate(() => window.__updates);
-    assert.ok(updates.length > 0 && updates.every((update) => update.kind === 'blocks' && update.blocks.length <= 3 &&
-      !update.blocks.includes('H1')), JSON.stringify(updates));
+    assert.ok(updates.length > 0 && updates.every((update) => update.kind === 'blocks' && update.count <= 3 &&
+      !update.title), JSON.stringify(updates));
   });
 
   test('keys and commands of the editor', async () => {

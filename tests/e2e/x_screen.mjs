@@ -61,7 +61,14 @@ export function shownPlaces(display) {
   } catch {
     return [];  // none found
   }
-  return ids.split('\n').filter(Boolean).map((id) => placeOf(display, id))
+  const placeOrGone = (id) => {
+    try {
+      return placeOf(display, id);
+    } catch {
+      return null;  // gone since the search
+    }
+  };
+  return ids.split('\n').filter(Boolean).map(placeOrGone).filter(Boolean)
     .filter(({ x, y, width, height }) => x + width > 0 && y + height > 0 && x < 1280 && y < 800)
     .map(({ x, y, width, height }) => `${width}x${height}+${x}+${y}`);
 }
