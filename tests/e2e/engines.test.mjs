@@ -239,7 +239,7 @@ describe('engines in the settings panel and the mind map', () => {
     await page.waitForFunction(() => {
       const row = document.querySelector('.__md_engine_row[data-engine="markmap"]');
       const match = row.querySelector('.__md_engine_state').textContent.match(/^Downloading… (\d+)%$/);
-      return match && Number(match[1]) > 0 && Number(match[1]) < 100 &&
+      return match && Number(match[1]) > 0 && Number(match[1]) < 100 && row.querySelector('[data-action="download"]').hidden &&
         /^Downloading \S+\.js \(\d+ KB of \d+ KB\)$/.test(row.querySelector('.__md_engine_file').textContent);
     });
     assert.match(await page.$eval('.__md_engine_row[data-engine="markmap"] .__md_engine_bar > div', (fill) => fill.style.width), /^\d+%$/);

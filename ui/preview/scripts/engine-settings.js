@@ -55,7 +55,7 @@
       text.appendChild(bar);
       text.appendChild(file);
       var get = kit.actionButton('settings.engineDownload', function () {
-        get.disabled = true;
+        get.hidden = true;  // the bar takes its place until the list is drawn again
         bar.hidden = false;
         line.setAttribute('data-downloading', '1');
         engines.download(engine.id, function (share, entry) {
