@@ -260,6 +260,7 @@ describe('engines in the settings panel and the mind map', () => {
     await rowState(page, 'katex', 'Not downloaded');
     assert.deepEqual((await engineRows(page))[3].actions, ['download']);
     assert.deepEqual(dismissedList(), []);
+    await page.waitForSelector('#__md_engine_offer_katex', { state: 'attached' });  // the page still has its formula
     await page.waitForTimeout(300);  // the toasts have settled
     await shot(page, 'settings-3-done');
     assert.deepEqual(violations, []);

@@ -1,7 +1,8 @@
 // The on-demand engines as the loaders and the settings panel see them: an engine's status, its
 // download (one per engine at a time, its progress fed by GET /_engines/progress every 300 ms to
 // everyone watching), the download offer with its progress bar, turning the offer off and on, and
-// loading the engine's files from the cache routes.
+// loading the engine's files from the cache routes. An offer turned back on shows again on a page
+// that still waits for its engine.
 (function () {
   'use strict';
   if (window.__mdExportStatic || window.__mdEngines) return;
@@ -11,6 +12,7 @@
   var scripts = {};
   var running = {};     // engine id -> { promise, watchers } of the download in flight
   var downloaded = {};  // engine id -> callbacks of this page waiting for the engine
+  var pendingOffers = {};  // engine id -> the offer this page still waits on, shown again when turned back on
 
   function json(response) {
     if (!response.ok && response.status !== 502 && response.status !== 500) throw new Error('HTTP ' + response.status);
@@ -29,6 +31,7 @@
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body)
     }).then(json).then(function (reply) {
       if (!reply.ok) throw new Error(reply.error || t('common.unknownError'));
+      if (dismissed === false && pendingOffers[id]) offer(pendingOffers[id]);
       return reply;
     });
   }
@@ -176,6 +179,7 @@
     style();
     var existing = document.getElementById('__md_engine_offer_' + options.id);
     if (existing) return existing.__mdOffer;
+    pendingOffers[options.id] = options;
     var card = element('div', '__md_engine_offer');
     card.id = '__md_engine_offer_' + options.id;
     card.setAttribute('role', 'dialog');
@@ -201,6 +205,7 @@
     card.__mdOffer = new Promise(function (resolve) {
       // A download started elsewhere (the settings panel) serves this offer too.
       whenDownloaded(options.id).then(function () {
+        delete pendingOffers[options.id];
         remove();
         resolve();
       });
@@ -237,7 +242,13 @@
   function ready(options) {
     return status(options.id).then(function (state) {
       if (state.cached) return true;
-      if (state.dismissed) return whenDownloaded(options.id).then(function () { return true; });
+      if (state.dismissed) {
+        pendingOffers[options.id] = options;
+        return whenDownloaded(options.id).then(function () {
+          delete pendingOffers[options.id];
+          return true;
+        });
+      }
       return offer(options).then(function () { return true; });
     });
   }
