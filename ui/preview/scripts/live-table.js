@@ -74,6 +74,12 @@
 
   function swap(list, a, b) { var kept = list[a]; list[a] = list[b]; list[b] = kept; }
 
+  function moveColumn(model, from, to) {
+    var move = function (list) { list.splice(to, 0, list.splice(from, 1)[0]); };
+    model.rows.forEach(move);
+    [model.aligns, model.dashes].forEach(move);
+  }
+
   // A new column is as wide as its neighbours when all columns are alike, else of the least width.
   function addColumn(model, at) {
     model.rows.forEach(function (cells) { cells.splice(at, 0, ''); });
@@ -105,12 +111,7 @@
       },
       addColRight: function () { addColumn(model, col + 1); return { row: row, col: col + 1 }; },
       addColLeft: function () { addColumn(model, col); return { row: row, col: col }; },
-      moveColLeft: col > 0 && function () {
-        eachRow(function (cells) { swap(cells, col, col - 1); });
-        swap(model.aligns, col, col - 1);
-        swap(model.dashes, col, col - 1);
-        return { row: row, col: col - 1 };
-      },
+      moveColLeft: col > 0 && function () { moveColumn(model, col, col - 1); return { row: row, col: col - 1 }; },
       deleteCol: model.aligns.length > 1 && function () {
         eachRow(function (cells) { cells.splice(col, 1); });
         model.aligns.splice(col, 1);
@@ -138,6 +139,13 @@
     if (navigator.clipboard) navigator.clipboard.writeText(text).catch(function () {});
   }
 
+  var GRIP_STYLE = [
+    '.__md_le_table { position: relative; }',
+    '.__md_le_grip_col { position: absolute; top: 0; height: 6px; cursor: grab; border-radius: 3px; }',
+    '.__md_le_grip_col:hover { background: var(--md-link, #2563eb); opacity: .5; }',
+    '.__md_le_table th.__md_le_drop { box-shadow: inset 3px 0 0 var(--md-link, #2563eb); }'
+  ].join('\n');
+
   // Whether the wheel over a header cell sets its column's width (for the page's session).
   var wheelOn = false;
 
@@ -153,8 +161,9 @@
     var changed = false;
     var focused = { row: 0, col: 0 };
     host.classList.add('__md_le_table');
-    var table = ui.el('table');
-    host.appendChild(table);
+    ui.styleOnce('__md_le_grip_style', GRIP_STYLE);
+    var grips = host.appendChild(ui.el('div'));
+    var table = host.appendChild(ui.el('table'));
 
     function cellAt(at) {
       var row = table.rows[at.row];
@@ -181,7 +190,46 @@
       });
       // Header cells get the minimum widths of the page's tables: a column never stacks its header.
       if (typeof window.__mdTableMinWidths === 'function') window.__mdTableMinWidths(table);
+      drawGrips();
       if (at) focusCell(at);
+    }
+
+    // A grip above each header cell: dragged onto another column, its column moves there.
+    function drawGrips() {
+      grips.textContent = '';
+      Array.prototype.forEach.call(table.rows[0].cells, function (cell, col) {
+        var grip = ui.attr(ui.el('div', '__md_le_grip_col'), 'title', 'liveEdit.table.dragCol');
+        grip.style.left = (table.offsetLeft + cell.offsetLeft) + 'px';
+        grip.style.width = cell.offsetWidth + 'px';
+        grip.addEventListener('pointerdown', function (event) { dragColumn(event, grip, col); });
+        grips.appendChild(grip);
+      });
+    }
+
+    function dragColumn(event, grip, from) {
+      event.preventDefault();
+      grip.setPointerCapture(event.pointerId);
+      var target = null;
+      var columnAt = function (x) {
+        var cells = Array.prototype.slice.call(table.rows[0].cells);
+        var found = cells.filter(function (cell) { var box = cell.getBoundingClientRect(); return x >= box.left && x < box.right; })[0];
+        return found ? found.cellIndex : null;
+      };
+      var mark = function (col) {
+        if (target !== null && table.rows[0].cells[target]) table.rows[0].cells[target].classList.remove('__md_le_drop');
+        target = col;
+        if (target !== null && target !== from) table.rows[0].cells[target].classList.add('__md_le_drop');
+      };
+      var move = function (moved) { mark(columnAt(moved.clientX)); };
+      var up = function () {
+        grip.removeEventListener('pointermove', move);
+        grip.removeEventListener('pointerup', up);
+        var to = target;
+        mark(null);
+        if (to !== null && to !== from) run(function () { moveColumn(model, from, to); return { row: 0, col: to }; });
+      };
+      grip.addEventListener('pointermove', move);
+      grip.addEventListener('pointerup', up);
     }
 
     function focusCell(at) {
