@@ -79,6 +79,17 @@ describe('in-place editing tools', { concurrency: 1 }, () => {
     await shot(page, 'menu');
     await page.locator('#__md_menu_1').getByRole('menuitem', { name: 'Bold' }).click();
     assert.equal(await openText(page), 'The first paragraph tells of **birds**.');
+    // Copy As gives the selected Markdown as the page renders it.
+    await page.evaluate(() => window.__mdLiveBlockEditor().setSelectionRange(0, 39));
+    await menuAtCaret(page);
+    await page.getByRole('menuitem', { name: 'Copy As' }).hover();
+    await page.getByRole('menuitem', { name: 'Copy as HTML Source' }).click();
+    await until(async () => /tells of <strong>birds<\/strong>\./.test(await page.evaluate(() => navigator.clipboard.readText())), 'the HTML copied');
+    await menuAtCaret(page);
+    await page.getByRole('menuitem', { name: 'Keyboard shortcuts' }).click();
+    assert.match(await page.locator('#__md_dialog_live_keys').innerText(), /Bold\s+Ctrl\+B/);
+    await shot(page, 'keys');
+    await page.keyboard.press('Escape');
 
     await page.keyboard.press('End');
     await menuAtCaret(page);
@@ -113,7 +124,7 @@ describe('in-place editing tools', { concurrency: 1 }, () => {
     await until(async () => (await order()).includes('trees.|A paragraph in between.|The last'), 'the paragraph rendered in place');
   });
 
-  test('the wheel over a header cell widens its column; the width stays in the delimiter row', async () => {
+  test('the wheel widens a column and its grip moves it; the widths stay in the delimiter row', async () => {
     await page.locator('body > table td', { hasText: 'crow' }).click();
     await page.waitForSelector('.__md_le_block table');
     const header = page.locator('.__md_le_block th', { hasText: 'Name' });
@@ -124,9 +135,16 @@ describe('in-place editing tools', { concurrency: 1 }, () => {
     await page.mouse.wheel(0, -100);
     await until(() => page.locator('#__md_toasts', { hasText: 'Column width: 63%' }).count(), 'the width shown');
     await shot(page, 'table-width');
+    // The column's grip, dragged onto the first column, moves it there with its width.
+    const grip = await page.locator('.__md_le_grip_col').nth(1).boundingBox();
+    const first = await header.boundingBox();
+    await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(first.x + 10, first.y + 10, { steps: 4 });
+    await page.mouse.up();
     await block(page, 'Tools').click();
-    await until(() => onDisk().includes('| Name  | Count |\n| ----- | ---   |\n| crow  | 3     |\n'), 'the widths on disk');
-    await until(async () => (await page.locator('body > table col').first().getAttribute('style')) === 'width:62.500%', 'the rendered widths');
+    await until(() => onDisk().includes('| Count | Name  |\n| ---   | ----- |\n| 3     | crow  |\n'), 'the widths on disk');
+    await until(async () => (await page.locator('body > table col').first().getAttribute('style')) === 'width:37.500%', 'the rendered widths');
     await page.keyboard.press('Escape');
   });
 

@@ -91,8 +91,12 @@
       row.appendChild(ui.el('td', null, ui.t(entry[1])));
       row.appendChild(ui.el('td')).appendChild(ui.el('kbd', null, keys));
     });
-    ui.styleOnce('__md_le_keys_style', '.__md_le_keys td { padding: 3px 12px 3px 0; } .__md_le_keys kbd { font: 12px monospace; }');
-    ui.dialog({ name: 'live_keys', titleKey: 'liveEdit.menu.shortcuts', body: body });
+    ui.styleOnce('__md_le_keys_style', '.__md_le_keys, .__md_le_keys td { border: 0; background: none; }' +
+      ' .__md_le_keys td { padding: 3px 16px 3px 0; } .__md_le_keys kbd { font: 12px monospace; }');
+    ui.dialog({ name: 'live_keys', titleKey: 'liveEdit.menu.shortcuts', body: body, onClose: function () {
+      var open = commands.editor();
+      if (open) open.focus();  // the menu that opened the dialog is gone: the block takes the keys again
+    } });
   }
 
   document.addEventListener('contextmenu', function (event) {
