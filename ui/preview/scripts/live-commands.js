@@ -66,17 +66,13 @@
     v.focus();
   }
 
-  function template(text) {
-    var open = editor();
-    if (!open || typeof open.insertSnippet !== 'function') return;
-    open.insertSnippet(text);
-    open.focus();
-  }
-
   function snippet(trigger) {
+    var open = editor();
     var plugins = window.QueltoSnippetPlugins;
     var found = plugins && typeof plugins.resolve === 'function' ? plugins.resolve(trigger, {}) : null;
-    if (found) template(found.template);
+    if (!open || !found || typeof open.insertSnippet !== 'function') return;
+    open.insertSnippet(found.template);
+    open.focus();
   }
 
   // A block-level insertion starts on a line of its own, after a blank line.
@@ -135,9 +131,11 @@
     v.focus();
   }
 
-  function pasteFailed(error) {
-    ui.toast(ui.t('liveEdit.menu.pasteFailed', { msg: String((error && error.message) || error) }), 'error');
+  function failed(key) {
+    return function (error) { ui.toast(ui.t(key, { msg: String((error && error.message) || error) }), 'error'); };
   }
+  var pasteFailed = failed('liveEdit.menu.pasteFailed');
+  var copyFailed = failed('previewMenu.copyRichFailed');
 
   // Rich text on the clipboard comes in as Markdown, like a paste with the keys.
   function paste(plain) {
@@ -149,7 +147,7 @@
         var rich = items.filter(function (item) { return item.types.indexOf('text/html') >= 0; })[0];
         if (!rich) return navigator.clipboard.readText();
         return rich.getType('text/html').then(function (blob) { return blob.text(); }).then(function (html) {
-          return String(convert(html) || '').trim();
+          return String(convert(html) || '').trim() || navigator.clipboard.readText();
         });
       });
     read.then(replaceSelection, pasteFailed);
@@ -158,7 +156,7 @@
   function copy(cut) {
     var text = selectedText();
     if (!text || !navigator.clipboard) return;
-    navigator.clipboard.writeText(text).then(function () { if (cut) replaceSelection(''); }, pasteFailed);
+    navigator.clipboard.writeText(text).then(function () { if (cut) replaceSelection(''); }, copyFailed);
   }
 
   function selectAll() {
