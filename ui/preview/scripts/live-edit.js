@@ -254,14 +254,18 @@
   }
 
   // A new block between two: its lines go in after the blank lines that end the block before `next`,
-  // with a blank line before them and, unless one follows already, after them.
+  // with a blank line before them and, unless one follows already, after them; they end as next's do.
   function openGap(s, next) {
     var at = lineOf(next) - 1;
     while (at > 0 && !s.lines[at - 1].trim()) at--;
     var blankAfter = at < s.lines.length && !s.lines[at].trim();
+    var end = /\r$/.test(s.lines[lineOf(next) - 1]) ? '\r' : '';
     return openBlock(s, next, 0, null, {
       start: at + 1,
-      frame: function (lines) { return lines.join('') ? [''].concat(lines, blankAfter ? [] : ['']) : []; }
+      frame: function (lines) {
+        if (!lines.join('')) return [];
+        return [''].concat(lines, blankAfter ? [] : ['']).map(function (line) { return line + end; });
+      }
     });
   }
 
