@@ -71,3 +71,17 @@ export async function startEngineMirror({ paceMs = 0, missing = [] } = {}) {
     close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); })
   };
 }
+
+// Points the program's mirrors and site at the loopback mirror; gives back a function that undoes it.
+export function useMirror(mirror) {
+  const saved = {};
+  for (const name of ['QUELTO_MIRROR_A_URL', 'QUELTO_MIRROR_B_URL', 'QUELTO_MIRROR_C_URL', 'QUELTO_SITE_URL']) {
+    saved[name] = process.env[name];
+    process.env[name] = mirror.origin;
+  }
+  return () => {
+    for (const [name, value] of Object.entries(saved)) {
+      if (value === undefined) delete process.env[name]; else process.env[name] = value;
+    }
+  };
+}

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { artifactsDir, launchBrowser, openTabPage, startServer, tempDir } from './harness.mjs';
-import { startEngineMirror } from './engine_mirror.mjs';
+import { startEngineMirror, useMirror } from './engine_mirror.mjs';
 
 const DOCUMENT = [
   '# Engines', '', '## Diagram', '', '```mermaid', 'graph TD', '  Start --> Finish', '```', '',
@@ -24,20 +24,6 @@ function watchPolicy(page) {
     if (/Content Security Policy/i.test(message.text())) violations.push(message.text());
   });
   return violations;
-}
-
-// Points the program's mirrors and site at the loopback mirror; gives back a function that undoes it.
-function useMirror(mirror) {
-  const saved = {};
-  for (const name of ['QUELTO_MIRROR_A_URL', 'QUELTO_MIRROR_B_URL', 'QUELTO_MIRROR_C_URL', 'QUELTO_SITE_URL']) {
-    saved[name] = process.env[name];
-    process.env[name] = mirror.origin;
-  }
-  return () => {
-    for (const [name, value] of Object.entries(saved)) {
-      if (value === undefined) delete process.env[name]; else process.env[name] = value;
-    }
-  };
 }
 
 describe('engines on demand', () => {

@@ -86,7 +86,7 @@ describe('in-place editing', { concurrency: 1 }, () => {
     assert.equal(await block(page, 'second paragraph').innerText(), 'The second paragraph tells of trees.');
   });
 
-  test('a table opens as a grid; a cell edit comes back as aligned Markdown', async () => {
+  test('a table opens as a grid; a cell edit comes back as aligned Markdown with its column widths', async () => {
     await page.locator('body > table td', { hasText: 'crow' }).click();
     await page.waitForSelector('.__md_le_block table');
     assert.equal((await openBlock(page)).grid, true);
@@ -98,7 +98,8 @@ describe('in-place editing', { concurrency: 1 }, () => {
     await block(page, 'Field notes').click();
     await until(async () => (await page.locator('body > table td', { hasText: 'raven' }).count()) === 1, 'the table rendered');
     await until(() => onDisk().includes('| raven |'), 'the table on disk');
-    assert.ok(onDisk().includes('| Name  | Count |\n| ----- | ----: |\n| raven |     3 |\n| jay   |     5 |\n'), onDisk());
+    // The delimiter row keeps its dash counts: they are the columns' widths.
+    assert.ok(onDisk().includes('| Name  | Count |\n| ---   |  ---: |\n| raven |     3 |\n| jay   |     5 |\n'), onDisk());
     await page.keyboard.press('Escape');
   });
 

@@ -54,7 +54,7 @@ const Variant kVariants[] = {
      kDocument,
      {titlebar, settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings, find_bar, wordcount, smooth_scroll, link_preview,
       outline, heading_fold, reading_position, scrollbars, reading_refresh, engine_prompt, mermaid_loader, katex_loader,
-      highlight_loader, zoom_fonts, html_to_md, rich_copy, snippets, edit_mode, live_edit, live_table, live_toolbar,
+      highlight_loader, zoom_fonts, html_to_md, rich_copy, snippets, edit_mode, live_edit, live_table, live_commands, live_toolbar, live_menu, live_gap, live_diagram,
       table_viewer, table_widths, image_viewer, mindmap}},
 };
 
@@ -63,7 +63,7 @@ constexpr PageScript kBlockScripts[] = {
     reload_only,   reading_refresh, smooth_scroll,   reading_position, scrollbars,      heading_fold,    lazy_stub,
     find_bar,      wordcount,      link_preview,     outline,         highlight_source, mermaid_loader,  katex_loader,
     highlight_loader, zoom_fonts,  html_to_md,       rich_copy,       snippets,         edit_mode,       live_edit,
-    live_table,    live_toolbar,
+    live_table,    live_commands,  live_toolbar,     live_menu,       live_gap,         live_diagram,
     table_viewer,  table_widths,   image_viewer,     mindmap,         settings_panel,   color_scheme_centre,
     css_vars_card, ext_settings,  engine_settings, ext_loader,    engine_prompt,
 };

@@ -61,9 +61,11 @@
     return s.lines.slice(0, b.start - 1).concat(blockLines(b), s.lines.slice(b.start - 1 + b.count)).join('\n');
   }
 
-  // The open block's text as document lines, with the line ends the block had.
+  // The open block's text as document lines, with the line ends the block had (a new block's framed
+  // by blank lines).
   function blockLines(b) {
-    return b.editor.getValue().split('\n').map(function (line) { return b.crlf ? line + '\r' : line; });
+    var lines = b.editor.getValue().split('\n').map(function (line) { return b.crlf ? line + '\r' : line; });
+    return b.frame ? b.frame(lines) : lines;
   }
 
   // ---- saving ----
@@ -149,18 +151,19 @@
   }
 
   // Opens the block's lines in place. `caret` is a source offset inside the block, or a function of
-  // the block's text giving one; `cell` the row and column a table grid starts in.
-  function openBlock(s, el, caret, cell) {
-    var range = blockRange(s, el);
+  // the block's text giving one; `cell` the row and column a table grid starts in. With `gap`
+  // ({ start, frame }) an empty editor opens before el for new lines that go in at gap.start.
+  function openBlock(s, el, caret, cell, gap) {
+    var range = gap ? { start: gap.start, count: 0 } : blockRange(s, el);
     var raw = s.lines.slice(range.start - 1, range.start - 1 + range.count);
     var text = raw.map(stripCr).join('\n');
     var host = ui.el('div', '__md_le_block');
     el.parentNode.insertBefore(host, el);
-    el.classList.add('__md_le_hidden');
+    if (!gap) el.classList.add('__md_le_hidden');
     var b = { el: el, host: host, start: range.start, count: range.count, original: text,
-      crlf: raw.length > 0 && raw[0].charAt(raw[0].length - 1) === '\r', editor: null };
+      crlf: raw.length > 0 && raw[0].charAt(raw[0].length - 1) === '\r', editor: null, frame: gap ? gap.frame : null };
     var table = window.__mdLiveTableEditor;
-    if (el.tagName === 'TABLE' && typeof table === 'function') {
+    if (!gap && el.tagName === 'TABLE' && typeof table === 'function') {
       b.editor = table(host, text, { onChange: function () { saveSoon(s); }, cell: cell });
     }
     if (!b.editor) {
@@ -250,6 +253,22 @@
     });
   }
 
+  // A new block between two: its lines go in after the blank lines that end the block before `next`,
+  // with a blank line before them and, unless one follows already, after them; they end as next's do.
+  function openGap(s, next) {
+    var at = lineOf(next) - 1;
+    while (at > 0 && !s.lines[at - 1].trim()) at--;
+    var blankAfter = at < s.lines.length && !s.lines[at].trim();
+    var end = /\r$/.test(s.lines[lineOf(next) - 1]) ? '\r' : '';
+    return openBlock(s, next, 0, null, {
+      start: at + 1,
+      frame: function (lines) {
+        if (!lines.join('')) return [];
+        return [''].concat(lines, blankAfter ? [] : ['']).map(function (line) { return line + end; });
+      }
+    });
+  }
+
   // ---- changes from outside while editing ----
   // The changed stretch between two line lists: [start, endA) of a replaced by [start, endB) of b.
   function hunk(a, b) {
@@ -299,7 +318,7 @@
       if (!b || s.block !== b) return done;
       var el = b.el.isConnected ? b.el : blocks.at(b.start);
       if (el && lineOf(el) === b.start) {
-        el.classList.add('__md_le_hidden');
+        if (!b.frame) el.classList.add('__md_le_hidden');
         el.parentNode.insertBefore(b.host, el);
         b.el = el;
       } else {
@@ -427,6 +446,20 @@
   };
   window.__mdLeaveLiveEdit = function () { return leave(); };
   window.__mdLiveBlockEditor = function () { return session && session.block ? session.block.editor : null; };
+  // A new block before the given one (the gap between it and the block before it).
+  window.__mdLiveOpenGap = function (next) {
+    var s = session;
+    if (!s) return Promise.resolve(false);
+    var line = lineOf(next);
+    var linesBefore = s.lines.length;
+    var closing = s.block;
+    return Promise.resolve(closing && closeBlock(s)).then(function () {
+      if (s !== session || s.block) return false;
+      var shift = closing && line > closing.start ? s.lines.length - linesBefore : 0;
+      var el = next.isConnected ? next : blocks.at(line + shift);
+      return !!(el && openGap(s, el));
+    });
+  };
   window.__mdEnterSplitEdit = function () {
     return session ? leave().then(function () { return split.enter(); }) : split.enter();
   };

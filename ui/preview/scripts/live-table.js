@@ -45,30 +45,56 @@
       while (cells.length < head.length) cells.push('');
       return cells;
     });
-    return { rows: [head].concat(rows), aligns: delimiters.map(alignOf) };
+    return { rows: [head].concat(rows), aligns: delimiters.map(alignOf), dashes: delimiters.map(dashCount) };
   }
 
-  // Markdown lines of the model, every column padded to its widest cell.
+  // A column's share of the table's width is its dash count in the delimiter row (as rendered).
+  function dashCount(cell) { return cell.replace(/:/g, '').length; }
+
+  // Markdown lines of the model, every column padded to its widest cell. The delimiter row keeps each
+  // column's dash count, so the columns keep their widths.
   function formatTable(model) {
+    var delimiters = model.aligns.map(function (align, col) {
+      var dashes = '-'.repeat(model.dashes[col]);
+      return align === 'center' ? ':' + dashes + ':' : align === 'left' ? ':' + dashes : align === 'right' ? dashes + ':' : dashes;
+    });
     var widths = model.aligns.map(function (align, col) {
-      return model.rows.reduce(function (widest, row) { return Math.max(widest, row[col].length); }, 3);
+      return model.rows.reduce(function (widest, row) { return Math.max(widest, row[col].length); }, delimiters[col].length);
     });
     function line(cells) {
       return '| ' + cells.map(function (cell, col) {
         return model.aligns[col] === 'right' ? cell.padStart(widths[col]) : cell.padEnd(widths[col]);
       }).join(' | ') + ' |';
     }
-    var delimiters = model.aligns.map(function (align, col) {
-      var dashes = '-'.repeat(widths[col] - (align === 'center' ? 2 : align ? 1 : 0));
-      return align === 'center' ? ':' + dashes + ':' : align === 'left' ? ':' + dashes : align === 'right' ? dashes + ':' : dashes;
-    });
-    return [line(model.rows[0]), '| ' + delimiters.join(' | ') + ' |'].concat(model.rows.slice(1).map(line)).join('\n');
+    return [line(model.rows[0]), line(delimiters)].concat(model.rows.slice(1).map(line)).join('\n');
   }
 
   // ---- row and column commands ----
   function emptyRow(model) { return model.aligns.map(function () { return ''; }); }
 
   function swap(list, a, b) { var kept = list[a]; list[a] = list[b]; list[b] = kept; }
+
+  function moveColumn(model, from, to) {
+    var move = function (list) { list.splice(to, 0, list.splice(from, 1)[0]); };
+    model.rows.forEach(move);
+    [model.aligns, model.dashes].forEach(move);
+  }
+
+  // A new column is as wide as its neighbours when all columns are alike, else of the least width.
+  function addColumn(model, at) {
+    model.rows.forEach(function (cells) { cells.splice(at, 0, ''); });
+    model.aligns.splice(at, 0, '');
+    var alike = model.dashes.every(function (n) { return n === model.dashes[0]; });
+    model.dashes.splice(at, 0, alike ? model.dashes[0] : 3);
+  }
+
+  // The share of the table's width of each column, in per cent, as the page renders it: none when
+  // all columns are alike (the table lays itself out).
+  function shares(model) {
+    var sum = model.dashes.reduce(function (total, n) { return total + n; }, 0);
+    var alike = model.dashes.every(function (n) { return n === model.dashes[0]; });
+    return alike ? null : model.dashes.map(function (n) { return n * 100 / sum; });
+  }
 
   function commands(model, at) {
     var row = at.row;
@@ -83,26 +109,17 @@
         model.rows.splice(row, 1);
         return { row: Math.min(row, model.rows.length - 1), col: col };
       },
-      addColRight: function () {
-        eachRow(function (cells) { cells.splice(col + 1, 0, ''); });
-        model.aligns.splice(col + 1, 0, '');
-        return { row: row, col: col + 1 };
-      },
-      addColLeft: function () {
-        eachRow(function (cells) { cells.splice(col, 0, ''); });
-        model.aligns.splice(col, 0, '');
-        return { row: row, col: col };
-      },
-      moveColLeft: col > 0 && function () {
-        eachRow(function (cells) { swap(cells, col, col - 1); });
-        swap(model.aligns, col, col - 1);
-        return { row: row, col: col - 1 };
-      },
+      addColRight: function () { addColumn(model, col + 1); return { row: row, col: col + 1 }; },
+      addColLeft: function () { addColumn(model, col); return { row: row, col: col }; },
+      moveColLeft: col > 0 && function () { moveColumn(model, col, col - 1); return { row: row, col: col - 1 }; },
       deleteCol: model.aligns.length > 1 && function () {
         eachRow(function (cells) { cells.splice(col, 1); });
         model.aligns.splice(col, 1);
+        model.dashes.splice(col, 1);
         return { row: row, col: Math.min(col, model.aligns.length - 1) };
       },
+      widenCol: function () { model.dashes[col] += 1; return at; },
+      narrowCol: model.dashes[col] > 1 && function () { model.dashes[col] -= 1; return at; },
       alignLeft: function () { model.aligns[col] = 'left'; return at; },
       alignCenter: function () { model.aligns[col] = 'center'; return at; },
       alignRight: function () { model.aligns[col] = 'right'; return at; },
@@ -122,6 +139,21 @@
     if (navigator.clipboard) navigator.clipboard.writeText(text).catch(function () {});
   }
 
+  var GRIP_STYLE = [
+    '.__md_le_table { position: relative; }',
+    '.__md_le_grip_col { position: absolute; top: 0; height: 6px; cursor: grab; border-radius: 3px; }',
+    '.__md_le_grip_col:hover { background: var(--md-link, #2563eb); opacity: .5; }',
+    '.__md_le_table th.__md_le_drop { box-shadow: inset 3px 0 0 var(--md-link, #2563eb); }'
+  ].join('\n');
+
+  // Whether the wheel over a header cell sets its column's width (for the page's session).
+  var wheelOn = false;
+
+  function toggleWheel() {
+    wheelOn = !wheelOn;
+    if (wheelOn) ui.toast(ui.t('liveEdit.table.wheelHint'), null, 4000);
+  }
+
   // ---- the grid ----
   function createGrid(host, text, options) {
     var model = parseTable(text);
@@ -129,8 +161,9 @@
     var changed = false;
     var focused = { row: 0, col: 0 };
     host.classList.add('__md_le_table');
-    var table = ui.el('table');
-    host.appendChild(table);
+    ui.styleOnce('__md_le_grip_style', GRIP_STYLE);
+    var grips = host.appendChild(ui.el('div'));
+    var table = host.appendChild(ui.el('table'));
 
     function cellAt(at) {
       var row = table.rows[at.row];
@@ -139,6 +172,11 @@
 
     function draw(at) {
       table.textContent = '';
+      var widths = shares(model);
+      if (widths) {
+        var group = table.appendChild(ui.el('colgroup'));
+        widths.forEach(function (share) { group.appendChild(ui.el('col')).style.width = share.toFixed(3) + '%'; });
+      }
       model.rows.forEach(function (cells, r) {
         var row = table.insertRow();
         cells.forEach(function (cell, c) {
@@ -150,7 +188,48 @@
           row.appendChild(node);
         });
       });
+      // Header cells get the minimum widths of the page's tables: a column never stacks its header.
+      if (typeof window.__mdTableMinWidths === 'function') window.__mdTableMinWidths(table);
+      drawGrips();
       if (at) focusCell(at);
+    }
+
+    // A grip above each header cell: dragged onto another column, its column moves there.
+    function drawGrips() {
+      grips.textContent = '';
+      Array.prototype.forEach.call(table.rows[0].cells, function (cell, col) {
+        var grip = ui.attr(ui.el('div', '__md_le_grip_col'), 'title', 'liveEdit.table.dragCol');
+        grip.style.left = (table.offsetLeft + cell.offsetLeft) + 'px';
+        grip.style.width = cell.offsetWidth + 'px';
+        grip.addEventListener('pointerdown', function (event) { dragColumn(event, grip, col); });
+        grips.appendChild(grip);
+      });
+    }
+
+    function dragColumn(event, grip, from) {
+      event.preventDefault();
+      grip.setPointerCapture(event.pointerId);
+      var target = null;
+      var columnAt = function (x) {
+        var cells = Array.prototype.slice.call(table.rows[0].cells);
+        var found = cells.filter(function (cell) { var box = cell.getBoundingClientRect(); return x >= box.left && x < box.right; })[0];
+        return found ? found.cellIndex : null;
+      };
+      var mark = function (col) {
+        if (target !== null && table.rows[0].cells[target]) table.rows[0].cells[target].classList.remove('__md_le_drop');
+        target = col;
+        if (target !== null && target !== from) table.rows[0].cells[target].classList.add('__md_le_drop');
+      };
+      var move = function (moved) { mark(columnAt(moved.clientX)); };
+      var up = function () {
+        grip.removeEventListener('pointermove', move);
+        grip.removeEventListener('pointerup', up);
+        var to = target;
+        mark(null);
+        if (to !== null && to !== from) run(function () { moveColumn(model, from, to); return { row: 0, col: to }; });
+      };
+      grip.addEventListener('pointermove', move);
+      grip.addEventListener('pointerup', up);
     }
 
     function focusCell(at) {
@@ -216,6 +295,20 @@
       if (next) focusCell(next);
     });
 
+    // With the wheel turned on, scrolling over a header cell widens or narrows its column.
+    var widthToast = null;
+    table.addEventListener('wheel', function (event) {
+      var at = positionOf(event.target);
+      if (!wheelOn || !at || at.row !== 0 || !event.deltaY) return;
+      event.preventDefault();
+      var can = commands(model, at);
+      var step = event.deltaY < 0 ? can.widenCol : can.narrowCol;
+      if (step) run(step);
+      var share = shares(model);
+      if (widthToast) widthToast.close();
+      widthToast = ui.toast(ui.t('liveEdit.table.wheelToast', { size: Math.round(share ? share[at.col] : 100 / model.dashes.length) + '%' }), null, 1500);
+    }, { passive: false });
+
     table.addEventListener('contextmenu', function (event) {
       var at = positionOf(event.target);
       if (!at) return;
@@ -229,7 +322,8 @@
         entry('deleteRow'), '-',
         entry('addColRight'), entry('addColLeft'), entry('moveColLeft'),
         { key: 'liveEdit.table.copyCol', run: function () { copyText(model.rows.map(function (cells) { return cells[at.col]; }).join('\n')); } },
-        entry('deleteCol'), '-',
+        entry('deleteCol'), entry('widenCol'), entry('narrowCol'),
+        { key: 'liveEdit.table.wheelItem', checked: wheelOn, run: toggleWheel }, '-',
         entry('alignLeft'), entry('alignCenter'), entry('alignRight'), entry('sortAsc'), entry('sortDesc'), '-',
         { key: 'liveEdit.table.exportCsv', run: function () { if (window.__mdExportCsvRows) window.__mdExportCsvRows(model.rows); } }
       ], event.clientX, event.clientY);

@@ -5,7 +5,8 @@
 (function () {
   'use strict';
   var ui = window.__mdUi;
-  if (!ui || window.__mdExportStatic || window !== window.top) return;
+  var commands = window.__mdLiveCommands;
+  if (!ui || !commands || window.__mdExportStatic || window !== window.top) return;
 
   var SHOWN_KEY = 'md-live-toolbar';
   var POSITION_KEY = 'quelto-le-toolbar-pos';
@@ -33,102 +34,41 @@
     if (typeof window.__mdUiPersist === 'function') window.__mdUiPersist(patch);
   }
 
-  // ---- commands on the open block ----
-  function editor() { return typeof window.__mdLiveBlockEditor === 'function' ? window.__mdLiveBlockEditor() : null; }
-
-  // The open block's editor view; none while no block or a table grid is open.
-  function view() {
-    var open = editor();
-    if (!open || typeof open.getContentDOM !== 'function' || !window.__cm6) return null;
-    return window.__cm6.EditorView.findFromDOM(open.getContentDOM().closest('.cm-editor'));
-  }
-
-  // Puts the marker around each selection, or takes it away where it already stands around it.
-  function wrap(marker) {
-    var v = view();
-    if (!v) return;
-    var n = marker.length;
-    v.dispatch(v.state.changeByRange(function (range) {
-      var doc = v.state.doc;
-      var around = range.from >= n && doc.sliceString(range.from - n, range.from) === marker &&
-        doc.sliceString(range.to, range.to + n) === marker;
-      if (around) {
-        return {
-          changes: [{ from: range.from - n, to: range.from }, { from: range.to, to: range.to + n }],
-          range: window.__cm6.EditorSelection.range(range.from - n, range.to - n)
-        };
-      }
-      return {
-        changes: [{ from: range.from, insert: marker }, { from: range.to, insert: marker }],
-        range: window.__cm6.EditorSelection.range(range.from + n, range.to + n)
-      };
-    }));
-    v.focus();
-  }
-
-  var LINE_MARK = /^(\s*)(#{1,6}\s+|>\s?|[-*+]\s+\[[ xX]\]\s+|[-*+]\s+|\d+[.)]\s+)?/;
-
-  // Gives every selected line the block marker (heading, list, quote), replacing the one it had; a
-  // line that has this marker already loses it.
-  function lineMark(marker) {
-    var v = view();
-    if (!v) return;
-    var doc = v.state.doc;
-    var changes = [];
-    var seen = {};
-    v.state.selection.ranges.forEach(function (range) {
-      for (var at = doc.lineAt(range.from).number; at <= doc.lineAt(range.to).number; at++) {
-        if (seen[at]) continue;
-        seen[at] = true;
-        var line = doc.line(at);
-        var found = LINE_MARK.exec(line.text);
-        var had = found[2] || '';
-        var from = line.from + found[1].length;
-        changes.push({ from: from, to: from + had.length, insert: had.trim() === marker.trim() ? '' : marker });
-      }
-    });
-    v.dispatch({ changes: changes });
-    v.focus();
-  }
-
-  function snippet(trigger) {
-    var open = editor();
-    var plugins = window.QueltoSnippetPlugins;
-    var found = plugins && typeof plugins.resolve === 'function' ? plugins.resolve(trigger, {}) : null;
-    if (!open || !found || typeof open.insertSnippet !== 'function') return;
-    open.insertSnippet(found.template);
-    open.focus();
-  }
-
   function headingMenu(button) {
     var box = button.getBoundingClientRect();
     var keys = ['liveEdit.menu.h1', 'liveEdit.menu.h2', 'liveEdit.menu.h3', 'liveEdit.menu.h4', 'liveEdit.menu.h5', 'liveEdit.menu.h6'];
     var items = keys.map(function (key, level) {
-      return { key: key, run: function () { lineMark('#'.repeat(level + 1) + ' '); } };
+      return { key: key, run: function () { commands.lineMark('#'.repeat(level + 1) + ' '); } };
     });
-    items.push({ key: 'liveEdit.menu.body', run: function () { lineMark(''); } });
+    items.push({ key: 'liveEdit.menu.body', run: function () { commands.lineMark(''); } });
     ui.menu(items, box.left, box.bottom + 4);
   }
 
+  // A chain link drawn in the button's text colour: no font of the page is sure to hold a link glyph.
+  var LINK_ICON = '<svg viewBox="0 0 16 16" width="15" height="15" fill="none" stroke="currentColor" stroke-width="1.7" ' +
+    'stroke-linecap="round"><path d="M6.5 9.5l3-3"/><path d="M7.5 4.5l1.3-1.3a2.5 2.5 0 0 1 3.5 3.5L11 8"/>' +
+    '<path d="M8.5 11.5l-1.3 1.3a2.5 2.5 0 0 1-3.5-3.5L5 8"/></svg>';
+
+  // Label (or an icon's markup), name, command.
   var BUTTONS = [
     ['H', 'liveEdit.toolbar.heading', headingMenu],
-    ['B', 'liveEdit.menu.bold', function () { wrap('**'); }],
-    ['I', 'liveEdit.menu.italic', function () { wrap('*'); }],
-    ['S', 'liveEdit.menu.strikethrough', function () { wrap('~~'); }],
-    ['==', 'liveEdit.toolbar.highlight', function () { wrap('=='); }],
-    ['`', 'liveEdit.menu.code', function () { wrap('`'); }],
-    ['$', 'liveEdit.menu.math', function () { wrap('$'); }],
-    ['\u{1F517}', 'liveEdit.toolbar.link', function () { var open = editor(); if (open && open.insertLink) open.insertLink(); }],
+    ['B', 'liveEdit.menu.bold', function () { commands.wrap('**'); }],
+    ['I', 'liveEdit.menu.italic', function () { commands.wrap('*'); }],
+    ['S', 'liveEdit.menu.strikethrough', function () { commands.wrap('~~'); }],
+    ['==', 'liveEdit.toolbar.highlight', function () { commands.wrap('=='); }],
+    ['`', 'liveEdit.menu.code', function () { commands.wrap('`'); }],
+    ['$', 'liveEdit.menu.math', function () { commands.wrap('$'); }],
+    [{ svg: LINK_ICON }, 'liveEdit.toolbar.link', commands.link],
     '-',
-    ['\u2022', 'liveEdit.menu.bulletList', function () { lineMark('- '); }],
-    ['1.', 'liveEdit.menu.orderedList', function () { lineMark('1. '); }],
-    ['\u2610', 'liveEdit.menu.taskList', function () { lineMark('- [ ] '); }],
-    ['\u275D', 'liveEdit.menu.quote', function () { lineMark('> '); }],
+    ['\u2022', 'liveEdit.menu.bulletList', function () { commands.lineMark('- '); }],
+    ['1.', 'liveEdit.menu.orderedList', function () { commands.lineMark('1. '); }],
+    ['\u2610', 'liveEdit.menu.taskList', function () { commands.lineMark('- [ ] '); }],
+    ['\u275D', 'liveEdit.menu.quote', function () { commands.lineMark('> '); }],
     '-',
-    ['\u25A6', 'liveEdit.menu.table', function () { snippet('table'); }],
-    ['{}', 'liveEdit.menu.codeBlock', function () { snippet('code'); }],
-    ['\u2211', 'liveEdit.menu.mathBlock', function () { snippet('math'); }],
-    ['\u2015', 'liveEdit.menu.hr', function () { snippet('hr'); }],
+    ['\u25A6', 'liveEdit.menu.table', function () { commands.blockSnippet('table'); }],
+    ['{}', 'liveEdit.menu.codeBlock', function () { commands.blockSnippet('code'); }],
+    ['\u2211', 'liveEdit.menu.mathBlock', function () { commands.blockSnippet('math'); }],
+    ['\u2015', 'liveEdit.menu.hr', function () { commands.blockSnippet('hr'); }],
     '-',
     ['\u2013', 'liveEdit.toolbar.close', function () { setShown(false); ui.toast(ui.t('liveEdit.toolbar.hiddenHint')); }],
     ['\u2715', 'liveEdit.exit', function () { if (window.__mdLeaveLiveEdit) window.__mdLeaveLiveEdit(); }]
@@ -146,7 +86,9 @@
     bar.appendChild(grip);
     BUTTONS.forEach(function (entry) {
       if (entry === '-') { bar.appendChild(ui.el('span', '__md_le_sep')); return; }
-      var button = ui.button(null, entry[1], entry[0]);
+      var icon = typeof entry[0] === 'object';
+      var button = ui.button(null, entry[1], icon ? null : entry[0]);
+      if (icon) button.innerHTML = entry[0].svg;
       button.setAttribute('aria-label', ui.t(entry[1]));
       // The open block keeps the focus and its selection.
       button.addEventListener('mousedown', function (event) { event.preventDefault(); });

@@ -8,6 +8,10 @@
   window.__mdMermaidLoader = true;
   var counter = 0;
   var engine = null;
+  var OFFER = {
+    id: 'mermaid', titleKey: 'mermaid.detected', descKey: 'mermaid.desc', size: '2.7 MB',
+    actionKey: 'mermaid.downloadRender', doneKey: 'mermaid.downloadComplete'
+  };
 
   // The diagrams not drawn yet among what a content update brought (the document's at first).
   function blocks(event) {
@@ -52,15 +56,20 @@
   function run(event) {
     var list = blocks(event);
     if (!list.length) return;
-    engines.ready({
-      id: 'mermaid', titleKey: 'mermaid.detected', descKey: 'mermaid.desc', size: '2.7 MB',
-      actionKey: 'mermaid.downloadRender', doneKey: 'mermaid.downloadComplete'
-    }).then(start).then(function (mermaid) { return draw(mermaid, blocks(event)); }).then(function (count) {
+    engines.ready(OFFER).then(start).then(function (mermaid) { return draw(mermaid, blocks(event)); }).then(function (count) {
       document.documentElement.setAttribute('data-md-mermaid', String(count));
     }, function () {
       if (window.__mdUi) window.__mdUi.toast(window.__t('mermaid.corruptHint'), 'error');
     });
   }
+
+  // The SVG of a diagram's source, for views of the page other than the document (the in-place
+  // editor's live picture): at once when the engine is cached, else after the user takes its offer.
+  window.__mdMermaidSvg = function (source) {
+    return engines.ready(OFFER).then(start).then(function (mermaid) {
+      return mermaid.render('__md_mermaid_' + (++counter), source);
+    }).then(function (result) { return result.svg; });
+  };
 
   window.addEventListener('md-content-updated', run);
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run); else run();

@@ -155,8 +155,7 @@
     navigator.clipboard.writeText(text).then(function () { ui.toast(ui.t(doneKey), 'success', 1500); }, failed);
   }
 
-  function copyRich(range) {
-    var markdown = markdownOf(range);
+  function copyRich(range, markdown) {
     embedImages(selectedElement(range, true)).then(function (holder) {
       return navigator.clipboard.write([new ClipboardItem({
         'text/html': new Blob([holder.innerHTML], { type: 'text/html' }),
@@ -165,12 +164,35 @@
     }).catch(failed);
   }
 
+  // Markdown of the in-place editor, copied as the page shows it ('rich') or as its HTML ('html'): it is
+  // rendered and laid out out of sight for as long as its look is read.
+  window.__mdCopyMarkdownAs = function (markdown, kind) {
+    return fetch('/_edit/render', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ content: markdown })
+    }).then(ui.jsonAnswer).then(function (answer) {
+      if (!answer.ok || typeof answer.html !== 'string') throw new Error(answer.error || 'render');
+      var stage = ui.el('div');
+      stage.style.cssText = 'position: fixed; left: -10000px; top: 0; width: 800px;';
+      var body = new DOMParser().parseFromString(answer.html, 'text/html').body;
+      while (body.firstChild) stage.appendChild(body.firstChild);
+      document.body.appendChild(stage);
+      var range = document.createRange();
+      range.selectNodeContents(stage);
+      try {
+        if (kind === 'html') writeText(selectedElement(range, false).innerHTML, 'previewMenu.copyHtmlSrcDone');
+        else copyRich(range, markdown);
+      } finally {
+        stage.parentNode.removeChild(stage);
+      }
+    }).catch(failed);
+  };
+
   window.__mdCopyMoreItems = function () {
     var range = documentRange();
     if (!range || !navigator.clipboard) return [];
     return [
       { key: 'previewMenu.copyMd', run: function () { writeText(markdownOf(range), 'previewMenu.copyMdDone'); } },
-      { key: 'previewMenu.copyRichHtml', run: function () { copyRich(range); } },
+      { key: 'previewMenu.copyRichHtml', run: function () { copyRich(range, markdownOf(range)); } },
       { key: 'previewMenu.copyHtmlSrc', run: function () { writeText(selectedElement(range, false).innerHTML, 'previewMenu.copyHtmlSrcDone'); } }
     ];
   };
