@@ -18,7 +18,7 @@
     active: window.__mdEditingActive, flush: window.__mdEditFlush,
     pageEvent: window.__mdEditorPageEvent, enter: window.__mdEnterSplitEdit
   };
-  if (!kit || !window.__mdBlocks) return;
+  if (!kit || !window.__mdBlocks || !window.__mdShowLines) return;
 
   var session = null;
   var entering = null;
@@ -109,9 +109,7 @@
 
   // ---- showing the text: the reading refresh patches the blocks whose lines changed ----
   function show(s) {
-    var text = s.lines.join('\n');
-    var shown = typeof window.__mdShowText === 'function' ? window.__mdShowText(text) : Promise.resolve(false);
-    s.rendering = shown.catch(function () { return false; });
+    s.rendering = window.__mdShowLines(s.lines).catch(function () { return false; });
     return s.rendering;
   }
 
@@ -150,6 +148,31 @@
     return at;
   }
 
+  // The session's one source editor, moved into the block's place with the block's text: building
+  // the component with its extensions costs far more than a click may take.
+  function sourceEditor(s, host, text) {
+    if (!s.source) {
+      var box = ui.el('div', '__md_le_editor');
+      s.source = { box: box, editor: window.QueltoEditor.create(box, {
+        content: '',
+        snippets: s.snippets,
+        theme: kit.theme(),
+        i18n: t,
+        onSave: function () { return save(s, { manual: true }); },
+        onChange: function () { saveSoon(s); }
+      }) };
+    }
+    host.appendChild(s.source.box);
+    s.source.editor.load(text);
+    return s.source.editor;
+  }
+
+  // The block's editor goes: the source editor waits for the next block, a table grid ends.
+  function dropEditor(s, b) {
+    if (s.source && b.editor === s.source.editor) b.host.removeChild(s.source.box);
+    else b.editor.destroy();
+  }
+
   // Opens the block's lines in place. `caret` is a source offset inside the block, or a function of
   // the block's text giving one; `cell` the row and column a table grid starts in. With `gap`
   // ({ start, frame }) an empty editor opens before el for new lines that go in at gap.start.
@@ -167,14 +190,7 @@
       b.editor = table(host, text, { onChange: function () { saveSoon(s); }, cell: cell });
     }
     if (!b.editor) {
-      b.editor = window.QueltoEditor.create(host, {
-        content: text,
-        snippets: s.snippets,
-        theme: kit.theme(),
-        i18n: t,
-        onSave: function () { return save(s, { manual: true }); },
-        onChange: function () { saveSoon(s); }
-      });
+      b.editor = sourceEditor(s, host, text);
       var offset = typeof caret === 'function' ? caret(text) : caret;
       b.editor.setSelectionRange(Math.min(Math.max(0, offset || 0), text.length));
     }
@@ -193,16 +209,18 @@
     var lines = blockLines(b);
     s.block = null;
     b.dropLayer();
-    b.editor.destroy();
+    dropEditor(s, b);
     announce('block-close');
     if (edited === b.original) {
       finishBlock(b);
       return s.rendering;
     }
     Array.prototype.splice.apply(s.lines, [b.start - 1, b.count].concat(lines));
-    save(s, { final: true });
     return show(s).then(function (done) {
       finishBlock(b);
+      // The save, whose text a long document takes this thread many milliseconds to send, waits
+      // until the page has drawn the block and is idle (a quarter of a second at most).
+      requestIdleCallback(function () { save(s, { final: true }); }, { timeout: 250 });
       if (!done) ui.toast(t('liveEdit.renderFailed', { msg: '' }), 'error');
       return done;
     });
@@ -395,17 +413,17 @@
     ui.styleOnce('__md_live_style', STYLE);
     var s = {
       path: answer.path || '', disk: answer.content, lines: answer.content.split('\n'), snippets: snippets,
-      block: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
+      block: null, source: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
       cancelled: false, unversioned: false, downX: 0, downY: 0
     };
     session = s;
-    if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(answer.content);
+    if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(s.lines.slice());
     document.documentElement.classList.add('__md_live_on');
     document.addEventListener('mousedown', onDown, true);
     document.addEventListener('click', onClick, true);
     s.dropLayer = ui.pushLayer(function () { leave(); });
     s.themeWatch = new MutationObserver(function () {
-      if (s.block && s.block.editor.setTheme) s.block.editor.setTheme(kit.theme());
+      if (s.source) s.source.editor.setTheme(kit.theme());
     });
     s.themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
     window.__mdFindReplace = function (request) { return replaceInText(s, request); };
@@ -425,6 +443,7 @@
       if (s !== session) return true;
       session = null;
       clearTimeout(s.saveTimer);
+      if (s.source) s.source.editor.destroy();
       s.dropLayer();
       s.themeWatch.disconnect();
       document.removeEventListener('mousedown', onDown, true);
