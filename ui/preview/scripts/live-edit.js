@@ -85,6 +85,7 @@
     return kit.postSave(text, s.path, options).then(function (answer) {
       if (answer.ok) {
         s.disk = text;
+        s.diskStamp = answer.mtime != null && answer.size != null ? { mtime: answer.mtime, size: answer.size } : null;
         s.unversioned = !(options.manual || options.final);
         if (options.manual) ui.toast(t('liveEdit.saved'), 'success', 1500);
         return true;
@@ -148,20 +149,21 @@
     return at;
   }
 
-  // The session's one source editor, moved into the block's place with the block's text: building
-  // the component with its extensions costs far more than a click may take.
+  // The session's one source editor, made when the session opens and moved into the block's place
+  // with the block's text: building the component with its extensions costs more than a click may.
+  function makeSourceEditor(s) {
+    var box = ui.el('div', '__md_le_editor');
+    return { box: box, editor: window.QueltoEditor.create(box, {
+      content: '',
+      snippets: s.snippets,
+      theme: kit.theme(),
+      i18n: t,
+      onSave: function () { return save(s, { manual: true }); },
+      onChange: function () { saveSoon(s); }
+    }) };
+  }
+
   function sourceEditor(s, host, text) {
-    if (!s.source) {
-      var box = ui.el('div', '__md_le_editor');
-      s.source = { box: box, editor: window.QueltoEditor.create(box, {
-        content: '',
-        snippets: s.snippets,
-        theme: kit.theme(),
-        i18n: t,
-        onSave: function () { return save(s, { manual: true }); },
-        onChange: function () { saveSoon(s); }
-      }) };
-    }
     host.appendChild(s.source.box);
     s.source.editor.load(text);
     return s.source.editor;
@@ -169,7 +171,7 @@
 
   // The block's editor goes: the source editor waits for the next block, a table grid ends.
   function dropEditor(s, b) {
-    if (s.source && b.editor === s.source.editor) b.host.removeChild(s.source.box);
+    if (b.editor === s.source.editor) b.host.removeChild(s.source.box);
     else b.editor.destroy();
   }
 
@@ -350,7 +352,10 @@
   function checkOutside(s) {
     clearTimeout(s.saveTimer);  // the edits wait for the outside text, which they may have to go over
     return s.saving.then(function () {
-      return fetch('/_edit/content', { cache: 'no-store' }).then(ui.jsonAnswer);
+      // The file as this session last wrote it is answered "same", without its text.
+      var stamp = s.diskStamp;
+      var query = stamp ? '?expect_mtime=' + stamp.mtime + '&expect_size=' + stamp.size : '';
+      return fetch('/_edit/content' + query, { cache: 'no-store' }).then(ui.jsonAnswer);
     }).then(function (answer) {
       if (s !== session || typeof answer.content !== 'string' || answer.content === s.disk) return false;
       return takeOutsideChange(s, answer.content);
@@ -413,17 +418,18 @@
     ui.styleOnce('__md_live_style', STYLE);
     var s = {
       path: answer.path || '', disk: answer.content, lines: answer.content.split('\n'), snippets: snippets,
-      block: null, source: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
+      block: null, source: null, diskStamp: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
       cancelled: false, unversioned: false, downX: 0, downY: 0
     };
     session = s;
+    s.source = makeSourceEditor(s);
     if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(s.lines.slice());
     document.documentElement.classList.add('__md_live_on');
     document.addEventListener('mousedown', onDown, true);
     document.addEventListener('click', onClick, true);
     s.dropLayer = ui.pushLayer(function () { leave(); });
     s.themeWatch = new MutationObserver(function () {
-      if (s.source) s.source.editor.setTheme(kit.theme());
+      s.source.editor.setTheme(kit.theme());
     });
     s.themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
     window.__mdFindReplace = function (request) { return replaceInText(s, request); };
@@ -443,7 +449,7 @@
       if (s !== session) return true;
       session = null;
       clearTimeout(s.saveTimer);
-      if (s.source) s.source.editor.destroy();
+      s.source.editor.destroy();
       s.dropLayer();
       s.themeWatch.disconnect();
       document.removeEventListener('mousedown', onDown, true);
