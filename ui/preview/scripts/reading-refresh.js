@@ -403,8 +403,8 @@
   };
 
   // ---- showing lines: the editing modes hold the document as lines ----
-  // The changed lines of two line lists (as `changedLines` gives them), the unchanged lines found by
-  // identity, which costs a long document well under a millisecond; null when nothing changed.
+  // The changed lines of two line lists (as `changedLines` gives them); null when nothing changed.
+  // The lines an edit leaves are the same strings in both lists, which compare at once.
   function changedLineList(before, after) {
     var limit = Math.min(before.length, after.length);
     var p = 0;
