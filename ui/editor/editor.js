@@ -632,6 +632,7 @@
     };
     function themeOf(name) { return cm.EditorView.theme(THEME_RULES, { dark: name === 'dark' }); }
     var themeSlot = new cm.Compartment();
+    var currentTheme = themeOf(options.theme === 'dark' ? 'dark' : 'light');
 
     // ---- update listener ----
     function onUpdate(update) {
@@ -660,7 +661,7 @@
       cm.drawSelection(),
       cm.markdown({ base: cm.markdownLanguage }),
       cm.syntaxHighlighting(highlightStyle),
-      themeSlot.of(themeOf(options.theme === 'dark' ? 'dark' : 'light')),
+      themeSlot.of(currentTheme),
       findField,
       cm.EditorView.updateListener.of(onUpdate)
     ];
@@ -715,6 +716,14 @@
 
     return {
       getValue: getValue,
+      // Another text with a history of its own, as a new editor would show it, but at a fraction of
+      // the cost of making one.
+      load: function (text) {
+        closeMenu();
+        view.setState(cm.EditorState.create({ doc: text == null ? '' : String(text), extensions: extensions }));
+        if (themeSlot.get(view.state) !== currentTheme) view.dispatch({ effects: themeSlot.reconfigure(currentTheme) });
+        invalidateGeometry();
+      },
       setValue: function (text) {
         view.dispatch({
           changes: { from: 0, to: view.state.doc.length, insert: text == null ? '' : String(text) },
@@ -771,7 +780,8 @@
       setTheme: function (name) {
         var theme = name === 'dark' ? 'dark' : 'light';
         container.setAttribute('data-theme', theme);
-        view.dispatch({ effects: themeSlot.reconfigure(themeOf(theme)) });
+        currentTheme = themeOf(theme);
+        view.dispatch({ effects: themeSlot.reconfigure(currentTheme) });
         invalidateGeometry();
       },
       insertSnippet: insertSnippet,

@@ -237,7 +237,8 @@
     return fetch('/_edit/save', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
+      // A Blob body: the browser copies a long text body on this thread, which holds up the page.
+      body: new Blob([JSON.stringify(body)]),
       keepalive: !!options.keepalive && text.length < 60000  // the browser's limit for a request that outlives the page
     }).then(ui.jsonAnswer);
   }

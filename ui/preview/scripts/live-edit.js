@@ -18,7 +18,7 @@
     active: window.__mdEditingActive, flush: window.__mdEditFlush,
     pageEvent: window.__mdEditorPageEvent, enter: window.__mdEnterSplitEdit
   };
-  if (!kit || !window.__mdBlocks) return;
+  if (!kit || !window.__mdBlocks || !window.__mdShowLines) return;
 
   var session = null;
   var entering = null;
@@ -85,6 +85,7 @@
     return kit.postSave(text, s.path, options).then(function (answer) {
       if (answer.ok) {
         s.disk = text;
+        s.diskStamp = answer.mtime != null && answer.size != null ? { mtime: answer.mtime, size: answer.size } : null;
         s.unversioned = !(options.manual || options.final);
         if (options.manual) ui.toast(t('liveEdit.saved'), 'success', 1500);
         return true;
@@ -109,9 +110,7 @@
 
   // ---- showing the text: the reading refresh patches the blocks whose lines changed ----
   function show(s) {
-    var text = s.lines.join('\n');
-    var shown = typeof window.__mdShowText === 'function' ? window.__mdShowText(text) : Promise.resolve(false);
-    s.rendering = shown.catch(function () { return false; });
+    s.rendering = window.__mdShowLines(s.lines).catch(function () { return false; });
     return s.rendering;
   }
 
@@ -150,6 +149,32 @@
     return at;
   }
 
+  // The session's one source editor, made when the session opens and moved into the block's place
+  // with the block's text: building the component with its extensions costs more than a click may.
+  function makeSourceEditor(s) {
+    var box = ui.el('div', '__md_le_editor');
+    return { box: box, editor: window.QueltoEditor.create(box, {
+      content: '',
+      snippets: s.snippets,
+      theme: kit.theme(),
+      i18n: t,
+      onSave: function () { return save(s, { manual: true }); },
+      onChange: function () { saveSoon(s); }
+    }) };
+  }
+
+  function sourceEditor(s, host, text) {
+    host.appendChild(s.source.box);
+    s.source.editor.load(text);
+    return s.source.editor;
+  }
+
+  // The block's editor goes: the source editor waits for the next block, a table grid ends.
+  function dropEditor(s, b) {
+    if (b.editor === s.source.editor) b.host.removeChild(s.source.box);
+    else b.editor.destroy();
+  }
+
   // Opens the block's lines in place. `caret` is a source offset inside the block, or a function of
   // the block's text giving one; `cell` the row and column a table grid starts in. With `gap`
   // ({ start, frame }) an empty editor opens before el for new lines that go in at gap.start.
@@ -167,14 +192,7 @@
       b.editor = table(host, text, { onChange: function () { saveSoon(s); }, cell: cell });
     }
     if (!b.editor) {
-      b.editor = window.QueltoEditor.create(host, {
-        content: text,
-        snippets: s.snippets,
-        theme: kit.theme(),
-        i18n: t,
-        onSave: function () { return save(s, { manual: true }); },
-        onChange: function () { saveSoon(s); }
-      });
+      b.editor = sourceEditor(s, host, text);
       var offset = typeof caret === 'function' ? caret(text) : caret;
       b.editor.setSelectionRange(Math.min(Math.max(0, offset || 0), text.length));
     }
@@ -193,16 +211,18 @@
     var lines = blockLines(b);
     s.block = null;
     b.dropLayer();
-    b.editor.destroy();
+    dropEditor(s, b);
     announce('block-close');
     if (edited === b.original) {
       finishBlock(b);
       return s.rendering;
     }
     Array.prototype.splice.apply(s.lines, [b.start - 1, b.count].concat(lines));
-    save(s, { final: true });
     return show(s).then(function (done) {
       finishBlock(b);
+      // The save, whose text a long document takes this thread many milliseconds to send, waits
+      // until the page has drawn the block and is idle (a quarter of a second at most).
+      requestIdleCallback(function () { save(s, { final: true }); }, { timeout: 250 });
       if (!done) ui.toast(t('liveEdit.renderFailed', { msg: '' }), 'error');
       return done;
     });
@@ -332,7 +352,10 @@
   function checkOutside(s) {
     clearTimeout(s.saveTimer);  // the edits wait for the outside text, which they may have to go over
     return s.saving.then(function () {
-      return fetch('/_edit/content', { cache: 'no-store' }).then(ui.jsonAnswer);
+      // The file as this session last wrote it is answered "same", without its text.
+      var stamp = s.diskStamp;
+      var query = stamp ? '?expect_mtime=' + stamp.mtime + '&expect_size=' + stamp.size : '';
+      return fetch('/_edit/content' + query, { cache: 'no-store' }).then(ui.jsonAnswer);
     }).then(function (answer) {
       if (s !== session || typeof answer.content !== 'string' || answer.content === s.disk) return false;
       return takeOutsideChange(s, answer.content);
@@ -395,17 +418,18 @@
     ui.styleOnce('__md_live_style', STYLE);
     var s = {
       path: answer.path || '', disk: answer.content, lines: answer.content.split('\n'), snippets: snippets,
-      block: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
+      block: null, source: null, diskStamp: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
       cancelled: false, unversioned: false, downX: 0, downY: 0
     };
     session = s;
-    if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(answer.content);
+    s.source = makeSourceEditor(s);
+    if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(s.lines.slice());
     document.documentElement.classList.add('__md_live_on');
     document.addEventListener('mousedown', onDown, true);
     document.addEventListener('click', onClick, true);
     s.dropLayer = ui.pushLayer(function () { leave(); });
     s.themeWatch = new MutationObserver(function () {
-      if (s.block && s.block.editor.setTheme) s.block.editor.setTheme(kit.theme());
+      s.source.editor.setTheme(kit.theme());
     });
     s.themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
     window.__mdFindReplace = function (request) { return replaceInText(s, request); };
@@ -425,6 +449,7 @@
       if (s !== session) return true;
       session = null;
       clearTimeout(s.saveTimer);
+      s.source.editor.destroy();
       s.dropLayer();
       s.themeWatch.disconnect();
       document.removeEventListener('mousedown', onDown, true);

@@ -5,7 +5,14 @@
 (function () {
   'use strict';
   var body = document.body;
-  var source = null;  // the document text the page shows, once the first refresh has read it
+  // The document text the page shows, once the first refresh has read it; as its lines after an
+  // editing mode showed lines, joined when a whole text is asked for.
+  var source = null;
+
+  function sourceText() {
+    if (Array.isArray(source)) source = source.join('\n');
+    return source;
+  }
 
   function isChrome(node) {
     if (node.nodeType !== 1) return false;
@@ -150,12 +157,17 @@
     });
   }
 
-  // Patches the blocks between the unchanged head and tail of the text; false when it cannot.
-  function patchBlocks(oldText, newText) {
-    var change = changedLines(oldText, newText);
+  // A render of the text's lines start to end, for the patch.
+  function textRender(text) {
+    return function (start, end) { return renderRange(text, start, end); };
+  }
+
+  // Patches the blocks of the changed lines (as `changedLines` gives them), rendering them with
+  // `render(start, end)`; false when it cannot.
+  function patchBlocks(change, render) {
     if (change.first > change.oldCount && change.first > change.newCount) return Promise.resolve(true);
     if (farReaching(change.oldChanged) || farReaching(change.newChanged)) return Promise.resolve(false);
-    var blocks = topBlocks();
+    var blocks = blocksNear(change.first, change.oldLast);
     var at = -1;
     for (var i = 0; i < blocks.length && lineOf(blocks[i]) <= change.first; i++) at = i;
     if (at < 0) return Promise.resolve(false);
@@ -170,7 +182,7 @@
     var nextOld = until < blocks.length ? lineOf(blocks[until]) : change.oldCount + 1;
     var endLine = nextOld - 1 + delta;
     if (endLine < startLine) return Promise.resolve(false);
-    return renderRange(newText, startLine, endLine).then(function (html) {
+    return render(startLine, endLine).then(function (html) {
       var fresh = parseBody(html);
       var notes = fresh.querySelector(':scope > .md-footnotes');
       if (notes) notes.parentNode.removeChild(notes);
@@ -193,7 +205,7 @@
         if (added.nodeType === 1) inserted.push(added);
       }
       if (delta) {
-        Array.prototype.slice.call(blocks, until).forEach(function (block) {
+        (until < blocks.length ? blocksFrom(blocks[until]) : []).forEach(function (block) {
           [block].concat(Array.prototype.slice.call(block.querySelectorAll('[data-md-line]'))).forEach(function (el) {
             el.setAttribute('data-md-line', String(lineOf(el) + delta));
           });
@@ -242,10 +254,10 @@
 
   function refreshOnce() {
     return readSource().then(function (text) {
-      var known = source;
+      var known = sourceText();
       source = text;
       if (known === null || known === text) return known === text ? true : window.__mdSwapFromServer();
-      return patchBlocks(known, text).catch(function () { return false; }).then(function (patched) {
+      return patchBlocks(changedLines(known, text), textRender(text)).catch(function () { return false; }).then(function (patched) {
         return patched || window.__mdSwapFromServer();
       });
     }, function () {
@@ -255,9 +267,10 @@
   }
 
   // For the editing modes: the text the page now shows (after a save of their own).
-  window.__mdSetShownSource = function (text) { source = typeof text === 'string' ? text : null; };
+  // The text may come as its lines (an array the caller no longer changes).
+  window.__mdSetShownSource = function (text) { source = typeof text === 'string' || Array.isArray(text) ? text : null; };
   // The text the page shows, when it has been read (the rich-text copy takes whole blocks from it).
-  window.__mdShownSource = function () { return source; };
+  window.__mdShownSource = function () { return sourceText(); };
 
   // ---- the document's top-level blocks, for the scripts that map the page to source lines ----
   function isTopBlock(el) {
@@ -271,6 +284,78 @@
     return null;
   }
 
+  function lastTopBlock(from) {
+    for (var el = from; el; el = el.previousElementSibling) if (isTopBlock(el)) return el;
+    return null;
+  }
+
+  function nextBlock(el) {
+    var next = firstTopBlock(el.nextElementSibling);
+    if (next || el.parentNode === body) return next;
+    for (var chunk = el.parentNode.nextElementSibling; chunk && !next; chunk = chunk.nextElementSibling) next = firstTopBlock(chunk.firstElementChild);
+    return next;
+  }
+
+  function previousBlock(el) {
+    var previous = lastTopBlock(el.previousElementSibling);
+    if (previous || el.parentNode === body) return previous;
+    for (var chunk = el.parentNode.previousElementSibling; chunk && !previous; chunk = chunk.previousElementSibling) previous = lastTopBlock(chunk.lastElementChild);
+    return previous;
+  }
+
+  // The block and those after it.
+  function blocksFrom(el) {
+    var all = [];
+    for (var block = el; block; block = nextBlock(block)) all.push(block);
+    return all;
+  }
+
+  // The body's children are searched by halves, then the chunk found one block after another: a
+  // long document's blocks are never all visited.
+  function blockAt(line) {
+    var children = body.children;
+    var found = null;
+    for (var low = 0, high = children.length - 1; low <= high;) {
+      var middle = (low + high) >> 1;
+      var probe = middle;
+      var start = NaN;
+      while (probe <= high && isNaN(start = firstLine(children[probe]))) probe++;
+      if (probe <= high && start <= line) {
+        found = children[probe];
+        low = probe + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    if (!found || isTopBlock(found)) return found;
+    var best = null;
+    for (var el = firstTopBlock(found.firstElementChild); el && lineOf(el) <= line; el = firstTopBlock(el.nextElementSibling)) best = el;
+    return best;
+  }
+
+  // What a patch of lines first to last looks at: the block before the one of line `first`, that
+  // block, and those after it up to the first that starts after line `last`.
+  function blocksNear(first, last) {
+    var found = blockAt(first);
+    if (!found) return [];
+    var near = [found];
+    var before = previousBlock(found);
+    if (before) near.unshift(before);
+    for (var next = nextBlock(found); next; next = nextBlock(next)) {
+      near.push(next);
+      if (lineOf(next) > last) break;
+    }
+    return near;
+  }
+
+  // The first source line of a child of the body: its own, or its first block's when it is a chunk;
+  // NaN for the page's chrome and what has no line.
+  function firstLine(child) {
+    if (isTopBlock(child)) return lineOf(child);
+    var first = child.classList.contains('md-chunk') ? firstTopBlock(child.firstElementChild) : null;
+    return first ? lineOf(first) : NaN;
+  }
+
   window.__mdBlocks = {
     lineOf: lineOf,
     // The top-level block that holds the node, or null.
@@ -281,21 +366,9 @@
       return null;
     },
     // The block after this one, across chunk borders.
-    next: function (el) {
-      var next = firstTopBlock(el.nextElementSibling);
-      if (next || el.parentNode === body) return next;
-      for (var chunk = el.parentNode.nextElementSibling; chunk && !next; chunk = chunk.nextElementSibling) next = firstTopBlock(chunk.firstElementChild);
-      return next;
-    },
+    next: nextBlock,
     // The block of a source line: the last one that starts at or before it.
-    at: function (line) {
-      var exact = body.querySelector('[data-md-line="' + line + '"]');
-      if (exact && isTopBlock(exact)) return exact;
-      var best = null;
-      var all = topBlocks();
-      for (var i = 0; i < all.length && lineOf(all[i]) <= line; i++) best = all[i];
-      return best;
-    },
+    at: blockAt,
     // Source lines start to end (1-based, inclusive) of the block: up to the next block, without the
     // blank lines before it.
     range: function (el, lines) {
@@ -316,12 +389,166 @@
   // where it can and rendering the whole text where it cannot. Resolves once it is shown.
   window.__mdShowText = function (text) {
     var run = queue.then(function () {
-      var known = source;
+      var known = sourceText();
       if (known === text) return true;
-      var shown = known === null ? renderWhole(text) : patchBlocks(known, text).catch(function () { return false; })
+      var shown = known === null ? renderWhole(text) : patchBlocks(changedLines(known, text), textRender(text)).catch(function () { return false; })
         .then(function (patched) { return patched || renderWhole(text); });
       return shown.then(function (done) {
         source = done ? text : null;
+        return done;
+      });
+    });
+    queue = run.catch(function () { source = null; });
+    return run;
+  };
+
+  // ---- showing lines: the editing modes hold the document as lines ----
+  // The changed lines of two line lists (as `changedLines` gives them); null when nothing changed.
+  // The lines an edit leaves are the same strings in both lists, which compare at once.
+  function changedLineList(before, after) {
+    var limit = Math.min(before.length, after.length);
+    var p = 0;
+    while (p < limit && before[p] === after[p]) p++;
+    if (p === before.length && p === after.length) return null;
+    var q = 0;
+    while (q < limit - p && before[before.length - 1 - q] === after[after.length - 1 - q]) q++;
+    var counted = function (lines) { return lines.length - (lines[lines.length - 1] === '' ? 1 : 0); };
+    return {
+      first: p + 1, oldLast: before.length - q, newLast: after.length - q,
+      oldCount: counted(before), newCount: counted(after),
+      oldChanged: before.slice(p, before.length - q).join('\n'), newChanged: after.slice(p, after.length - q).join('\n')
+    };
+  }
+
+  // What a range render reads outside its range: the footnote definitions with their continuation
+  // lines and the link reference definitions, both outside code fences. The line rules are the
+  // server's; a line that is none of these reads to it as an empty line.
+  var SPACE = '\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000';  // Unicode White_Space
+  var ONE_SPACE = new RegExp('^[' + SPACE + ']');
+  var LEADING_SPACE = new RegExp('^[' + SPACE + ']+');
+  var FOOTNOTE_LABEL = /^[\p{Alphabetic}\p{Nd}\p{Nl}\p{No}_-]+$/u;
+  var NOTE = 1;
+  var DEFINITION = 2;
+  var FENCE = 3;
+
+  // Whether the start-trimmed line opens, closes or lies on a fence line; opens or closes `fence`.
+  function fenceLine(fence, s) {
+    var mark = s.charAt(0);
+    if (mark !== '`' && mark !== '~') return false;
+    var run = 1;
+    while (s.charAt(run) === mark) run++;
+    if (run < 3) return false;
+    var rest = s.slice(run);
+    if (!fence.open) {
+      if (mark === '`' && rest.indexOf('`') >= 0) return false;  // inline code
+      fence.open = true;
+      fence.mark = mark;
+      fence.run = run;
+    } else if (mark === fence.mark && run >= fence.run && /^ *$/.test(rest)) {
+      fence.open = false;
+    }
+    return true;
+  }
+
+  function isFootnoteDefinition(line) {
+    var close = line.indexOf(']:', 2);
+    return line.charAt(1) === '^' && close > 2 && FOOTNOTE_LABEL.test(line.slice(2, close));
+  }
+
+  function isReferenceDefinition(line) {
+    for (var i = 0; i < 3 && ONE_SPACE.test(line); i++) line = line.slice(1);
+    var close = line.indexOf(']');
+    return line.charAt(0) === '[' && close > 1 && line.charAt(close + 1) === ':' &&
+      line.slice(close + 2).replace(LEADING_SPACE, '') !== '';
+  }
+
+  // Most lines start with a printable ASCII character, which is no white space.
+  function startsWithSpace(line) {
+    var code = line.charCodeAt(0);
+    return (code <= 32 || code >= 0x85) && ONE_SPACE.test(line);
+  }
+
+  // The kind of the next line of a document read from its start (NOTE, DEFINITION, FENCE or 0);
+  // `state` carries the open fence and whether a footnote is open.
+  function lineKind(state, line) {
+    if (state.note && (line.lastIndexOf('    ', 0) === 0 || line.charAt(0) === '\t')) return NOTE;
+    state.note = false;
+    var first = line.charAt(0);
+    var marked = first === '[' || first === '`' || first === '~';
+    var space = !marked && startsWithSpace(line);
+    if (!marked && !space) return 0;
+    if (fenceLine(state.fence, line.replace(LEADING_SPACE, ''))) return FENCE;
+    if (state.fence.open || !(first === '[' || space)) return 0;
+    state.note = first === '[' && isFootnoteDefinition(line);
+    return state.note ? NOTE : isReferenceDefinition(line) ? DEFINITION : 0;
+  }
+
+  // The listed lines in order, an empty line for each run of other lines between them (and after
+  // line `from`, where they begin).
+  function withGaps(lines, indexes, from) {
+    var out = [];
+    indexes.forEach(function (index) {
+      if (index > from + 1) out.push('');
+      out.push(lines[index]);
+      from = index;
+    });
+    return out;
+  }
+
+  // What to send for a render of lines start to end: those lines, and around them only what the
+  // render reads elsewhere, each run of other lines as one empty line (`text`); the range begins at
+  // line `first` of it. A fence open where the range begins keeps its opening line, and one open
+  // where it ends its closing line.
+  function rangeText(lines, start, end) {
+    var state = { fence: { open: false }, note: false };
+    var before = [];
+    var after = [];
+    var opener = -1;
+    var i;
+    for (i = 0; i < start - 1; i++) {
+      var wasOpen = state.fence.open;
+      var kind = lineKind(state, lines[i]);
+      if (kind === NOTE || kind === DEFINITION) before.push(i);
+      else if (kind === FENCE && wasOpen !== state.fence.open) opener = state.fence.open ? i : -1;
+    }
+    if (opener >= 0) before.push(opener);
+    for (; i < end; i++) lineKind(state, lines[i]);
+    var closing = state.fence.open;
+    for (; i < lines.length; i++) {
+      var kindAfter = lineKind(state, lines[i]);
+      if (kindAfter === NOTE || kindAfter === DEFINITION || (closing && !state.fence.open)) after.push(i);
+      if (!state.fence.open) closing = false;
+    }
+    var head = withGaps(lines, before, -1);
+    if (start > 1 && before[before.length - 1] !== start - 2) head.push('');
+    return { text: head.concat(lines.slice(start - 1, end), withGaps(lines, after, end - 1)).join('\n') + '\n', first: head.length + 1 };
+  }
+
+  // Renders lines start to end of the document given as lines, sending only what the render reads;
+  // the rendered line numbers are moved to the document's own.
+  function renderLines(lines, start, end) {
+    var range = rangeText(lines, start, end);
+    var shift = start - range.first;
+    return renderRange(range.text, range.first, range.first + end - start).then(function (html) {
+      if (!shift) return html;
+      var fresh = parseBody(html);
+      fresh.querySelectorAll('[data-md-line]').forEach(function (el) { el.setAttribute('data-md-line', String(lineOf(el) + shift)); });
+      return fresh.innerHTML;
+    });
+  }
+
+  // Shows the document given as its lines, as `__mdShowText` does; the blocks it patches are rendered
+  // from their own lines and what they read elsewhere, not from the whole text.
+  window.__mdShowLines = function (lines) {
+    var next = lines.slice();
+    var run = queue.then(function () {
+      var known = Array.isArray(source) ? source : source === null ? null : source.split('\n');
+      var change = known && changedLineList(known, next);
+      if (known && !change) return true;
+      var render = function (start, end) { return renderLines(next, start, end); };
+      var shown = change ? patchBlocks(change, render).catch(function () { return false; }) : Promise.resolve(false);
+      return shown.then(function (patched) { return patched || renderWhole(next.join('\n')); }).then(function (done) {
+        source = done ? next : null;
         return done;
       });
     });
