@@ -397,14 +397,27 @@
     return view;
   }
 
-  // The heading being read: the last one above the upper third of the window.
+  // The heading being read: the last one above the upper third of the window. Headings stand in
+  // document order, so their tops rise: a search by halves reads a dozen of them, where reading each
+  // could lay out the part of a long page that holds it. Folded-away headings have no box.
+  var markedRow = null;
   function markReading() {
     var line = window.innerHeight / 3;
     var current = null;
-    outlineRows.forEach(function (row) {
-      if (row.heading.getBoundingClientRect().top <= line) current = row;
-    });
-    outlineRows.forEach(function (row) { row.item.classList.toggle('__md_toc_current', row === current); });
+    for (var low = 0, high = outlineRows.length - 1; low <= high;) {
+      var middle = (low + high) >> 1;
+      var probe = middle;
+      while (probe <= high && !outlineRows[probe].heading.getClientRects().length) probe++;
+      if (probe <= high && outlineRows[probe].heading.getBoundingClientRect().top <= line) {
+        current = outlineRows[probe];
+        low = probe + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    if (markedRow) markedRow.item.classList.remove('__md_toc_current');
+    if (current) current.item.classList.add('__md_toc_current');
+    markedRow = current;
   }
   var marking = 0;
   window.addEventListener('scroll', function () {
