@@ -155,17 +155,32 @@
     return to > from && text.charCodeAt(to - 1) !== 10 ? n + 1 : n;
   }
 
+  // How many characters two texts share at their start, or at their end, up to `limit`. Slices are
+  // compared first, which the engine does natively: a loop over the characters of a long text costs
+  // milliseconds, tens of them before the loop is compiled.
+  var SLICE = 2048;
+
+  function sharedHead(a, b, limit) {
+    var n = 0;
+    while (n + SLICE <= limit && a.slice(n, n + SLICE) === b.slice(n, n + SLICE)) n += SLICE;
+    while (n < limit && a.charCodeAt(n) === b.charCodeAt(n)) n++;
+    return n;
+  }
+
+  function sharedTail(a, b, limit) {
+    var n = 0;
+    while (n + SLICE <= limit && a.slice(a.length - n - SLICE, a.length - n) === b.slice(b.length - n - SLICE, b.length - n)) n += SLICE;
+    while (n < limit && a.charCodeAt(a.length - 1 - n) === b.charCodeAt(b.length - 1 - n)) n++;
+    return n;
+  }
+
   // The changed lines of two texts, found on the texts themselves (no copy of every line, which a
   // keystroke in a long document cannot afford): 1-based first changed line, the last changed line of
   // the old and of the new text, both texts' line counts, and the changed lines' text on each side.
   function changedLines(oldText, newText) {
-    var limit = Math.min(oldText.length, newText.length);
-    var p = 0;
-    while (p < limit && oldText.charCodeAt(p) === newText.charCodeAt(p)) p++;
-    var head = oldText.lastIndexOf('\n', p - 1) + 1;  // the start of the line the first difference is in
-    var q = 0;
-    while (q < oldText.length - head && q < newText.length - head &&
-           oldText.charCodeAt(oldText.length - 1 - q) === newText.charCodeAt(newText.length - 1 - q)) q++;
+    var p = sharedHead(oldText, newText, Math.min(oldText.length, newText.length));
+    var head = p > 0 ? oldText.lastIndexOf('\n', p - 1) + 1 : 0;  // the start of the line the first difference is in
+    var q = sharedTail(oldText, newText, Math.min(oldText.length, newText.length) - head);
     // The unchanged tail begins at a line start in both texts.
     var oldTail = oldText.length - q;
     var newTail = newText.length - q;
