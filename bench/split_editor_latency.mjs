@@ -4,7 +4,9 @@
 // showing it (one key at a time), and from the last key of a burst to the preview showing the burst.
 // Every time is taken inside the page, from keydown's time stamp to the start of the frame that
 // paints the change (the editor's own; for the preview, its frame after the new blocks are in), so
-// the bench's own round trips do not count. Prints median and p95 with the machine's load.
+// the bench's own round trips do not count. Prints median and p95 with the machine's load. With
+// BENCH_NO_PREVIEW=1 the preview shows nothing new (the same keys, 150 ms apart where the preview would
+// be awaited): the editor's own cost, to set the figure with the preview against.
 //   QUELTO_E2E_SERVER=build/tests/e2e/quelto_e2e_server node bench/split_editor_latency.mjs [keys=60] [bursts=12]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -13,6 +15,7 @@ import { launchBrowser, openTabPage, startServer, tempDir } from '../tests/e2e/h
 
 const keys = Number(process.argv[2] || 60);
 const bursts = Number(process.argv[3] || 12);
+const noPreview = process.env.BENCH_NO_PREVIEW === '1';
 const LINES = 10000;
 const EDIT_LINE = 5003;  // a paragraph in the middle of the document
 
@@ -38,7 +41,9 @@ const text = document10k();
 fs.writeFileSync(file, text);
 const paragraphLine = text.split('\n').findIndex((line, i) => i + 1 >= EDIT_LINE && line.startsWith('Paragraph')) + 1;
 const server = await startServer(file);
-const browser = await launchBrowser();
+// Frames start as soon as the page's thread is free rather than on a 60 Hz clock: waiting for the
+// clock alone gives a bare text area a p95 of 16.5 ms from keydown to its frame, whatever the page does.
+const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
 try {
   const { page } = await openTabPage(browser.context, server);
   await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs);
@@ -88,7 +93,7 @@ try {
 
   // Records, per keydown, the editor's next painted frame, and resolves `shown(suffix)` once the
   // preview's paragraph ends with the suffix and a frame of the preview has been painted.
-  await page.evaluate((line) => {
+  await page.evaluate(({ line, noPreview }) => {
     const frame = document.querySelector('#__md_split_frame').contentWindow;
     window.__bench = { editor: [], lastKey: 0 };
     document.addEventListener('keydown', (event) => {
@@ -109,7 +114,11 @@ try {
       watch.observe(frame.document.body, { childList: true, subtree: true, characterData: true });
       check();
     });
-  }, paragraphLine);
+    if (noPreview) {
+      frame.__mdShowText = () => Promise.resolve(true);
+      window.__benchShown = () => new Promise((resolve) => setTimeout(() => resolve(NaN), 150));
+    }
+  }, { line: paragraphLine, noPreview });
 
   const letters = 'abcdefghijklmnopqrstuvwxyz';
   let typed = '';
@@ -136,8 +145,12 @@ try {
   console.log(`load average ${loadBefore.toFixed(1)} before, ${os.loadavg()[0].toFixed(1)} after, on ${os.cpus().length} cores:`);
   console.log(`  open (F3 to editor painted): first ${firstOpen.toFixed(1)} ms; later ${summary(laterOpens)}`);
   console.log(`  keystroke to editor painted:  ${summary(editorPaint)}   goal: under 16 ms`);
-  console.log(`  keystroke to preview painted: ${summary(perKey)}`);
-  console.log(`  typing stops to preview painted (bursts of 20 keys, 30 ms apart): ${summary(afterBurst)}   goal: under 150 ms`);
+  if (noPreview) {
+    console.log('  (the preview shows nothing new: the editor alone)');
+  } else {
+    console.log(`  keystroke to preview painted: ${summary(perKey)}`);
+    console.log(`  typing stops to preview painted (bursts of 20 keys, 30 ms apart): ${summary(afterBurst)}   goal: under 150 ms`);
+  }
 } finally {
   await browser.close();
   await server.stop();

@@ -98,12 +98,12 @@ export async function startServer(markdownPath, { home: keptHome, env = {} } = {
 // machine taken by other tests, a page's first load alone can take longer than playwright's 30 s.
 export const PAGE_DEADLINE = 90000;
 
-export async function launchBrowser() {
+export async function launchBrowser({ args = [] } = {}) {
   const profile = tempDir('quelto-e2e-chromium-');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: CHROMIUM_FLAGS,
+    args: [...CHROMIUM_FLAGS, ...args],
     viewport: { width: 1100, height: 760 },
     timeout: PAGE_DEADLINE
   });

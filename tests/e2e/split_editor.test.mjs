@@ -110,6 +110,45 @@ describe('split source editing', { concurrency: 1 }, () => {
       !update.title), JSON.stringify(updates));
   });
 
+  test('a long preview keeps its blocks in groups; an edit across a group edge patches in place', async () => {
+    const frame = page.frame({ url: /edit-preview/ });
+    const paragraphs = Array.from({ length: 150 }, (_, i) => `Paragraph ${i + 1}.`);
+    await setEditor(page, '## Part\n\n' + paragraphs.join('\n\n') + '\n|');
+    await frame.waitForFunction(() => /Paragraph 150\./.test(document.body.innerText), null, { timeout: PAGE_DEADLINE });
+    // Every top-level block in a group of at most twice the nominal size; walking them from the first
+    // visits all of them in source order.
+    const shape = () => frame.evaluate(() => {
+      const groups = [...document.querySelectorAll('body > .md-chunk')].map((group) => group.querySelectorAll(':scope > [data-md-line]').length);
+      const lines = [];
+      for (let block = window.__mdBlocks.at(1); block; block = window.__mdBlocks.next(block)) lines.push(window.__mdBlocks.lineOf(block));
+      return { groups, loose: document.querySelectorAll('body > [data-md-line]').length, lines };
+    });
+    const before = await shape();
+    assert.ok(before.groups.length > 1 && before.groups.every((n) => n > 0 && n <= 128), JSON.stringify(before.groups));
+    assert.equal(before.loose, 0);
+    assert.deepEqual(before.lines, [1, ...paragraphs.map((_, i) => 3 + 2 * i)]);
+
+    // Paragraphs from the last of the first group to the second of the next become one.
+    const last = before.groups[0];  // the heading is the first group's first block
+    await frame.evaluate(() => {
+      window.__edgeUpdates = [];
+      window.addEventListener('md-content-updated', (event) => window.__edgeUpdates.push(event.detail));
+    });
+    const joined = [...paragraphs.slice(0, last - 2), 'Joined across the edge.', ...paragraphs.slice(last)];
+    await setEditor(page, '## Part\n\n' + joined.join('\n\n') + '\n|');
+    await frame.waitForFunction(() => /Joined across the edge/.test(document.body.innerText), null, { timeout: PAGE_DEADLINE });
+    const after = await shape();
+    assert.deepEqual(await frame.evaluate(() => window.__edgeUpdates), ['blocks']);
+    assert.deepEqual(after.lines, [1, ...joined.map((_, i) => 3 + 2 * i)]);
+    assert.equal(after.groups.reduce((a, b) => a + b, 0), joined.length + 1);
+    assert.deepEqual(await frame.evaluate(() => [...document.querySelectorAll('body > .md-chunk > p')].map((p) => p.textContent)), joined);
+
+    // Folding the heading hides its section in every group.
+    await frame.click('h2 > .__md_fold');
+    assert.equal(await frame.evaluate(() => document.querySelectorAll('p:not(.__md_fold_hidden)').length), 0);
+    await frame.click('h2 > .__md_fold');
+  });
+
   test('keys and commands of the editor', async () => {
     const cases = [
       // before, keys, after

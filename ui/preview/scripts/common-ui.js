@@ -381,8 +381,9 @@
   // ---- decorations of the document (fold marks, table widths and the like) ----
   // A small page is decorated whole once parsed. A large one comes in chunks whose layout the
   // browser skips while they are off screen: each chunk is decorated only as it nears the viewport,
-  // so loading never walks (or lays out) the whole document. A refreshed body starts over; every
-  // decorator leaves alone what it has already decorated.
+  // so loading never walks (or lays out) the whole document. (The preview frame's groups of blocks
+  // are laid out whole and so decorated whole.) A refreshed body starts over; every decorator leaves
+  // alone what it has already decorated.
   var decorators = [];
   var decorated = [];
   var chunkWatch = null;
@@ -395,7 +396,7 @@
   function decorateDocument() {
     if (chunkWatch) chunkWatch.disconnect();
     decorated = [];
-    var chunks = document.getElementsByClassName('md-chunk');
+    var chunks = document.querySelectorAll('.md-chunk:not(.md-group)');
     if (!chunks.length || typeof IntersectionObserver !== 'function') {
       chunkWatch = null;
       decorateRoot(document);

@@ -5,10 +5,13 @@
   var LEVEL = { H1: 1, H2: 2, H3: 3, H4: 4, H5: 5, H6: 6 };
   var t = window.__t || function (key) { return key; };
 
+  // The element after this one; a section goes on in the next chunk of a chunked body.
+  function after(el) { return window.__mdBlocks ? window.__mdBlocks.after(el) : el.nextElementSibling; }
+
   function sectionOf(heading) {
     var level = LEVEL[heading.tagName];
     var members = [];
-    for (var el = heading.nextElementSibling; el; el = el.nextElementSibling) {
+    for (var el = after(heading); el; el = after(el)) {
       if (LEVEL[el.tagName] && LEVEL[el.tagName] <= level) break;
       if (el.id && el.id.indexOf('__md_') === 0) break;
       if (el.tagName === 'SCRIPT' || el.classList.contains('md-footnotes')) break;

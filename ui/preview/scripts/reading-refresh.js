@@ -22,6 +22,61 @@
 
   function contentEnd() { return document.getElementById('__md_live_reload'); }
 
+  function isChunk(node) { return node.nodeType === 1 && node.classList.contains('md-chunk'); }
+
+  function isFootnotes(node) { return node.nodeType === 1 && node.classList.contains('md-footnotes'); }
+
+  // The node after this one in the document's flow: past the end of a chunk, the first node of the
+  // next chunk (empty chunks skipped).
+  function following(node) {
+    if (node.nextSibling || !isChunk(node.parentNode)) return node.nextSibling;
+    for (var chunk = node.parentNode.nextSibling; chunk && isChunk(chunk); chunk = chunk.nextSibling) {
+      if (chunk.firstChild) return chunk.firstChild;
+    }
+    return null;
+  }
+
+  // ---- groups of blocks in the preview frame ----
+  // The split editor's preview shares the editor's thread, and a body of thousands of blocks makes
+  // the browser walk all of them to lay out a one-paragraph change. The frame keeps its top-level
+  // blocks in chunks of a few dozen, which are never skipped (scroll sync reads every block's place),
+  // so that a change lays out one chunk and the body's few children.
+  var GROUP_BLOCKS = 64;
+  var grouping = window !== window.top;
+
+  // Puts the loose content of the container (the body or a fragment of it) into chunks, each run of
+  // content between chrome, footnotes and existing chunks in its own, GROUP_BLOCKS blocks a chunk.
+  function groupBlocks(container) {
+    var group = null;
+    var count = 0;
+    for (var node = container.firstChild; node;) {
+      var next = node.nextSibling;
+      if (isChrome(node) || isFootnotes(node) || isChunk(node)) {
+        group = null;
+      } else if (group || node.nodeType === 1) {
+        if (!group || count === GROUP_BLOCKS) {
+          group = document.createElement('div');
+          group.className = 'md-chunk md-group';
+          container.insertBefore(group, node);
+          count = 0;
+        }
+        group.appendChild(node);
+        if (node.nodeType === 1 && node.hasAttribute('data-md-line')) count++;
+      }
+      node = next;
+    }
+  }
+
+  // A group that a change has made more than twice as long as it should be is cut again.
+  function regroupIfLong(group) {
+    if (!group.classList.contains('md-group') ||
+        group.querySelectorAll(':scope > [data-md-line]').length <= 2 * GROUP_BLOCKS) return;
+    var fragment = document.createDocumentFragment();
+    while (group.firstChild) fragment.appendChild(group.firstChild);
+    groupBlocks(fragment);
+    group.parentNode.replaceChild(fragment, group);
+  }
+
   function contentNodes() {
     var end = contentEnd();
     var nodes = [];
@@ -60,6 +115,7 @@
       if (isChrome(node)) fresh.removeChild(node);
       else fragment.appendChild(document.adoptNode(node));
     }
+    if (grouping) groupBlocks(fragment);
     old.forEach(function (node) { node.parentNode.removeChild(node); });
     body.insertBefore(fragment, anchor || null);
     announce('document');
@@ -99,17 +155,32 @@
     return to > from && text.charCodeAt(to - 1) !== 10 ? n + 1 : n;
   }
 
+  // How many characters two texts share at their start, or at their end, up to `limit`. Slices are
+  // compared first, which the engine does natively: a loop over the characters of a long text costs
+  // milliseconds, tens of them before the loop is compiled.
+  var SLICE = 2048;
+
+  function sharedHead(a, b, limit) {
+    var n = 0;
+    while (n + SLICE <= limit && a.slice(n, n + SLICE) === b.slice(n, n + SLICE)) n += SLICE;
+    while (n < limit && a.charCodeAt(n) === b.charCodeAt(n)) n++;
+    return n;
+  }
+
+  function sharedTail(a, b, limit) {
+    var n = 0;
+    while (n + SLICE <= limit && a.slice(a.length - n - SLICE, a.length - n) === b.slice(b.length - n - SLICE, b.length - n)) n += SLICE;
+    while (n < limit && a.charCodeAt(a.length - 1 - n) === b.charCodeAt(b.length - 1 - n)) n++;
+    return n;
+  }
+
   // The changed lines of two texts, found on the texts themselves (no copy of every line, which a
   // keystroke in a long document cannot afford): 1-based first changed line, the last changed line of
   // the old and of the new text, both texts' line counts, and the changed lines' text on each side.
   function changedLines(oldText, newText) {
-    var limit = Math.min(oldText.length, newText.length);
-    var p = 0;
-    while (p < limit && oldText.charCodeAt(p) === newText.charCodeAt(p)) p++;
-    var head = oldText.lastIndexOf('\n', p - 1) + 1;  // the start of the line the first difference is in
-    var q = 0;
-    while (q < oldText.length - head && q < newText.length - head &&
-           oldText.charCodeAt(oldText.length - 1 - q) === newText.charCodeAt(newText.length - 1 - q)) q++;
+    var p = sharedHead(oldText, newText, Math.min(oldText.length, newText.length));
+    var head = p > 0 ? oldText.lastIndexOf('\n', p - 1) + 1 : 0;  // the start of the line the first difference is in
+    var q = sharedTail(oldText, newText, Math.min(oldText.length, newText.length) - head);
     // The unchanged tail begins at a line start in both texts.
     var oldTail = oldText.length - q;
     var newTail = newText.length - q;
@@ -175,8 +246,12 @@
     var from = at > 0 && !HEADING.test(blocks[at - 1].tagName) ? at - 1 : at;
     var until = at + 1;
     while (until < blocks.length && lineOf(blocks[until]) <= change.oldLast) until++;
+    // The changed blocks share their parent, or all sit in chunks (consecutive ones, as blocks are).
     var parent = blocks[from].parentNode;
-    for (var k = from; k < until; k++) if (blocks[k].parentNode !== parent) return Promise.resolve(false);
+    for (var k = from; k < until; k++) {
+      var holder = blocks[k].parentNode;
+      if (holder !== parent && !(isChunk(holder) && isChunk(parent))) return Promise.resolve(false);
+    }
     var delta = change.newCount - change.oldCount;
     var startLine = lineOf(blocks[from]);
     var nextOld = until < blocks.length ? lineOf(blocks[until]) : change.oldCount + 1;
@@ -192,18 +267,24 @@
       var stop = until < blocks.length ? blocks[until] : null;
       var node = blocks[from];
       var removed = [];
-      while (node && node !== stop && !isChrome(node) && !(node.classList && node.classList.contains('md-footnotes'))) {
-        var next = node.nextSibling;
-        parent.removeChild(node);
+      var emptied = [];  // chunks after the first that the change reached
+      while (node && node !== stop && !isChrome(node) && !isFootnotes(node) && !isChunk(node)) {
+        var next = following(node);
+        var owner = node.parentNode;
+        if (owner !== parent && emptied.indexOf(owner) < 0) emptied.push(owner);
+        owner.removeChild(node);
         if (node.nodeType === 1) removed.push(node);
         node = next;
       }
-      var anchor = stop || node;
+      // The new blocks take the place of the first one, before what follows them in its parent.
+      var anchor = node && node.parentNode === parent ? node : null;
       var inserted = [];
       while (fresh.firstChild) {
         var added = parent.insertBefore(document.adoptNode(fresh.firstChild), anchor);
         if (added.nodeType === 1) inserted.push(added);
       }
+      emptied.forEach(function (chunk) { if (!chunk.firstElementChild) chunk.parentNode.removeChild(chunk); });
+      regroupIfLong(parent);
       if (delta) {
         (until < blocks.length ? blocksFrom(blocks[until]) : []).forEach(function (block) {
           [block].concat(Array.prototype.slice.call(block.querySelectorAll('[data-md-line]'))).forEach(function (el) {
@@ -363,6 +444,11 @@
       for (var el = node && node.nodeType === 1 ? node : node && node.parentElement; el; el = el.parentElement) {
         if (isTopBlock(el)) return el;
       }
+      return null;
+    },
+    // The element after this one, across chunk borders (a heading's section runs over them).
+    after: function (el) {
+      for (var node = following(el); node; node = following(node)) if (node.nodeType === 1) return node;
       return null;
     },
     // The block after this one, across chunk borders.
@@ -594,6 +680,8 @@
       return response.json().then(function (answer) { flipBack(answer && answer.error); }, function () { flipBack(); });
     }, function () { flipBack(window.__t && window.__t('common.networkError')); });
   }
+
+  if (grouping) groupBlocks(body);
 
   if (!window.__mdExportStatic && window === window.top) {
     body.addEventListener('click', function (event) {
