@@ -3,9 +3,10 @@
 //   layout-<tab>.json: where the page's tab strip items and its document's first heading are on
 //     the screen (rewritten when they change);
 //   frames-<tab>.jsonl: for a page whose first heading starts with "Reading" only, every half second
-//     a line with the animation frames drawn since the last line and the gaps between frames of more
-//     than 33 ms, each with the page's wall-clock time at its end. The page scrolls a little on every
-//     frame, as a reader's page does, so each frame is a painted one.
+//     a line with the animation frames run since the last line and the gaps between frames of more
+//     than 33 ms, each with the page's wall-clock time at its end, and the gaps of more than 50 ms
+//     between the runs of a 10 ms timer (the page's own thread stalled). When the heading also says
+//     "scrolled" the page scrolls a pixel on every frame, so that each frame is painted too.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -43,22 +44,34 @@ if (heading && /^Reading/.test(heading.textContent)) {
   var frames = 0;
   var gaps = [];
   var last = 0;
-  var step = 1;
+  var step = /scrolled/.test(heading.textContent) ? 1 : 0;
   var moved = 0;
   function frame(now) {
     if (last && now - last > 33) gaps.push([Date.now(), Math.round(now - last)]);
     last = now;
     frames++;
-    if (Math.abs(moved) >= 300) step = -step;
-    window.scrollBy(0, step);
-    moved += step;
+    if (step) {
+      if (Math.abs(moved) >= 300) step = -step;
+      window.scrollBy(0, step);
+      moved += step;
+    }
     requestAnimationFrame(frame);
   }
   requestAnimationFrame(frame);
+  // A timer every 10 ms tells a page whose own thread stalled from one that was only sent no frames.
+  var timerGaps = [];
+  var lastTick = performance.now();
   setInterval(function () {
-    var line = JSON.stringify({ at: Date.now(), frames: frames, gaps: gaps, visibility: document.visibilityState });
+    var now = performance.now();
+    if (now - lastTick > 50) timerGaps.push([Date.now(), Math.round(now - lastTick)]);
+    lastTick = now;
+  }, 10);
+  setInterval(function () {
+    var line = JSON.stringify({ at: Date.now(), frames: frames, gaps: gaps, timerGaps: timerGaps,
+      visibility: document.visibilityState });
     frames = 0;
     gaps = [];
+    timerGaps = [];
     quelto.fs.append('frames-' + tab + '.jsonl', line + '\\n');
   }, 500);
 }

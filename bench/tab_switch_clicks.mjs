@@ -7,12 +7,14 @@
 //      This is what the user sees: the hand-over's own log line only says that the incoming page
 //      painted a frame under the outgoing window, not that the window order changed and the X server
 //      showed it. Each switch starts from rest (the one before completed, then 400 ms).
-//   2. Reading smoothness: a 1 MB page being read (scrolled a pixel every frame) while a 50 MB
-//      document loads in another tab; the page itself records the gaps between its animation frames
-//      (an extension of the bench's own, see tab_probe_extension.mjs). The same page read for as
-//      long before the big document is opened gives the machine's own noise.
+//   2. Reading smoothness: a 1 MB page being read while a 50 MB document loads in another tab; the
+//      page itself records the gaps between its animation frames (an extension of the bench's own,
+//      see tab_probe_extension.mjs). "still" reads without scrolling, so a gap is a stall of the
+//      page's own thread; "scrolled" scrolls a pixel every frame, so every frame is also painted
+//      (in software, on Xvfb). The same page read for 10 s before the big document is opened gives
+//      the machine's own noise.
 // Prints medians and p95 with the load average.
-//   QUELTO_BINARY=build/src/quelto node bench/tab_switch_clicks.mjs [switches per size=20] [skip-big]
+//   QUELTO_BINARY=build/src/quelto node bench/tab_switch_clicks.mjs [switches per size=20] [still|scrolled|none]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -25,10 +27,10 @@ import { frameReports, installTabProbe, tabLayout } from './tab_probe_extension.
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const switches = Number(process.argv[2] || 20);
-const withBig = process.argv[3] !== 'skip-big';
+const reading = process.argv[3] || 'still';
 const DEADLINE = 180000;
 const SEEN_TIMEOUT_MS = 5000;
-const watcherProgram = path.join(path.dirname(process.env.QUELTO_BINARY || ''), '..', 'bench', 'screen_region_watch');
+const watcherProgram = path.join(here, '..', 'build', 'bench', 'screen_region_watch');
 
 // Ordinary prose with headings, lists, code and a table now and then, of about `bytes`.
 function document(title, bytes) {
@@ -50,6 +52,7 @@ function stampOf(line) {
 }
 
 function summary(samples) {
+  if (!samples.length) return 'none';
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
   const f = (v) => v.toFixed(0);
@@ -99,7 +102,7 @@ try {
   const openTab = async (file, tab) => {
     const from = stderrLines().length - 1;
     if ((await postPath(app, token, '/_tabs/open', file)).status !== 200) throw new Error(`open ${file}`);
-    await loggedAfter(from, new RegExp(`交接完成（painted）→ tab ${tab}$`), `tab ${tab} shown`);
+    await loggedAfter(from, new RegExp(`交接完成（\\w+）→ tab ${tab}$`), `tab ${tab} shown`);
     await loggedAfter(from, new RegExp(`TabReady 到达 tab ${tab}（`), `tab ${tab} ready`);
   };
   for (let i = 1; i < files.length; i++) await openTab(files[i], i + 1);
@@ -172,7 +175,7 @@ try {
   };
   for (const { label, seen, logged, missed, phases } of results) {
     const indent = ' '.repeat(label.length + 4);
-    console.log(`  ${label}: click to the new page on screen ${seen.length ? summary(seen) : 'never'}`);
+    console.log(`  ${label}: click to the new page on screen ${summary(seen)}`);
     console.log(`${indent}program's event to its completion line ${summary(logged)}`);
     console.log(`${indent}medians of the phases: click to the program's event ${median(phases.map((p) => p.toEvent))} ms, `
       + `to the page's painted report ${median(phases.map((p) => p.toAck))} ms, to completion ${median(phases.map((p) => p.toDone))} ms, `
@@ -181,14 +184,14 @@ try {
   }
   console.log('  goal: median under 50 ms, p95 under 120 ms');
 
-  if (withBig) {
-    const reading = path.join(work, 'reading.md');
-    fs.writeFileSync(reading, document('Reading page', 1024 * 1024));
+  if (reading !== 'none') {
+    const readingFile = path.join(work, 'reading.md');
+    fs.writeFileSync(readingFile, document(reading === 'scrolled' ? 'Reading page, scrolled' : 'Reading page', 1024 * 1024));
     const big = path.join(work, 'big.md');
     fs.writeFileSync(big, document('Big document', 50 * 1024 * 1024));
     const readingTab = files.length + 1;
     const bigTab = files.length + 2;
-    await openTab(reading, readingTab);
+    await openTab(readingFile, readingTab);
     const quiet = Date.now() + 2000;
     await sleep(12000);
     const quietEnd = Date.now();
@@ -196,7 +199,7 @@ try {
     if ((await postPath(app, token, '/_tabs/open', big)).status !== 200) throw new Error('open the big document');
     await loggedAfter(from, new RegExp(`交接完成（\\w+）→ tab ${bigTab}$`), 'the big tab shown');
     const back = stderrLines().length - 1;
-    if ((await postPath(app, token, '/_tabs/activate', reading)).status !== 200) throw new Error('back to the reading page');
+    if ((await postPath(app, token, '/_tabs/activate', readingFile)).status !== 200) throw new Error('back to the reading page');
     await loggedAfter(back, new RegExp(`交接完成（\\w+）→ tab ${readingTab}$`), 'the reading page shown again');
     const loadStart = Date.now();
     await loggedAfter(back, new RegExp(`TabReady 到达 tab ${bigTab}（`), 'the big document ready');
@@ -208,12 +211,20 @@ try {
       const gaps = lines.flatMap((line) => line.gaps).filter(([at]) => at > start && at <= stop).map(([, gap]) => gap);
       const frames = lines.reduce((sum, line) => sum + line.frames, 0);
       const over = (ms) => gaps.filter((gap) => gap > ms).length;
+      const long = lines.flatMap((line) => line.gaps).filter(([at, gap]) => at > start && at <= stop && gap > 50)
+        .map(([at, gap]) => `${gap} ms at +${((at - start) / 1000).toFixed(1)} s`);
+      const stalls = lines.flatMap((line) => line.timerGaps).filter(([at]) => at > start && at <= stop)
+        .map(([at, gap]) => `${gap} ms at +${((at - start) / 1000).toFixed(1)} s`);
       return `${frames} frames in ${((stop - start) / 1000).toFixed(1)} s, gaps over 50 ms: ${over(50)}, over 100 ms: ${over(100)}, `
-        + `longest ${gaps.length ? Math.max(...gaps) : 0} ms`;
+        + `longest ${gaps.length ? Math.max(...gaps) : 0} ms${long.length ? `\n    (${long.join(', ')})` : ''}`
+        + `\n    the page's own thread stalled over 50 ms: ${stalls.length ? stalls.join(', ') : 'never'}`;
     };
-    console.log(`reading a 1 MB page while a 50 MB document loads in another tab (load average ${os.loadavg()[0].toFixed(1)}):`);
+    console.log(`reading a 1 MB page (${reading}) while a 50 MB document loads in another tab (load average ${os.loadavg()[0].toFixed(1)}):`);
     console.log(`  before the big document was opened: ${window(quiet, quietEnd)}`);
     console.log(`  while it loaded (${((loadedAt - loadStart) / 1000).toFixed(1)} s to its ready report, then 2 s): ${window(loadStart, end)}`);
+    const clock = (at) => new Date(at).toTimeString().slice(0, 8) + '.' + String(at % 1000).padStart(3, '0');
+    console.log(`  the program's lines meanwhile (from ${clock(loadStart)}):`);
+    for (const line of stderrLines().slice(back)) if (/^\[\d/.test(line)) console.log(`    ${line.slice(0, 160)}`);
     console.log('  goal: no gap over 50 ms');
   }
 } catch (error) {
