@@ -195,14 +195,20 @@ try {
     const quiet = Date.now() + 2000;
     await sleep(12000);
     const quietEnd = Date.now();
+    // The user opens the big document and goes back to the page being read before the new tab is
+    // shown: the switch is called off and the big document loads in a tab of its own, hidden.
     const from = stderrLines().length - 1;
     if ((await postPath(app, token, '/_tabs/open', big)).status !== 200) throw new Error('open the big document');
-    await loggedAfter(from, new RegExp(`交接完成（\\w+）→ tab ${bigTab}$`), 'the big tab shown');
+    await loggedAfter(from, new RegExp(`交接垫底 tab ${bigTab}（`), 'the switch to the big tab begun');
     const back = stderrLines().length - 1;
     if ((await postPath(app, token, '/_tabs/activate', readingFile)).status !== 200) throw new Error('back to the reading page');
-    await loggedAfter(back, new RegExp(`交接完成（\\w+）→ tab ${readingTab}$`), 'the reading page shown again');
+    const cancelled = await loggedAfter(back, new RegExp(`(撤销在途交接 tab ${bigTab}|交接完成（\\w+）→ tab ${readingTab}$)`),
+      'the reading page shown again');
     const loadStart = Date.now();
-    await loggedAfter(back, new RegExp(`TabReady 到达 tab ${bigTab}（`), 'the big document ready');
+    const ready = new RegExp(`TabReady 到达 tab ${bigTab}（`);
+    await loggedAfter(from, ready, 'the big document ready');
+    if (stderrLines().slice(from, back + 1).some((line) => ready.test(line))) console.log('  (the big tab was ready before the reading page came back)');
+    if (!cancelled.includes('撤销')) console.log('  (the big tab was shown before the reading page came back)');
     const loadedAt = Date.now();
     await sleep(2000);
     const end = Date.now();
