@@ -250,6 +250,36 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       }
     });
 
+  // Pages sharing a renderer share its one thread: a large document being parsed in one tab would
+  // stall the page read in another.
+  test('on an X screen: each tab page has a renderer of its own, so a page kept busy holds up no other',
+    { skip: !xvfb && 'Xvfb or xwd missing' }, async () => {
+      const screen = await startXScreen();
+      let run;
+      try {
+        run = await runOn('busy.md', '# Busy tab\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
+        const other = path.join(work, 'free.md');
+        fs.writeFileSync(other, '# Free tab\n');
+        const { token } = JSON.parse(fs.readFileSync(path.join(run.folders.local, 'quelto', 'live', `${run.app.port}.json`), 'utf8'));
+        assert.equal((await postPath(run.app, token, '/_tabs/open', other)).status, 200);
+        await logged(run.app, 'TabReady 到达 tab 2');
+        const free = await waitFor(() => run.browser.contexts().flatMap((c) => c.pages())
+          .find((p) => new URL(p.url()).searchParams.get('tab') === '2'), { what: 'the second tab page', timeout: START_DEADLINE });
+        let busyEnded = false;
+        const busy = run.page.evaluate(() => {
+          const end = Date.now() + 15000;
+          while (Date.now() < end);
+        }).then(() => { busyEnded = true; });
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        assert.equal(await free.evaluate(() => document.querySelector('h1').textContent), 'Free tab');
+        assert.equal(busyEnded, false, 'the second tab answered only once the first was free again');
+        await busy;
+      } finally {
+        if (run) await run.end();
+        screen.stop();
+      }
+    });
+
   test('on an X screen: placed on its monitor; a resize reaches the hidden tab\'s page, which keeps it when shown',
     { skip: !xvfb && 'Xvfb or xwd missing' }, async () => {
       const screen = await startXScreen();

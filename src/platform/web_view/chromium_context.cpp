@@ -31,7 +31,10 @@ constexpr auto marker_timeout = 3s;
 
 // On a desktop the browser starts with one app-mode window (no tab strip, no address bar), kept
 // minimized; every view is a popup of it, which is an app window too. Popups of a data: document
-// crash Chromium, so the anchor moves to about:blank before it opens any.
+// crash Chromium, so the anchor moves to about:blank before it opens any. Each popup is opened
+// without an opener, so it starts a browsing instance of its own and its page gets a renderer of its
+// own: a large document loading in one view never stalls the page read in another. The browser still
+// names the anchor as the popup's opener.
 constexpr std::string_view anchor_app_url = "data:text/html,";
 
 std::string cookie_url(std::uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
@@ -185,7 +188,7 @@ class ChromiumContext final : public WebContext {
       const auto& info = params.value("targetInfo", Json::object());
       return info.value("type", std::string()) == "page" && info.value("openerId", std::string()) == anchor;
     });
-    const Json open{{"expression", "window.open('about:blank', '_blank', 'popup'), 0"}, {"userGesture", true}};
+    const Json open{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"}, {"userGesture", true}};
     if (auto opened = wait("Runtime.evaluate", open, anchor_session_); !opened) return std::unexpected(opened.error());
     auto event = shared_->client->await_event(created, command_timeout);
     if (!event) return std::unexpected(event.error());

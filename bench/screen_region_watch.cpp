@@ -1,0 +1,111 @@
+// What a user sees of a rectangle of the X screen, looked at as often as the X server answers: the
+// tab switch bench's eye. Commands, one a line on standard input, each answered with one line:
+//   grab X Y W H            -> "hash H": a hash of the rectangle's pixels now
+//   click X Y W H HASH MS   -> "seen T CHANGED POLLS" or "missed CHANGED POLLS": runs "xdotool click 1"
+//                              (the pointer already in place) and looks at the rectangle until its
+//                              hash is HASH; T and CHANGED (the first look that differed from the
+//                              look before the click, -1 for none) in ms from just before the click
+//                              was started; gives up after MS ms.
+// A screen without a compositor (Xvfb) shows on its root window exactly what is on the screen.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Rect {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+};
+
+// FNV-1a over the pixel values: equal pictures give equal hashes, and a changed pixel almost surely
+// changes it.
+std::optional<std::uint64_t> look(Display* display, const Rect& rect) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width, rect.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (unsigned y = 0; y < rect.height; ++y) {
+    for (unsigned x = 0; x < rect.width; ++x) {
+      hash = (hash ^ XGetPixel(image, static_cast<int>(x), static_cast<int>(y))) * 1099511628211ULL;
+    }
+  }
+  XDestroyImage(image);
+  return hash;
+}
+
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+std::string click_until(Display* display, const Rect& rect, std::uint64_t wanted, double timeout_ms) {
+  const auto before = look(display, rect);
+  const auto start = Clock::now();
+  char program[] = "xdotool";
+  char click[] = "click";
+  char button[] = "1";
+  char* argv[] = {program, click, button, nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) return "missed -1 0 (xdotool did not start)";
+  double changed = -1;
+  long polls = 0;
+  std::string answer;
+  while (answer.empty()) {
+    const auto now = look(display, rect);
+    const double at = ms_since(start);
+    ++polls;
+    if (changed < 0 && now != before) changed = at;
+    if (now == wanted) {
+      answer = "seen " + std::to_string(at);
+    } else if (at > timeout_ms) {
+      answer = "missed";
+    }
+    // A look costs the X server a fraction of a millisecond; looking without a pause would take
+    // the time from the programs whose drawing is being timed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::waitpid(child, nullptr, 0);
+  return answer + " " + std::to_string(changed) + " " + std::to_string(polls);
+}
+
+}  // namespace
+
+int main() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::cerr << "no X display\n";
+    return 1;
+  }
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    Rect rect;
+    words >> command >> rect.x >> rect.y >> rect.width >> rect.height;
+    if (!words || rect.width == 0 || rect.height == 0) {
+      std::cout << "error: " << line << std::endl;
+    } else if (command == "grab") {
+      const auto hash = look(display, rect);
+      std::cout << (hash ? "hash " + std::to_string(*hash) : std::string("error: no picture")) << std::endl;
+    } else if (command == "click") {
+      std::uint64_t wanted = 0;
+      double timeout_ms = 0;
+      words >> wanted >> timeout_ms;
+      std::cout << click_until(display, rect, wanted, timeout_ms) << std::endl;
+    } else {
+      std::cout << "error: " << line << std::endl;
+    }
+  }
+  XCloseDisplay(display);
+  return 0;
+}
