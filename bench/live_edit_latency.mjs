@@ -10,32 +10,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchBrowser, openTabPage, startServer, tempDir } from '../tests/e2e/harness.mjs';
+import { longDocument, summary } from './page_bench.mjs';
 
 const rounds = Number(process.argv[2] || 20);
 const SIZE = Number(process.env.BENCH_SIZE || 1024 * 1024);
 
-// Sections of eleven lines: a heading, prose, a list, a code block, until the text reaches SIZE.
-function documentOfSize() {
-  const lines = ['# A long document', ''];
-  let length = 0;
-  for (let i = 0; length < SIZE; i++) {
-    const section = [`## Section ${i}`, '', `Paragraph ${i} with some *emphasis* and a [link](https://example.org/${i}).`, '',
-      `- item ${i}`, `- another item ${i}`, '', '```js', `const value = ${i};`, '```', ''];
-    lines.push(...section);
-    length += section.join('\n').length + 1;
-  }
-  return lines.join('\n') + '\n';
-}
-
-const summary = (samples) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-  return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms (${sorted.length})`;
-};
-
 const work = tempDir('quelto-live-bench-');
 const file = path.join(work, 'long.md');
-const text = documentOfSize();
+const text = longDocument({ bytes: SIZE });
 fs.writeFileSync(file, text);
 const paragraphLines = text.split('\n').map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
 const server = await startServer(file);

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchBrowser, openTabPage, startServer, tempDir } from '../tests/e2e/harness.mjs';
+import { longDocument, summary } from './page_bench.mjs';
 
 const keys = Number(process.argv[2] || 60);
 const bursts = Number(process.argv[3] || 12);
@@ -19,25 +20,9 @@ const noPreview = process.env.BENCH_NO_PREVIEW === '1';
 const LINES = 10000;
 const EDIT_LINE = 5003;  // a paragraph in the middle of the document
 
-// Sections of eleven lines: a heading, prose, a list, a code block.
-function document10k() {
-  const lines = ['# A long document', ''];
-  for (let i = 0; lines.length < LINES; i++) {
-    lines.push(`## Section ${i}`, '', `Paragraph ${i} with some *emphasis* and a [link](https://example.org/${i}).`, '',
-      `- item ${i}`, `- another item ${i}`, '', '```js', `const value = ${i};`, '```', '');
-  }
-  return lines.slice(0, LINES).join('\n') + '\n';
-}
-
-const summary = (samples) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-  return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms (${sorted.length})`;
-};
-
 const work = tempDir('quelto-split-bench-');
 const file = path.join(work, 'long.md');
-const text = document10k();
+const text = longDocument({ lines: LINES });
 fs.writeFileSync(file, text);
 const paragraphLine = text.split('\n').findIndex((line, i) => i + 1 >= EDIT_LINE && line.startsWith('Paragraph')) + 1;
 const server = await startServer(file);
