@@ -20,14 +20,9 @@
   var MARK = /==([^=\n]|=[^=\n])+?==(\{[^}\n]*\})?/g;
 
   var STYLE = [
-    '#__md_hl_bar { position: fixed; z-index: 60; display: flex; align-items: center; gap: 2px; padding: 3px;',
-    '  background: var(--md-bg, #fff); color: var(--md-text, #333); border: 1px solid var(--md-chrome-border, #e5e7eb);',
-    '  border-radius: 8px; box-shadow: 0 4px 14px rgba(0,0,0,.14); user-select: none; }',
-    '#__md_hl_bar[hidden] { display: none; }',
-    '#__md_hl_bar button { min-width: 26px; height: 26px; border: 0; border-radius: 5px; background: transparent;',
-    '  color: inherit; cursor: pointer; }',
-    '#__md_hl_bar button:hover { background: var(--md-chrome-hover, rgba(0,0,0,.07)); }',
-    '#__md_hl_bar .__md_hl_grip { width: 6px; height: 20px; cursor: grab; border-left: 2px dotted var(--md-muted, #999); margin: 0 2px; }',
+    '#__md_hl_bar { padding: 3px; }',
+    '#__md_hl_bar button { min-width: 26px; height: 26px; }',
+    '#__md_hl_bar .__md_hl_grip { width: 6px; height: 20px; margin: 0 2px; }',
     '#__md_hl_bar .__md_hl_swatch { display: inline-block; width: 14px; height: 14px; border-radius: 3px;',
     '  border: 1px solid rgba(0,0,0,.25); vertical-align: middle; }',
     '#__md_hl_bar.__md_hl_armed .__md_hl_apply { outline: 2px solid var(--md-link, #2563eb); }'

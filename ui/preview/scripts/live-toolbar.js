@@ -14,14 +14,10 @@
   var live = false;
 
   var STYLE = [
-    '#__md_le_toolbar { position: fixed; z-index: 60; display: flex; align-items: center; gap: 2px; padding: 4px;',
-    '  background: var(--md-bg, #fff); color: var(--md-text, #333); border: 1px solid var(--md-chrome-border, #e5e7eb);',
-    '  border-radius: 8px; box-shadow: 0 4px 14px rgba(0,0,0,.14); user-select: none; }',
-    '#__md_le_toolbar button { min-width: 28px; height: 28px; padding: 0 6px; border: 0; border-radius: 5px;',
-    '  background: transparent; color: inherit; font: 600 13px/1 system-ui, sans-serif; cursor: pointer; }',
-    '#__md_le_toolbar button:hover { background: var(--md-chrome-hover, rgba(0,0,0,.07)); }',
-    '#__md_le_toolbar .__md_le_grip { width: 10px; height: 24px; cursor: grab; border-left: 2px dotted var(--md-muted, #999);',
-    '  border-right: 2px dotted var(--md-muted, #999); margin: 0 4px 0 2px; opacity: .6; }',
+    '#__md_le_toolbar { padding: 4px; }',
+    '#__md_le_toolbar button { min-width: 28px; height: 28px; padding: 0 6px; font: 600 13px/1 system-ui, sans-serif; }',
+    '#__md_le_toolbar .__md_le_grip { width: 10px; height: 24px; border-right: 2px dotted var(--md-muted, #999);',
+    '  margin: 0 4px 0 2px; opacity: .6; }',
     '#__md_le_toolbar .__md_le_sep { width: 1px; height: 20px; margin: 0 3px; background: var(--md-chrome-border, #e5e7eb); }'
   ].join('\n');
 
