@@ -44,13 +44,27 @@
     { name: 'highlight', selector: 'pre code' }
   ];
   ENGINES.forEach(function (engine) { engine.present = !!document.querySelector(engine.selector); });  // placed with the page
+  function loadEngine(engine) {
+    engine.present = true;
+    return load(engine.name).catch(function (error) {
+      engine.present = false;
+      throw error;
+    });
+  }
   window.addEventListener('md-content-updated', function (event) {
     ENGINES.forEach(function (engine) {
       if (engine.present || !window.__mdUi.updated(event, engine.selector).length) return;
-      engine.present = true;
-      load(engine.name).catch(function () { engine.present = false; });
+      loadEngine(engine).catch(function () {});
     });
   });
+  // A view of the page other than the document (the in-place editor's live diagram) asks for an
+  // engine's loader by name; resolves once it is on the page.
+  window.__mdLoadEngineJs = function (name) {
+    var engine = ENGINES.filter(function (candidate) { return candidate.name === name; })[0];
+    if (!engine) return Promise.reject(new Error('no engine ' + name));
+    if (loads[name]) return loads[name];
+    return engine.present ? Promise.resolve(true) : loadEngine(engine);
+  };
 
   // ---- key bindings (read through the common UI, which knows the stored ones and the defaults) ----
   var ui = window.__mdUi;
