@@ -243,6 +243,11 @@
     }).then(ui.jsonAnswer);
   }
 
+  // The host hears of every paste into an editor of either mode; the paste itself is the page's.
+  function notePaste() {
+    if (window.ipc) window.ipc.postMessage('native-paste');
+  }
+
   // Resolves true once the text is on disk. `final` marks the last save of the session.
   function save(s, options) {
     if (s.cancelled) return Promise.resolve(false);
@@ -353,6 +358,7 @@
     // A pane that changes size moves every line: the editor measures again.
     s.onResize = function () { if (s.editor) s.editor.refreshLineMetrics(); };
     dragDivider(layout, s.onResize);
+    layout.host.addEventListener('paste', notePaste);
     layout.save.addEventListener('click', function () { save(s, { manual: true }); });
     layout.exit.addEventListener('click', function () { leave(); });
     s.dropLayer = ui.pushLayer(function () { leave(); });
@@ -403,7 +409,7 @@
 
   // ---- what the page and the host call ----
   // The in-place editing of the same bundle opens the same editor on the same text.
-  window.__mdEditorKit = { loadEditing: loadEditing, postSave: postSave, theme: theme };
+  window.__mdEditorKit = { loadEditing: loadEditing, postSave: postSave, theme: theme, notePaste: notePaste };
   window.__mdEnterSplitEdit = function () { return session ? leave() : enter(); };
   window.__mdEditingActive = function () { return !!session; };
   window.__mdEditFlush = function () {

@@ -150,7 +150,10 @@
           return String(convert(html) || '').trim() || navigator.clipboard.readText();
         });
       });
-    read.then(replaceSelection, pasteFailed);
+    read.then(function (text) {
+      replaceSelection(text);
+      if (window.__mdEditorKit) window.__mdEditorKit.notePaste();
+    }, pasteFailed);
   }
 
   function copy(cut) {

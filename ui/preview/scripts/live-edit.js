@@ -183,6 +183,7 @@
     var raw = s.lines.slice(range.start - 1, range.start - 1 + range.count);
     var text = raw.map(stripCr).join('\n');
     var host = ui.el('div', '__md_le_block');
+    host.addEventListener('paste', kit.notePaste);
     el.parentNode.insertBefore(host, el);
     if (!gap) el.classList.add('__md_le_hidden');
     var b = { el: el, host: host, start: range.start, count: range.count, original: text,
