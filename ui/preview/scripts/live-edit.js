@@ -177,17 +177,18 @@
 
   // Opens the block's lines in place. `caret` is a source offset inside the block, or a function of
   // the block's text giving one; `cell` the row and column a table grid starts in. With `gap`
-  // ({ start, frame }) an empty editor opens before el for new lines that go in at gap.start.
+  // ({ start, count, after, frame }) an empty editor opens before el (after it with `after`) for new
+  // lines that take the place of the gap's `count` lines from gap.start.
   function openBlock(s, el, caret, cell, gap) {
-    var range = gap ? { start: gap.start, count: 0 } : blockRange(s, el);
-    var raw = s.lines.slice(range.start - 1, range.start - 1 + range.count);
+    var range = gap ? { start: gap.start, count: gap.count } : blockRange(s, el);
+    var raw = gap ? [] : s.lines.slice(range.start - 1, range.start - 1 + range.count);
     var text = raw.map(stripCr).join('\n');
     var host = ui.el('div', '__md_le_block');
     host.addEventListener('paste', kit.notePaste);
-    el.parentNode.insertBefore(host, el);
-    if (!gap) el.classList.add('__md_le_hidden');
-    var b = { el: el, host: host, start: range.start, count: range.count, original: text,
+    var b = { el: el, host: host, start: range.start, count: range.count, original: text, after: !!(gap && gap.after),
       crlf: raw.length > 0 && raw[0].charAt(raw[0].length - 1) === '\r', editor: null, frame: gap ? gap.frame : null };
+    placeHost(b, el);
+    if (!gap) el.classList.add('__md_le_hidden');
     var table = window.__mdLiveTableEditor;
     if (!gap && el.tagName === 'TABLE' && typeof table === 'function') {
       b.editor = table(host, text, { onChange: function () { saveSoon(s); }, cell: cell });
@@ -227,6 +228,11 @@
       if (!done) ui.toast(t('liveEdit.renderFailed', { msg: '' }), 'error');
       return done;
     });
+  }
+
+  // The open block's editor stands before its block, or after it for new lines at the end.
+  function placeHost(b, el) {
+    el.parentNode.insertBefore(b.host, b.after ? el.nextSibling : el);
   }
 
   // The editor's place goes; the block shows again unless the render replaced it.
@@ -274,20 +280,42 @@
     });
   }
 
-  // A new block between two: its lines go in after the blank lines that end the block before `next`,
-  // with a blank line before them and, unless one follows already, after them; they end as next's do.
+  // A new block before `next`, or after the last block when next is null. Its lines go in after the
+  // blank lines that end the block before, framed by a blank line before them (unless they start the
+  // document) and after them (unless one follows already or they end it), so they never join a
+  // neighbour; they take the document's line end. A document whose last line has no line end gets
+  // one there, and ends without one after the new lines as before.
   function openGap(s, next) {
-    var at = lineOf(next) - 1;
-    while (at > 0 && !s.lines[at - 1].trim()) at--;
-    var blankAfter = at < s.lines.length && !s.lines[at].trim();
-    var end = /\r$/.test(s.lines[lineOf(next) - 1]) ? '\r' : '';
-    return openBlock(s, next, 0, null, {
-      start: at + 1,
-      frame: function (lines) {
-        if (!lines.join('')) return [];
-        return [''].concat(lines, blankAfter ? [] : ['']).map(function (line) { return line + end; });
+    var lines = s.lines;
+    var anchor = next || blocks.at(lines.length);
+    if (!anchor) return null;
+    var at = next ? lineOf(next) - 1 : lines.length;
+    while (at > 0 && !lines[at - 1].trim()) at--;
+    var atEnd = at === lines.length;
+    var end = /\r$/.test(lines[next ? lineOf(next) - 1 : atEnd ? 0 : at - 1]) ? '\r' : '';
+    var kept = atEnd ? [lines[at - 1]] : [];
+    var lead = at > 0 ? [''] : [];
+    var tail = atEnd || !lines[at].trim() ? [] : [''];
+    return openBlock(s, anchor, 0, null, {
+      start: atEnd ? at : at + 1, count: kept.length, after: !next,
+      frame: function (typed) {
+        if (!typed.join('')) return kept;
+        var framed = kept.map(stripCr).concat(lead, typed, tail).map(function (line) { return line + end; });
+        if (atEnd) framed[framed.length - 1] = typed[typed.length - 1];
+        return framed;
       }
     });
+  }
+
+  // The block a new block's editor stands by, found again after a render replaced it: the first
+  // block after the gap, or the last block for new lines at the end.
+  function gapAnchor(s, b) {
+    if (b.after) return blocks.at(s.lines.length);
+    for (var line = b.start; line <= s.lines.length; line++) {
+      var el = blocks.at(line);
+      if (el && lineOf(el) >= b.start) return el;
+    }
+    return null;
   }
 
   // ---- changes from outside while editing ----
@@ -337,10 +365,10 @@
     if (b && b.host.parentNode) b.host.parentNode.removeChild(b.host);
     return show(s).then(function (done) {
       if (!b || s.block !== b) return done;
-      var el = b.el.isConnected ? b.el : blocks.at(b.start);
-      if (el && lineOf(el) === b.start) {
+      var el = b.el.isConnected ? b.el : b.frame ? gapAnchor(s, b) : blocks.at(b.start);
+      if (el && (b.frame || lineOf(el) === b.start)) {
         if (!b.frame) el.classList.add('__md_le_hidden');
-        el.parentNode.insertBefore(b.host, el);
+        placeHost(b, el);
         b.el = el;
       } else {
         document.body.insertBefore(b.host, document.getElementById('__md_live_reload'));
@@ -472,18 +500,19 @@
   };
   window.__mdLeaveLiveEdit = function () { return leave(); };
   window.__mdLiveBlockEditor = function () { return session && session.block ? session.block.editor : null; };
-  // A new block before the given one (the gap between it and the block before it).
+  // A new block before the given one (the gap between it and the block before it), or after the last
+  // block when given none.
   window.__mdLiveOpenGap = function (next) {
     var s = session;
     if (!s) return Promise.resolve(false);
-    var line = lineOf(next);
+    var line = next ? lineOf(next) : 0;
     var linesBefore = s.lines.length;
     var closing = s.block;
     return Promise.resolve(closing && closeBlock(s)).then(function () {
       if (s !== session || s.block) return false;
       var shift = closing && line > closing.start ? s.lines.length - linesBefore : 0;
-      var el = next.isConnected ? next : blocks.at(line + shift);
-      return !!(el && openGap(s, el));
+      var el = !next || next.isConnected ? next : blocks.at(line + shift);
+      return !!((el || !next) && openGap(s, el));
     });
   };
   window.__mdEnterSplitEdit = function () {
