@@ -1,7 +1,7 @@
 // In-place editing (F2) at a document's edges: a paragraph started above the first block or below
 // the last one, with the file's end kept as it was (final line end, CRLF); a diagram typed into a
-// page that had none when it loaded, drawn under its source once the engine offer is taken; and a
-// paste into either editor reported to the host.
+// page that had none when it loaded, drawn under its source once the engine offer is taken; the
+// table grid's wheel switch kept past a reload; and a paste into either editor reported to the host.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -33,8 +33,10 @@ async function enterLive(page) {
   await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'), null, { timeout: PAGE_DEADLINE });
 }
 
-// The document as a new text on disk, shown in a freshly loaded page in in-place editing.
+// The document as a new text on disk, shown in a freshly loaded page in in-place editing. The page
+// leaves editing first, so that no save of its own lands after the new text.
 async function showDocument(page, text) {
+  await page.evaluate(() => window.__mdLeaveLiveEdit && window.__mdLeaveLiveEdit());
   fs.writeFileSync(fixture.documentPath, text);
   await fixture.server.command(`render ${fixture.server.tab}`);
   await page.reload();
@@ -108,6 +110,25 @@ describe('in-place editing at the edges', { concurrency: 1 }, () => {
     await until(() => onDisk().endsWith('The last paragraph.\n\n```mermaid\ngraph TD\n  Seed --> Sprout\n```\n'), 'the diagram on disk');
     // Rendered into the page, the new diagram is drawn by the loader the editor brought.
     await page.locator('.__md_mermaid svg', { hasText: 'Sprout' }).waitFor();
+  });
+
+  test('the table grid\'s wheel switch lasts past a reload of the page', async () => {
+    const table = 'Alpha.\n\n| Name | Count |\n| --- | --- |\n| crow | 3 |\n';
+    const wheelEntry = async () => {
+      await page.locator('body > table td', { hasText: 'crow' }).click();
+      await page.locator('.__md_le_block th', { hasText: 'Name' }).click({ button: 'right' });
+      return page.getByRole('menuitemradio', { name: 'Column width with the mouse wheel' });
+    };
+    await showDocument(page, table);
+    const entry = await wheelEntry();
+    assert.equal(await entry.getAttribute('aria-checked'), 'false');
+    await entry.click();
+    await showDocument(page, table);
+    assert.equal(await (await wheelEntry()).getAttribute('aria-checked'), 'true');
+    await page.keyboard.press('Escape');
+    await page.locator('.__md_le_block th', { hasText: 'Name' }).hover();
+    await page.mouse.wheel(0, -100);
+    await until(() => page.locator('#__md_toasts', { hasText: 'Column width: 57%' }).count(), 'the wheel widening the column');
   });
 
   test('a paste into either editor is reported to the host', async () => {

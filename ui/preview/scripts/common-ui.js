@@ -279,6 +279,15 @@
     document.head.appendChild(style);
   }
 
+  // ---- local storage: a page may find it unavailable, and then keeps nothing ----
+  function stored(key) {
+    try { return localStorage.getItem(key); } catch (e) { return null; }
+  }
+
+  function store(key, value) {
+    try { localStorage.setItem(key, value); } catch (e) { /* storage unavailable */ }
+  }
+
   // ---- floating bars: moved by a grip, their place kept in local storage and the UI settings ----
   // One look for every floating bar; each bar's script adds only its own sizes and parts.
   var FLOATING_STYLE = [
@@ -303,8 +312,7 @@
       bar.style.top = Math.round(Math.min(Math.max(margin, top), window.innerHeight - bar.offsetHeight - margin)) + 'px';
     }
     function placeKept() {
-      var kept = null;
-      try { kept = localStorage.getItem(storageKey); } catch (e) { kept = null; }
+      var kept = stored(storageKey);
       var parts = String(kept || '').split(',').map(Number);
       var at = parts.length === 2 && parts.every(isFinite) ? { left: parts[0], top: parts[1] } : fallback();
       place(at.left, at.top);
@@ -321,7 +329,7 @@
         grip.removeEventListener('pointermove', move);
         grip.removeEventListener('pointerup', up);
         var value = parseInt(bar.style.left, 10) + ',' + parseInt(bar.style.top, 10);
-        try { localStorage.setItem(storageKey, value); } catch (e) { /* storage unavailable */ }
+        store(storageKey, value);
         var patch = {};
         patch[setting] = value;
         if (typeof window.__mdUiPersist === 'function') window.__mdUiPersist(patch);
@@ -499,7 +507,8 @@
     t: t, el: el, label: label, attr: attr, button: button, chrome: chrome, editing: editing, pushLayer: pushLayer,
     jsonAnswer: jsonAnswer, toast: toast, menu: openMenu, dialog: dialog, viewer: viewer, binding: binding, matches: matches,
     documentText: documentText, createMarkdownFile: createMarkdownFile, decorate: decorate,
-    matching: matching, updated: updated, headingsUpdated: headingsUpdated, floating: floating, styleOnce: styleOnce
+    matching: matching, updated: updated, headingsUpdated: headingsUpdated, floating: floating, styleOnce: styleOnce,
+    stored: stored, store: store
   };
 
   // ======== the reading view's own tools ========
@@ -712,10 +721,6 @@
   };
 
   // ---- standalone HTML export ----
-  function stored(key) {
-    try { return localStorage.getItem(key); } catch (e) { return null; }
-  }
-
   // The page as the reader sees it now: its theme, colour scheme, corners and custom schemes.
   function exportPrefs() {
     var prefs = { theme: root.getAttribute('data-theme') || '' };

@@ -146,11 +146,14 @@
     '.__md_le_table th.__md_le_drop { box-shadow: inset 3px 0 0 var(--md-link, #2563eb); }'
   ].join('\n');
 
-  // Whether the wheel over a header cell sets its column's width (for the page's session).
-  var wheelOn = false;
+  // Whether the wheel over a header cell sets its column's width. A checked entry reads as a choice
+  // that lasts: it is kept in local storage, so that a reload of the page does not turn it off.
+  var WHEEL_KEY = 'quelto-le-table-wheel';
+  var wheelOn = ui.stored(WHEEL_KEY) === '1';
 
   function toggleWheel() {
     wheelOn = !wheelOn;
+    ui.store(WHEEL_KEY, wheelOn ? '1' : '0');
     if (wheelOn) ui.toast(ui.t('liveEdit.table.wheelHint'), null, 4000);
   }
 

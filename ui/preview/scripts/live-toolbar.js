@@ -21,12 +21,8 @@
     '#__md_le_toolbar .__md_le_sep { width: 1px; height: 20px; margin: 0 3px; background: var(--md-chrome-border, #e5e7eb); }'
   ].join('\n');
 
-  function stored(key) {
-    try { return localStorage.getItem(key); } catch (e) { return null; }
-  }
-
   function keep(key, value, patch) {
-    try { localStorage.setItem(key, value); } catch (e) { /* storage unavailable */ }
+    ui.store(key, value);
     if (typeof window.__mdUiPersist === 'function') window.__mdUiPersist(patch);
   }
 
@@ -112,7 +108,7 @@
   window.addEventListener('md-live-edit', function (event) {
     if (event.detail === 'enter') {
       live = true;
-      if (stored(SHOWN_KEY) !== '0') build();
+      if (ui.stored(SHOWN_KEY) !== '0') build();
     } else if (event.detail === 'leave') {
       live = false;
       remove();
