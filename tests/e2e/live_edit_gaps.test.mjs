@@ -1,7 +1,8 @@
 // In-place editing (F2) at a document's edges: a paragraph started above the first block or below
-// the last one, with the file's end kept as it was (final line end, CRLF); a diagram typed into a
-// page that had none when it loaded, drawn under its source once the engine offer is taken; the
-// table grid's wheel switch kept past a reload; and a paste into either editor reported to the host.
+// the last one, with the file's start and end kept as they were (front matter, final line end,
+// CRLF); a diagram typed into a page that had none when it loaded, drawn under its source once the
+// engine offer is taken; the table grid's wheel switch kept past a reload; and a paste into either
+// editor reported to the host.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -81,16 +82,17 @@ describe('in-place editing at the edges', { concurrency: 1 }, () => {
       'the new paragraphs rendered in place');
   });
 
-  test('a paragraph added at the end keeps how the file ended', async () => {
+  test('a paragraph added at an end keeps how the file began and ended', async () => {
     const cases = [
       { name: 'no final line end', text: 'Alpha.\n\nOmega.', want: 'Alpha.\n\nOmega.\n\nAdded.' },
       { name: 'CRLF', text: 'Alpha.\r\n\r\nOmega.\r\n', want: 'Alpha.\r\n\r\nOmega.\r\n\r\nAdded.\r\n' },
       { name: 'CRLF, no final line end', text: 'Alpha.\r\n\r\nOmega.', want: 'Alpha.\r\n\r\nOmega.\r\n\r\nAdded.' },
-      { name: 'blank lines at the end', text: 'Alpha.\n\nOmega.\n\n\n', want: 'Alpha.\n\nOmega.\n\nAdded.\n\n\n' }
+      { name: 'blank lines at the end', text: 'Alpha.\n\nOmega.\n\n\n', want: 'Alpha.\n\nOmega.\n\nAdded.\n\n\n' },
+      { name: 'front matter', above: 'Alpha', text: '---\ntitle: x\n---\n\n# Alpha\n', want: '---\ntitle: x\n---\n\nAdded.\n\n# Alpha\n' }
     ];
-    for (const { name, text, want } of cases) {
+    for (const { name, text, want, above } of cases) {
       await showDocument(page, text);
-      await openGapBeside(page, block(page, 'Omega'), 'below');
+      await openGapBeside(page, block(page, above || 'Omega'), above ? 'above' : 'below');
       await page.keyboard.type('Added.');
       await page.keyboard.press('Escape');
       await until(() => onDisk() === want, `${name}: ${JSON.stringify(want)} on disk`);
