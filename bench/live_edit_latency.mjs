@@ -49,7 +49,12 @@ try {
       };
       const target = document.querySelector(`[data-md-line="${at}"]`);
       target.scrollIntoView({ block: 'center' });
-      requestAnimationFrame(() => setTimeout(() => {
+      // The click comes once the page has settled after the jump: a part of the page coming into
+      // view is decorated (fold marks and the like) in the frames after it, which is the scroll's
+      // cost and not the click's; a user's click follows the scroll by far more than a few frames.
+      const settled = (then) => requestAnimationFrame(() => requestAnimationFrame(() =>
+        requestIdleCallback(() => requestAnimationFrame(() => setTimeout(then)), { timeout: 1000 })));
+      settled(() => {
         const box = target.getBoundingClientRect();
         const point = { clientX: box.left + 20, clientY: box.top + box.height / 2, bubbles: true, cancelable: true, button: 0 };
         target.dispatchEvent(new MouseEvent('mousedown', point));
@@ -72,7 +77,7 @@ try {
           }, 50);
         });
         target.dispatchEvent(click);
-      }));
+      });
       setTimeout(() => reject(new Error('no answer at line ' + at)), 30000);
     }), line);
   }

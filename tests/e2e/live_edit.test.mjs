@@ -81,6 +81,9 @@ describe('in-place editing', { concurrency: 1 }, () => {
     assert.equal((await openBlock(page)).text, 'The second paragraph tells of trees. Oaks.');
     await page.keyboard.press('Control+z');
     assert.equal((await openBlock(page)).text, 'The second paragraph tells of trees.');
+    // The editor that showed the first block shows this one: its history starts with this block.
+    await page.keyboard.press('Control+z');
+    assert.equal((await openBlock(page)).text, 'The second paragraph tells of trees.');
     await page.keyboard.press('Escape');
     await until(async () => (await openBlock(page)) === null, 'the block closed');
     assert.equal(await block(page, 'second paragraph').innerText(), 'The second paragraph tells of trees.');

@@ -632,10 +632,13 @@
     };
     function themeOf(name) { return cm.EditorView.theme(THEME_RULES, { dark: name === 'dark' }); }
     var themeSlot = new cm.Compartment();
+    var historySlot = new cm.Compartment();
     var currentTheme = themeOf(options.theme === 'dark' ? 'dark' : 'light');
 
     // ---- update listener ----
+    var loading = false;  // a loaded text is no edit: no change to report, no menu to offer
     function onUpdate(update) {
+      if (loading) return;
       if (update.docChanged) {
         if (onChange) onChange(getValue());
       }
@@ -649,7 +652,7 @@
     var extensions = [
       cm.Prec.highest(cm.EditorView.domEventHandlers({ keydown: onKeydown, paste: onPaste })),
       cm.lineNumbers(),
-      cm.history(),
+      historySlot.of(cm.history()),
       cm.EditorView.lineWrapping,
       cm.EditorState.tabSize.of(4),
       cm.EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' }),
@@ -717,11 +720,22 @@
     return {
       getValue: getValue,
       // Another text with a history of its own, as a new editor would show it, but at a fraction of
-      // the cost of making one.
+      // the cost of making one. The view stays: it keeps the line heights it has measured, so
+      // showing the text costs the page one layout and not the three of a first measure. The
+      // history goes by being taken out and put back.
       load: function (text) {
         closeMenu();
-        view.setState(cm.EditorState.create({ doc: text == null ? '' : String(text), extensions: extensions }));
-        if (themeSlot.get(view.state) !== currentTheme) view.dispatch({ effects: themeSlot.reconfigure(currentTheme) });
+        loading = true;
+        try {
+          view.dispatch({
+            changes: { from: 0, to: view.state.doc.length, insert: text == null ? '' : String(text) },
+            selection: { anchor: 0 },
+            effects: historySlot.reconfigure([])
+          });
+          view.dispatch({ effects: historySlot.reconfigure(cm.history()) });
+        } finally {
+          loading = false;
+        }
         invalidateGeometry();
       },
       setValue: function (text) {
