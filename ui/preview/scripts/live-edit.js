@@ -54,6 +54,8 @@
     return { start: range.start, count: range.end - range.start + 1 };
   }
 
+  function rangeLines(s, range) { return s.lines.slice(range.start - 1, range.start - 1 + range.count); }
+
   // The whole text: the lines the page shows with the open block's text in its place.
   function currentText(s) {
     var b = s.block;
@@ -165,7 +167,8 @@
 
   function sourceEditor(s, host, text) {
     host.appendChild(s.source.box);
-    s.source.editor.load(text);
+    if (s.pressed.text !== text) s.source.editor.load(text);
+    s.pressed = NOT_PRESSED;
     return s.source.editor;
   }
 
@@ -181,7 +184,7 @@
   // lines that take the place of the gap's `count` lines from gap.start.
   function openBlock(s, el, caret, cell, gap) {
     var range = gap ? { start: gap.start, count: gap.count } : blockRange(s, el);
-    var raw = gap ? [] : s.lines.slice(range.start - 1, range.start - 1 + range.count);
+    var raw = gap ? [] : rangeLines(s, range);
     var text = raw.map(stripCr).join('\n');
     var host = ui.el('div', '__md_le_block');
     host.addEventListener('paste', kit.notePaste);
@@ -259,10 +262,24 @@
     return { row: cell.parentNode.rowIndex, col: cell.cellIndex };
   }
 
+  // What a click opens is made ready when the button goes down, as the browser places its caret
+  // there too: the click that follows (a few pixels away at most) only has the editor shown. Only
+  // while no block is open, since the one source editor is then free.
+  var NOT_PRESSED = { el: null, before: null, text: null };
+
+  function pressBlock(s, target, x, y) {
+    s.pressed = NOT_PRESSED;
+    var el = s.block ? null : blocks.of(target);
+    if (!el || el.classList.contains('__md_le_hidden') || el.tagName === 'TABLE') return;
+    var text = rangeLines(s, blockRange(s, el)).map(stripCr).join('\n');
+    s.source.editor.load(text);
+    s.pressed = { el: el, before: renderedBefore(el, x, y), text: text };
+  }
+
   // A click on a block: the open one closes first, then the clicked one opens at the clicked point.
   // The render of the closed block may replace the clicked one; it is then found again by its line.
   function clickBlock(s, el, target, x, y) {
-    var before = renderedBefore(el, x, y);
+    var before = s.pressed.el === el ? s.pressed.before : renderedBefore(el, x, y);
     var caret = function (text) { return sourceOffset(text, before); };
     var cell = cellOf(el, target);
     var closing = s.block;
@@ -423,9 +440,12 @@
   }
 
   function onDown(event) {
-    if (!session) return;
-    session.downX = event.clientX;
-    session.downY = event.clientY;
+    var s = session;
+    if (!s) return;
+    s.downX = event.clientX;
+    s.downY = event.clientY;
+    if (event.button === 0 && !ui.chrome(event.target)) pressBlock(s, event.target, event.clientX, event.clientY);
+    else s.pressed = NOT_PRESSED;
   }
 
   function enter(line) {
@@ -448,7 +468,7 @@
     var s = {
       path: answer.path || '', disk: answer.content, lines: answer.content.split('\n'), snippets: snippets,
       block: null, source: null, diskStamp: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
-      cancelled: false, unversioned: false, downX: 0, downY: 0
+      cancelled: false, unversioned: false, downX: 0, downY: 0, pressed: NOT_PRESSED
     };
     session = s;
     s.source = makeSourceEditor(s);
