@@ -3,8 +3,9 @@
 // and focused in the editor, and the time from leaving an edited block (Escape after one typed
 // letter) to the first painted frame showing its rendered form with the new text. Both are taken in
 // the page, from the event's time stamp, so the bench's own round trips do not count. The events
-// are dispatched in the page, as the mouse and the keyboard give them. Prints median
-// and p95 with the machine's load.
+// are dispatched in the page, as the mouse and the keyboard give them. The page readies a block when
+// the button goes down, so the click is also timed from the press, the click following at once (a
+// user holds the button far longer). Prints median and p95 with the machine's load.
 //   QUELTO_E2E_SERVER=build/tests/e2e/quelto_e2e_server node bench/live_edit_latency.mjs [rounds=20]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -57,8 +58,10 @@ try {
       settled(() => {
         const box = target.getBoundingClientRect();
         const point = { clientX: box.left + 20, clientY: box.top + box.height / 2, bubbles: true, cancelable: true, button: 0 };
-        target.dispatchEvent(new MouseEvent('mousedown', point));
+        const press = new MouseEvent('mousedown', point);
+        target.dispatchEvent(press);
         const click = new MouseEvent('click', point);
+        const held = click.timeStamp - press.timeStamp;
         painted(click.timeStamp, () => {
           const content = document.querySelector('.__md_le_block .cm-content');
           return !!content && content.contains(document.activeElement);
@@ -72,7 +75,7 @@ try {
               const block = document.querySelector(`[data-md-line="${at}"]`);
               return !document.querySelector('.__md_le_block') && !!block && !block.classList.contains('__md_le_hidden') &&
                 block.textContent.endsWith('x');
-            }, (render) => resolve({ open, render }));
+            }, (render) => resolve({ open, pressed: open + held, render }));
             view.contentDOM.dispatchEvent(escape);
           }, 50);
         });
@@ -84,10 +87,12 @@ try {
 
   const loadBefore = os.loadavg()[0];
   const toEditable = [];
+  const fromPress = [];
   const toRendered = [];
   for (let r = 0; r < rounds; r++) {
     const times = await round(paragraphLines[Math.floor(((r + 0.5) / rounds) * paragraphLines.length)]);
     toEditable.push(times.open);
+    fromPress.push(times.pressed);
     toRendered.push(times.render);
     await page.waitForTimeout(300);  // the save of the round goes out before the next one
   }
@@ -95,6 +100,7 @@ try {
   console.log(`in-place editing on a document of ${text.split('\n').length - 1} lines (${(text.length / 1024).toFixed(0)} KiB),`);
   console.log(`load average ${loadBefore.toFixed(1)} before, ${os.loadavg()[0].toFixed(1)} after, on ${os.cpus().length} cores:`);
   console.log(`  click to editable block: ${summary(toEditable)}   goal: under 50 ms`);
+  console.log(`  press to editable block, the click at once: ${summary(fromPress)}`);
   console.log(`  leaving to rendered block: ${summary(toRendered)}   goal: under 100 ms`);
 } finally {
   await browser.close();
