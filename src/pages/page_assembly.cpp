@@ -38,7 +38,8 @@ std::string script_list(std::string_view html, const PageOptions& options) {
   append_script_blocks(list, {find_bar, wordcount, smooth_scroll, link_preview, outline, heading_fold, reading_position,
                        scrollbars, reading_refresh});
   if (tab_page) append_script_blocks(list, {highlight_source});
-  const std::uint32_t features = options.lazy ? content_features(html) : ~std::uint32_t{0};
+  std::uint32_t features = ~std::uint32_t{0};
+  if (options.lazy) features = options.features ? *options.features : content_features(html);
   // The engine offer serves the loaders placed here, those the lazy stub loads later and the mind map.
   append_script_blocks(list, {engine_prompt});
   if (features & kHasMermaid) append_script_blocks(list, {mermaid_loader});

@@ -2,6 +2,8 @@
 // A rendered document becomes the page of a tab: settings, UI strings, theme handling and the main
 // stylesheet in the head, the page scripts at the end of the body, chosen by the kind of page and,
 // for the front-end engines, by what the document contains.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@ struct PageOptions {
   bool not_edit_preview = true;  // false only for the split editor's preview frame
   std::string_view ui_settings = "{}";  // JSON object text for window.__mdUiSettings
   bool lazy = true;  // engines only as the content needs them; editing bundles on demand
+  std::optional<std::uint32_t> features;  // the document's `content_features` when known; else searched
 };
 
 // What page assembly inserts into a document of that shape; callers that add text of their own

@@ -68,6 +68,9 @@ struct ImgSrcRewrite {
 // The local image sources of a page, in order; none for a page that keeps all its sources.
 std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html,
                                             const std::optional<std::filesystem::path>& document_folder);
+// The same from the sources that `img_src_values` found in that text.
+std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html, std::span<const ImgSrcValue> sources,
+                                            const std::optional<std::filesystem::path>& document_folder);
 std::string apply_img_src_rewrites(std::string_view html, std::span<const ImgSrcRewrite> rewrites);
 // Both at once.
 std::string rewrite_img_srcs(std::string_view html, const std::optional<std::filesystem::path>& document_folder);

@@ -79,8 +79,13 @@ std::vector<ImgSrcValue> img_src_values(std::string_view html) {
 
 std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html,
                                             const std::optional<std::filesystem::path>& document_folder) {
+  return img_src_rewrites(html, img_src_values(html), document_folder);
+}
+
+std::vector<ImgSrcRewrite> img_src_rewrites(std::string_view html, std::span<const ImgSrcValue> sources,
+                                            const std::optional<std::filesystem::path>& document_folder) {
   std::vector<ImgSrcRewrite> rewrites;
-  for (const ImgSrcValue& src : img_src_values(html)) {
+  for (const ImgSrcValue& src : sources) {
     const std::string decoded = percent_decode(unescape_html_text(html.substr(src.begin, src.end - src.begin)));
     if (!stays_as_written(decoded))
       rewrites.push_back({.begin = src.begin, .end = src.end, .source = image_route_source(decoded, document_folder)});

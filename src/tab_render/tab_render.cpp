@@ -10,6 +10,7 @@
 
 #include "app_state/page_events.h"
 #include "live_session/live_state.h"
+#include "renderer/page_facts.h"
 #include "renderer/render_pipeline.h"
 #include "tab_render/error_page.h"
 #include "tab_render/html_output.h"
@@ -78,6 +79,8 @@ bool render_into(TabState& tab, const fs::path& document, const RenderSource& so
   const bool live_matched = matches_live_session(tab, document, *rendered.text);
   if (!rendered.html) return show_error(tab, rendered.html.error(), live_matched);
   tab.html.set(std::move(*rendered.html));
+  // Looked up now, while no page waits: the page's request finds them ready.
+  (void)page_facts(tab.html.get());
   write_output_file(tab);
   return live_matched;
 }

@@ -15,6 +15,7 @@
 #include "i18n/i18n.h"
 #include "registry/association_state.h"
 #include "renderer/html_rewrites.h"
+#include "renderer/page_facts.h"
 #include "server/index/document_page.h"
 #include "server/index/loading_page.h"
 #include "server/index/page_settings.h"
@@ -59,9 +60,9 @@ std::string new_tab_folder(const AppState& state) {
 
 // The tab's document as the page shows it: shared as the tab holds it, or, when local image sources
 // must name the image route, the one copy that rewrites them.
-std::shared_ptr<const std::string> served_document(const TabState& tab, const std::optional<fs::path>& folder) {
-  std::shared_ptr<const std::string> cached = tab.html.get();
-  const std::vector<ImgSrcRewrite> rewrites = img_src_rewrites(*cached, folder);
+std::shared_ptr<const std::string> served_document(const std::shared_ptr<const std::string>& cached,
+                                                   const PageFacts& facts, const std::optional<fs::path>& folder) {
+  const std::vector<ImgSrcRewrite> rewrites = img_src_rewrites(*cached, facts.image_sources, folder);
   if (rewrites.empty()) return cached;
   return std::make_shared<const std::string>(apply_img_src_rewrites(*cached, rewrites));
 }
@@ -82,7 +83,9 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
   const fs::path md_file = tab.md_file->copy();
   std::optional<fs::path> folder;
   if (md_file.has_parent_path()) folder = md_file.parent_path();
-  std::shared_ptr<const std::string> html = served_document(tab, folder);
+  std::shared_ptr<const std::string> cached = tab.html.get();
+  const PageFacts facts = page_facts(cached);
+  std::shared_ptr<const std::string> html = served_document(cached, facts, folder);
 
   TabPageValues values{
       .token = state.token,
@@ -107,7 +110,8 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
   const PageOptions options{.live_reload = true,
                             .not_edit_preview = !request.edit_preview,
                             .ui_settings = settings.ui_settings_json,
-                            .lazy = true};
+                            .lazy = true,
+                            .features = facts.features};
   return page_response(document_page(std::move(html), options, values), request.host);
 }
 
