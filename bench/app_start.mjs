@@ -1,21 +1,23 @@
 // Start-up of the whole program against Chromium alone, runs of the two sides taking turns:
-//   node bench/app_start.mjs [--warm] [--runs N]
+//   node bench/app_start.mjs [--warm] [--runs N] [--sizes 10KB,10MB]
 // With --warm each side first starts once with the profile it then keeps, as a user's later starts
 // find it, and the starts after are timed. Chromium alone is the browser program quelto itself runs,
 // with quelto's own switches (as its platform layer builds them, read from a fake run's journal):
 // only the page and the debugging port differ. Each of the N rounds (default 5) starts both sides, the
 // first side alternating; the figures are medians and ranges, "added" the median of the rounds'
 // differences, with the machine's load average before and after.
-// For a 10 KB and a 10 MB document: time from process start to the first page request served, to the
+// For a 10 KB and a 10 MB document: time from process start to the first byte of the page's response
+// (for quelto the start path ends there and the page's own load begins), to the request served, to the
 // page's first screen (its largest contentful paint) and to the page's "tab-parsed" report, for quelto
 // (its real chromium web view, headless); and, for Chromium alone loading the same page saved as a
 // file (MD_HTML_OUTPUT), time from its start to the end of the page's response, its first screen and
 // its DOMContentLoaded. Goals: quelto adds less than 150 ms to Chromium's own time for 10 KB; the
 // 10 MB document shows its first screen in under 1.5 s. A side that does not get there within a
 // minute is shown as "> 60 s".
-// "served" does not compare like with like: Chromium alone reads its file in the browser process
-// while its first page's renderer is still starting, whereas quelto's page is asked for only once
-// that renderer runs (the view's hooks must be in place first). Compare the other two columns.
+// "first byte" and "served" do not compare like with like: Chromium alone reads its file in the
+// browser process while its first page's renderer is still starting, whereas quelto's page is asked
+// for only once that renderer runs (the view's hooks must be in place first). Compare the first
+// screen and "parsed".
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -31,6 +33,8 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-start-bench-'));
 const warm = process.argv.includes('--warm');
 const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Math.max(1, Number(process.argv[runsAt + 1]) || 1) : 5;
+const sizesAt = process.argv.indexOf('--sizes');
+const sizeNames = sizesAt > 0 ? process.argv[sizesAt + 1].split(',') : ['10KB', '10MB'];
 
 function document(bytes) {
   const block = '## Section\n\nA paragraph with **bold**, *emphasis*, `code` and a [link](https://example.com).\n\n' +
@@ -64,8 +68,8 @@ function withDeadline(promise) {
 }
 
 // Navigation timing of the first page whose address starts with `prefix`, in wall-clock milliseconds:
-// the end of its response, its first screen (the largest contentful paint seen by the time it was
-// parsed) and its DOMContentLoaded.
+// the first byte and the end of its response, its first screen (the largest contentful paint seen by
+// the time it was parsed) and its DOMContentLoaded.
 async function pageTimes(debugPort, prefix) {
   const browser = await retry(() => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`), 'debugging port');
   const page = await retry(async () => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(prefix)),
@@ -79,13 +83,14 @@ async function pageTimes(debugPort, prefix) {
       setTimeout(() => resolve(null), 1000);
     });
     return {
+      first: performance.timeOrigin + entry.responseStart,
       response: performance.timeOrigin + entry.responseEnd,
       screen: painted === null ? null : performance.timeOrigin + painted,
       parsed: performance.timeOrigin + entry.domContentLoadedEventEnd
     };
   }), 'navigation timing', DEADLINE).catch(() => null));
   browser.close().catch(() => {});
-  return { response: NaN, parsed: NaN, ...times, screen: times?.screen ?? NaN };
+  return { first: NaN, response: NaN, parsed: NaN, ...times, screen: times?.screen ?? NaN };
 }
 
 async function quelto(file, home) {
@@ -107,7 +112,8 @@ async function quelto(file, home) {
   const times = await pageTimes(debugPort, origin);
   await retry(async () => parsedAt, '"tab-parsed"', DEADLINE).catch(() => {});
   child.kill('SIGKILL');
-  return { served: times.response - started, screen: times.screen - started, parsed: parsedAt ? parsedAt - started : NaN };
+  return { first: times.first - started, served: times.response - started, screen: times.screen - started,
+    parsed: parsedAt ? parsedAt - started : NaN };
 }
 
 // The browser program and switches quelto starts its web view with, headless.
@@ -125,7 +131,8 @@ async function chromiumAlone(pageFile, profile) {
   const child = spawn(browserLaunch.program, args, { stdio: 'ignore' });
   const times = await pageTimes(debugPort, 'file://');
   child.kill('SIGKILL');
-  return { served: times.response - started, screen: times.screen - started, parsed: times.parsed - started };
+  return { first: times.first - started, served: times.response - started, screen: times.screen - started,
+    parsed: times.parsed - started };
 }
 
 // The page saved as a file by a run under the fake platform, whose journal also names the browser's
@@ -157,7 +164,8 @@ async function profilesReleased(folders) {
 const load = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
 const loadBefore = load();
 const rows = [];
-for (const [name, bytes] of [['10 KB', 10 * 1024], ['10 MB', 10 * 1024 * 1024]]) {
+const sizes = { '10KB': ['10 KB', 10 * 1024], '10MB': ['10 MB', 10 * 1024 * 1024] };
+for (const [name, bytes] of sizeNames.map((size) => sizes[size])) {
   const file = path.join(work, `doc-${bytes}.md`);
   fs.writeFileSync(file, document(bytes));
   const page = await savedPage(file);
@@ -191,12 +199,13 @@ const ms = (value) => (Number.isNaN(value) ? `> ${DEADLINE / 1000} s` : `${Math.
 const figure = (values) => `${ms(median(values))} (${ms(Math.min(...values))}-${ms(Math.max(...values))})`.padEnd(30);
 console.log(`${runs} rounds, ${warm ? 'warm' : 'cold'} profiles, load average ${loadBefore} before, ${load()} after`);
 console.log(`browser: ${browserLaunch.program} ${browserLaunch.arguments.join(' ')}`);
-console.log('                  served                    first screen              parsed');
+const columns = ['first', 'served', 'screen', 'parsed'];
+console.log('                  first byte                served                    first screen              parsed');
 for (const { name, ours, alone } of rows) {
   for (const [side, times] of [['quelto', ours], ['chromium', alone]])
-    console.log(`${name.padEnd(6)} ${side.padEnd(9)} ${['served', 'screen', 'parsed'].map((key) => figure(times.map((t) => t[key]))).join('')}`);
+    console.log(`${name.padEnd(6)} ${side.padEnd(9)} ${columns.map((key) => figure(times.map((t) => t[key]))).join('')}`);
   const added = (key) => ms(median(ours.map((t, i) => t[key] - alone[i][key]))).padEnd(30);
-  console.log(`${name.padEnd(6)} added     ${added('served')}${added('screen')}${added('parsed')}`);
+  console.log(`${name.padEnd(6)} added     ${columns.map(added).join('')}`);
 }
 // The browsers of the killed programs end a moment later and may still write their profiles.
 for (let attempt = 0; attempt < 50 && fs.existsSync(work); attempt++) {
