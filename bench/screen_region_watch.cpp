@@ -1,16 +1,16 @@
 // What a user sees of a rectangle of the X screen, looked at as often as the X server answers: the
 // tab switch bench's eye. Commands, one a line on standard input, each answered with one line:
 //   grab X Y W H            -> "hash H": a hash of the rectangle's pixels now
-//   click X Y W H HASH MS   -> "seen T CHANGED POLLS" or "missed CHANGED POLLS": runs "xdotool click 1"
-//                              (the pointer already in place) and looks at the rectangle until its
-//                              hash is HASH; T and CHANGED (the first look that differed from the
-//                              look before the click, -1 for none) in ms from just before the click
-//                              was started; gives up after MS ms.
+//   click X Y W H HASH MS   -> "seen T CHANGED POLLS AT" or "missed -1 CHANGED POLLS AT": presses and
+//                              releases the first button where the pointer is (XTest, as a mouse
+//                              does) and looks at the rectangle until its hash is HASH; T and CHANGED
+//                              (the first look that differed from the look before the click, -1 for
+//                              none) in ms from the click; AT the click's wall-clock time in ms since
+//                              the epoch; gives up after MS ms.
 // A screen without a compositor (Xvfb) shows on its root window exactly what is on the screen.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,8 +19,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -48,15 +46,15 @@ std::optional<std::uint64_t> look(Display* display, const Rect& rect) {
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
+// The click goes to the X server the moment it is stamped: no program is started for it, whose start
+// would count as the user's time.
 std::string click_until(Display* display, const Rect& rect, std::uint64_t wanted, double timeout_ms) {
   const auto before = look(display, rect);
+  const auto wall = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch());
   const auto start = Clock::now();
-  char program[] = "xdotool";
-  char click[] = "click";
-  char button[] = "1";
-  char* argv[] = {program, click, button, nullptr};
-  pid_t child = 0;
-  if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) return "missed -1 0 (xdotool did not start)";
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
   double changed = -1;
   long polls = 0;
   std::string answer;
@@ -68,14 +66,13 @@ std::string click_until(Display* display, const Rect& rect, std::uint64_t wanted
     if (now == wanted) {
       answer = "seen " + std::to_string(at);
     } else if (at > timeout_ms) {
-      answer = "missed";
+      answer = "missed -1";
     }
     // A look costs the X server a fraction of a millisecond; looking without a pause would take
     // the time from the programs whose drawing is being timed.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ::waitpid(child, nullptr, 0);
-  return answer + " " + std::to_string(changed) + " " + std::to_string(polls);
+  return answer + " " + std::to_string(changed) + " " + std::to_string(polls) + " " + std::to_string(wall.count());
 }
 
 }  // namespace
@@ -84,6 +81,11 @@ int main() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::cerr << "no X display\n";
+    return 1;
+  }
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+    std::cerr << "the X server has no XTest extension\n";
     return 1;
   }
   std::string line;

@@ -1,9 +1,11 @@
 // Tab switches as a user makes and sees them: the real program on a private X screen (Xvfb, no
-// window manager, no compositor), nothing attached to its browser. Two parts:
+// compositor; no window manager, or openbox with --openbox), nothing attached to its browser. Two
+// parts:
 //   1. Switch time: pairs of documents of 100 KB, 1 MB and 5 MB in six tabs; each switch is a real
-//      click (xdotool) on the other tab of the pair in the strip, timed from just before the click is
-//      started to the moment the screen shows the incoming page's first heading exactly as it looks
-//      once the switch is over (a helper polls that small rectangle of the screen every millisecond).
+//      click (XTest, the pointer moved there before) on the other tab of the pair in the strip, timed
+//      from the click to the moment the screen shows the incoming page's first heading exactly as it
+//      looks once the switch is over (a helper sends the click and polls that small rectangle of the
+//      screen every millisecond).
 //      This is what the user sees: the hand-over's own log line only says that the incoming page
 //      painted a frame under the outgoing window, not that the window order changed and the X server
 //      showed it. Each switch starts from rest (the one before completed, then 400 ms).
@@ -14,7 +16,7 @@
 //      (in software, on Xvfb). The same page read for 10 s before the big document is opened gives
 //      the machine's own noise.
 // Prints medians and p95 with the load average.
-//   QUELTO_BINARY=build/src/quelto node bench/tab_switch_clicks.mjs [switches per size=20] [still|scrolled|none]
+//   QUELTO_BINARY=build/src/quelto node bench/tab_switch_clicks.mjs [switches per size=20] [still|scrolled|none] [--openbox]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -22,12 +24,14 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { postPath, startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
-import { startXScreen } from '../tests/e2e/x_screen.mjs';
+import { startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
 import { frameReports, installTabProbe, tabLayout } from './tab_probe_extension.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const switches = Number(process.argv[2] || 20);
-const reading = process.argv[3] || 'still';
+const withOpenbox = process.argv.includes('--openbox');
+const [switchesArgument, readingArgument] = process.argv.slice(2).filter((argument) => argument !== '--openbox');
+const switches = Number(switchesArgument || 20);
+const reading = readingArgument || 'still';
 const DEADLINE = 180000;
 const SEEN_TIMEOUT_MS = 5000;
 const watcherProgram = path.join(here, '..', 'build', 'bench', 'screen_region_watch');
@@ -84,6 +88,7 @@ const files = sizes.flatMap(([label, bytes]) => ['Alpha', 'Beta'].map((name) => 
 }));
 
 const screen = await startXScreen();
+const windowManager = withOpenbox ? await startOpenbox(screen.display) : null;
 const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
 installTabProbe(folders.roaming, reports);
 const app = await startApp(files[0], { folders, platform: 'linux', env: { DISPLAY: screen.display } });
@@ -123,13 +128,13 @@ try {
     await xdotool('mousemove', ...itemAt(tab).map(String));
     await sleep(100);
     const from = stderrLines().length - 1;
-    const clicked = Date.now() - new Date().setHours(0, 0, 0, 0);
     const answer = await watcher.ask(`click ${region} ${look ?? 0} ${look ? SEEN_TIMEOUT_MS : 1}`);
+    const [kind, seen, , , at] = answer.split(' ');
+    const clicked = Number(at) - new Date(Number(at)).setHours(0, 0, 0, 0);
     const done = await loggedAfter(from, new RegExp(`交接完成（\\w+）→ tab ${tab}$`), `the switch to tab ${tab}`);
     const since = stderrLines().slice(from);
     const event = stampOf(since.find((line) => line.includes(`ActivateTab tab ${tab}`)));
     const ack = stampOf(since.find((line) => line.includes(`首帧确认到达 tab ${tab} #`)) ?? done);
-    const [kind, seen] = answer.split(' ');
     // The phases on the wall clock (the program stamps its lines with it, to the millisecond).
     const phases = { toEvent: event - clicked, toAck: ack - event, toDone: stampOf(done) - ack,
       toScreen: kind === 'seen' ? clicked + Number(seen) - stampOf(done) : null };
@@ -167,7 +172,7 @@ try {
     results.push({ label, seen, logged, missed, phases });
   }
   const loadAfter = os.loadavg()[0];
-  console.log(`tab switches by clicks on the strip, Xvfb without a window manager, nothing attached;`);
+  console.log(`tab switches by clicks on the strip, Xvfb ${withOpenbox ? 'with openbox' : 'without a window manager'}, nothing attached;`);
   console.log(`load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after, on ${os.cpus().length} cores:`);
   const median = (values) => {
     const sorted = values.filter((value) => value !== null).sort((a, b) => a - b);
@@ -240,6 +245,7 @@ try {
   watcher.stop();
   await app.stop();
   folders.remove();
+  windowManager?.kill();
   screen.stop();
   fs.rmSync(work, { recursive: true, force: true });
 }

@@ -11,7 +11,7 @@ debian_packages=(
   libboost1.81-dev libboost-url1.81-dev
   libcurl4-openssl-dev nlohmann-json3-dev libre2-dev libicu-dev libssl-dev
   libyaml-dev libsqlite3-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev libfmt-dev
-  libx11-dev libxrandr-dev
+  libx11-dev libxrandr-dev libxtst-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
   chromium cmark-gfm x11-apps x11-utils xvfb poppler-utils wrk zenity xdotool
