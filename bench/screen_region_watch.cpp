@@ -1,12 +1,14 @@
 // What a user sees of a rectangle of the X screen, looked at as often as the X server answers: the
 // tab switch bench's eye. Commands, one a line on standard input, each answered with one line:
 //   grab X Y W H            -> "hash H": a hash of the rectangle's pixels now
-//   click X Y W H HASH MS   -> "seen T CHANGED POLLS AT" or "missed -1 CHANGED POLLS AT": presses and
-//                              releases the first button where the pointer is (XTest, as a mouse
-//                              does) and looks at the rectangle until its hash is HASH; T and CHANGED
-//                              (the first look that differed from the look before the click, -1 for
-//                              none) in ms from the click; AT the click's wall-clock time in ms since
-//                              the epoch; gives up after MS ms.
+//   click X Y W H HASH MS   -> "seen T CHANGED POLLS AT BETWEEN" or "missed -1 CHANGED POLLS AT BETWEEN":
+//                              presses and releases the first button where the pointer is (XTest,
+//                              as a mouse does) and looks at the rectangle until its hash is HASH; T
+//                              and CHANGED (the first look that differed from the look before the
+//                              click, -1 for none) in ms from the click; AT the click's wall-clock
+//                              time in ms since the epoch; BETWEEN how many times the rectangle
+//                              showed something else than the looks before the click and HASH (a
+//                              blank or half-drawn frame); gives up after MS ms.
 // A screen without a compositor (Xvfb) shows on its root window exactly what is on the screen.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,12 +59,16 @@ std::string click_until(Display* display, const Rect& rect, std::uint64_t wanted
   XFlush(display);
   double changed = -1;
   long polls = 0;
+  long between = 0;
+  auto last = before;
   std::string answer;
   while (answer.empty()) {
     const auto now = look(display, rect);
     const double at = ms_since(start);
     ++polls;
     if (changed < 0 && now != before) changed = at;
+    if (now != last && now != before && now != wanted) ++between;
+    last = now;
     if (now == wanted) {
       answer = "seen " + std::to_string(at);
     } else if (at > timeout_ms) {
@@ -72,7 +78,8 @@ std::string click_until(Display* display, const Rect& rect, std::uint64_t wanted
     // the time from the programs whose drawing is being timed.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return answer + " " + std::to_string(changed) + " " + std::to_string(polls) + " " + std::to_string(wall.count());
+  return answer + " " + std::to_string(changed) + " " + std::to_string(polls) + " " + std::to_string(wall.count()) + " " +
+         std::to_string(between);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ try {
     await sleep(100);
     const from = stderrLines().length - 1;
     const answer = await watcher.ask(`click ${region} ${look ?? 0} ${look ? SEEN_TIMEOUT_MS : 1}`);
-    const [kind, seen, , , at] = answer.split(' ');
+    const [kind, seen, , , at, between] = answer.split(' ');
     const clicked = Number(at) - new Date(Number(at)).setHours(0, 0, 0, 0);
     const done = await loggedAfter(from, new RegExp(`交接完成（\\w+）→ tab ${tab}$`), `the switch to tab ${tab}`);
     const since = stderrLines().slice(from);
@@ -138,7 +138,7 @@ try {
     // The phases on the wall clock (the program stamps its lines with it, to the millisecond).
     const phases = { toEvent: event - clicked, toAck: ack - event, toDone: stampOf(done) - ack,
       toScreen: kind === 'seen' ? clicked + Number(seen) - stampOf(done) : null };
-    return { seen: kind === 'seen' ? Number(seen) : null, answer, logged: stampOf(done) - event, phases };
+    return { seen: kind === 'seen' ? Number(seen) : null, answer, logged: stampOf(done) - event, phases, between: Number(between) };
   };
   // How the heading of a tab looks once its page is shown and still.
   const looks = {};
@@ -160,6 +160,7 @@ try {
     const logged = [];
     const missed = [];
     const phases = [];
+    let flashes = 0;
     for (let i = 0; i < switches; i++) {
       const tab = pair[i % 2];
       const result = await clickTab(tab, looks[tab]);
@@ -167,9 +168,10 @@ try {
       else seen.push(result.seen);
       logged.push(result.logged);
       phases.push(result.phases);
+      if (result.between > 0) flashes++;
       await sleep(400);
     }
-    results.push({ label, seen, logged, missed, phases });
+    results.push({ label, seen, logged, missed, phases, flashes });
   }
   const loadAfter = os.loadavg()[0];
   console.log(`tab switches by clicks on the strip, Xvfb ${withOpenbox ? 'with openbox' : 'without a window manager'}, nothing attached;`);
@@ -178,13 +180,14 @@ try {
     const sorted = values.filter((value) => value !== null).sort((a, b) => a - b);
     return sorted.length ? Math.round(sorted[Math.floor((sorted.length - 1) / 2)]) : '-';
   };
-  for (const { label, seen, logged, missed, phases } of results) {
+  for (const { label, seen, logged, missed, phases, flashes } of results) {
     const indent = ' '.repeat(label.length + 4);
     console.log(`  ${label}: click to the new page on screen ${summary(seen)}`);
     console.log(`${indent}program's event to its completion line ${summary(logged)}`);
     console.log(`${indent}medians of the phases: click to the program's event ${median(phases.map((p) => p.toEvent))} ms, `
       + `to the page's painted report ${median(phases.map((p) => p.toAck))} ms, to completion ${median(phases.map((p) => p.toDone))} ms, `
       + `to the screen ${median(phases.map((p) => p.toScreen))} ms`);
+    console.log(`${indent}switches that showed another picture between the two pages (blank, half drawn): ${flashes}`);
     if (missed.length) console.log(`${indent}not seen within ${SEEN_TIMEOUT_MS} ms: ${missed.length}`);
   }
   console.log('  goal: median under 50 ms, p95 under 120 ms');

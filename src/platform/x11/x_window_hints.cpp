@@ -261,6 +261,7 @@ class BrowserWindows {
 
   void take_if_ours(XWindow window, const WantedHints& wanted) {
     if (applied_.contains(window) || !belongs(window)) return;
+    keep_contents(window);
     Applied& applied = applied_[window];
     learn_id(applied, window, wanted);
     apply(window, wanted);
@@ -273,6 +274,15 @@ class BrowserWindows {
     if (!applied.id) return;
     apply_listing(window, applied, wanted);
     on_learned_(*applied.id);
+  }
+
+  // A tab switch shows the incoming window from under the outgoing one. Without a compositor the X
+  // server forgets what a covered window drew, and the window would show blank until the browser
+  // drew it again a frame or two later; kept, it shows the page it painted underneath at once.
+  void keep_contents(XWindow window) {
+    XSetWindowAttributes attributes{};
+    attributes.backing_store = WhenMapped;
+    x_.change_window_attributes(display_, window, CWBackingStore, &attributes);
   }
 
   bool belongs(XWindow window) {

@@ -61,6 +61,7 @@ std::optional<Xlib> load() {
       bind(x11, "XCloseDisplay", lib.close_display) && bind(x11, "XInternAtom", lib.intern_atom) &&
       bind(x11, "XResourceManagerString", lib.resource_manager_string) && bind(x11, "XQueryTree", lib.query_tree) &&
       bind(x11, "XGetWindowProperty", lib.get_window_property) && bind(x11, "XChangeProperty", lib.change_property) &&
+      bind(x11, "XChangeWindowAttributes", lib.change_window_attributes) &&
       bind(x11, "XGetWindowAttributes", lib.get_window_attributes) &&
       bind(x11, "XTranslateCoordinates", lib.translate_coordinates) && bind(x11, "XSendEvent", lib.send_event) &&
       bind(x11, "XSelectInput", lib.select_input) && bind(x11, "XNextEvent", lib.next_event) &&

@@ -17,6 +17,7 @@ struct Xlib {
   decltype(&XQueryTree) query_tree;
   decltype(&XGetWindowProperty) get_window_property;
   decltype(&XChangeProperty) change_property;
+  decltype(&XChangeWindowAttributes) change_window_attributes;
   decltype(&XGetWindowAttributes) get_window_attributes;
   decltype(&XTranslateCoordinates) translate_coordinates;
   decltype(&XSendEvent) send_event;
