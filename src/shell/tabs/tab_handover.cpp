@@ -90,15 +90,15 @@ bool begin_tab_handover(EventLoopContext& context, std::uint64_t incoming, std::
   platform::WebView* view = context.view_of(incoming);
   if (view == nullptr) return false;
   if (context.tab_view(incoming)->is_child) view->set_bounds(child_view_bounds(*context.ipc_context.window));
+  view->evaluate(preactivate_script(incoming));
+  const std::uint64_t serial = ++context.probe_counter;
+  view->evaluate(probe_script(serial));
   // Stacked directly below the outgoing view, the incoming page paints unseen until it takes over.
   bool placed_under = false;
   if (platform::WebView* upper = context.view_of(outgoing))
     placed_under = view->show_below(*upper);
   else
     view->set_visible(true);
-  view->evaluate(preactivate_script(incoming));
-  const std::uint64_t serial = ++context.probe_counter;
-  view->evaluate(probe_script(serial));
   context.pending_handover = std::make_shared<PendingHandover>(PendingHandover{
       .close_after = close_after, .serial = serial, .incoming = incoming, .outgoing = outgoing, .placed_under = placed_under});
   state.handover = (incoming & kHandoverTabBits) | (serial << kHandoverSerialShift);
