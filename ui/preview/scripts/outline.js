@@ -172,11 +172,11 @@
       files.dir = answer.dir;
       files.listing = answer;
       files.text = text;
-      if (shown === 'files') draw();
+      redraw('files');
     }, function (failure) {
       if (move !== filesMove) return;
       files.error = t('toc.filesFailed', { msg: failure.message });
-      if (shown === 'files') draw();
+      redraw('files');
     });
   }
 
@@ -421,11 +421,11 @@
   }
   var marking = 0;
   window.addEventListener('scroll', function () {
-    if (shown !== 'toc' || marking) return;
+    if (shown !== 'toc' || !isOpen() || marking) return;
     marking = requestAnimationFrame(function () { marking = 0; markReading(); });
   }, { passive: true });
   window.addEventListener('md-content-updated', function (event) {
-    if (shown === 'toc' && (!window.__mdUi || window.__mdUi.headingsUpdated(event))) draw();
+    if (!window.__mdUi || window.__mdUi.headingsUpdated(event)) redraw('toc');
   });
 
   var panel = el('div', '__md_lib');
@@ -462,6 +462,14 @@
     if (shown === 'toc') body.appendChild(outlineView());
     else if (shown === 'files') body.appendChild(filesView());
     else if (last) body.appendChild(shown === 'history' ? historyView(last) : favoritesView(last));
+  }
+
+  // News for some views redraws the sidebar only when it is open on one of them (opening it draws
+  // anew): the outline of a long page walks thousands of headings and lays the page out to mark the
+  // one being read, which a page whose sidebar is closed, or shows another view, need not pay each
+  // time a document is opened or a tab shown.
+  function redraw() {
+    if (isOpen() && Array.prototype.indexOf.call(arguments, shown) >= 0) draw();
   }
 
   // ---- link slots: a few web links from the maker's link service, when one is configured ----
@@ -506,7 +514,7 @@
       .then(function (response) { return response.json(); })
       .then(function (answer) {
         last = answer;
-        draw();
+        redraw('history', 'favorites');
       }, function () { /* the next "library-changed" tries again */ })
       .then(function () { pending = null; });
     return pending;
