@@ -24,7 +24,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { postPath, startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
-import { startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
+import { shownPlaces, startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
 import { frameReports, installTabProbe, tabLayout } from './tab_probe_extension.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -34,6 +34,7 @@ const switches = Number(switchesArgument || 20);
 const reading = readingArgument || 'still';
 const DEADLINE = 180000;
 const SEEN_TIMEOUT_MS = 5000;
+const SWITCH_DEADLINE = 40000;  // the hand-over's own fallback completes a switch after about 30 s
 const watcherProgram = path.join(here, '..', 'build', 'bench', 'screen_region_watch');
 
 // Ordinary prose with headings, lists, code and a table now and then, of about `bytes`.
@@ -115,6 +116,15 @@ try {
     const seen = tabLayout(reports, files.length);
     return seen && seen.items.length === files.length && seen.heading ? seen : null;
   }, { what: 'the strip of the last tab', timeout: DEADLINE });
+  // Where the page's window is on the screen, as X has it: a window manager's frame around it is
+  // not the page's. Every switch must show the incoming window at that same place.
+  const placeNow = () => {
+    const places = shownPlaces(screen.display);
+    if (places.length !== 1) throw new Error(`one window of the program on the screen expected: ${places.join(', ') || 'none'}`);
+    return places[0];
+  };
+  const place = placeNow();
+  [layout.screenX, layout.screenY] = /\+(-?\d+)\+(-?\d+)$/.exec(place).slice(1).map(Number);
   const itemAt = (tab) => {
     const item = layout.items.find((each) => each.id === tab);
     return [Math.round(layout.screenX + item.x + item.width / 3), Math.round(layout.screenY + item.y + item.height / 2)];
@@ -125,13 +135,15 @@ try {
 
   // Clicks the tab; the time until the screen shows `look` (when given), and the switch's log figures.
   const clickTab = async (tab, look) => {
+    if (placeNow() !== place) throw new Error(`the program's window moved from ${place} to ${placeNow()}`);
     await xdotool('mousemove', ...itemAt(tab).map(String));
     await sleep(100);
     const from = stderrLines().length - 1;
     const answer = await watcher.ask(`click ${region} ${look ?? 0} ${look ? SEEN_TIMEOUT_MS : 1}`);
     const [kind, seen, , , at, between] = answer.split(' ');
     const clicked = Number(at) - new Date(Number(at)).setHours(0, 0, 0, 0);
-    const done = await loggedAfter(from, new RegExp(`交接完成（\\w+）→ tab ${tab}$`), `the switch to tab ${tab}`);
+    const done = await waitFor(() => stderrLines().slice(from).find((line) => new RegExp(`交接完成（\\w+）→ tab ${tab}$`).test(line)),
+      { what: `the switch to tab ${tab}`, timeout: SWITCH_DEADLINE });
     const since = stderrLines().slice(from);
     const event = stampOf(since.find((line) => line.includes(`ActivateTab tab ${tab}`)));
     const ack = stampOf(since.find((line) => line.includes(`首帧确认到达 tab ${tab} #`)) ?? done);
