@@ -370,6 +370,16 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
             await handOver('/_tabs/activate', first, 1)
           ];
           for (const each of switches) assert.ok(each.result === 'painted' && each.ms < 2000, JSON.stringify(switches));
+          // The page a switch brings out from under the outgoing one was painted while covered: the X
+          // server keeps what each window of the browser drew (a blank frame otherwise, until redrawn).
+          const env = { ...process.env, DISPLAY: screen.display };
+          const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'quelto'], { env, encoding: 'utf8' })
+            .split('\n').filter(Boolean);
+          assert.ok(windows.length > 0);
+          for (const id of windows) {
+            const info = execFileSync('xwininfo', ['-display', screen.display, '-all', '-id', id], { encoding: 'utf8' });
+            assert.match(info, /Backing Store State: WhenMapped/, id);
+          }
         } catch (error) {
           if (app) error.message += `\n--- quelto stderr ---\n${app.output.stderr.slice(-4000)}`;
           throw error;
