@@ -107,6 +107,21 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         const placed = placeOf(screen.display, shown);
         const shownPage = await waitFor(() => run.browser.contexts().flatMap((c) => c.pages())
           .find((p) => new URL(p.url()).searchParams.get('tab') === '2'), { what: 'the second tab page', timeout: START_DEADLINE });
+        // Each switch lists the incoming tab's window alone, shows it where the main window is (a
+        // window brought back from the minimized state included), and it stays there.
+        const switches = (tab) => run.app.output.stderr.split(`交接完成（painted）→ tab ${tab}\n`).length - 1;
+        for (const [tab, file] of [[1, run.file], [2, second], [1, run.file], [2, second]]) {
+          const before = switches(tab);
+          assert.equal((await post('/_tabs/activate', file)).status, 200);
+          await waitFor(() => switches(tab) > before, { what: `the switch to tab ${tab}`, timeout: START_DEADLINE });
+          await waitFor(() => listed().length === 1 && (tab === 2) === (listed()[0] === shown),
+            { what: `tab ${tab}'s window listed alone`, timeout: START_DEADLINE });
+          const [incoming] = listed();
+          const where = () => JSON.stringify(placeOf(screen.display, incoming));
+          await waitFor(() => where() === JSON.stringify(placed), { what: `tab ${tab}'s window in place: ${where()}`, timeout: 5000 });
+          await new Promise((resolve) => setTimeout(resolve, 1000));
+          assert.equal(where(), JSON.stringify(placed), `tab ${tab}'s window stays in place`);
+        }
         const minimised = () => /_NET_WM_STATE_HIDDEN/.test(xprop(screen.display, shown, '_NET_WM_STATE'));
         const minimiseByThePage = async () => {
           await shownPage.evaluate(() => window.ipc.postMessage('titlebar:min'));
@@ -127,7 +142,6 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         await backInPlace('another start');
         // Switching back lists the first tab's window alone.
         assert.equal((await post('/_tabs/activate', run.file)).status, 200);
-        await logged(run.app, '交接完成（painted）→ tab 1');
         await waitFor(() => listed().length === 1 && listed()[0] !== shown, { what: 'the first tab\'s window listed alone',
           timeout: START_DEADLINE });
       } catch (error) {

@@ -258,10 +258,10 @@ void ChromiumView::restore_window(bool raise, int tries_left) {
   after_restore_request(placement_, tries_left);
 }
 
-void ChromiumView::after_restore_request(std::uint64_t placement, int tries_left) {
+void ChromiumView::after_restore_request(std::uint64_t placement, int tries_left, bool placed) {
   shared_->client->call(
       "Browser.getWindowBounds", {{"windowId", target_.window_id}}, "",
-      [self = std::weak_ptr(self_), placement, tries_left](auto answer) {
+      [self = std::weak_ptr(self_), placement, tries_left, placed](auto answer) {
         const auto alive = self.lock();
         if (!alive || (*alive)->placement_ != placement || !answer) return;
         ChromiumView& view = **alive;
@@ -278,21 +278,24 @@ void ChromiumView::after_restore_request(std::uint64_t placement, int tries_left
           });
         }
         // Back: placed now, then a last look. The window manager may place a window it brings back
-        // by its own rule after the browser read it restored; a look that finds it elsewhere places
-        // it again.
+        // by its own rule after the browser read it restored, and the browser may take a place the
+        // window passed on its way back (the manager animates it from the task bar) for its own: a
+        // look that finds it elsewhere places it again. Until a look finds it in place, what it
+        // reads is still no user's doing.
         const Json wanted = view_window_bounds(view.shared_->frame, view.bounds_);
         const bool misplaced = std::ranges::any_of(std::array{"left", "top", "width", "height"}, [&](const char* key) {
           return wanted.contains(key) && bounds.value(key, Json()) != wanted[key];
         });
-        if (view.restoring_ || (misplaced && tries_left > 0)) {
-          view.restoring_ = false;
+        if (!placed || (misplaced && tries_left > 0)) {
           view.minimized_ = false;
           set_window_bounds(*view.shared_->client, view.target_.window_id, wanted, view.shared_->on_error);
           // A few looks at the most: a window manager that keeps the window elsewhere is not fought.
           view.later(restore_recheck, [placement, tries_left](ChromiumView& again) {
-            if (again.placement_ == placement) again.after_restore_request(placement, tries_left - restore_tries / 4);
+            if (again.placement_ == placement) again.after_restore_request(placement, tries_left - restore_tries / 4, true);
           });
+          return;
         }
+        view.restoring_ = false;
       });
 }
 

@@ -83,7 +83,7 @@ class ChromiumView final : public WebView {
   void place_window(bool raise = true, bool restoring = false);
   // Under a window manager: brings the minimized window back, then places it (see the definition).
   void restore_window(bool raise, int tries_left);
-  void after_restore_request(std::uint64_t placement, int tries_left);
+  void after_restore_request(std::uint64_t placement, int tries_left, bool placed = false);
   void later(std::chrono::milliseconds delay, std::function<void(ChromiumView&)> task);
   void emulate_hidden_size();
   void read_window_frame();
