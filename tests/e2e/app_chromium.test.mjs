@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { postPath, runAttached, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { instanceToken, postPath, runAttached, startApp, userFolders, waitFor } from './app_harness.mjs';
 import { startOpenbox, startXScreen, xprop } from './x_screen.mjs';
 import { captureScreen } from './xwd_png.mjs';
 import { EXPORT_DOCUMENT, writeExportImages } from './export_document.mjs';
@@ -260,7 +260,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         run = await runOn('busy.md', '# Busy tab\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
         const other = path.join(work, 'free.md');
         fs.writeFileSync(other, '# Free tab\n');
-        const { token } = JSON.parse(fs.readFileSync(path.join(run.folders.local, 'quelto', 'live', `${run.app.port}.json`), 'utf8'));
+        const token = instanceToken(run.folders, run.app);
         assert.equal((await postPath(run.app, token, '/_tabs/open', other)).status, 200);
         await logged(run.app, 'TabReady 到达 tab 2');
         const free = await waitFor(() => run.browser.contexts().flatMap((c) => c.pages())
@@ -292,9 +292,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.deepEqual(placed.bounds, { left: 40, top: 0, width: 1200, height: 800, windowState: 'normal' });
         const second = path.join(work, 'second.md');
         fs.writeFileSync(second, '# Second tab\n');
-        // With a display no address with the token is printed: the instance record holds it.
-        const record = path.join(run.folders.local, 'quelto', 'live', `${run.app.port}.json`);
-        const { token } = JSON.parse(fs.readFileSync(record, 'utf8'));
+        const token = instanceToken(run.folders, run.app);
         const post = (route, document) => postPath(run.app, token, route, document);
         assert.equal((await post('/_tabs/open', second)).status, 200);
         await logged(run.app, '交接完成（painted）→ tab 2');
@@ -351,7 +349,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
           });
           app = await startApp(first, { folders, platform: 'linux', env: { DISPLAY: screen.display } });
           await logged(app, 'TabReady 到达 tab 1');
-          const { token } = JSON.parse(fs.readFileSync(path.join(folders.local, 'quelto', 'live', `${app.port}.json`), 'utf8'));
+          const token = instanceToken(folders, app);
           const handOver = async (route, document, tab) => {
             const from = app.output.stderr.length;
             const post = await postPath(app, token, route, document);

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
-import { postPath, programEnv, runAttached, runToExit, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { instanceToken, postPath, programEnv, runAttached, runToExit, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
 import { managedClients, placeOf, shownPlaces, startOpenbox, startXScreen, watchShownWindows, xprop } from './x_screen.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
@@ -91,7 +91,7 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
           { timeout: START_DEADLINE });
         // A second tab: its page's window and the first one's stay hidden, with the browser's own.
-        const { token } = JSON.parse(fs.readFileSync(path.join(run.folders.local, 'quelto', 'live', `${run.app.port}.json`), 'utf8'));
+        const token = instanceToken(run.folders, run.app);
         const post = (route, document) => postPath(run.app, token, route, document);
         const second = path.join(work, 'minimise-second.md');
         fs.writeFileSync(second, '# Second\n');

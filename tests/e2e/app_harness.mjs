@@ -183,6 +183,12 @@ export async function startApp(documentPath, { folders, env = {}, platform = 'fa
   };
 }
 
+// The running program's access token, from its instance record: with a display no address with the
+// token is printed.
+export function instanceToken(folders, app) {
+  return JSON.parse(fs.readFileSync(path.join(folders.local, 'quelto', 'live', `${app.port}.json`), 'utf8')).token;
+}
+
 // A document path posted to one of the program's tab routes, as another instance hands it over.
 export function postPath(app, token, route, document) {
   return fetch(app.origin + route, {
