@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <utility>
 
 #include "platform/web_view/page_bridge.h"
 #include "platform/web_view/view_id.h"
@@ -62,6 +63,46 @@ void send_reported(DevToolsClient& client, const std::string& session, const std
   });
 }
 
+// Document requests of the page's frames, paused at `stage` ("Request" or "Response").
+Json document_pattern(std::string_view stage) {
+  return Json{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", stage}};
+}
+
+// A paused request is at its answer once the answer (or its failure) is known.
+bool at_response_stage(const Json& params) {
+  return params.contains("responseStatusCode") || params.contains("responseErrorReason");
+}
+
+bool all_answered(const std::vector<DevToolsClient::DeferredAnswer>& answers) {
+  return std::ranges::all_of(answers, [](const DevToolsClient::DeferredAnswer& deferred) {
+    return deferred.answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+}
+
+// The view's first document request, let through when it pauses before the set-up is answered and the
+// navigation hook allows it (asked here as the view's handler would ask it); its id, or nothing when
+// the view's handler will meet it.
+std::optional<std::string> release_first_request(DevToolsClient& client, const std::string& session,
+                                                 DevToolsClient::ExpectedEvent& request,
+                                                 const std::vector<DevToolsClient::DeferredAnswer>& prepared,
+                                                 const WebViewOptions& options,
+                                                 std::chrono::steady_clock::time_point deadline) {
+  constexpr auto slice = std::chrono::milliseconds(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (request.params.wait_for(slice) == std::future_status::ready) {
+      const Json params = request.params.get();
+      const auto url = params.value("request", Json::object()).value("url", std::string());
+      if (options.allow_navigation && !options.allow_navigation({.url = url, .user_initiated = false}))
+        return std::nullopt;
+      auto id = params.value("requestId", std::string());
+      client.call("Fetch.continueRequest", {{"requestId", id}}, session);
+      return id;
+    }
+    if (all_answered(prepared)) break;
+  }
+  return std::nullopt;
+}
+
 // The local path of a file: URL (a file dropped on the page), or nothing for any other URL.
 std::optional<std::filesystem::path> dropped_file(std::string_view url) {
   constexpr std::string_view scheme = "file://";
@@ -79,9 +120,12 @@ std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std
                                                                              PageTarget target, WebViewOptions options) {
   DevToolsClient& client = *shared->client;
   const auto deadline = std::chrono::steady_clock::now() + setup_timeout;
-  const Json document_requests{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}};
-  const auto pausing = client.call_all_deferred({{"Fetch.enable", {{"patterns", Json::array({document_requests})}}}},
-                                                target.session_id);
+  // Other documents (data:, about:) never pause, so they load only once the view is ready.
+  const bool request_pauses = options.url.starts_with("http://") || options.url.starts_with("https://");
+  Json patterns = Json::array({document_pattern("Request")});
+  if (request_pauses) patterns.push_back(document_pattern("Response"));
+  const auto pausing =
+      client.call_all_deferred({{"Fetch.enable", {{"patterns", std::move(patterns)}}}}, target.session_id);
   std::vector<DevToolsClient::Command> setup{
       // Scripts for new documents run only where the Page domain is on; bindings report only where
       // the Runtime domain is.
@@ -96,16 +140,26 @@ std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std
     setup.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", frame_watch_script}}});
   }
   auto prepared = client.call_all_deferred(setup, target.session_id);
-  if (shared->cookie) prepared.push_back(*shared->cookie);
   if (auto paused = client.await_all(pausing, deadline); !paused) return std::unexpected(paused.error());
   // The page's renderer may still be starting, and the set-up above waits for it; a navigation over
-  // the network need not. Its document request pauses at the hook, which the main thread answers
-  // only after this returns: the request goes out with the cookie set, and the page commits with its
-  // hooks in. Other documents (data:, about:) never pause, so they load only once the view is ready.
-  const bool request_pauses = options.url.starts_with("http://") || options.url.starts_with("https://");
-  if (request_pauses) send_reported(client, target.session_id, "Page.navigate", {{"url", options.url}}, shared->on_error);
+  // the network need not. Its request goes out as soon as the cookie is set, and its answer waits at
+  // the hook, which the main thread lets through only after this returns: the page commits with its
+  // hooks in.
+  std::optional<std::string> released;
+  if (request_pauses) {
+    auto request = client.expect_event("Fetch.requestPaused", [frame = target.target_id](const Json& params) {
+      return params.value("frameId", std::string()) == frame && !at_response_stage(params);
+    });
+    send_reported(client, target.session_id, "Page.navigate", {{"url", options.url}}, shared->on_error);
+    const bool cookie_set = !shared->cookie || client.await_all({*shared->cookie}, deadline);
+    if (cookie_set) released = release_first_request(client, target.session_id, request, prepared, options, deadline);
+    client.forget_event(request);
+  }
+  if (shared->cookie) prepared.push_back(*shared->cookie);
   if (auto ready = client.await_all(prepared, deadline); !ready) return std::unexpected(ready.error());
   auto view = std::make_unique<ChromiumView>(std::move(shared), std::move(target), std::move(options));
+  view->released_request_ = std::move(released);
+  view->holds_answers_ = request_pauses;
   if (!request_pauses) view->navigate(view->options_.url);
   return view;
 }
@@ -362,6 +416,18 @@ void ChromiumView::on_request_paused(const Json& params) {
   const auto session = target_.session_id;
   const auto go_on = [&] { client->call("Fetch.continueRequest", {{"requestId", request_id}}, session); };
   const auto refuse = [&] { client->call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session); };
+  if (at_response_stage(params)) {
+    go_on();
+    // Only the view's first answer waits for the hooks; later documents pause only at their request.
+    if (std::exchange(holds_answers_, false)) {
+      client->call("Fetch.enable", {{"patterns", Json::array({document_pattern("Request")})}}, session);
+    }
+    return;
+  }
+  if (released_request_ == request_id) {
+    released_request_.reset();
+    return;
+  }
   if (params.value("frameId", std::string()) != target_.target_id) return go_on();
   if (auto file = dropped_file(url)) {
     refuse();

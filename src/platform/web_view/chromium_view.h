@@ -43,7 +43,8 @@ class ChromiumView final : public WebView {
  public:
   // Installs the navigation hook, starts loading the options' URL, installs the message bridge, the
   // background and the colour scheme and waits until the page has them all and the access cookie is
-  // set; the view then places its window and lets the page's request go out (see open()).
+  // set; the page's request may go out meanwhile, but its answer reaches the page only once the view
+  // exists (see open()).
   [[nodiscard]] static std::expected<std::unique_ptr<ChromiumView>, std::string> open(
       std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options);
   ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options);
@@ -101,6 +102,10 @@ class ChromiumView final : public WebView {
   std::uint64_t placement_ = 0;
   bool restoring_ = false;  // the window is on its way back: what it reads meanwhile is no user's doing
   std::shared_ptr<ChromiumView*> self_ = std::make_shared<ChromiumView*>(this);  // for tasks run later
+  // The first document request, let through while the view was set up; its pause still reaches the
+  // handler, which leaves it alone.
+  std::optional<std::string> released_request_;
+  bool holds_answers_ = false;  // document answers pause until the first one has been let through
   // Addresses the page's main frame was last sent to by a click on a link, newest last.
   std::deque<std::string> clicked_links_;
 };

@@ -144,12 +144,14 @@ DevToolsClient::ExpectedEvent DevToolsClient::expect_event(std::string method, E
 std::expected<DevToolsClient::Json, std::string> DevToolsClient::await_event(ExpectedEvent& event,
                                                                              std::chrono::milliseconds timeout) {
   const bool arrived = event.params.wait_for(timeout) == std::future_status::ready;
-  {
-    std::lock_guard lock(mutex_);
-    event_waiters_.erase(event.key);
-  }
+  forget_event(event);
   if (!arrived) return std::unexpected(std::string("the browser did not report it in time"));
   return event.params.get();
+}
+
+void DevToolsClient::forget_event(const ExpectedEvent& event) {
+  std::lock_guard lock(mutex_);
+  event_waiters_.erase(event.key);
 }
 
 void DevToolsClient::listen(const std::string& session, EventHandler handler) { listeners_[session] = std::move(handler); }

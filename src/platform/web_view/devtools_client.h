@@ -75,6 +75,8 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   };
   ExpectedEvent expect_event(std::string method, EventTest test);
   [[nodiscard]] std::expected<Json, std::string> await_event(ExpectedEvent& event, std::chrono::milliseconds timeout);
+  // No longer waited for: the event, when it comes, only reaches its session's listener.
+  void forget_event(const ExpectedEvent& event);
 
   // The events of one session, run on the main thread in the order they arrived.
   void listen(const std::string& session, EventHandler handler);
