@@ -33,6 +33,11 @@ class RecordingWorker {
     wake_.notify_one();
   }
 
+  void finish() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !running_; });
+  }
+
  private:
   void run() {
     std::unique_lock lock(mutex_);
@@ -41,25 +46,34 @@ class RecordingWorker {
       if (queue_.empty()) return;
       std::function<void()> job = std::move(queue_.front());
       queue_.pop_front();
+      running_ = true;
       lock.unlock();
       job();
       job = nullptr;  // its captures are released outside the lock
       lock.lock();
+      running_ = false;
+      if (queue_.empty()) idle_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;  // the queue ran empty
   std::deque<std::function<void()>> queue_;
+  bool running_ = false;
   bool stopping_ = false;
   std::thread thread_;  // last: it starts once the members it uses exist
 };
 
+RecordingWorker& worker() {
+  static RecordingWorker worker;
+  return worker;
+}
+
 }  // namespace
 
-void post_recording(std::function<void()> job) {
-  static RecordingWorker worker;
-  worker.post(std::move(job));
-}
+void post_recording(std::function<void()> job) { worker().post(std::move(job)); }
+
+void finish_recordings() { worker().finish(); }
 
 }  // namespace quelto

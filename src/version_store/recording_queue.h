@@ -9,4 +9,8 @@ namespace quelto {
 
 void post_recording(std::function<void()> job);
 
+// Runs the recordings still queued and returns once they are done: the exit calls it, since it ends
+// the process without running destructors.
+void finish_recordings();
+
 }  // namespace quelto

@@ -38,5 +38,21 @@ TEST(RecordingQueue, QueuedJobsFinishBeforeTheProcessEnds) {
   std::filesystem::remove(marker);
 }
 
+TEST(RecordingQueue, FinishedJobsSurviveAnExitWithoutDestructors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto marker = std::filesystem::temp_directory_path() / "quelto-recording-queue-finish-test";
+  std::filesystem::remove(marker);
+  EXPECT_EXIT(
+      {
+        post_recording([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+        post_recording([&marker] { std::ofstream(marker) << "kept"; });
+        finish_recordings();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  std::filesystem::remove(marker);
+}
+
 }  // namespace
 }  // namespace quelto

@@ -13,6 +13,7 @@
 #include "shell/window/main_window.h"
 #include "shell/window/window_placement.h"
 #include "version_store/recording_hooks.h"
+#include "version_store/recording_queue.h"
 
 namespace quelto {
 
@@ -20,7 +21,10 @@ void exit_app(const platform::Window& window, const std::filesystem::path& docum
   if (auto saved = update_config([&](AppConfig& config) { store_window_placement(placement_of(window), config); });
       !saved)
     fmt::print(stderr, "quelto: cannot save the window placement: {}\n", saved.error());
-  // The line counts of a large document take a while: they run off the window's thread, which waits.
+  // The recordings still queued (a save's versions, a closed tab's) are kept first: the process ends
+  // without destructors. The line counts of a large document take a while: they run off the window's
+  // thread, which waits.
+  finish_recordings();
   if (!document.empty()) std::thread([&document] { record_close_version(document); }).join();
   (void)flush_session_opens();  // a library that cannot be written keeps the file as it was
   flush_positions_if_dirty();
