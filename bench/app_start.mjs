@@ -15,9 +15,9 @@
 // 10 MB document shows its first screen in under 1.5 s. A side that does not get there within a
 // minute is shown as "> 60 s".
 // "first byte" and "served" do not compare like with like: Chromium alone reads its file in the
-// browser process while its first page's renderer is still starting, whereas quelto's page is asked
-// for only once that renderer runs (the view's hooks must be in place first). Compare the first
-// screen and "parsed".
+// browser process as it starts, whereas quelto's page is asked for once the browser answers on its
+// pipe and the view's navigation hook is in place, and its answer then waits at the hook until the
+// view's other hooks are in. Compare the first screen and "parsed".
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
