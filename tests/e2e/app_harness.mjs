@@ -201,11 +201,17 @@ export function postPath(app, token, route, document) {
 // The app's own page of its first tab, reached through the browser's debugging port of a run with
 // QUELTO_DEBUG_PORT set.
 export async function attachToApp(app, debugPort, { timeout = 90000 } = {}) {
-  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
-    { what: 'the debugging port', timeout });
-  const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
-    { what: 'the tab page', timeout });
-  return { browser, page };
+  try {
+    const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
+      { what: 'the debugging port', timeout });
+    const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
+      { what: 'the tab page', timeout });
+    return { browser, page };
+  } catch (error) {
+    // What the program said is the one clue to a start that never got this far.
+    error.message += `\n--- quelto stderr ---\n${app.output.stderr.slice(-4000)}`;
+    throw error;
+  }
 }
 
 // The real program (with its chromium) on the document in user folders of its own, attached to
