@@ -51,16 +51,25 @@ export async function startXScreen() {
   }
 }
 
+// The ids of the program's viewable windows, a line each. The search ends with nothing found, or
+// with an X error when a window it walks goes meanwhile (a browser starting makes and drops
+// windows): it is then made again.
+function searchShownWindows(env) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'quelto'],
+        { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (error) {
+      if (!String(error.stderr).includes('X Error') || attempt === 5) return '';
+    }
+  }
+}
+
 // The places of the program's viewable windows on the screen now, as "WxH+X+Y", off-screen ones
 // left out.
 export function shownPlaces(display) {
   const env = { ...process.env, DISPLAY: display };
-  let ids = '';
-  try {
-    ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'quelto'], { env, encoding: 'utf8' });
-  } catch {
-    return [];  // none found
-  }
+  const ids = searchShownWindows(env);
   const placeOrGone = (id) => {
     try {
       return placeOf(display, id);
