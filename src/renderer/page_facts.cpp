@@ -51,4 +51,12 @@ PageFacts page_facts(const std::shared_ptr<const std::string>& html) {
   return facts;
 }
 
+std::shared_ptr<const std::string> with_image_routes(const std::shared_ptr<const std::string>& html,
+                                                     const PageFacts& facts,
+                                                     const std::optional<std::filesystem::path>& document_folder) {
+  const std::vector<ImgSrcRewrite> rewrites = img_src_rewrites(*html, facts.image_sources, document_folder);
+  if (rewrites.empty()) return html;
+  return std::make_shared<const std::string>(apply_img_src_rewrites(*html, rewrites));
+}
+
 }  // namespace quelto

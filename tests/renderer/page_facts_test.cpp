@@ -27,5 +27,15 @@ TEST(PageFacts, EachTextHasItsOwnFactsWhileItLives) {
   EXPECT_TRUE(plain.image_sources.empty());
 }
 
+TEST(PageFacts, ATextWithoutLocalImagesIsShownAsItIsAndOneWithThemAsOneRewrittenCopy) {
+  const auto web = std::make_shared<const std::string>(R"(<img src="https://example.com/a.png">)");
+  EXPECT_EQ(with_image_routes(web, page_facts(web), std::nullopt), web);
+
+  const auto local = std::make_shared<const std::string>(R"(<p>x</p><img src="a.png">)");
+  const auto shown = with_image_routes(local, page_facts(local), std::nullopt);
+  EXPECT_EQ(*shown, R"(<p>x</p><img src="/_img?src=a.png">)");
+  EXPECT_EQ(*local, R"(<p>x</p><img src="a.png">)");
+}
+
 }  // namespace
 }  // namespace quelto

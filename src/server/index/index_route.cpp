@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "config/window_title.h"
 #include "custom_css/custom_css.h"
@@ -14,7 +13,6 @@
 #include "extensions/page_ext_list.h"
 #include "i18n/i18n.h"
 #include "registry/association_state.h"
-#include "renderer/html_rewrites.h"
 #include "renderer/page_facts.h"
 #include "server/index/document_page.h"
 #include "server/index/loading_page.h"
@@ -58,15 +56,6 @@ std::string new_tab_folder(const AppState& state) {
   return error ? std::string() : working.string();
 }
 
-// The tab's document as the page shows it: shared as the tab holds it, or, when local image sources
-// must name the image route, the one copy that rewrites them.
-std::shared_ptr<const std::string> served_document(const std::shared_ptr<const std::string>& cached,
-                                                   const PageFacts& facts, const std::optional<fs::path>& folder) {
-  const std::vector<ImgSrcRewrite> rewrites = img_src_rewrites(*cached, facts.image_sources, folder);
-  if (rewrites.empty()) return cached;
-  return std::make_shared<const std::string>(apply_img_src_rewrites(*cached, rewrites));
-}
-
 Response serve_loading(const IndexRequest& request, const PageSettings& settings) {
   const fs::path md_file = request.tab->md_file->copy();
   return page_response(loading_page({.title = window_title(md_file, settings.title_format),
@@ -85,7 +74,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
   if (md_file.has_parent_path()) folder = md_file.parent_path();
   std::shared_ptr<const std::string> cached = tab.html.get();
   const PageFacts facts = page_facts(cached);
-  std::shared_ptr<const std::string> html = served_document(cached, facts, folder);
+  std::shared_ptr<const std::string> html = with_image_routes(cached, facts, folder);
 
   TabPageValues values{
       .token = state.token,

@@ -9,7 +9,7 @@
 #include "editor/editor_detection.h"
 #include "fonts/installed_fonts.h"
 #include "i18n/i18n.h"
-#include "renderer/html_rewrites.h"
+#include "renderer/page_facts.h"
 #include "renderer/render_pipeline.h"
 #include "server/bodies/settings_bodies.h"
 #include "server/settings/settings_reply.h"
@@ -93,7 +93,9 @@ Handler preview_html_handler(std::shared_ptr<AppState> state) {
     const auto tab = tab_from_header(*state, request.headers);
     const auto document = tab->md_file->copy();
     const auto folder = document.has_parent_path() ? std::optional(document.parent_path()) : std::nullopt;
-    reply(json_answer(200, {{"html", rewrite_img_srcs(*tab->html.get(), folder)}}));
+    // The facts were found right after the render that this request follows.
+    const auto html = tab->html.get();
+    reply(json_answer(200, {{"html", *with_image_routes(html, page_facts(html), folder)}}));
   };
 }
 

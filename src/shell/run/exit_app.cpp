@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "config/config_transaction.h"
 #include "config/paths.h"
@@ -21,11 +20,11 @@ void exit_app(const platform::Window& window, const std::filesystem::path& docum
   if (auto saved = update_config([&](AppConfig& config) { store_window_placement(placement_of(window), config); });
       !saved)
     fmt::print(stderr, "quelto: cannot save the window placement: {}\n", saved.error());
-  // The recordings still queued (a save's versions, a closed tab's) are kept first: the process ends
-  // without destructors. The line counts of a large document take a while: they run off the window's
-  // thread, which waits.
+  // The close version joins the recordings still queued (a save's versions, a closed tab's) on their
+  // own thread, where the line counts of a large document take their while; the window's thread
+  // waits for them all, since the process ends without destructors.
+  if (!document.empty()) post_recording([document] { record_close_version(document); });
   finish_recordings();
-  if (!document.empty()) std::thread([&document] { record_close_version(document); }).join();
   (void)flush_session_opens();  // a library that cannot be written keeps the file as it was
   flush_positions_if_dirty();
   cleanup_live_sessions(live_dir(), ::getpid());
