@@ -26,6 +26,10 @@ function runOn(name, text, env, config) {
 const xvfb = fs.existsSync('/usr/bin/Xvfb');
 const wmctrl = xvfb && ['/usr/bin/openbox', '/usr/bin/wmctrl'].every((tool) => fs.existsSync(tool));
 
+// Gives the windows a few seconds to reach the places the test then asserts.
+const settled = (display, places) => waitFor(() => JSON.stringify(shownPlaces(display).sort()) === JSON.stringify(places),
+  { what: 'the windows in place', timeout: 5000 }).catch(() => {});
+
 describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
   const xdotool = xvfb && fs.existsSync('/usr/bin/xdotool');
   test('on an X screen: the start shows no window but the main one, where it belongs', { skip: !xdotool && 'Xvfb or xdotool missing' },
@@ -64,7 +68,9 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
           await waitFor(() => shownPlaces(screen.display).length === apps.length, { what: `the ${name} window`, timeout: START_DEADLINE });
         }
         // The default size centred on the screen's one monitor of 1280 x 800, then one step down and
-        // right of it, which would leave the monitor: its corner.
+        // right of it, which would leave the monitor: its corner. On a loaded machine a new window may
+        // be seen for a moment before it is placed.
+        await settled(screen.display, ['1200x800+0+0', '1200x800+40+0']);
         assert.deepEqual(shownPlaces(screen.display).sort(), ['1200x800+0+0', '1200x800+40+0']);
         await Promise.all(apps.map((app) => app.stop()));
         apps.length = 0;
@@ -73,6 +79,7 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
           programEnv(folders, { QUELTO_PLATFORM: 'linux', DISPLAY: screen.display }));
         apps.push({ stop: async () => { welcome.child.kill('SIGKILL'); await welcome.exited; } });
         await waitFor(() => shownPlaces(screen.display).length === 1, { what: 'the welcome window', timeout: START_DEADLINE });
+        await settled(screen.display, ['960x700+160+50']);
         assert.deepEqual(shownPlaces(screen.display), ['960x700+160+50']);
       } finally {
         await Promise.all(apps.map((app) => app.stop()));
