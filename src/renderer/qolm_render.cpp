@@ -4,6 +4,7 @@
 
 #include "renderer/render_pipeline.h"
 #include "strings/utf8.h"
+#include "util/huge_pages.h"
 
 namespace quelto {
 namespace {
@@ -32,7 +33,7 @@ RenderResult qolm_render(std::string_view text, bool hard_soft_breaks, std::uint
   std::string html;
   // Room for the HTML and for what the pipeline's passes add to it in place (attributes, footnote
   // links and section, chunk divs): a large buffer is only reserved, its pages are touched as written.
-  html.reserve(2 * text.size() + 1024);
+  reserve_large(html, 2 * text.size() + 1024);
   Utf8Check utf8;
   const auto take_piece = [&](std::string_view piece) {
     utf8.feed(piece);

@@ -29,6 +29,7 @@
 #include "renderer/source_lines.h"
 #include "strings/unicode_space.h"
 #include "strings/utf8.h"
+#include "util/huge_pages.h"
 
 namespace quelto {
 namespace {
@@ -57,7 +58,7 @@ RenderResult render_marked(const MarkedText& marked, Chunking chunking) {
 
   std::string html;
   // Room for the engine's HTML and what the passes add: the chunks are cut in this buffer.
-  html.reserve(2 * marked.text.size() + 1024);
+  reserve_large(html, 2 * marked.text.size() + 1024);
   Utf8Check utf8;  // of the engine's own output
   const auto take_piece = [&](std::string_view piece) {
     utf8.feed(piece);

@@ -9,6 +9,7 @@
 #include "strings/ascii.h"
 #include "strings/find_text.h"
 #include "strings/unicode_space.h"
+#include "util/huge_pages.h"
 
 namespace quelto {
 namespace {
@@ -86,7 +87,7 @@ class MarkerWriter {
   // large buffer is only reserved: its pages are touched as they are written, and growing it
   // instead would copy the text and touch a second buffer.
   MarkerWriter(std::string_view text, std::int64_t line_base) : text_(text), line_base_(line_base) {
-    out_.reserve(2 * text.size() + 64);
+    reserve_large(out_, 2 * text.size() + 64);
   }
 
   // Writes line i, after its marker if it begins a block.

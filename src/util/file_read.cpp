@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "util/huge_pages.h"
 #include "util/unique_fd.h"
 
 namespace quelto {
@@ -42,7 +43,9 @@ std::expected<std::string, std::error_code> read_up_to(const std::filesystem::pa
   if (whole && hinted > cap) return std::unexpected(make_error_code(FileReadError::too_large));
   std::string bytes;
   // The size is only a hint: the file may grow or shrink while it is read, and /proc files show 0.
-  bytes.resize(std::min(cap, hinted > 0 ? hinted : std::size_t{64 * 1024}) + 1);
+  const std::size_t first_size = std::min(cap, hinted > 0 ? hinted : std::size_t{64 * 1024}) + 1;
+  reserve_large(bytes, first_size);
+  bytes.resize(first_size);
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(std::min(bytes.size() * 2, cap + 1));
