@@ -7,11 +7,8 @@
 
 namespace quelto {
 
-// Asks for huge pages on the whole huge pages inside [data, data + size); a no-op for small ranges
-// and where the kernel refuses.
-void advise_huge_pages(void* data, std::size_t size);
-
-// `text.reserve(size)`, its room advised as above.
+// `text.reserve(size)`, the whole 2 MiB pages inside its room advised to be huge pages; only
+// advice, which the kernel may decline, and none for a room too small to hold such a page.
 void reserve_large(std::string& text, std::size_t size);
 
 }  // namespace quelto
