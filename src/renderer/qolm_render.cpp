@@ -31,8 +31,8 @@ std::unexpected<std::string> engine_output_not_utf8(std::size_t offset) {
 
 RenderResult qolm_render(std::string_view text, bool hard_soft_breaks, std::uint32_t render_flags) {
   std::string html;
-  // Room for the HTML and for what the pipeline's passes add to it in place (attributes, footnote
-  // links and section, chunk divs): a large buffer is only reserved, its pages are touched as written.
+  // Room for the HTML (footnote contents here; the pipeline has its own buffer): a large buffer is only
+  // reserved, its pages are touched as written.
   reserve_large(html, 2 * text.size() + 1024);
   Utf8Check utf8;
   const auto take_piece = [&](std::string_view piece) {
