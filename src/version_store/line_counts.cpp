@@ -13,6 +13,28 @@ namespace {
 
 using LineIds = std::vector<std::uint32_t>;
 
+// Calls `visit` with each line of `text`, as split_lines divides it.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit&& visit) {
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r') {
+      if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    } else if (text[at] != '\n') {
+      continue;
+    }
+    visit(text.substr(start, at + 1 - start));
+    start = at + 1;
+  }
+  if (start < text.size()) visit(text.substr(start));
+}
+
+std::int64_t line_count(std::string_view text) {
+  std::int64_t count = 0;
+  for_each_line(text, [&](std::string_view) { ++count; });
+  return count;
+}
+
 // Each distinct line text gets one number, shared by both sides, so lines compare as integers.
 std::pair<LineIds, LineIds> intern(std::span<const std::string_view> old_lines,
                                    std::span<const std::string_view> new_lines) {
@@ -96,22 +118,15 @@ std::size_t lcs_length(const LineIds& rows, const LineIds& columns) {
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r') {
-      if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
-    } else if (text[at] != '\n') {
-      continue;
-    }
-    lines.push_back(text.substr(start, at + 1 - start));
-    start = at + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
 std::optional<LineCounts> line_counts(std::string_view base, std::string_view content) {
   if (!is_valid_utf8(base) || !is_valid_utf8(content)) return std::nullopt;
+  // A side without lines shares none with the other: a document's first version is counted without
+  // listing, numbering and comparing its lines (for a large one, about half of recording it).
+  if (base.empty() || content.empty()) return LineCounts{.added = line_count(content), .removed = line_count(base)};
   const auto old_lines = split_lines(base);
   const auto new_lines = split_lines(content);
   std::size_t prefix = 0;

@@ -24,6 +24,8 @@ TEST(LineCounts, MinimalCountsOfTypicalChanges) {
       {"every LF becomes CRLF", "a\nb\nc", "a\r\nb\r\nc", 2, 2},
       {"lone CR ends a line", "a\rb\r", "a\rb\rc", 1, 0},
       {"the empty text has no lines", "a\n", "", 0, 1},
+      {"first version with every kind of line end", "", "a\r\nb\n\rc", 4, 0},
+      {"every line removed", "a\r\nb\n\rc", "", 0, 4},
       {"unchanged", "x\ny\n", "x\ny\n", 0, 0},
       {"one line changed in the middle", "1\n2\n3\n4\n", "1\n2\nthree\n4\n", 1, 1},
       {"lines moved", "a\nb\nc\nd\n", "c\nd\na\nb\n", 2, 2},
