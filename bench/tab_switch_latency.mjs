@@ -8,27 +8,13 @@
 // (the rest of a 1 MB body arriving, the reload a suspended page owes for an event it missed).
 //   QUELTO_BINARY=build/src/quelto node bench/tab_switch_latency.mjs [switches=50] [warm-up=6]
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
-import { startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
+import { DEBUG_PORT_ENV, connectBrowser, startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const { chromium } = createRequire(path.join(here, '..', 'ui', 'package.json'))('playwright-core');
 const switches = Number(process.argv[2] || 50);
 const warmUp = Number(process.argv[3] ?? 6);
 const DEADLINE = 120000;
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // About 1 MB of ordinary prose with headings, lists, code and a table now and then.
 function megabyteDocument(name) {
@@ -53,14 +39,12 @@ const files = ['first', 'second'].map((name) => {
   return file;
 });
 const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
-const debugPort = await freePort();
-const app = await startApp(files[0], { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort) } });
+const app = await startApp(files[0], { folders, platform: 'linux', env: DEBUG_PORT_ENV });
 const lines = () => app.output.stderr.split('\n');
 const logged = (text) => waitFor(() => lines().find((line) => line.includes(text)), { what: text, timeout: DEADLINE });
 let browser;
 try {
-  browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
-    { what: 'the debugging port', timeout: DEADLINE });
+  browser = await connectBrowser(folders, { timeout: DEADLINE });
   await app.fetch('/_tabs/open', { method: 'POST', headers: { 'content-type': 'application/json' },
     body: JSON.stringify({ path: files[1] }) });
   await logged('交接完成（painted）→ tab 2');

@@ -9,7 +9,7 @@ namespace quelto::platform {
 std::optional<std::uint16_t> parse_debug_port(std::string_view text) {
   std::uint32_t port = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || port == 0 || port > 65535) {
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || port > 65535) {
     return std::nullopt;
   }
   return static_cast<std::uint16_t>(port);

@@ -3,7 +3,6 @@
 // under headless Chromium.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
@@ -94,15 +93,6 @@ export function spawnProgram(binary, args, env) {
   let ended = null;
   exited.then((result) => { ended = result; });
   return { child, output, exited, ended: () => ended };
-}
-
-export function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 // One run's files under the platform layer: its environment, journal and control channel.
@@ -198,12 +188,28 @@ export function postPath(app, token, route, document) {
   });
 }
 
-// The app's own page of its first tab, reached through the browser's debugging port of a run with
-// QUELTO_DEBUG_PORT set.
-export async function attachToApp(app, debugPort, { timeout = 90000 } = {}) {
+// Has the program's browser take a free debugging port of its own and write it to its profile
+// folder: a port picked here and handed over could be taken by another program (any outgoing
+// connection of the tests running beside) before the browser binds it.
+export const DEBUG_PORT_ENV = { QUELTO_DEBUG_PORT: '0' };
+
+// The browser of a run in the user folders with DEBUG_PORT_ENV, once its debugging port answers;
+// `alive` throws when the run has ended.
+export function connectBrowser(folders, { timeout = 90000, alive = () => {} } = {}) {
+  const portFile = path.join(folders.webviewBase, 'DevToolsActivePort');
+  return waitFor(async () => {
+    alive();
+    // The port's line is whole once the browser's path follows it.
+    const port = fs.existsSync(portFile) && /^(\d+)\n/.exec(fs.readFileSync(portFile, 'utf8'))?.[1];
+    return port && chromium.connectOverCDP(`http://127.0.0.1:${port}`).catch(() => null);
+  }, { what: 'the debugging port', timeout });
+}
+
+// The app's own page of its first tab, reached through the browser's debugging port of a run in the
+// user folders with DEBUG_PORT_ENV.
+export async function attachToApp(app, folders, { timeout = 90000 } = {}) {
   try {
-    const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
-      { what: 'the debugging port', timeout });
+    const browser = await connectBrowser(folders, { timeout });
     const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
       { what: 'the tab page', timeout });
     return { browser, page };
@@ -218,9 +224,8 @@ export async function attachToApp(app, debugPort, { timeout = 90000 } = {}) {
 // through its debugging port; `end()` closes both and removes the folders.
 export async function runAttached(file, { env = {}, config } = {}) {
   const folders = userFolders({ config });
-  const debugPort = await freePort();
-  const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...env } });
-  const attached = await attachToApp(app, debugPort);
+  const app = await startApp(file, { folders, platform: 'linux', env: { ...DEBUG_PORT_ENV, ...env } });
+  const attached = await attachToApp(app, folders);
   return {
     file, app, folders, ...attached,
     async end() {

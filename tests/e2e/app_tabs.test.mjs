@@ -4,30 +4,15 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 import { tempDir } from './harness.mjs';
-import { startApp, userFolders, waitFor } from './app_harness.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const { chromium } = createRequire(path.join(here, '..', '..', 'ui', 'package.json'))('playwright-core');
+import { DEBUG_PORT_ENV, connectBrowser, startApp, userFolders, waitFor } from './app_harness.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const DEADLINE = 90000;
 
 const work = tempDir('quelto-app-tabs-');
 after(() => fs.rmSync(work, { recursive: true, force: true }));
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 test('three documents in tabs: switches finish painted, the strip follows, closing shows the neighbour', async () => {
   const documents = ['one', 'two', 'three'].map((name) => {
@@ -36,11 +21,9 @@ test('three documents in tabs: switches finish painted, the strip follows, closi
     return file;
   });
   const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
-  const debugPort = await freePort();
-  const app = await startApp(documents[0], { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort) } });
+  const app = await startApp(documents[0], { folders, platform: 'linux', env: DEBUG_PORT_ENV });
   const logged = (text) => waitFor(() => app.output.stderr.includes(text), { what: text, timeout: DEADLINE });
-  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
-    { what: 'the debugging port', timeout: DEADLINE });
+  const browser = await connectBrowser(folders, { timeout: DEADLINE });
   const pageOfTab = (id) => waitFor(() => browser.contexts().flatMap((c) => c.pages())
     .find((p) => new URL(p.url()).searchParams.get('tab') === String(id)), { what: `the page of tab ${id}`, timeout: DEADLINE });
   const tabs = async () => (await app.fetch('/_tabs')).json();
@@ -91,11 +74,9 @@ test('a hidden tab catches up when shown: the strip, the language, the fonts; th
   };
   const [first, second, third, fourth] = ['a', 'b', 'c', 'd'].map(file);
   const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
-  const debugPort = await freePort();
-  const app = await startApp(first, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort) } });
+  const app = await startApp(first, { folders, platform: 'linux', env: DEBUG_PORT_ENV });
   const log = () => app.output.stderr;
-  const browser = await waitFor(async () => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
-    { what: 'the debugging port', timeout: DEADLINE });
+  const browser = await connectBrowser(folders, { timeout: DEADLINE });
   // The first tab's page is the start page, whose address names no tab.
   const pageOfTab = (id) => waitFor(() => browser.contexts().flatMap((c) => c.pages())
     .find((p) => (new URL(p.url()).searchParams.get('tab') ?? '1') === String(id)), { what: `the page of tab ${id}`, timeout: DEADLINE });

@@ -4,13 +4,8 @@ import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { freePort, programEnv, spawnProgram, userFolders, waitFor } from './app_harness.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const { chromium } = createRequire(path.join(here, '..', '..', 'ui', 'package.json'))('playwright-core');
+import { DEBUG_PORT_ENV, connectBrowser, programEnv, spawnProgram, userFolders, waitFor } from './app_harness.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const START_DEADLINE = 90000;
@@ -21,14 +16,10 @@ after(() => fs.rmSync(work, { recursive: true, force: true }));
 // Starts the program with the arguments and attaches to the page of its own local server.
 async function runWindow(args) {
   const folders = userFolders();
-  const debugPort = await freePort();
-  const env = programEnv(folders, { QUELTO_PLATFORM: 'linux', QUELTO_DEBUG_PORT: String(debugPort) });
+  const env = programEnv(folders, { QUELTO_PLATFORM: 'linux', ...DEBUG_PORT_ENV });
   const { child, output, exited, ended } = spawnProgram(process.env.QUELTO_BINARY, args, env);
   const alive = () => { if (ended()) throw new Error(`quelto ended (${JSON.stringify(ended())}): ${output.stderr}`); };
-  const browser = await waitFor(async () => {
-    alive();
-    return chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null);
-  }, { what: 'the debugging port', timeout: START_DEADLINE });
+  const browser = await connectBrowser(folders, { timeout: START_DEADLINE, alive });
   const page = await waitFor(() => {
     alive();
     return browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith('http://127.0.0.1:'));

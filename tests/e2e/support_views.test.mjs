@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { attachToApp, freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { DEBUG_PORT_ENV, attachToApp, startApp, userFolders, waitFor } from './app_harness.mjs';
 
 const DEADLINE = 90000;
 const KEY = 'f'.repeat(16) + '0123456789abcdef'.repeat(3);
@@ -96,9 +96,8 @@ describe('the support library in the page', { concurrency: 1 }, () => {
       const folders = userFolders({ config: offeredConfig(site) });
       const file = path.join(work, 'update.md');
       fs.writeFileSync(file, '# Update\n');
-      const debugPort = await freePort();
-      const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...siteEnv(site) } });
-      const { browser, page } = await attachToApp(app, debugPort);
+      const app = await startApp(file, { folders, platform: 'linux', env: { ...DEBUG_PORT_ENV, ...siteEnv(site) } });
+      const { browser, page } = await attachToApp(app, folders);
       const updateDir = path.join(folders.local, 'quelto', 'update');
       const installer = path.join(updateDir, 'quelto-setup-pro-2.0.32.exe');
       try {
@@ -173,9 +172,8 @@ describe('the support library in the page', { concurrency: 1 }, () => {
     fs.writeFileSync(file, '# Feedback\n');
     const attachment = path.join(work, 'screen.png');
     fs.writeFileSync(attachment, Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex'));
-    const debugPort = await freePort();
-    const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort), ...siteEnv(site) } });
-    const { browser, page } = await attachToApp(app, debugPort);
+    const app = await startApp(file, { folders, platform: 'linux', env: { ...DEBUG_PORT_ENV, ...siteEnv(site) } });
+    const { browser, page } = await attachToApp(app, folders);
     try {
       await page.waitForFunction(() => typeof window.__mdOpenFeedback === 'function', null, { timeout: DEADLINE });
       const submit = async (text) => {

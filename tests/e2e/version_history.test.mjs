@@ -4,13 +4,8 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { freePort, startApp, userFolders, waitFor } from './app_harness.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const { chromium } = createRequire(path.join(here, '..', '..', 'ui', 'package.json'))('playwright-core');
+import { DEBUG_PORT_ENV, connectBrowser, startApp, userFolders, waitFor } from './app_harness.mjs';
 
 const DEADLINE = 90000;
 const work = tempDir('quelto-versions-');
@@ -20,12 +15,10 @@ test('open, change on disk, restore the first version from the history view', as
   const file = path.join(work, 'notes.md');
   fs.writeFileSync(file, '# First draft\n\nThe original text.\n');
   const folders = userFolders();
-  const debugPort = await freePort();
-  const app = await startApp(file, { folders, platform: 'linux', env: { QUELTO_DEBUG_PORT: String(debugPort) } });
+  const app = await startApp(file, { folders, platform: 'linux', env: DEBUG_PORT_ENV });
   let browser;
   try {
-    browser = await waitFor(() => chromium.connectOverCDP(`http://127.0.0.1:${debugPort}`).catch(() => null),
-      { what: 'the debugging port', timeout: DEADLINE });
+    browser = await connectBrowser(folders, { timeout: DEADLINE });
     const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
       { what: 'the tab page', timeout: DEADLINE });
     await page.waitForSelector('h1', { timeout: DEADLINE });

@@ -28,7 +28,8 @@ TEST(DebugPort, OnlyAPortNumberIsAccepted) {
   EXPECT_EQ(parse_debug_port("9222"), 9222);
   EXPECT_EQ(parse_debug_port("1"), 1);
   EXPECT_EQ(parse_debug_port("65535"), 65535);
-  for (const char* refused : {"", "0", "65536", "-1", "+9222", " 9222", "9222 ", "9222 --no-sandbox", "0x10", "99999999999"}) {
+  EXPECT_EQ(parse_debug_port("0"), 0);
+  for (const char* refused : {"", "65536", "-1", "+9222", " 9222", "9222 ", "9222 --no-sandbox", "0x10", "99999999999"}) {
     EXPECT_EQ(parse_debug_port(refused), std::nullopt) << refused;
   }
   ScopedEnv env{{"QUELTO_DEBUG_PORT", "9333"}};

@@ -17,7 +17,7 @@ struct BrowserLaunchSettings {
 // Chromium's arguments after the program name: the DevTools pipe, the profile folder, no network
 // traffic of the browser's own, headless without a display, and the shell's arguments translated
 // (Edge's own features dropped, the occlusion feature as Chromium's switch that keeps covered
-// windows rendering, a debugging port kept only when it is 1 to 65535).
+// windows rendering, a debugging port kept only when it is 0 to 65535).
 std::vector<std::string> chromium_arguments(const BrowserLaunchSettings& settings);
 
 // Whether windows can be shown: DISPLAY names an X display.

@@ -71,7 +71,7 @@ struct WebContextOptions {
   std::filesystem::path user_data_dir;
   // The shell's additional browser arguments, as one text of space-separated options; each is
   // translated to what Chromium understands (unknown features dropped, a remote-debugging port kept
-  // only when it is a number from 1 to 65535).
+  // only when it is a number from 0 to 65535).
   std::string browser_arguments;
   bool devtools_enabled = false;
   PostToMain post;

@@ -10,7 +10,7 @@
 namespace quelto {
 
 // The browser arguments of the process's web context: the features switched off, and a remote
-// debugging port when QUELTO_DEBUG_PORT holds one (1 to 65535).
+// debugging port when QUELTO_DEBUG_PORT holds one (0 to 65535).
 std::string tab_browser_arguments();
 
 struct TabWebViewRequest {

@@ -31,7 +31,7 @@ TEST(ChromiumArguments, ShellArgumentsAreTranslated) {
        {"--disable-features=Translate", "--disable-backgrounding-occluded-windows"}, {}},
       {features + " --remote-debugging-port=9333", {"--remote-debugging-port=9333"}, {}},
       {features + " --remote-debugging-port=", {}, {"--remote-debugging-port="}},
-      {features + " --remote-debugging-port=0", {}, {"--remote-debugging-port="}},
+      {features + " --remote-debugging-port=0", {"--remote-debugging-port=0"}, {}},
       {features + " --remote-debugging-port=65536", {}, {"--remote-debugging-port="}},
       {features + " --remote-debugging-port=12ab", {}, {"--remote-debugging-port="}},
       {"--disable-features=msWebOOUI", {}, {"--disable-features="}},
