@@ -188,7 +188,10 @@ void ChromiumView::command(const std::string& method, Json params) {
   send_reported(*shared_->client, target_.session_id, method, std::move(params), shared_->on_error);
 }
 
-void ChromiumView::navigate(const std::string& url) { command("Page.navigate", {{"url", url}}); }
+void ChromiumView::navigate(const std::string& url) {
+  host_navigating_ = true;
+  command("Page.navigate", {{"url", url}});
+}
 
 // A hidden view's window is parked already: hiding it again, or sizing it while hidden, would only
 // queue more window commands ahead of the switch the browser is busy with. Its page takes the size
@@ -233,6 +236,7 @@ void ChromiumView::evaluate(const std::string& script, JsonCallback on_result) {
     shared_->client->call("Runtime.evaluate", std::move(params), target_.session_id);
     return;
   }
+  params["awaitPromise"] = true;
   shared_->client->call("Runtime.evaluate", std::move(params), target_.session_id,
                         [done = std::move(on_result)](auto answer) { done(script_outcome(answer)); });
 }
@@ -396,6 +400,17 @@ void ChromiumView::on_event(const std::string& method, const Json& params) {
     deliver(params.value("payload", std::string()));
   } else if (method == "Fetch.requestPaused") {
     on_request_paused(params);
+  } else if (method == "Page.javascriptDialogOpening" && params.value("type", std::string()) == "beforeunload") {
+    // The page asks to stay. What the host navigates goes ahead; anything else (the page's own
+    // navigations ask nothing) is the user closing the window, which waits for the host.
+    const bool leave = host_navigating_;
+    command("Page.handleJavaScriptDialog", {{"accept", leave}});
+    if (!leave && options_.on_unload_refused) {
+      auto refused = options_.on_unload_refused;  // the handler may close this view
+      refused();
+    }
+  } else if (method == "Page.frameNavigated") {
+    if (params.value("frame", Json::object()).value("id", std::string()) == target_.target_id) host_navigating_ = false;
   } else if (method == "Page.frameRequestedNavigation") {
     constexpr std::size_t kKept = 8;
     if (params.value("frameId", std::string()) != target_.target_id || params.value("reason", std::string()) != "anchorClick")

@@ -108,6 +108,7 @@ class ChromiumView final : public WebView {
   bool holds_answers_ = false;  // document answers pause until the first one has been let through
   // Addresses the page's main frame was last sent to by a click on a link, newest last.
   std::deque<std::string> clicked_links_;
+  bool host_navigating_ = false;  // navigate() was called and no document has committed since
 };
 
 }  // namespace quelto::platform

@@ -106,6 +106,9 @@ struct WebViewOptions {
   std::function<bool(const NavigationRequest& request)> allow_navigation;
   // Files dropped on the view; the view itself never navigates to a dropped file.
   std::function<void(std::vector<std::filesystem::path>)> on_drop;
+  // The page asked to stay when it was to be unloaded by none of its own doing and not by navigate():
+  // the user is closing its window while it holds unsaved work. The view stays; the host decides.
+  std::function<void()> on_unload_refused;
 };
 
 class WebView {
@@ -127,7 +130,7 @@ class WebView {
   virtual void focus() = 0;
 
   // Runs a script in the page; the callback, when given, gets the JSON of its value (null when it has
-  // none) or the exception's text.
+  // none; for a promise, the value it settles with, once it has) or the exception's text.
   virtual void evaluate(const std::string& script, JsonCallback on_result = {}) = 0;
 
   // The colour shown where the page paints nothing (transparent parts, before the first paint).

@@ -19,6 +19,7 @@
 #include "shell/tabs/tab_handover.h"
 #include "shell/tabs/tab_lifecycle.h"
 #include "shell/context/tab_log.h"
+#include "shell/run/page_flush.h"
 #include "shell/tabs/tab_probe_script.h"
 #include "strings/ascii.h"
 #include "strings/bool_text.h"
@@ -71,23 +72,18 @@ void on_resized(EventLoopContext& context, std::uint32_t width, std::uint32_t he
     tab_view.view->set_bounds({.x = 0, .y = 0, .width = width, .height = height});
 }
 
-// Pages with unsaved edits get a moment to save them before the process ends.
+// Pages with unsaved edits write them before the process ends; the window stays when one could not.
 void on_close_requested(EventLoopContext& context) {
   if (context.closing) return;
-  const TabList tabs = context.ipc_context.state->tabs.read([](const TabList& list) { return list; });
-  bool flushing = false;
-  for (const auto& tab : tabs) {
-    platform::WebView* view = context.view_of(tab->id);
-    if (!tab->editing || view == nullptr) continue;
-    evaluate_in(view, "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()");
-    flushing = true;
-  }
-  if (!flushing || !context.post_task) exit_with_window(context.ipc_context);
   context.closing = true;
-  std::thread([post = context.post_task, ipc = context.ipc_context] {
-    std::this_thread::sleep_for(milliseconds(150));
-    post([ipc] { exit_with_window(ipc); });
-  }).detach();
+  const TabList tabs = context.ipc_context.state->tabs.read([](const TabList& list) { return list; });
+  std::vector<std::uint64_t> ids;
+  for (const auto& tab : tabs) ids.push_back(tab->id);
+  flush_editing_pages(context, ids, [&context](const FailedFlushes& failed) {
+    if (failed.empty()) exit_with_window(context.ipc_context);
+    context.closing = false;
+    fmt::print(stderr, "[tab] 有 {} 个标签页的编辑未能保存，窗口保留\n", failed.size());
+  });
 }
 
 // The local file a "file://" URL names; other addresses name none.
@@ -149,12 +145,13 @@ void close_tabs(EventLoopContext& context, const ev::CloseTabs& close) {
     delayed_event_thread(context.ipc_context.state, milliseconds(200), close);
     return;
   }
-  for (const std::uint64_t id : close.ids) {
-    const auto tab = tab_by_id(*context.ipc_context.state, id);
-    if (tab && tab->editing)
-      evaluate_in(context.view_of(id), "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()");
-  }
-  delayed_event_thread(context.ipc_context.state, milliseconds(150), ev::CloseTabsNow{close.ids, close.window});
+  // A tab whose page could not save its text stays open; its page said why.
+  flush_editing_pages(context, close.ids, [state = context.ipc_context.state, close](const FailedFlushes& failed) {
+    ev::CloseTabsNow now{.ids = {}, .window = close.window};
+    for (const std::uint64_t id : close.ids)
+      if (!failed.contains(id)) now.ids.push_back(id);
+    if (!now.ids.empty()) send_user_event(*state, std::move(now));
+  });
 }
 
 // A tab whose page edits closes as a set of tabs does: its page writes the pending text first, and

@@ -29,6 +29,11 @@ platform::WebViewOptions tab_webview_builder(const TabWebViewRequest& request, c
   options.on_drop = [context](const std::vector<std::filesystem::path>& paths) {
     handle_drag_drop(context, paths);
   };
+  // A page with unsaved work kept its window open: the window closes the way its close button does,
+  // the pages writing their text first.
+  options.on_unload_refused = [context] {
+    if (context.request_close) context.request_close();
+  };
   return options;
 }
 

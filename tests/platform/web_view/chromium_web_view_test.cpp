@@ -110,6 +110,11 @@ TEST_F(ChromiumWebView, PagesTalkToTheShellAndTheShellToThePages) {
   const auto thrown = evaluate(*view, "throw new Error('boom')");
   ASSERT_FALSE(thrown);
   EXPECT_NE(thrown.error().find("boom"), std::string::npos);
+  // A page's answer that takes its time (a save before closing) arrives once it has settled.
+  EXPECT_EQ(evaluate(*view, "new Promise((done) => setTimeout(() => done(false), 300))"), "false");
+  const auto refused = evaluate(*view, "Promise.reject(new Error('no disk'))");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("no disk"), std::string::npos);
 
   // The navigation hook sees document navigations and can stop them before any request leaves.
   view->evaluate("location.href = '/blocked'");

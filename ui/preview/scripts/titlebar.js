@@ -122,12 +122,13 @@
     return null;
   }
 
-  // This page's own tab writes its pending edits before it asks to go: the shell closes a single tab
-  // at once, and a save that arrives after its tab has gone has no document to go to.
+  // This page's own tab writes its pending edits before it asks to go, and stays when they could not
+  // be written (the editing mode said why): a save that arrives after its tab has gone has no
+  // document to go to.
   function closeTab(id) {
     var message = 'tab-close:' + id;
     if (String(id) !== String(window.__MD_TAB)) { post(message); return; }
-    Promise.resolve(window.__mdFlushBeforeClose()).catch(function () {}).then(function () { post(message); });
+    window.__mdFlushBeforeClose().then(function (saved) { if (saved) post(message); });
   }
 
   strip.addEventListener('click', function (event) {
@@ -206,10 +207,13 @@
   // ---- editing state and closing ----
   window.__mdTabEditing = function (on) { post('tab-editing:' + (on ? '1' : '0')); };
 
-  // Pending edits of an editing mode are written before the tab or window goes.
+  // Pending edits of an editing mode are written before the tab or window goes. Settles with false
+  // when they could not be (the editing mode has told the user why) and the tab must stay, else with
+  // true; the shell waits for it.
   window.__mdFlushBeforeClose = function () {
     var flush = window.__mdEditFlush;
-    try { return typeof flush === 'function' ? flush() : undefined; } catch (e) { return undefined; }
+    return new Promise(function (resolve) { resolve(typeof flush === 'function' ? flush() : true); })
+      .then(function (saved) { return saved !== false; }, function () { return false; });
   };
 
   // ---- the welcome dialog over the whole window ----
