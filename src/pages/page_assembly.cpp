@@ -48,8 +48,9 @@ std::string script_list(std::string_view html, const PageOptions& options) {
   append_script_blocks(list, {zoom_fonts, html_to_md, rich_copy});
   if (!options.lazy) {
     append_script_blocks(list, {snippets});
-    if (options.not_edit_preview) append_script_blocks(list, {edit_mode, live_edit, live_table, live_commands, live_toolbar,
-                                                          live_menu, live_gap, live_diagram});
+    if (options.not_edit_preview)
+      append_script_blocks(list, {line_ends, edit_mode, live_edit, live_table, live_commands, live_toolbar, live_menu,
+                                  live_gap, live_diagram});
   }
   append_script_blocks(list, {table_viewer, table_widths, image_viewer});
   if (!tab_page) append_script_blocks(list, {mindmap});

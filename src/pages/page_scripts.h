@@ -43,6 +43,7 @@ enum class PageScript : std::uint8_t {
   html_to_md,
   rich_copy,
   snippets,
+  line_ends,
   edit_mode,
   live_edit,
   live_table,

@@ -58,6 +58,9 @@ Handler editor_content_handler(std::shared_ptr<AppState> state) {
     }
     const std::string shown = path_text(document);
     debug_log(fmt::format("{}request /_edit/content for path={}", kTag, shown));
+    // Taken before the read: a change between the two makes the stamp older than the text, so the
+    // page's next check reads the text again rather than missing the change.
+    const auto stamp = file_stamp(document);
     auto text = read_text_fallback(document);
     if (!text) {
       debug_log(fmt::format("{}read error: {}", kTag, text.error()));
@@ -67,7 +70,14 @@ Handler editor_content_handler(std::shared_ptr<AppState> state) {
     debug_log(fmt::format("{}read success, content_len={}, path={}", kTag, text->size(), shown));
     debug_log(fmt::format("{}content preview={}", kTag,
                           nlohmann::json(std::string(first_characters(*text, kPreviewCharacters))).dump()));
-    reply(json_answer(200, {{"content", std::move(*text)}, {"path", shown}}));
+    nlohmann::json answer{{"content", std::move(*text)}, {"path", shown}};
+    // What the page sends back as expect_mtime and expect_size to learn cheaply that the file is
+    // still the one it read, before a save replaces it.
+    if (stamp) {
+      answer["mtime"] = stamp->mtime_ms;
+      answer["size"] = stamp->size;
+    }
+    reply(json_answer(200, answer));
   };
 }
 

@@ -109,8 +109,17 @@ TEST_F(EditorApiRoutes, SaveRefusesAnotherDocumentABlankTabAndAFailedWriteLeaves
 
 TEST_F(EditorApiRoutes, ContentAnswersSameLiveOrTheText) {
   write_file(document, "\xEF\xBB\xBFhello\n");
-  EXPECT_EQ(call("GET", "/_edit/content").dump(),
-            nlohmann::json({{"content", "hello\n"}, {"path", document.string()}}).dump());
+  const auto read = call("GET", "/_edit/content");
+  const auto stamp = file_stamp(document);
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(read.dump(), nlohmann::json({{"content", "hello\n"},
+                                         {"mtime", stamp->mtime_ms},
+                                         {"path", document.string()},
+                                         {"size", 9}})
+                             .dump());
+  // The stamp of the text read is what the page sends back to learn that the file is unchanged.
+  EXPECT_EQ(call("GET", "/_edit/content?expect_mtime=" + read["mtime"].dump() + "&expect_size=9").dump(),
+            R"({"same":true})");
   const auto saved = call("POST", "/_edit/save", R"({"content":"saved\n"})");
   const std::string mtime = saved["mtime"].dump(), size = saved["size"].dump();
   EXPECT_EQ(call("GET", "/_edit/content?expect_mtime=" + mtime + "&expect_size=" + size).dump(), R"({"same":true})");

@@ -197,7 +197,7 @@
         editorFollow(s);
       }, { passive: true });
       // The frame shows the disk text; the editor may already hold more.
-      if (typeof win.__mdSetShownSource === 'function') win.__mdSetShownSource(s.diskText);
+      if (typeof win.__mdSetShownSource === 'function') win.__mdSetShownSource(s.saved);
       updatePreview(s);
     });
   }
@@ -248,14 +248,50 @@
     if (window.ipc) window.ipc.postMessage('native-paste');
   }
 
-  // Resolves true once the text is on disk. `final` marks the last save of the session.
+  function stampOf(answer) {
+    return answer.mtime != null && answer.size != null ? { mtime: answer.mtime, size: answer.size } : null;
+  }
+
+  // The file's answer from /_edit/content when its text changed on disk since the editor took it;
+  // null when it did not, or when that cannot be told (a live session's text, a read that failed).
+  // The file as the editor last read or wrote it is answered "same", without its text.
+  function outsideChange(s) {
+    var stamp = s.stamp;
+    var query = stamp ? '?expect_mtime=' + stamp.mtime + '&expect_size=' + stamp.size : '';
+    return fetch('/_edit/content' + query, { cache: 'no-store' }).then(ui.jsonAnswer).then(function (answer) {
+      if (answer.same || answer.live || typeof answer.content !== 'string') return null;
+      if (answer.content !== s.disk) return answer;
+      s.stamp = stampOf(answer);
+      return null;
+    }, function () { return null; });
+  }
+
+  // Resolves true once the text is on disk, with the line ends the file had. `final` marks the last
+  // save of the session. Saves run one after another; a file changed on disk meanwhile is not written
+  // over before the writer has chosen (the save then resolves false and the choice acts by itself).
   function save(s, options) {
-    if (s.cancelled) return Promise.resolve(false);
-    var text = s.editor.getValue();
+    if (s.cancelled || askingAboutOutside()) return Promise.resolve(false);
+    s.saving = s.saving.then(function () {
+      if (s.cancelled || askingAboutOutside()) return false;
+      return outsideChange(s).then(function (theirs) {
+        if (!theirs) return write(s, options);
+        // Nothing of the writer's would be written over: the editor takes the file's text.
+        if (!dirty(s)) takeDisk(s, theirs);
+        else askAboutOutside(s, theirs);
+        return false;
+      });
+    });
+    return s.saving;
+  }
+
+  function write(s, options) {
+    var value = s.editor.getValue();
+    var text = window.__mdLineEnds.restore(s.disk, value);
     return postSave(text, s.path, options).then(function (answer) {
       if (answer.ok) {
-        s.savedText = text;
-        s.diskText = text;
+        s.disk = text;
+        s.saved = value;
+        s.stamp = stampOf(answer);
         if (options.manual) ui.toast(t('editMode.saved'), 'success', 1500);
         return true;
       }
@@ -268,7 +304,65 @@
     });
   }
 
-  function dirty(s) { return !!s.editor && s.editor.getValue() !== s.savedText; }
+  function dirty(s) { return !!s.editor && s.editor.getValue() !== s.saved; }
+
+  // The file's text in the editor, as one undo step: Ctrl+Z brings the writer's text back.
+  function takeDisk(s, answer) {
+    s.disk = answer.content;
+    s.stamp = stampOf(answer);
+    s.editor.setValue(answer.content);
+    s.saved = s.editor.getValue();
+  }
+
+  // ---- a file changed on disk under unsaved text ----
+  function askingAboutOutside() {
+    return !!(document.getElementById('__md_dialog_outsidechange') || document.querySelector('.__md_viewer_outsidechange'));
+  }
+
+  // The writer keeps their text (the save keeps the file's as a version first), takes the file's
+  // (theirs stays in the editor's undo), or sees the two side by side before choosing. Closing the
+  // question chooses nothing: the text stays unsaved in the editor, and the next save asks again.
+  function askAboutOutside(s, theirs) {
+    if (askingAboutOutside()) return;
+    var choices = [
+      { key: 'settingsPanel.scReload', run: function () { if (!s.cancelled && s.editor) takeDisk(s, theirs); } },
+      { key: 'editMode.save', run: function () {
+        s.saving = s.saving.then(function () { return s.cancelled ? false : write(s, { manual: true }); });
+      } }
+    ];
+    ui.dialog({
+      name: 'outsidechange', titleKey: 'liveEdit.externalChange',
+      body: ui.label(ui.el('p', '__md_dialog_text'), 'liveEdit.confirmOverwrite'),
+      buttons: [{ key: 'common.cancel' }, { key: 'history.diff', primary: true, run: function () {
+        // Shown once the question has gone, so that one of the two is always up until the writer chose.
+        setTimeout(function () { compareWithDisk(s, theirs, choices); }, 0);
+      } }].concat(choices)
+    });
+  }
+
+  // The file's text (left) beside the editor's (right), with the same choices.
+  function compareWithDisk(s, theirs, choices) {
+    if (!s.editor) return;
+    var cm = window.__cm6;
+    var stage = ui.el('div', '__md_outside_compare');
+    var shown = null;
+    var tools = [ui.el('span', '__md_viewer_hint', t('liveEdit.externalChange'))].concat(choices.map(function (choice) {
+      var node = ui.label(ui.button('__md_link_button'), choice.key);
+      node.addEventListener('click', function () {
+        shown.close();
+        choice.run();
+      });
+      return node;
+    }));
+    var merge = null;
+    shown = ui.viewer({ name: 'outsidechange', tools: tools, stage: stage, onClose: function () { merge.destroy(); } });
+    var readOnly = [cm.EditorState.readOnly.of(true), cm.EditorView.editable.of(false), cm.EditorView.lineWrapping];
+    merge = new cm.MergeView({
+      a: { doc: theirs.content, extensions: readOnly },
+      b: { doc: s.editor.getValue(), extensions: readOnly },
+      parent: stage, highlightChanges: true, gutter: true, collapseUnchanged: { margin: 3, minSize: 4 }
+    });
+  }
 
   // ---- find and replace over the source while the split view is open ----
   function findTarget() {
@@ -332,10 +426,12 @@
   function open(answer, snippets) {
     var startLine = topReadingLine();
     var layout = buildLayout();
+    // `disk` is the file's text as last read or written, its line ends kept; `saved` the editor's
+    // text of it (the editor works in line feeds); `stamp` what the server answers "same" to.
     var s = {
-      layout: layout, path: answer.path || '', diskText: answer.content, savedText: answer.content,
-      previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0, editorQuietUntil: 0,
-      cancelled: false, hugeNoticeShown: false, editor: null, readingScroll: window.scrollY
+      layout: layout, path: answer.path || '', disk: answer.content, saved: null, stamp: stampOf(answer),
+      saving: Promise.resolve(true), previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0,
+      editorQuietUntil: 0, cancelled: false, hugeNoticeShown: false, editor: null, readingScroll: window.scrollY
     };
     session = s;
     document.documentElement.classList.add('__md_split_on');  // hides the reading view's blocks
@@ -353,6 +449,7 @@
         previewFollow(s, line);
       }
     });
+    s.saved = s.editor.getValue();
     if (startLine > 1) s.editor.scrollToLine(startLine);
     watchFrame(s);
     // A pane that changes size moves every line: the editor measures again.
@@ -392,7 +489,7 @@
 
   function close(s) {
     clearTimeout(s.previewTimer);
-    kept = { text: s.editor.getValue(), history: s.editor.getHistoryJSON() };
+    kept = { text: s.disk, history: s.editor.getHistoryJSON() };
     if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
     delete window.__mdFindTarget;
     s.editor.destroy();
@@ -417,9 +514,32 @@
     return s && dirty(s) ? save(s, { final: true, keepalive: true }) : undefined;
   };
 
-  // A tab or window that goes without asking first (a single tab's close, a reload) still takes the
-  // text along: the request outlives the page.
-  window.addEventListener('pagehide', function () { window.__mdEditFlush(); });
+  // Closing the window over unsaved text is refused at first: the host then closes it as its close
+  // button does, once the text is written. The page's own navigations (announced by the navigation
+  // event, which comes before) go ahead.
+  var navigatingItself = false;
+  if (window.navigation) {
+    window.navigation.addEventListener('navigate', function () {
+      navigatingItself = true;
+      setTimeout(function () { navigatingItself = false; }, 0);
+    });
+  }
+  window.addEventListener('beforeunload', function (event) {
+    var s = session;
+    if (!s || s.cancelled || navigatingItself || !dirty(s)) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+
+  // A page that goes without asking first (a reload) still takes the text along: the request outlives
+  // the page, for a text the browser lets it carry. There is no time left to ask about a change on
+  // disk: the save keeps the file's text as a version before it writes. The in-place editing of the
+  // same page flushes through the same hook.
+  window.addEventListener('pagehide', function () {
+    var s = session;
+    if (!s) window.__mdEditFlush();
+    else if (dirty(s) && !s.cancelled) write(s, { final: true, keepalive: true });
+  });
 
   // The tab's page events while the split view is open; true when handled here.
   window.__mdEditorPageEvent = function (text) {
@@ -431,15 +551,14 @@
       return false;
     }
     if (text === 'reload' || text === 'preview-update') {
-      // A change from outside reaches an editor without unsaved text; the preview follows the editor.
-      if (!dirty(s)) {
-        readContent().then(function (answer) {
-          if (s !== session || dirty(s) || answer.content === s.diskText) return;
-          s.diskText = answer.content;
-          s.savedText = answer.content;
-          s.editor.setValue(answer.content);
-        }).catch(function () {});
-      }
+      // A change from outside reaches an editor without unsaved text; over unsaved text it is
+      // announced now and asked about before the next save. The preview follows the editor.
+      // After the saves under way: the event may be the echo of one, which its answer tells.
+      s.saving.then(function () { return outsideChange(s); }).then(function (theirs) {
+        if (!theirs || s !== session || !s.editor) return;
+        if (!dirty(s)) takeDisk(s, theirs);
+        else ui.toast(t('liveEdit.externalChange'), null, 4000);
+      });
       updatePreview(s);
       return true;
     }
