@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kNone = std::string_view::npos;
+constexpr std::string_view kMarkerOpen = "<!--__QUELTO_SL:";
+constexpr std::string_view kMarkerClose = "__-->\n";
 
 // "^#{1,6}\s+"
 bool is_heading(std::string_view t) {
@@ -242,13 +244,11 @@ class MarkerWriter {
     if (marked_) return;
     marked_ = true;
     copy_to(offset_of(line_));
-    constexpr std::string_view kOpen = "<!--__QUELTO_SL:";
-    constexpr std::string_view kClose = "__-->\n";
     char number[24];
     char* const end = std::to_chars(number, number + sizeof number, line_base_ + 1 + i).ptr;
-    out_.append(kOpen);
+    out_.append(kMarkerOpen);
     out_.append(number, static_cast<std::size_t>(end - number));
-    out_.append(kClose);
+    out_.append(kMarkerClose);
   }
 
   std::string_view text_;
@@ -303,6 +303,22 @@ MarkedText mark_source_lines(std::string_view text, std::int64_t line_base, Foot
 
 std::string inject_source_lines(std::string_view text, std::int64_t line_base) {
   return mark_source_lines(text, line_base, FootnoteDefinitionLines::kKept).text;
+}
+
+std::vector<std::uint64_t> block_start_lines(std::string_view text) {
+  const std::string marked = mark_source_lines(text, 0, FootnoteDefinitionLines::kTakenOut).text;
+  std::vector<std::uint64_t> starts;
+  SourceLines lines(marked);
+  while (const std::optional<std::string_view> line = lines.next()) {
+    if (!line->starts_with(kMarkerOpen)) continue;
+    const std::string_view digits = line->substr(kMarkerOpen.size());
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    const std::string_view close = kMarkerClose.substr(0, kMarkerClose.size() - 1);  // without its line feed
+    if (error == std::errc() && std::string_view(end, digits.data() + digits.size()) == close)
+      starts.push_back(number);
+  }
+  return starts;
 }
 
 }  // namespace quelto

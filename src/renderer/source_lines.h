@@ -42,4 +42,8 @@ MarkedText mark_source_lines(std::string_view text, std::int64_t line_base, Foot
 // The marked text alone, every line kept.
 std::string inject_source_lines(std::string_view text, std::int64_t line_base);
 
+// The lines (from 1) of a whole document before which its render writes a marker, ascending: where
+// the blocks that carry a data-md-line attribute on its page begin.
+std::vector<std::uint64_t> block_start_lines(std::string_view text);
+
 }  // namespace quelto

@@ -21,4 +21,7 @@ using LogLine = std::function<void(std::string_view)>;
 [[nodiscard]] std::expected<std::string, std::string> read_text_fallback(const std::filesystem::path& path,
                                                                          const LogLine& log);
 
+// The same text of bytes already read.
+std::string document_text(std::string bytes);
+
 }  // namespace quelto

@@ -184,6 +184,35 @@ TEST_F(EditorApiRoutes, ToggleFlipsTheBoxInTheFileAndRefusesWhatItCannotDo) {
   EXPECT_EQ(read_file(document), "intro\r\n\r\n- [ ] a\r\n- [ ] b\r\n");
 }
 
+// A click names the page's block (its first line) and the box's place among the block's boxes: it
+// flips that box or, when the block holds no such box, nothing at all.
+TEST_F(EditorApiRoutes, ToggleFlipsABoxOfTheClickedBlockOrNone) {
+  const std::string quoted = "- [ ] a\n- [ ] b\n\n> - [ ] quoted\n\n1. [ ] numbered\n";
+  const struct {
+    std::string file;
+    std::string click;   // the request body
+    std::string after;   // the file afterwards; "" when the click is refused and the file left alone
+  } cases[] = {
+      {quoted, R"({"line":4,"index":0,"count":1})", "- [ ] a\n- [ ] b\n\n> - [x] quoted\n\n1. [ ] numbered\n"},
+      {quoted, R"({"line":6,"index":0,"count":1})", "- [ ] a\n- [ ] b\n\n> - [ ] quoted\n\n1. [x] numbered\n"},
+      {quoted, R"({"line":4,"index":1,"count":2})", ""},
+      {"> > - [ ] deep\n> > - [x] deeper\n", R"({"line":1,"index":1,"count":2})", "> > - [ ] deep\n> > - [ ] deeper\n"},
+      {"> intro\n>\n> 1. [ ] one\n>    - [ ] two\n", R"({"line":1,"index":1,"count":2})",
+       "> intro\n>\n> 1. [ ] one\n>    - [x] two\n"},
+      // The same line in two blocks: the clicked block's own.
+      {"- [ ] same\n\ntext\n\n- [ ] same\n", R"({"line":5,"index":0,"count":1})", "- [ ] same\n\ntext\n\n- [x] same\n"},
+      {"> - [ ] same\r\n\r\n- [ ] same\r\n", R"({"line":1,"index":0,"count":1})", "> - [x] same\r\n\r\n- [ ] same\r\n"},
+      {"para\n\n> - [x] last", R"({"line":3,"index":0,"count":1})", "para\n\n> - [ ] last"},
+      // A list this search does not take for tasks ("1)") never lends its click to the next block.
+      {"1) [ ] paren\n\n- [ ] next\n", R"({"line":1,"index":0,"count":1})", ""},
+  };
+  for (const auto& c : cases) {
+    write_file(document, c.file);
+    call("POST", "/_todo/toggle", c.click, c.after.empty() ? 404 : 200);
+    EXPECT_EQ(read_file(document), c.after.empty() ? c.file : c.after) << c.file << " " << c.click;
+  }
+}
+
 TEST(DocumentWrite, AFileChangedSinceItWasReadIsLeftAlone) {
   testing::TempDir temp;
   const fs::path document = temp.path() / "doc.md";

@@ -28,6 +28,19 @@ TEST(TaskBoxFlip, FlipsOnlyTheMarkOfTheChosenItem) {
       {"\xFF\xFE-\0 \0[\0 \0]\0\n\0"s, {1, 0, 1}, "\xFF\xFE-\0 \0[\0x\0]\0\n\0"s, 1},  // UTF-16LE
       {"\xFE\xFF\0-\0 \0[\0X\0]"s, {1, 0, 1}, "\xFE\xFF\0-\0 \0[\0 \0]"s, 1},        // UTF-16BE
       {"- [y] a\n- [] b\n", {1, 0, 2}, "", 0},
+      // What holds a task on its line: quotes at any depth, list items, both nested.
+      {"> - [ ] quoted\n1. [ ] numbered\n", {1, 0, 1}, "> - [x] quoted\n1. [ ] numbered\n", 1},
+      {">> - [x] a\n> >\t* [ ] b\n", {1, 1, 2}, ">> - [x] a\n> >\t* [x] b\n", 2},
+      {"> 1. item\n>    - [ ] nested\n", {1, 0, 1}, "> 1. item\n>    - [x] nested\n", 2},
+      {"- > - [ ] in a quote in an item\n", {1, 0, 1}, "- > - [x] in a quote in an item\n", 1},
+      {"- - [X] on one line\n", {1, 0, 1}, "- - [ ] on one line\n", 1},
+      {"> [ ] a box without a list\n", {1, 0, 1}, "", 0},
+      // Fenced code holds no task items, in a list or a quote.
+      {"- a\n  ```\n  - [ ] code\n  ```\n- [ ] real\n", {1, 0, 1}, "- a\n  ```\n  - [ ] code\n  ```\n- [x] real\n", 5},
+      {"> ~~~\n> - [ ] code\n> ~~~\n> - [ ] real\n", {1, 0, 1}, "> ~~~\n> - [ ] code\n> ~~~\n> - [x] real\n", 4},
+      // The search ends with the block: the next block's task is not the clicked one.
+      {"- [ ] a\n\n- [ ] b\n", {1, 1, 2, 2}, "", 0},
+      {"- [ ] a\n\n- [ ] b\n", {3, 0, 1, 0}, "- [ ] a\n\n- [x] b\n", 3},
   };
   for (const auto& c : cases) {
     const auto flipped = flip_task_box(c.file, c.target);
