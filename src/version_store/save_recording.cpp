@@ -14,7 +14,7 @@ namespace {
 struct Plan {
   std::optional<LatestVersion> latest;
   bool pre_save = false;
-  std::string latest_content;  // the pre-save version's diff base; empty without one
+  std::string latest_content;  // the newest version's content; empty without one
 };
 
 // Nothing when there is nothing to record.
@@ -33,7 +33,7 @@ std::expected<std::optional<Plan>, HistoryError> make_plan(SqliteDb& db, std::st
     const std::string old_hash = sha256_hex(*save.before);
     plan.pre_save = old_hash != new_hash && !(plan.latest && plan.latest->hash == old_hash);
   }
-  if (plan.pre_save && plan.latest) {
+  if (plan.latest) {
     auto blob = history_blob_get(db, plan.latest->hash);
     if (!blob) return std::unexpected(std::move(blob.error()));
     plan.latest_content = std::move(*blob).value_or(std::string());
@@ -55,9 +55,13 @@ std::expected<void, HistoryError> record(std::string_view key, const SavedDocume
       if (!*made) return {};
       plan = std::move(**made);
     }
-    // The diffs run with the store unlocked, as every recording's does.
+    // The diffs run with the store unlocked, as every recording's does. Each version counts against
+    // the one recorded before it: the edit against the pre-save version when there is one, else
+    // against the newest, never against a file the history did not keep (an unrecorded save of the
+    // same text left the file as it is now, and would count nothing).
     const auto pre_save_counts = plan->pre_save ? line_counts(plan->latest_content, before) : std::nullopt;
-    const auto edit_counts = line_counts(before, save.content);
+    const std::string_view edit_base = plan->pre_save ? before : std::string_view(plan->latest_content);
+    const auto edit_counts = line_counts(edit_base, save.content);
 
     auto held = history_store().hold();
     if (!held) return {};

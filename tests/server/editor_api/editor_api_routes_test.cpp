@@ -58,6 +58,25 @@ TEST_F(EditorApiRoutes, SaveKeepsTheOutsideChangeThenTheEditAndTheWatcherAddsNot
   EXPECT_EQ(snapshot_count(document), 3u);
 }
 
+// In-place editing writes as the writer types (unrecorded within the interval), then saves the same
+// text once more as the session's last save, which records it: counted against the file the typing
+// left, each edit would show +0 -0.
+TEST_F(EditorApiRoutes, EachSavedVersionCountsAgainstTheNewestRecordedOne) {
+  write_file(document, "one\ntwo\n");
+  call("POST", "/_versions/checkpoint", "{}");
+  for (const char* text : {"one\nTWO\n", "ONE\nTWO\nthree\n"}) {
+    call("POST", "/_edit/save", R"({"content":)" + json_text(text) + "}");
+    call("POST", "/_edit/save", R"({"content":)" + json_text(text) + R"(,"final":true})");
+  }
+  ASSERT_TRUE(testing::wait_until([&] { return testing::stored_tags(document).size() == 3; }));
+  const auto versions = testing::stored_versions(document);  // newest first
+  ASSERT_EQ(versions.size(), 3u);
+  const std::pair<std::int64_t, std::int64_t> counts[] = {{2, 1}, {1, 1}, {2, 0}};
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    EXPECT_EQ(std::pair(versions[i].added.value_or(-1), versions[i].removed.value_or(-1)), counts[i]) << versions[i].src;
+  }
+}
+
 TEST_F(EditorApiRoutes, TheWatcherTakesTheSaveAsTheProgramsOwnAndAddsNoVersion) {
   write_file(document, "outside\n");
   Runtime watcher_runtime{1, 2};
