@@ -30,8 +30,13 @@ std::filesystem::path link_destination(std::filesystem::path path) {
   return path;
 }
 
-// The process id of a temporary name "<target>.tmp.<pid>.<n>", when the name has that form.
-std::optional<pid_t> temp_file_owner(std::string_view name) {
+struct TempName {
+  std::string_view target;  // the file name it stands in for
+  pid_t owner = 0;          // the process that wrote it
+};
+
+// What a temporary name "<target>.tmp.<pid>.<n>" tells, when the name has that form.
+std::optional<TempName> read_temp_name(std::string_view name) {
   const auto marker = name.rfind(".tmp.");
   if (marker == std::string_view::npos || marker == 0) return std::nullopt;
   std::string_view rest = name.substr(marker + 5);
@@ -42,10 +47,22 @@ std::optional<pid_t> temp_file_owner(std::string_view name) {
   pid_t pid = 0;
   const auto [end, error] = std::from_chars(rest.data(), rest.data() + dot, pid);
   if (error != std::errc() || end != rest.data() + dot || pid <= 0) return std::nullopt;
-  return pid;
+  return TempName{.target = name.substr(0, marker), .owner = pid};
 }
 
 bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Deletes the temporary files in `folder` whose writer is gone and whose target `wanted` accepts.
+template <class Wanted>
+void remove_stale_temp_files_where(const std::filesystem::path& folder, Wanted wanted) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().native();
+    const auto temp = read_temp_name(name);
+    if (temp && wanted(temp->target) && process_is_gone(temp->owner) && entry->is_regular_file(error))
+      ::unlink(entry->path().c_str());
+  }
+}
 
 }  // namespace
 
@@ -69,17 +86,20 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
 
 std::expected<void, std::string> replace_document(const std::filesystem::path& target, std::string_view contents,
                                                   TempFileCounter& counter) {
+  // A save killed before its rename left its temporary copy of the whole document beside it; the
+  // next save of the document takes those away.
+  const std::filesystem::path destination = link_destination(target);
+  remove_stale_temp_files_where(destination.parent_path().empty() ? "." : destination.parent_path(),
+                                [name = destination.filename().native()](std::string_view temp_target) {
+                                  return temp_target == name;
+                                });
   struct stat existing{};
   const unsigned mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0666;
   return write_file_atomically(target, contents, counter, mode);
 }
 
 void remove_stale_temp_files(const std::filesystem::path& folder) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const auto owner = temp_file_owner(entry->path().filename().native());
-    if (owner && process_is_gone(*owner) && entry->is_regular_file(error)) ::unlink(entry->path().c_str());
-  }
+  remove_stale_temp_files_where(folder, [](std::string_view) { return true; });
 }
 
 std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& state_file, std::string_view content) {

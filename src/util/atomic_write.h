@@ -30,7 +30,9 @@ class TempFileCounter {
                                                                      TempFileCounter& counter, unsigned mode = 0666);
 
 // A document the user keeps, replaced as above: the replacement takes the permission bits of the file
-// it replaces (a new file gets 0666 before the umask), so saving never changes who may read it.
+// it replaces (a new file gets 0666 before the umask), so saving never changes who may read it. The
+// temporary files of the document that earlier writers killed before their rename left behind are
+// deleted first.
 [[nodiscard]] std::expected<void, std::string> replace_document(const std::filesystem::path& target,
                                                                 std::string_view contents, TempFileCounter& counter);
 

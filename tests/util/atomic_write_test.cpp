@@ -115,5 +115,28 @@ TEST(AtomicWrite, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
   }
 }
 
+// A save killed before its rename leaves a temporary copy of the whole document beside it, where no
+// start-up clean-up looks: the document's next save takes its own away, and nothing else.
+TEST(AtomicWrite, ADocumentsSaveRemovesTheTemporaryCopiesItsKilledSavesLeft) {
+  TempDir dir;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string alive = std::to_string(::getpid());
+  const auto path = [&](const std::string& name) { return dir.path() / name; };
+  const std::string gone[] = {"big.md.tmp." + dead + ".0", "big.md.tmp." + dead + ".6"};
+  const std::string kept[] = {"big.md.tmp." + alive + ".3", "other.md.tmp." + dead + ".0", "x.big.md.tmp." + dead + ".0",
+                              "big.md.tmp." + dead + ".0.bak"};
+  for (const auto& name : gone) write_file(path(name), "a killed save's copy");
+  for (const auto& name : kept) write_file(path(name), "x");
+  TempFileCounter counter;
+  ASSERT_TRUE(replace_document(path("big.md"), "saved", counter));
+  EXPECT_EQ(read_file(path("big.md")), "saved");
+  for (const auto& name : gone) EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
+}
+
 }  // namespace
 }  // namespace quelto
