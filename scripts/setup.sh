@@ -14,7 +14,7 @@ debian_packages=(
   libx11-dev libxrandr-dev libxtst-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
-  chromium cmark-gfm x11-apps x11-utils xvfb poppler-utils wrk zenity xdotool
+  chromium cmark-gfm x11-apps x11-utils xvfb poppler-utils wrk zenity xdotool openbox wmctrl
   nodejs
 )
 
