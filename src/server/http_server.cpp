@@ -20,6 +20,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -32,6 +33,7 @@
 #include "server/query.h"
 #include "server/request_body.h"
 #include "server/request_target.h"
+#include "util/document_writes.h"
 
 namespace quelto {
 
@@ -478,6 +480,8 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
   if (std::holds_alternative<Router::MethodNotAllowed>(match)) co_return co_await answer_early(Response::empty(405));
   auto& found = std::get<Router::Found>(match);
   request.params = std::move(found.params);
+  std::optional<DocumentWrite> under_way;
+  if (found.route->writes == Writes::document) under_way.emplace();
 
   const BodyCodec* codec = request.method == "POST" && route->body.decode ? &route->body : nullptr;
   if (codec && !is_json_content_type(request.headers.first("content-type")) && codec->answers(wrong_content_type()))

@@ -14,6 +14,7 @@ namespace {
 using enum Methods;
 using enum TabRule;
 using enum Access;
+using enum Writes;
 
 // Routes 1 to 69 sit under the 8 MiB layer; the later ones keep the default 2 MiB. Four routes set
 // their own limit in place of either.
@@ -81,10 +82,10 @@ constexpr RouteSpec kMainRoutes[] = {
     {get, "/_versions/list", 7, kMainTableBodyLimit, required},
     {post, "/_versions/checkpoint", 7, kMainTableBodyLimit, required},
     {post, "/_versions/content", 7, kMainTableBodyLimit, required, token, record_codec<VersionIdRequest>()},
-    {post, "/_versions/restore", 7, kMainTableBodyLimit, required, token, record_codec<VersionIdRequest>()},
+    {post, "/_versions/restore", 7, kMainTableBodyLimit, required, token, record_codec<VersionIdRequest>(), document},
     {post, "/_versions/note", 7, kMainTableBodyLimit, required, token, record_codec<VersionNoteRequest>()},
     {post, "/_versions/hide", 7, kMainTableBodyLimit, required, token, record_codec<VersionHideRequest>()},
-    {post, "/_todo/toggle", 7, kMainTableBodyLimit, required, token, record_codec<TodoToggleRequest>()},
+    {post, "/_todo/toggle", 7, kMainTableBodyLimit, required, token, record_codec<TodoToggleRequest>(), document},
     {get, "/_editjs/settings.js", 3, kMainTableBodyLimit, none, anyone},
     {get, "/_editjs/highlight.js", 3, kMainTableBodyLimit, none, anyone},
     {post, "/_ext/api", 8, kMainTableBodyLimit, none, token, record_codec<ExtApiBody>()},
@@ -117,7 +118,7 @@ constexpr RouteSpec kMainRoutes[] = {
     {get, "/_editjs/mermaid.js", 3, kDefaultBodyLimit, none, anyone},
     {get, "/_editjs/katex.js", 3, kDefaultBodyLimit, none, anyone},
     {get, "/_edit/content", 7, kDefaultBodyLimit, required},
-    {post, "/_edit/save", 7, 128 * kMiB, required, token, record_codec<EditorSaveRequest>()},
+    {post, "/_edit/save", 7, 128 * kMiB, required, token, record_codec<EditorSaveRequest>(), document},
     {post, "/_edit/render", 7, 128 * kMiB, required, token, record_codec<EditorSaveRequest>()},
     {post, "/_edit/prepare-render", 7, kDefaultBodyLimit, required},
     {get, "/_live/ping", 7, kDefaultBodyLimit, none},

@@ -24,6 +24,10 @@ enum class TabRule : std::uint8_t { none, required, by_path };
 // engine files, the editor component, the logo and the icon). Changing methods always need the token.
 enum class Access : std::uint8_t { token, anyone };
 
+// Whether a request of the route writes a document the user keeps: the exit waits for such a request
+// from its head's arrival to its answer, body and all.
+enum class Writes : std::uint8_t { nothing, document };
+
 struct RouteSpec {
   Methods methods;
   std::string_view path;
@@ -32,6 +36,7 @@ struct RouteSpec {
   TabRule tab_rule;
   Access access = Access::token;
   BodyCodec body{};  // the POST body's record; none when `body.decode` is null
+  Writes writes = Writes::nothing;
 };
 
 // The main router's routes in registration order.

@@ -15,7 +15,6 @@
 #include "server/typed_handler.h"
 #include "strings/utf8.h"
 #include "util/atomic_write.h"
-#include "util/document_writes.h"
 #include "util/file_read.h"
 #include "util/file_stamp.h"
 #include "version_store/recording_queue.h"
@@ -42,7 +41,6 @@ Response saved_answer(const fs::path& document) {
 Handler editor_save_handler(std::shared_ptr<AppState> state) {
   return with_body<EditorSaveRequest>([state = std::move(state)](Request&& request, EditorSaveRequest body,
                                                                  Reply reply) {
-    const DocumentWrite under_way;  // from the guard copy to the answer: the exit waits for it
     const auto tab = tab_from_header(*state, request.headers);
     const fs::path document = tab->md_file->copy();
     if (!writable_document_path(document)) {

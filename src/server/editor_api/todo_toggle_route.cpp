@@ -15,7 +15,6 @@
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
 #include "text/read_text.h"
-#include "util/document_writes.h"
 #include "util/file_read.h"
 
 namespace quelto {
@@ -36,7 +35,6 @@ std::uint64_t block_last_line(std::string_view text, std::uint64_t line) {
 Handler todo_toggle_handler(std::shared_ptr<AppState> state) {
   return with_body<TodoToggleRequest>([state = std::move(state)](Request&& request, TodoToggleRequest body,
                                                                  Reply reply) {
-    const DocumentWrite under_way;
     const fs::path document = tab_from_header(*state, request.headers)->md_file->copy();
     if (!writable_document_path(document)) {
       reply(bad_document_path());

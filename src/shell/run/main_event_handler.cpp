@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 #include "app_state/page_events.h"
 #include "app_state/tab_queries.h"
@@ -155,7 +154,7 @@ void close_tabs(EventLoopContext& context, const ev::CloseTabs& close) {
 }
 
 // A tab whose page edits closes as a set of tabs does: its page writes the pending text first, and
-// the tab goes a moment later. Any other tab closes at once.
+// the tab goes once it has. Any other tab closes at once.
 void close_one_tab(EventLoopContext& context, const ev::CloseTab& close) {
   if (!is_main_window(context, close.window)) return;
   const auto tab = tab_by_id(*context.ipc_context.state, close.tab);

@@ -12,8 +12,10 @@
 namespace quelto {
 
 // How long the pages get to answer. Generous: a loaded desktop saving a large document stays well
-// inside it, and a page that never answers (hung, crashed) does not keep its window forever.
-inline constexpr std::chrono::seconds kFlushAnswerLimit{60};
+// inside it (a 50 MB document's page sends its save within seconds; a save the server has begun to
+// receive is waited for by the exit whatever the time), and a page that never answers (hung,
+// crashed) does not keep its window forever.
+inline constexpr std::chrono::seconds kFlushAnswerLimit{120};
 
 // The tabs whose page answered that its save failed; the page has told the user why.
 using FailedFlushes = std::set<std::uint64_t>;
