@@ -1,6 +1,7 @@
 // The writer's text on disk, tried on the real program as its window on an X screen with a window
-// manager: closing with unsaved split-editor text, a CRLF file saved from the split editor, a task
-// box clicked inside a quote, and a file changed by another program under unsaved text.
+// manager: closing the window or a tab with unsaved split-editor text, a CRLF file saved from the
+// split editor, a task box clicked inside a quote, and a file changed by another program under
+// unsaved text.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -32,10 +33,10 @@ const onDisk = (file) => fs.readFileSync(file, 'utf8');
 
 // The real program on a document of its own, its page attached; `body` runs with it and what the
 // program said is added to a failure.
-async function withProgram(name, text, body) {
+async function withProgram(name, text, body, config) {
   const file = path.join(work, name);
   fs.writeFileSync(file, text);
-  const run = await runAttached(file, { env: { DISPLAY: screen.display } });
+  const run = await runAttached(file, { env: { DISPLAY: screen.display }, config });
   try {
     await run.page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: DEADLINE });
     await body(run);
@@ -86,6 +87,24 @@ describe('the writer\'s text on disk', { concurrency: 1, skip: !desktop && 'Xvfb
       });
     });
   }
+
+  test('a tab closed with unsaved split-editor text in a 1 MB document goes once the text is on disk', async () => {
+    await withProgram('big-tab.md', big, async (run) => {
+      await openSplit(run.page);
+      const typed = '\nTyped before the tab closed.';
+      await typeAtEnd(run.page, typed);
+      const tabs = () => run.page.evaluate(() => fetch('/_tabs').then((r) => r.json()).then((a) => a.tabs.map((t) => t.id)));
+      await run.page.evaluate(() => window.ipc.postMessage('tab-new-blank'));
+      const [, blank] = await waitFor(async () => { const ids = await tabs(); return ids.length === 2 && ids; },
+        { what: 'a second tab', timeout: DEADLINE });
+      // The strip's "close the others" of the new tab closes the editing one.
+      await run.page.evaluate((keep) => window.ipc.postMessage(`tab-close-others:${keep}`), blank);
+      await waitFor(async () => (await tabs().catch(() => [blank])).length === 1, { what: 'the editing tab closed', timeout: DEADLINE });
+      const written = onDisk(run.file);
+      assert.equal(written.slice(-80), (big + typed).slice(-80));
+      assert.ok(written === big + typed, 'the file is the document with the typed text');
+    }, { ui: { tabs_enabled: true } });
+  });
 
   test('a save that fails at closing keeps the window, which closes once the save can be made', async () => {
     await withProgram('blocked.md', '# Blocked\n', async (run) => {
