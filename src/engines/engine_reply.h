@@ -13,6 +13,10 @@ struct EngineReply {
   std::string body;
 };
 
+// What a download does with the files already in the cache: skips them, or fetches them again and
+// replaces each once its new copy passed its check (a damaged cache is repaired so).
+enum class CachedFiles { skip, replace };
+
 // {"ok": true}
 EngineReply engine_ok_reply();
 // {"error": message, "ok": false}

@@ -9,7 +9,9 @@
 #include "engines/engine_cache.h"
 #include "engines/engine_catalogue.h"
 #include "engines/engine_fetch.h"
+#include "engines/engine_file_check.h"
 #include "engines/engine_reply.h"
+#include "engines/mirror_errors.h"
 
 namespace quelto {
 
@@ -21,19 +23,22 @@ std::vector<std::string_view> missing_katex_fonts(const std::filesystem::path& f
   return missing;
 }
 
-void download_katex_fonts(const std::vector<std::string_view>& fonts, const std::filesystem::path& folder) {
+void download_katex_fonts(const std::vector<std::string_view>& fonts, const std::filesystem::path& folder,
+                          CachedFiles cached) {
   auto client = EngineClient::build(kKatexFontClientLimits);
   if (!client) return;
   const std::vector<std::string> bases = katex_bases();
   for (std::string_view font : fonts) {
     const std::filesystem::path path = folder / font;
-    if (is_nonempty_file(path)) continue;
+    if (cached == CachedFiles::skip && is_nonempty_file(path)) continue;
     const auto position = std::ranges::find(kKatexFonts, font) - kKatexFonts.begin();
     const std::uint64_t number = static_cast<std::uint64_t>(position) + 3;
     std::optional<std::string> body;
     for (const std::string& base : bases) {
       const std::string url = base + "/fonts/" + std::string(font);
       auto fetched = fetch_engine_url(*client, "katex", url, font, number);
+      if (fetched && !engine_file_plausible(font, *fetched))
+        fetched = std::unexpected(std::string(kContentCheckFailed));
       if (fetched) {
         body = std::move(*fetched);
         break;

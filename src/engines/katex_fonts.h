@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engines/engine_reply.h"
+
 namespace quelto {
 
 // The fonts of the font table, in table order, that are not non-empty regular
@@ -12,8 +14,10 @@ namespace quelto {
 std::vector<std::string_view> missing_katex_fonts(const std::filesystem::path& fonts);
 
 // Fetches each font of the list (mirror C, then A), logging and skipping every
-// failure; the KaTeX progress entry ends done unless the client cannot be
-// built.
-void download_katex_fonts(const std::vector<std::string_view>& fonts, const std::filesystem::path& folder);
+// failure (a body that is no complete font fails its mirror); a font that has
+// arrived meanwhile is skipped unless `cached` says replace. The KaTeX progress
+// entry ends done unless the client cannot be built.
+void download_katex_fonts(const std::vector<std::string_view>& fonts, const std::filesystem::path& folder,
+                          CachedFiles cached);
 
 }  // namespace quelto

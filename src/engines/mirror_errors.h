@@ -6,6 +6,9 @@
 
 namespace quelto {
 
+// The entry of a mirror whose answer failed the file's content check.
+inline constexpr std::string_view kContentCheckFailed = "内容校验失败（非完整引擎文件）";
+
 class MirrorErrors {
  public:
   // Adds the entry "<url>: <error>".

@@ -12,6 +12,7 @@
 #include "engines/engine_cache.h"
 #include "engines/engine_catalogue.h"
 #include "engines/engine_fetch.h"
+#include "engines/engine_file_check.h"
 #include "engines/engine_rewrites.h"
 #include "engines/katex_fonts.h"
 #include "engines/mirror_errors.h"
@@ -57,7 +58,7 @@ bool present(const FileFamily& family, const std::filesystem::path& path) {
 
 // The per-file procedure; nothing when every file is present or stored, else
 // the reply that ends it.
-std::optional<EngineReply> fetch_files(const FileFamily& family) {
+std::optional<EngineReply> fetch_files(const FileFamily& family, CachedFiles cached) {
   if (family.opening_log) fmt::print(stderr, "{}\n", *family.opening_log);
   engine_progress_begin(family.id, family.file_count);
   auto client = EngineClient::build(family.limits);
@@ -72,7 +73,7 @@ std::optional<EngineReply> fetch_files(const FileFamily& family) {
     ++number;
     const std::filesystem::path path = family.folder / file.name;
     const std::string shown_path = path_text(path);
-    if (present(family, path)) {
+    if (cached == CachedFiles::skip && present(family, path)) {
       log_line(family.skip_log, file.name, "", "", shown_path, 0);
       engine_progress_file_present(family.id, file.name, number);
       continue;
@@ -82,6 +83,8 @@ std::optional<EngineReply> fetch_files(const FileFamily& family) {
     for (const std::string& url : file.urls) {
       log_line(family.attempt_log, file.name, url, "", shown_path, 0);
       auto fetched = fetch_engine_url(*client, family.id, url, file.name, number);
+      if (fetched && !engine_file_plausible(file.name, *fetched))
+        fetched = std::unexpected(std::string(kContentCheckFailed));
       if (fetched) {
         body = std::move(*fetched);
         break;
@@ -136,7 +139,7 @@ std::vector<EngineFileEntry> katex_core_files() {
 
 }  // namespace
 
-EngineReply download_highlight() {
+EngineReply download_highlight(CachedFiles cached) {
   const FileFamily family{
       .id = "highlight",
       .folder = highlight_dir(),
@@ -150,12 +153,12 @@ EngineReply download_highlight() {
       .failure_log = "[Highlight] 下载失败 ({file}) {url}: {error}",
       .stored_log = "[Highlight] 缓存: {file} ({size} bytes)",
   };
-  if (auto failed = fetch_files(family)) return *failed;
+  if (auto failed = fetch_files(family, cached)) return *failed;
   fmt::print(stderr, "[Highlight] 全部下载完成: {}\n", path_text(family.folder));
   return finish(family.id);
 }
 
-EngineReply download_markmap() {
+EngineReply download_markmap(CachedFiles cached) {
   const FileFamily family{
       .id = "markmap",
       .folder = markmap_dir(),
@@ -168,11 +171,11 @@ EngineReply download_markmap() {
       .failure_log = "[Markmap] 下载失败 ({url}): {error}",
       .stored_log = "[Markmap] 缓存成功: {path} ({size} bytes)",
   };
-  if (auto failed = fetch_files(family)) return *failed;
+  if (auto failed = fetch_files(family, cached)) return *failed;
   return finish(family.id);
 }
 
-EngineReply download_visimer() {
+EngineReply download_visimer(CachedFiles cached) {
   const FileFamily family{
       .id = "visimer",
       .folder = visimer_engines_dir(),
@@ -189,11 +192,11 @@ EngineReply download_visimer() {
         return rewrite_visimer_dom(body);
       },
   };
-  if (auto failed = fetch_files(family)) return *failed;
+  if (auto failed = fetch_files(family, cached)) return *failed;
   return finish(family.id);
 }
 
-EngineReply download_katex(Runtime& runtime) {
+EngineReply download_katex(Runtime& runtime, CachedFiles cached) {
   const FileFamily family{
       .id = "katex",
       .folder = katex_dir(),
@@ -212,16 +215,19 @@ EngineReply download_katex(Runtime& runtime) {
         return rewrite_katex_css(body);
       },
   };
-  if (auto failed = fetch_files(family)) return *failed;
+  if (auto failed = fetch_files(family, cached)) return *failed;
   const std::filesystem::path fonts = katex_fonts_dir();
   std::error_code error;
   std::filesystem::create_directories(fonts, error);
   if (error) fmt::print(stderr, "[KaTeX] 创建字体目录失败: {}\n", error.message());
-  std::vector<std::string_view> missing = missing_katex_fonts(fonts);
+  std::vector<std::string_view> missing = cached == CachedFiles::replace
+                                             ? std::vector<std::string_view>(kKatexFonts.begin(), kKatexFonts.end())
+                                             : missing_katex_fonts(fonts);
   if (missing.empty()) {
     engine_progress_done("katex");
   } else {
-    runtime.spawn_long_wait([missing = std::move(missing), fonts] { download_katex_fonts(missing, fonts); });
+    runtime.spawn_long_wait(
+        [missing = std::move(missing), fonts, cached] { download_katex_fonts(missing, fonts, cached); });
   }
   fmt::print(stderr, "[KaTeX] 核心文件下载完成: {}\n", path_text(family.folder));
   undismiss_engine("katex");

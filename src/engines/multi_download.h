@@ -9,11 +9,11 @@
 
 namespace quelto {
 
-EngineReply download_highlight();
-EngineReply download_markmap();
-EngineReply download_visimer();
-// The two core files in the request; the missing fonts afterwards in a long wait
-// of their own, which the reply does not wait for.
-EngineReply download_katex(Runtime& runtime);
+EngineReply download_highlight(CachedFiles cached);
+EngineReply download_markmap(CachedFiles cached);
+EngineReply download_visimer(CachedFiles cached);
+// The two core files in the request; the missing fonts (every font when replacing)
+// afterwards in a long wait of their own, which the reply does not wait for.
+EngineReply download_katex(Runtime& runtime, CachedFiles cached);
 
 }  // namespace quelto

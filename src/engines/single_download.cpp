@@ -38,7 +38,7 @@ EngineReply download_engine(const EngineDescriptor& engine) {
     }
     if (!engine.check(*fetched)) {
       fmt::print(stderr, "[{}] 内容校验失败 ({}): {} bytes\n", engine.display_name, url, fetched->size());
-      errors.add(url, "内容校验失败（非完整引擎文件）");
+      errors.add(url, kContentCheckFailed);
       continue;
     }
     body = std::move(*fetched);

@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "config/paths.h"
 #include "engines/engine_catalogue.h"
+#include "engines/engine_rewrites.h"
 #include "runtime/runtime.h"
 #include "server/welcome/welcome_router.h"
 #include "support/scoped_env.h"
@@ -232,6 +233,91 @@ TEST_F(EngineRoutes, KatexFetchesItsFontsAfterTheReplyAndAMissingFontKeepsItUnca
   ASSERT_TRUE(
       testing::wait_until([&] { return get("/_katex/status").body == R"({"cached":true,"dismissed":false})"; }));
   EXPECT_EQ(mirror_c->requests(base + "/katex.min.js"), 1);
+}
+
+// The 87-byte page a mirror answered with status 200 in place of every file it was asked for.
+const std::string kErrorPage =
+    "<!DOCTYPE html><html><head><title>Error</title></head><body>Rate limited</body></html>\n";
+const std::string kHighlightOnC = "/ajax/libs/highlight.js/11.9.0";
+const std::string kKatexOnC = "/ajax/libs/KaTeX/0.16.9";
+const std::string kKatexOnA = "/npm/katex@0.16.9/dist";
+const std::pair<std::string, std::string> kHighlightFiles[] = {
+    {"highlight.min.js", "highlight.min.js"},
+    {"github.min.css", "styles/github.min.css"},
+    {"github-dark.min.css", "styles/github-dark.min.css"}};
+
+// Every highlight and KaTeX file on a mirror: the error page, or the real file. The site keeps the
+// highlight files side by side.
+void serve_highlight(Answers& answers, const std::string& base, bool real) {
+  for (const auto& [name, path] : kHighlightFiles) {
+    const std::string served = base == "/static" ? name : path;
+    answers[base + "/" + served] = ok(real ? package_file("@highlightjs/cdn-assets/" + path) : kErrorPage);
+  }
+}
+void serve_katex(Answers& answers, const std::string& base, bool real) {
+  for (std::string_view name : kKatexCoreFiles)
+    answers[base + "/" + std::string(name)] = ok(real ? package_file("katex/dist/" + std::string(name)) : kErrorPage);
+  for (std::string_view font : kKatexFonts)
+    answers[base + "/fonts/" + std::string(font)] =
+        ok(real ? package_file("katex/dist/fonts/" + std::string(font)) : kErrorPage);
+}
+
+void expect_real_engines_cached() {
+  for (const auto& [name, path] : kHighlightFiles)
+    EXPECT_EQ(testing::read_file(highlight_dir() / name), package_file("@highlightjs/cdn-assets/" + path)) << name;
+  EXPECT_EQ(testing::read_file(katex_dir() / "katex.min.js"), package_file("katex/dist/katex.min.js"));
+  EXPECT_EQ(testing::read_file(katex_dir() / "katex.min.css"), rewrite_katex_css(package_file("katex/dist/katex.min.css")));
+  for (std::string_view font : kKatexFonts) {
+    EXPECT_EQ(testing::read_file(katex_fonts_dir() / font), package_file("katex/dist/fonts/" + std::string(font)))
+        << font;
+  }
+}
+
+TEST_F(EngineRoutes, AnErrorPageAnsweredWith200FailsItsMirrorForEveryFileKind) {
+  Answers a, c, site;
+  serve_highlight(c, kHighlightOnC, false);
+  serve_highlight(site, "/static", true);
+  serve_katex(c, kKatexOnC, false);
+  serve_katex(a, kKatexOnA, true);
+  mirrors(std::move(a), {}, std::move(c), std::move(site));
+  EXPECT_EQ(post("/_highlight/download").body, R"({"ok":true})");
+  EXPECT_EQ(post("/_katex/download").body, R"({"ok":true})");
+  ASSERT_TRUE(testing::wait_until([&] { return progress("katex")["phase"] == "done"; }));
+  expect_real_engines_cached();
+  EXPECT_EQ(mirror_c->requests(kKatexOnC + "/fonts/KaTeX_Main-Regular.woff2"), 1);
+  EXPECT_EQ(get("/_katex/status").body, R"({"cached":true,"dismissed":false})");
+}
+
+TEST_F(EngineRoutes, ARefreshReplacesADamagedCacheOnlyWithFilesThatPassTheirCheck) {
+  // What an earlier version stored from a mirror's error page: it counts as cached.
+  for (const auto& [name, path] : kHighlightFiles) write_file(highlight_dir() / name, kErrorPage);
+  for (std::string_view name : kKatexCoreFiles) write_file(katex_dir() / name, kErrorPage);
+  for (std::string_view font : kKatexFonts) write_file(katex_fonts_dir() / font, kErrorPage);
+  Answers damaged_c;
+  serve_highlight(damaged_c, kHighlightOnC, false);
+  serve_katex(damaged_c, kKatexOnC, false);
+  mirrors({}, {}, std::move(damaged_c), {});
+  EXPECT_EQ(get("/_highlight/status").body, R"({"cached":true,"dismissed":false})");
+
+  // A plain download skips what is there; a refresh whose mirrors all fail keeps it.
+  EXPECT_EQ(post("/_highlight/download").body, R"({"ok":true})");
+  EXPECT_EQ(mirror_c->requests(kHighlightOnC + "/highlight.min.js"), 0);
+  HttpReply refused = post("/_highlight/download?refresh=1");
+  EXPECT_EQ(refused.status, 502u);
+  EXPECT_NE(refused.body.find(std::string(mirror_c->url(kHighlightOnC + "/highlight.min.js")) +
+                              ": 内容校验失败（非完整引擎文件）"),
+            std::string::npos)
+      << refused.body;
+  EXPECT_EQ(testing::read_file(highlight_dir() / "highlight.min.js"), kErrorPage);
+
+  Answers a, site;
+  serve_highlight(site, "/static", true);
+  serve_katex(a, kKatexOnA, true);
+  mirrors(std::move(a), {}, {}, std::move(site));
+  EXPECT_EQ(post("/_highlight/download?refresh=1").body, R"({"ok":true})");
+  EXPECT_EQ(post("/_katex/download?refresh=1").body, R"({"ok":true})");
+  ASSERT_TRUE(testing::wait_until([&] { return progress("katex")["phase"] == "done"; }));
+  expect_real_engines_cached();
 }
 
 TEST_F(EngineRoutes, DismissalListAndEngineList) {

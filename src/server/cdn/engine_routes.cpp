@@ -34,19 +34,22 @@ Handler status(Runtime& runtime, std::string_view id) {
   });
 }
 
-// The download waits on mirrors: it runs as a long wait, never on the blocking pool.
+// The download waits on mirrors: it runs as a long wait, never on the blocking pool. The query
+// parameter "refresh" fetches the files already cached again, so a damaged cache can be repaired.
 template <class Download>
 Handler download(Runtime& runtime, Download run) {
-  return [&runtime, run](Request&&, Reply reply) {
-    runtime.spawn_long_wait([run, reply = std::move(reply)] {
-      EngineReply answer = run();
+  return [&runtime, run](Request&& request, Reply reply) {
+    const CachedFiles cached = request.query.contains("refresh") ? CachedFiles::replace : CachedFiles::skip;
+    runtime.spawn_long_wait([run, cached, reply = std::move(reply)] {
+      EngineReply answer = run(cached);
       reply(Response::json(answer.status, std::move(answer.body)));
     });
   };
 }
 
-EngineReply download_mermaid() { return download_engine(mermaid_descriptor()); }
-EngineReply download_pele() { return download_engine(pele_descriptor()); }
+// A single-file engine is fetched whole on every download.
+EngineReply download_mermaid(CachedFiles) { return download_engine(mermaid_descriptor()); }
+EngineReply download_pele(CachedFiles) { return download_engine(pele_descriptor()); }
 
 Handler param_file(Runtime& runtime, std::string_view param, Response (*serve)(std::string_view)) {
   return on_blocking_pool(runtime, [param, serve](Request&& request, Reply reply) {
@@ -127,7 +130,7 @@ void bind_engine_routes(Router& router, Runtime& runtime) {
   bind_single_file_engines(router, runtime);
   bind_katex_files(router, runtime);
   router.bind("GET", "/_katex/status", status(runtime, "katex"));
-  router.bind("POST", "/_katex/download", download(runtime, [&runtime] { return download_katex(runtime); }));
+  router.bind("POST", "/_katex/download", download(runtime, [&runtime](CachedFiles cached) { return download_katex(runtime, cached); }));
   router.bind("GET", "/_static/markmap/:file", param_file(runtime, "file", &serve_markmap_file));
   router.bind("GET", "/_markmap/status", status(runtime, "markmap"));
   router.bind("POST", "/_markmap/download", download(runtime, &download_markmap));
