@@ -50,6 +50,7 @@ describe('HTML export', { concurrency: 1 }, () => {
         theme: document.documentElement.getAttribute('data-theme'),
         scheme: document.documentElement.getAttribute('data-color-scheme'),
         exported: window.__mdExportStatic === true,
+        title: document.title,
         footer: document.querySelector('footer')?.textContent,
         text: document.body.innerText
       }));
@@ -57,6 +58,7 @@ describe('HTML export', { concurrency: 1 }, () => {
       assert.equal(shown.theme, 'dark');
       assert.equal(shown.scheme, 'nord');
       assert.ok(shown.exported);
+      assert.equal(shown.title, 'Exported notes');
       assert.match(shown.footer, /quelto/);
       assert.match(shown.text, /Words that stay searchable[\s\S]*alpha[\s\S]*plain code block/);
       assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('data:')), []);

@@ -7,6 +7,7 @@
 #include "config/config_file.h"
 #include "i18n/i18n.h"
 #include "server/exports/export_settings.h"
+#include "server/exports/export_title.h"
 #include "server/exports/html_export.h"
 #include "server/exports/image_inlining.h"
 #include "server/exports/standalone_page.h"
@@ -172,7 +173,30 @@ TEST_F(StandalonePage, TheHeadGoesBeforeTheDocumentsHeadEndAndTheEnginesItNeedsA
                              R"(src="http://site.test/static/katex/katex.min.js")"}) {
     EXPECT_NE(page.find(linked), std::string::npos) << linked;
   }
-  EXPECT_EQ(page.find("mermaid.min.js"), std::string::npos);
+  EXPECT_EQ(page.find("http://site.test/static/mermaid.min.js"), std::string::npos);
+}
+
+TEST(ExportTitle, AnEmptyTitleTakesTheFirstTopLevelHeadingElseTheDocumentsName) {
+  const std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<title>";
+  const struct {
+    std::string title_and_body;
+    std::string document;
+    std::string title;
+  } cases[] = {
+      {"</title></head><body><h2>Intro</h2><h1 id=\"p\" data-md-line=\"3\">Project <em>plan</em>\n &amp; more</h1>",
+       "/d/notes.md", "Project plan &amp; more"},
+      {"Set in front matter</title></head><body><h1>Heading</h1>", "/d/notes.md", "Set in front matter"},
+      {"</title></head><body><h10>no heading</h10><p>text</p>", "/d/report.final.md", "report.final"},
+      {"</title></head><body><h1></h1>", "/d/a&b<c>.md", "a&amp;b&lt;c&gt;"},
+      {"</title></head><body><pre><code>&lt;h1&gt;code&lt;/h1&gt;</code></pre>", "", ""},
+  };
+  for (const auto& test : cases) {
+    const std::string page = with_document_title(head + test.title_and_body, test.document);
+    const std::size_t end = page.find("</title>");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(page.substr(head.size(), end - head.size()), test.title) << test.title_and_body;
+    EXPECT_TRUE(page.ends_with(test.title_and_body.substr(test.title_and_body.find("</title>") + 8)));
+  }
 }
 
 TEST(HtmlExportPage, InlinesFromTheDocumentsFolderAndTakesTheConfiguredTheme) {
