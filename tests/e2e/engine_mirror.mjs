@@ -1,6 +1,7 @@
 // A loopback stand-in for the engine mirrors and the maker's site, serving the engines' real npm
 // packages from ui/node_modules under the paths the public mirrors use: mirror A's /npm/ and /gh/,
-// mirror C's /ajax/libs/ and the site's /static/. A file is served only for the version the
+// mirror C's /ajax/libs/ and the site's /static/ (where an exported page finds its engines too), with
+// the types and the open access a public mirror gives them. A file is served only for the version the
 // package holds. `paceMs` sends bodies in 64 KiB pieces that far apart, so a download shows its
 // progress; `missing` paths answer 404 (a mirror that lacks a file).
 import fs from 'node:fs';
@@ -33,10 +34,16 @@ export function mirrorFile(urlPath) {
     '/static/github-dark.min.css': '@highlightjs/cdn-assets/styles/github-dark.min.css',
     '/static/markmap/d3.min.js': 'd3/dist/d3.min.js',
     '/static/markmap/markmap-view.min.js': 'markmap-view/dist/browser/index.js',
-    '/static/markmap/markmap-lib.min.js': 'markmap-lib/dist/browser/index.iife.js'
+    '/static/markmap/markmap-lib.min.js': 'markmap-lib/dist/browser/index.iife.js',
+    '/static/katex/katex.min.js': 'katex/dist/katex.min.js',
+    '/static/katex/katex.min.css': 'katex/dist/katex.min.css'
   };
+  match = urlPath.match(/^\/static\/katex\/fonts\/([\w-]+\.(?:woff2|woff|ttf))$/);
+  if (match) return path.join(modules, 'katex', 'dist', 'fonts', match[1]);
   return site[urlPath] ? path.join(modules, site[urlPath]) : null;
 }
+
+const TYPES = { '.js': 'application/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.woff': 'font/woff', '.ttf': 'font/ttf' };
 
 export async function startEngineMirror({ paceMs = 0, missing = [] } = {}) {
   const requests = [];
@@ -50,7 +57,10 @@ export async function startEngineMirror({ paceMs = 0, missing = [] } = {}) {
       return;
     }
     const body = fs.readFileSync(file);
-    response.writeHead(200, { 'content-length': body.length, 'content-type': 'application/octet-stream' });
+    response.writeHead(200, {
+      'content-length': body.length, 'content-type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'access-control-allow-origin': '*'
+    });
     if (!paceMs) {
       response.end(body);
       return;

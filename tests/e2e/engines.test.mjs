@@ -232,7 +232,7 @@ describe('engines in the settings panel and the mind map', () => {
     await shot(page, 'settings-2-progress');
     await rowState(page, 'markmap', 'Ready');
     await toastShown(page, 'Mind map (markmap) is ready and will be used the next time it is needed');
-    assert.deepEqual((await engineRows(page))[4].actions, []);
+    assert.deepEqual((await engineRows(page))[4].actions, ['redownload']);  // a ready engine can be fetched anew
 
     // highlight: the page's waiting offer takes the engine at once and colours the code.
     await page.click('.__md_engine_row[data-engine="highlight"] button[data-action="download"]');
@@ -345,5 +345,103 @@ describe('engines in the settings panel and the mind map', () => {
     assert.deepEqual(violations, []);
     assert.deepEqual(errors, []);
     await page.close();
+  });
+});
+
+// What an earlier version cached from a mirror that answered 200 with its error page: the files are
+// there, so the engines count as cached, but none of them loads.
+const ERROR_PAGE = '<!DOCTYPE html><html><head><title>Error</title></head><body>Rate limited</body></html>\n';
+const KATEX_FONTS = fs.readdirSync(path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'ui',
+  'node_modules', 'katex', 'dist', 'fonts')).filter((name) => name.endsWith('.woff2'));
+
+function damageCache(home) {
+  const cache = path.join(home, 'local', 'quelto');
+  const files = [...['highlight.min.js', 'github.min.css', 'github-dark.min.css'].map((name) => path.join('highlight', name)),
+    'katex/katex.min.js', 'katex/katex.min.css', ...KATEX_FONTS.map((name) => path.join('katex', 'fonts', name))];
+  for (const file of files) {
+    fs.mkdirSync(path.dirname(path.join(cache, file)), { recursive: true });
+    fs.writeFileSync(path.join(cache, file), ERROR_PAGE);
+  }
+}
+
+describe('a damaged engine cache and a failed download', () => {
+  let workDir, documentPath, browser;
+  const CODE_AND_MATH = ['# Repair', '', '```js', 'const answer = 42;', '```', '', '$$x^2$$', ''].join('\n');
+
+  before(async () => {
+    workDir = tempDir('quelto-e2e-engfix-');
+    documentPath = path.join(workDir, 'repair.md');
+    fs.writeFileSync(documentPath, CODE_AND_MATH);
+    fs.mkdirSync(artifactsDir, { recursive: true });
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    fs.rmSync(workDir, { recursive: true, force: true });
+  });
+
+  const offerText = (page, id) => page.$eval(`#__md_engine_offer_${id} p`, (text) => text.textContent);
+
+  test('files that fail to load bring the offer back; its download replaces them and the page draws', async () => {
+    const home = tempDir('quelto-e2e-engfix-home-');
+    damageCache(home);
+    const mirror = await startEngineMirror();
+    const restoreEnv = useMirror(mirror);
+    const server = await startServer(documentPath, { home });
+    try {
+      const { page, errors } = await openTabPage(browser.context, server, { theme: 'light' });
+      for (const id of ['highlight', 'katex']) {
+        await page.waitForSelector(`#__md_engine_offer_${id}`);
+        assert.equal(await offerText(page, id), "The engine's files are damaged and fail to load. Download them again.");
+      }
+      await shot(page, 'repair-1-offers');
+      await page.click('#__md_engine_offer_highlight button.__md_primary');
+      await page.click('#__md_engine_offer_katex button.__md_primary');
+      await page.waitForSelector('pre code.hljs .hljs-keyword');
+      await page.waitForSelector('x-equation .katex-display .katex-html');
+      assert.ok(await page.evaluate(() => document.fonts.ready.then(() => document.fonts.check('16px KaTeX_Main'))));
+      assert.ok(mirror.requests.includes('/gh/highlightjs/cdn-release@11.9.0/build/highlight.min.js'));
+      await page.close();
+
+      // Another page of the same browser takes the new files, not the copies it had kept.
+      const again = await openTabPage(browser.context, server, { theme: 'light' });
+      await again.page.waitForSelector('pre code.hljs .hljs-keyword');
+      await again.page.waitForSelector('x-equation .katex-html');
+      assert.equal(await again.page.$('.__md_engine_offer'), null);
+      await shot(again.page, 'repair-2-drawn');
+      assert.deepEqual(again.errors, []);
+      await again.page.close();
+      assert.deepEqual(errors.filter((text) => !/Unexpected token|is not defined/.test(text)), []);
+    } finally {
+      await server.stop();
+      await mirror.close();
+      restoreEnv();
+      fs.rmSync(home, { recursive: true, force: true });
+    }
+  });
+
+  test('a failed download says so with its reason, and the progress does not overwrite it', async () => {
+    const mirror = await startEngineMirror({ missing: [
+      '/gh/highlightjs/cdn-release@11.9.0/build/highlight.min.js', '/ajax/libs/highlight.js/11.9.0/highlight.min.js',
+      '/static/highlight.min.js'] });
+    const restoreEnv = useMirror(mirror);
+    const server = await startServer(documentPath, { env: { QUELTO_SITE_URL: mirror.origin } });
+    try {
+      const { page } = await openTabPage(browser.context, server);
+      await page.waitForSelector('#__md_engine_offer_highlight');
+      await page.click('#__md_engine_offer_highlight button.__md_primary');
+      await page.waitForSelector('#__md_engine_offer_highlight p.__md_engine_error');
+      await page.waitForTimeout(1500);  // several progress polls later
+      const text = await offerText(page, 'highlight');
+      assert.match(text, /^Download failed: 下载 highlight\.min\.js 失败: .*HTTP 404 Not Found/);
+      assert.equal(await page.$eval('#__md_engine_offer_highlight button.__md_primary', (button) => button.textContent), 'Retry');
+      await shot(page, 'repair-3-failed');
+      await page.close();
+    } finally {
+      await server.stop();
+      await mirror.close();
+      restoreEnv();
+    }
   });
 });

@@ -4,7 +4,8 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { documentFixture, launchBrowser, openTabPage, tempDir } from './harness.mjs';
+import { artifactsDir, documentFixture, launchBrowser, openTabPage, startServer, tempDir } from './harness.mjs';
+import { startEngineMirror } from './engine_mirror.mjs';
 import { waitFor } from './app_harness.mjs';
 import { EXPORT_DOCUMENT, writeExportImages } from './export_document.mjs';
 
@@ -65,6 +66,51 @@ describe('HTML export', { concurrency: 1 }, () => {
       assert.deepEqual(pageErrors, []);
     } finally {
       await reader.close();
+    }
+  });
+});
+
+// Exported with the website's engines linked: opened in a plain browser while a stand-in of the site
+// serves them, the page draws its diagram, typesets its formula and colours its code.
+describe('HTML export with the website online', () => {
+  test('the exported page draws with the engines the website serves', async () => {
+    const work = tempDir('quelto-e2e-export-online-');
+    const documentPath = path.join(work, 'engines.md');
+    fs.writeFileSync(documentPath, ['# Engines', '', '```mermaid', 'graph TD', '  Start --> Finish', '```', '',
+      '$$\\frac{1}{3}$$', '', '```js', 'const answer = 42;', '```', ''].join('\n'));
+    const site = await startEngineMirror();
+    const saved = path.join(work, 'online');
+    const server = await startServer(documentPath, { env: { QUELTO_SITE_URL: site.origin, QUELTO_FAKE_DIALOG_SAVE_FILE: saved } });
+    const browser = await launchBrowser();
+    try {
+      const { page } = await openTabPage(browser.context, server);
+      await page.waitForSelector('h1');
+      await page.evaluate(() => window.__mdExportHtml());
+      await waitFor(() => fs.existsSync(`${saved}.html`) && fs.statSync(`${saved}.html`).size > 0, { what: 'the exported file' });
+      await page.close();
+
+      const opened = await browser.context.newPage();
+      const pageErrors = [];
+      opened.on('pageerror', (error) => pageErrors.push(error.message));
+      await opened.goto('file://' + saved + '.html');
+      await opened.waitForSelector('.__md_mermaid svg');
+      await opened.waitForSelector('x-equation .katex-html');
+      await opened.waitForSelector('pre code.hljs .hljs-keyword');
+      const drawn = await opened.evaluate(() => ({
+        diagrams: document.querySelectorAll('.__md_mermaid svg').length,
+        formulas: document.querySelectorAll('x-equation .katex').length,
+        highlighted: document.querySelectorAll('pre code.hljs').length,
+        title: document.title
+      }));
+      assert.deepEqual(drawn, { diagrams: 1, formulas: 1, highlighted: 1, title: 'Engines' });
+      assert.ok(site.requests.includes('/static/mermaid.min.js'));
+      await opened.screenshot({ path: path.join(artifactsDir, 'export-online.png') });
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      await site.close();
+      fs.rmSync(work, { recursive: true, force: true });
     }
   });
 });

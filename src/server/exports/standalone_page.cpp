@@ -62,6 +62,8 @@ std::string body_scripts(std::uint32_t features) {
   const std::string site = site_url();
   std::string scripts = common_ui_script_block();
   append_script_blocks(scripts, {find_bar, smooth_scroll, outline, heading_fold, reading_position, scrollbars});
+  // The loaders' shared part: in an exported page it waits for the website's engines the page links.
+  if (features & (kHasMermaid | kHasMath | kHasCodeBlock)) append_script_blocks(scripts, {engine_prompt});
   if (features & kHasMermaid) {
     append_site_script(scripts, site, "mermaid.min.js");
     append_script_blocks(scripts, {mermaid_loader});

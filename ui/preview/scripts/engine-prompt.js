@@ -2,10 +2,40 @@
 // download (one per engine at a time, its progress fed by GET /_engines/progress every 300 ms to
 // everyone watching), the download offer with its progress bar, turning the offer off and on, and
 // loading the engine's files from the cache routes. An offer turned back on shows again on a page
-// that still waits for its engine.
+// that still waits for its engine; an engine whose cached files fail to load is offered again, and
+// that download fetches every file anew. An exported page has no server: its engines are the
+// website's files the page links itself, ready once their script has run.
 (function () {
   'use strict';
-  if (window.__mdExportStatic || window.__mdEngines) return;
+  if (window.__mdEngines) return;
+
+  function dark() {
+    var theme = document.documentElement.getAttribute('data-theme');
+    if (theme === 'dark' || theme === 'light') return theme === 'dark';
+    return !!(window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches);
+  }
+
+  if (window.__mdExportStatic) {
+    // engine id -> the global its website script defines and the end of that script's address
+    var LINKED = { highlight: ['hljs', '/static/highlight.min.js'], katex: ['katex', '/static/katex/katex.min.js'],
+      mermaid: ['mermaid', '/static/mermaid.min.js'] };
+    var linked = function (options) {
+      var engine = LINKED[options.id];
+      if (!engine) return new Promise(function () {});
+      if (window[engine[0]]) return Promise.resolve(true);
+      // Linked but not run (the reader is offline): the loader reports it. Not linked at all (a
+      // code block without a language): nothing to draw with, nothing to report.
+      var script = document.querySelector('script[src$="' + engine[1] + '"]');
+      return script ? Promise.reject(new Error('could not load ' + script.src)) : new Promise(function () {});
+    };
+    var done = function () { return Promise.resolve(); };
+    window.__mdEngines = {
+      ready: linked, use: function (options, start) { return linked(options).then(start); },
+      loadScript: done, loadStyle: done, dark: dark
+    };
+    return;
+  }
+
   var ui = window.__mdUi;
   var t = window.__t || function (key) { return key; };
   var nonce = document.currentScript ? document.currentScript.nonce : '';
@@ -13,6 +43,16 @@
   var running = {};     // engine id -> { promise, watchers } of the download in flight
   var downloaded = {};  // engine id -> callbacks of this page waiting for the engine
   var pendingOffers = {};  // engine id -> the offer this page still waits on, shown again when turned back on
+  var fresh = 0;  // downloads that replaced cached files: later loads ask past what was loaded before
+  // The cache routes of each engine, fetched again past the browser's cache once an engine's files
+  // were replaced (KaTeX's fonts are named by its style sheet).
+  var FILES = {
+    highlight: ['/_static/highlight.min.js', '/_static/highlight.min.css', '/_static/highlight-dark.min.css'],
+    mermaid: ['/_static/mermaid.min.js'],
+    katex: ['/_static/katex.min.js', '/_static/katex.min.css'],
+    markmap: ['/_static/markmap/d3.min.js', '/_static/markmap/markmap-view.min.js', '/_static/markmap/markmap-lib.min.js'],
+    visimer: ['/_static/visimer/core.js', '/_static/visimer/dom.js']
+  };
 
   function json(response) {
     if (!response.ok && response.status !== 502 && response.status !== 500) throw new Error('HTTP ' + response.status);
@@ -73,16 +113,35 @@
     waiting.forEach(function (resolve) { resolve(); });
   }
 
+  // The browser's copies of the engine's files give way to the files now in the cache, for this
+  // page and every page opened later.
+  function reloadFiles(id) {
+    fresh += 1;
+    scripts = {};
+    var again = function (url) { return fetch(url, { cache: 'reload' }); };
+    return Promise.all((FILES[id] || []).map(function (url) {
+      return again(url).then(function (response) {
+        if (!/\.css$/.test(url)) return null;
+        return response.text().then(function (sheet) {
+          var fonts = sheet.match(/\/_static\/katex\/fonts\/[^)'"\s]+/g) || [];
+          return Promise.all(fonts.map(again));
+        });
+      });
+    })).catch(function () { /* a copy left stale shows as a failed load and is offered again */ });
+  }
+
   // POSTs the download and reports its progress to onProgress(share, entry); resolves when the
   // engine's files are all there (KaTeX fetches its fonts after its reply), to true when something
   // on this page was waiting for the engine and now has it; rejects with the error text. A second
-  // call while the engine downloads joins the download in flight.
-  function download(id, onProgress) {
+  // call while the engine downloads joins the download in flight. `refresh` fetches the files the
+  // cache holds again (a damaged cache).
+  function download(id, onProgress, refresh) {
     var run = running[id];
     if (!run) {
       run = running[id] = { watchers: [] };
       var replied = false;
-      var request = fetch('/_' + id + '/download', { method: 'POST' }).then(json).then(function (reply) {
+      var target = '/_' + id + '/download' + (refresh ? '?refresh=1' : '');
+      var request = fetch(target, { method: 'POST' }).then(json).then(function (reply) {
         replied = true;
         if (!reply.ok) throw new Error(reply.error || t('common.unknownError'));
         return reply;
@@ -93,6 +152,8 @@
         return replied && (!entry || entry.phase === 'done' || entry.phase === 'error');
       });
       run.promise = request.then(function () { return progress; }).then(function () {
+        return refresh ? reloadFiles(id) : null;
+      }).then(function () {
         delete running[id];
         run.watchers.forEach(function (watcher) { watcher(1, null); });
         var waited = wanted(id);
@@ -100,6 +161,7 @@
         return waited;
       }, function (error) {
         delete running[id];
+        run.watchers = [];  // the failure is the last word: no later progress report replaces it
         throw error;
       });
     }
@@ -107,31 +169,41 @@
     return run.promise;
   }
 
-  function loadScript(src) {
+  function fresher(url) { return fresh ? url + '?r=' + fresh : url; }
+
+  // Loads the script once; `provides`, when given, is the global the script must define (a file that
+  // is no script runs without defining it).
+  function loadScript(src, provides) {
     if (!scripts[src]) {
       scripts[src] = new Promise(function (resolve, reject) {
         var script = document.createElement('script');
         if (nonce) script.nonce = nonce;
-        script.src = src;
-        script.onload = function () { resolve(); };
-        script.onerror = function () { delete scripts[src]; reject(new Error('could not load ' + src)); };
+        script.src = fresher(src);
+        function failed() { delete scripts[src]; reject(new Error('could not load ' + src)); }
+        script.onload = function () { if (provides && !window[provides]) failed(); else resolve(); };
+        script.onerror = failed;
         document.head.appendChild(script);
       });
     }
     return scripts[src];
   }
 
+  // Rejects when the sheet cannot be loaded or holds no rule (a page that is no style sheet).
   function loadStyle(href, id) {
+    href = fresher(href);
     var link = id ? document.getElementById(id) : null;
     if (link && link.getAttribute('href') === href) return Promise.resolve();
-    return new Promise(function (resolve) {
+    return new Promise(function (resolve, reject) {
       if (!link) {
         link = document.createElement('link');
         link.rel = 'stylesheet';
         if (id) link.id = id;
         document.head.appendChild(link);
       }
-      link.onload = link.onerror = function () { resolve(); };
+      link.onload = function () {
+        if (link.sheet && link.sheet.cssRules.length) resolve(); else reject(new Error('could not load ' + href));
+      };
+      link.onerror = function () { reject(new Error('could not load ' + href)); };
       link.href = href;
     });
   }
@@ -222,7 +294,7 @@
         download(options.id, function (share) {
           fill.style.width = Math.round(share * 100) + '%';
           text.textContent = t(progressKey, { percent: Math.round(share * 100) });
-        }).then(function () {
+        }, options.refresh).then(function () {
           if (ui && options.doneKey) ui.toast(t(options.doneKey));
         }, function (error) {
           get.disabled = never.disabled = false;
@@ -253,14 +325,32 @@
     });
   }
 
-  function dark() {
-    var theme = document.documentElement.getAttribute('data-theme');
-    if (theme === 'dark' || theme === 'light') return theme === 'dark';
-    return !!(window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches);
+  // The cached engine's files failed to load: offered again (while its offer is on), and taken, its
+  // files are fetched anew. Resolves once they are.
+  function repair(options) {
+    return status(options.id).then(function (state) {
+      if (state.dismissed) {
+        pendingOffers[options.id] = options;
+        return whenDownloaded(options.id).then(function () { delete pendingOffers[options.id]; });
+      }
+      var again = {};
+      Object.keys(options).forEach(function (key) { again[key] = options[key]; });
+      again.descKey = 'common.engineDamaged';
+      again.refresh = true;
+      return offer(again);
+    });
+  }
+
+  // The engine ready and started: `start` loads it and resolves to it. When the cached files fail
+  // to load, the engine is offered again and started once more after its files were replaced.
+  function use(options, start) {
+    return ready(options).then(function () {
+      return start().catch(function () { return repair(options).then(start); });
+    });
   }
 
   window.__mdEngines = {
-    status: status, download: download, dismiss: dismiss, offer: offer, ready: ready, fraction: fraction,
-    loadScript: loadScript, loadStyle: loadStyle, dark: dark
+    status: status, download: download, dismiss: dismiss, offer: offer, ready: ready, repair: repair, use: use,
+    fraction: fraction, loadScript: loadScript, loadStyle: loadStyle, dark: dark
   };
 })();

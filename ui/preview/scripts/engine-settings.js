@@ -1,6 +1,7 @@
 // The engines section of the settings panel: the six engines in catalogue order with their state
-// (ready, not downloaded, offer turned off), a download with its progress for an engine not cached,
-// and turning a dismissed offer back on. Downloads go through the page's engine code (window.__mdEngines),
+// (ready, not downloaded, offer turned off), a download with its progress for an engine not cached
+// (for a cached one, a download of every file again, which repairs a damaged cache), and turning a
+// dismissed offer back on. Downloads go through the page's engine code (window.__mdEngines),
 // so an offer card waiting on this page takes the engine as soon as it is here. The panel calls
 // window.__mdSettingsEngines with its controls.
 (function () {
@@ -46,7 +47,7 @@
     var offered = NOT_OFFERED.indexOf(engine.id) < 0;
     if (!offered) {
       state.textContent += ' \u00b7 ' + t('settings.engineNotOffered');
-    } else if (!engine.cached && engines) {
+    } else if (engines) {
       var bar = el('div', '__md_engine_bar');
       var fill = el('div');
       bar.appendChild(fill);
@@ -54,7 +55,7 @@
       var file = el('span', '__md_set_hint __md_engine_file');
       text.appendChild(bar);
       text.appendChild(file);
-      var get = kit.actionButton('settings.engineDownload', function () {
+      var get = kit.actionButton(engine.cached ? 'settings.engineRedownload' : 'settings.engineDownload', function () {
         get.hidden = true;  // the bar takes its place until the list is drawn again
         bar.hidden = false;
         line.setAttribute('data-downloading', '1');
@@ -63,13 +64,13 @@
           fill.style.width = percent + '%';
           state.textContent = t('settings.engineDownloading', { percent: percent });
           if (entry) file.textContent = progressText(entry);
-        }).then(function (usedNow) {
+        }, engine.cached).then(function (usedNow) {
           ui.toast(t(usedNow ? 'settings.engineDoneToast' : 'settings.engineDoneToastLazy', { name: t(NAMES[engine.id]) }));
         }, function (error) {
           ui.toast(t('common.downloadFailed', { msg: error.message }), 'error');
         }).then(redraw);
       });
-      get.setAttribute('data-action', 'download');
+      get.setAttribute('data-action', engine.cached ? 'redownload' : 'download');
       tools.push(get);
     }
     if (engine.dismissed) {

@@ -19,9 +19,10 @@
 
   function start() {
     if (!engine) {
-      engine = Promise.all([applyTheme(), engines.loadScript('/_static/highlight.min.js')]).then(function () {
+      engine = Promise.all([applyTheme(), engines.loadScript('/_static/highlight.min.js', 'hljs')]).then(function () {
         window.hljs.configure({ ignoreUnescapedHTML: true });
-        new MutationObserver(applyTheme).observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+        new MutationObserver(function () { applyTheme().catch(function () { /* the colours stay as they were */ }); })
+          .observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
         return window.hljs;
       });
       engine.catch(function () { engine = null; });
@@ -31,10 +32,10 @@
 
   function run(event) {
     if (!pending(event).length) return;
-    engines.ready({
+    engines.use({
       id: 'highlight', titleKey: 'highlight.codeDetected', descKey: 'highlight.codeDesc', size: '130 KB',
       actionKey: 'highlight.downloadEnable', doneKey: 'highlight.downloadComplete'
-    }).then(start).then(function (hljs) {
+    }, start).then(function (hljs) {
       var list = pending(event);
       list.forEach(function (code) { hljs.highlightElement(code); });
       document.documentElement.setAttribute('data-md-highlight', String(list.length));

@@ -16,7 +16,7 @@
   function start() {
     if (!engine) {
       engine = Promise.all([engines.loadStyle('/_static/katex.min.css', '__md_katex_css'),
-        engines.loadScript('/_static/katex.min.js')]).then(function () { return window.katex; });
+        engines.loadScript('/_static/katex.min.js', 'katex')]).then(function () { return window.katex; });
       engine.catch(function () { engine = null; });
     }
     return engine;
@@ -35,10 +35,10 @@
 
   function run(event) {
     if (!pending(event).length) return;
-    engines.ready({
+    engines.use({
       id: 'katex', titleKey: 'katex.detected', descKey: 'katex.desc', size: '1.3 MB',
       actionKey: 'highlight.downloadEnable', doneKey: 'katex.renderComplete'
-    }).then(start).then(function (katex) {
+    }, start).then(function (katex) {
       var count = typeset(katex, event);
       document.documentElement.setAttribute('data-md-katex', String(count));
     }, function () {

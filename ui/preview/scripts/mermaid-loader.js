@@ -20,7 +20,7 @@
 
   function start() {
     if (!engine) {
-      engine = engines.loadScript('/_static/mermaid.min.js').then(function () {
+      engine = engines.loadScript('/_static/mermaid.min.js', 'mermaid').then(function () {
         window.mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: engines.dark() ? 'dark' : 'default' });
         return window.mermaid;
       });
@@ -56,7 +56,7 @@
   function run(event) {
     var list = blocks(event);
     if (!list.length) return;
-    engines.ready(OFFER).then(start).then(function (mermaid) { return draw(mermaid, blocks(event)); }).then(function (count) {
+    engines.use(OFFER, start).then(function (mermaid) { return draw(mermaid, blocks(event)); }).then(function (count) {
       document.documentElement.setAttribute('data-md-mermaid', String(count));
     }, function () {
       if (window.__mdUi) window.__mdUi.toast(window.__t('mermaid.corruptHint'), 'error');
@@ -66,7 +66,7 @@
   // The SVG of a diagram's source, for views of the page other than the document (the in-place
   // editor's live picture): at once when the engine is cached, else after the user takes its offer.
   window.__mdMermaidSvg = function (source) {
-    return engines.ready(OFFER).then(start).then(function (mermaid) {
+    return engines.use(OFFER, start).then(function (mermaid) {
       return mermaid.render('__md_mermaid_' + (++counter), source);
     }).then(function (result) { return result.svg; });
   };

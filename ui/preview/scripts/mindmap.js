@@ -16,10 +16,13 @@
   function start() {
     if (!engine) {
       // markmap-view needs d3 and markmap-lib extends the global that markmap-view creates.
-      engine = engines.loadScript('/_static/markmap/d3.min.js')
-        .then(function () { return engines.loadScript('/_static/markmap/markmap-view.min.js'); })
+      engine = engines.loadScript('/_static/markmap/d3.min.js', 'd3')
+        .then(function () { return engines.loadScript('/_static/markmap/markmap-view.min.js', 'markmap'); })
         .then(function () { return engines.loadScript('/_static/markmap/markmap-lib.min.js'); })
-        .then(function () { return window.markmap; });
+        .then(function () {
+          if (!window.markmap.Transformer) throw new Error('markmap-lib did not load');
+          return window.markmap;
+        });
       engine.catch(function () { engine = null; });
     }
     return engine;
@@ -296,17 +299,23 @@
     });
   }
 
+  var OFFER = {
+    id: 'markmap', titleKey: 'mindmap.downloadTitle', descKey: 'mindmap.downloadDesc', size: '1 MB',
+    actionKey: 'mindmap.downloadOk', doneKey: 'mindmap.downloadComplete', progressKey: 'mindmap.downloading'
+  };
+
+  // Cached files that fail to load bring the engine's offer back.
   function ready() {
     return engines.status('markmap').then(function (state) {
       if (state.cached) return;
       return confirmDownload().then(function () {
-        return engines.offer({
-          id: 'markmap', titleKey: 'mindmap.downloadTitle', descKey: 'mindmap.downloadDesc', size: '1 MB',
-          actionKey: 'mindmap.downloadOk', doneKey: 'mindmap.downloadComplete', progressKey: 'mindmap.downloading',
-          start: true
-        });
+        var now = { start: true };
+        Object.keys(OFFER).forEach(function (key) { now[key] = OFFER[key]; });
+        return engines.offer(now);
       });
-    }).then(start);
+    }).then(function () {
+      return start().catch(function () { return engines.repair(OFFER).then(start); });
+    });
   }
 
   function open() {
