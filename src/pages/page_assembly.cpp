@@ -52,7 +52,7 @@ std::string script_list(std::string_view html, const PageOptions& options) {
       append_script_blocks(list, {line_ends, edit_mode, live_edit, live_table, live_commands, live_toolbar, live_menu,
                                   live_gap, live_diagram});
   }
-  append_script_blocks(list, {table_viewer, table_widths, image_viewer});
+  append_script_blocks(list, {table_viewer, table_widths, image_viewer, diagram_export});
   if (!tab_page) append_script_blocks(list, {mindmap});
   if (options.lazy) append_script_blocks(list, {ext_loader, lazy_stub});
   return list;

@@ -25,7 +25,8 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "html-to-md",       "rich-copy",      "snippets",            "line-ends",     "edit-mode",
     "live-edit",        "live-table",     "live-commands",       "live-toolbar",  "live-menu",
     "live-gap",         "live-diagram",
-    "table-viewer",     "table-widths",   "image-viewer",        "mindmap",       "settings-panel",
+    "table-viewer",     "table-widths",   "image-viewer",        "diagram-export", "mindmap",
+    "settings-panel",
     "color-scheme-centre", "css-vars-card", "export-settings", "ext-settings",
     "engine-settings",    "ext-loader",
 };

@@ -55,6 +55,7 @@ enum class PageScript : std::uint8_t {
   table_viewer,
   table_widths,
   image_viewer,
+  diagram_export,
   mindmap,
   settings_panel,
   color_scheme_centre,

@@ -137,6 +137,94 @@ describe('engines on demand', () => {
   });
 });
 
+// The pixels of a PNG file as the page's canvas reads them: its size and the RGBA of a few points.
+function pngPixels(page, file, points) {
+  return page.evaluate(async ([data, at]) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let inked = 0;  // pixels unlike the one at the middle of the top edge: the diagram's lines and boxes
+    const edge = (Math.floor(canvas.width / 2)) * 4;
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (Math.abs(pixels[i] - pixels[edge]) + Math.abs(pixels[i + 1] - pixels[edge + 1]) +
+        Math.abs(pixels[i + 2] - pixels[edge + 2]) > 60) inked += 1;
+    }
+    return {
+      width: canvas.width, height: canvas.height, inked,
+      at: at.map(([x, y]) => Array.from(pixels.slice((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 4)))
+    };
+  }, [fs.readFileSync(file).toString('base64'), points]);
+}
+
+describe('the diagram viewer', () => {
+  test('a drawn diagram opens full screen and exports a PNG of the chosen size and corners', async () => {
+    const work = tempDir('quelto-e2e-diagram-');
+    const home = tempDir('quelto-e2e-diagram-home-');
+    const documentPath = path.join(work, 'flow.md');
+    fs.writeFileSync(documentPath, ['# Flow', '', '```mermaid', 'graph LR', '  Start --> Middle --> Finish', '```', ''].join('\n'));
+    const mirror = await startEngineMirror();
+    const restoreEnv = useMirror(mirror);
+    const saved = path.join(work, 'diagram');
+    const server = await startServer(documentPath, { home, env: { QUELTO_FAKE_DIALOG_SAVE_FILE: saved } });
+    const browser = await launchBrowser();
+    try {
+      const { page, errors } = await openTabPage(browser.context, server, { theme: 'light' });
+      await page.waitForSelector('#__md_engine_offer_mermaid');
+      await page.click('#__md_engine_offer_mermaid button.__md_primary');
+      await page.waitForSelector('.__md_mermaid svg');
+      await page.click('.__md_mermaid svg');
+      await page.waitForSelector('#__md_viewer svg .node');
+      await shot(page, 'diagram-1-viewer');
+
+      const exportAs = async (corners) => {
+        await page.click('#__md_viewer .__md_viewer_export');
+        const dialog = page.locator('#__md_dialog_diagram_export');
+        await dialog.waitFor();
+        const [width, height] = [dialog.locator('input[type="number"]').nth(0), dialog.locator('input[type="number"]').nth(1)];
+        const ratio = Number(await width.inputValue()) / Number(await height.inputValue());
+        await width.fill('600');
+        const kept = Number(await height.inputValue());
+        assert.ok(Math.abs(kept - Math.round(600 / ratio)) <= 1, `the proportions are kept: ${kept}`);
+        await dialog.locator(`input[value="${corners}"]`).check();
+        if (corners === 'rounded') await shot(page, 'diagram-2-export');
+        fs.rmSync(`${saved}.png`, { force: true });
+        await dialog.locator('button.__md_primary').click();
+        await page.waitForSelector('.__md_toast_success');
+        await page.evaluate(() => document.querySelectorAll('.__md_toast').forEach((toast) => toast.remove()));
+        return { file: `${saved}.png`, height: kept };
+      };
+
+      const rounded = await exportAs('rounded');
+      let pixels = await pngPixels(page, rounded.file, [[0, 0], [300, 1]]);
+      assert.equal(pixels.width, 600);
+      assert.equal(pixels.height, rounded.height);
+      assert.equal(pixels.at[0][3], 0, 'a rounded corner is transparent');
+      assert.deepEqual(pixels.at[1], [255, 255, 255, 255], 'the light page behind the diagram');
+      assert.ok(pixels.inked > 500, `the diagram is drawn: ${pixels.inked} inked pixels`);
+
+      const square = await exportAs('sharp');
+      pixels = await pngPixels(page, square.file, [[0, 0]]);
+      assert.deepEqual(pixels.at[0], [255, 255, 255, 255], 'a square corner is the background');
+      assert.ok(pixels.inked > 500);
+      assert.deepEqual(errors, []);
+      await page.close();
+    } finally {
+      await browser.close();
+      await server.stop();
+      await mirror.close();
+      restoreEnv();
+      fs.rmSync(work, { recursive: true, force: true });
+      fs.rmSync(home, { recursive: true, force: true });
+    }
+  });
+});
+
 // The settings panel's engine list and the mind map viewer, over a profile of their own.
 const filler = (count) => Array.from({ length: count }, (_, i) => `Filler paragraph ${i + 1}.\n`);
 const GUIDE = [

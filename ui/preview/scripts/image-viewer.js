@@ -1,6 +1,8 @@
-// The image viewer: a click on an image of the document shows it full screen, fitted to the window;
-// the wheel zooms around the pointer, dragging moves it, a double click switches between fitted and
-// actual size.
+// The picture viewer: a click on an image or a drawn diagram of the document shows it full screen,
+// fitted to the window; the wheel zooms around the pointer, dragging moves it, a double click
+// switches between fitted and actual size. Its export button saves an image at its natural size and
+// hands a diagram to the diagram export (its size and corners chosen first); both are saved as PNG
+// where the user chooses.
 (function () {
   'use strict';
   var ui = window.__mdUi;
@@ -8,8 +10,28 @@
   var LEAST = 0.05;
   var MOST = 20;
 
-  // The image as the page draws it, at its natural size, saved as PNG where the user chooses.
-  function exportPng(image) {
+  function failed(failure) {
+    ui.toast(ui.t('mermaid.exportFailed', { msg: String((failure && failure.message) || failure) }), 'error');
+  }
+
+  // A PNG (a data URL) saved where the user chooses, through the local server.
+  function savePng(data, width, height) {
+    return fetch('/_export_image', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ data: data, width: width, height: height })
+    }).then(function (response) {
+      return response.json().catch(function () { return { ok: false, error: 'HTTP ' + response.status }; });
+    }).then(function (answer) {
+      if (answer.ok && answer.cancelled) return;
+      if (answer.ok) ui.toast(ui.t('mermaid.exportDone', { path: answer.path }), 'success');
+      else failed(answer.error || '');
+    }, failed);
+  }
+  window.__mdSavePng = savePng;
+
+  // The image as the page draws it, at its natural size.
+  function exportImage(image) {
     var width = image.naturalWidth || 300;
     var height = image.naturalHeight || 150;
     var data;
@@ -20,28 +42,17 @@
       canvas.getContext('2d').drawImage(image, 0, 0, width, height);
       data = canvas.toDataURL('image/png');  // throws for an image of another origin
     } catch (failure) {
-      ui.toast(ui.t('mermaid.exportFailed', { msg: String((failure && failure.message) || failure) }), 'error');
+      failed(failure);
       return;
     }
-    fetch('/_export_image', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ data: data, width: width, height: height })
-    }).then(function (response) {
-      return response.json().catch(function () { return { ok: false, error: 'HTTP ' + response.status }; });
-    }).then(function (answer) {
-      if (answer.ok && answer.cancelled) return;
-      if (answer.ok) ui.toast(ui.t('mermaid.exportDone', { path: answer.path }), 'success');
-      else ui.toast(ui.t('mermaid.exportFailed', { msg: answer.error || '' }), 'error');
-    }, function (failure) {
-      ui.toast(ui.t('mermaid.exportFailed', { msg: String((failure && failure.message) || failure) }), 'error');
-    });
+    savePng(data, width, height);
   }
 
-  function openImage(source) {
-    var image = ui.el('img', '__md_viewer_img');
-    image.alt = source.alt || '';
-    image.draggable = false;
+  // picture: { node (shown on the stage), width, height (its natural size), save (the export, or
+  // none), ready (a promise: the natural size is known) }.
+  function openPicture(picture) {
+    var node = picture.node;
+    node.classList.add('__md_viewer_img');
     var view = { scale: 1, x: 0, y: 0 };
     var percent = ui.el('span', '__md_viewer_zoom');
     var zoomOut = ui.button('__md_viewer_tool', 'mermaid.zoomOut', '\u2212');
@@ -50,21 +61,21 @@
     var hint = ui.el('span', '__md_viewer_hint', [ui.t('mermaid.wheelZoom'), ui.t('mermaid.dragPan'),
       ui.t('mermaid.dblToggle'), ui.t('mermaid.escClose')].join(' \u00b7 '));
     var tools = [hint, zoomOut, percent, zoomIn, fit];
-    if (!window.__mdExportStatic) {  // an exported page has no server to save through
-      var save = ui.label(ui.button('__md_viewer_tool'), 'mermaid.exportImage');
-      save.addEventListener('click', function () { exportPng(image); });
+    if (picture.save && !window.__mdExportStatic) {  // an exported page has no server to save through
+      var save = ui.label(ui.button('__md_viewer_tool __md_viewer_export'), 'mermaid.exportImage');
+      save.addEventListener('click', picture.save);
       tools.push(save);
     }
-    var shown = ui.viewer({ name: 'image', tools: tools, stage: image });
+    var shown = ui.viewer({ name: 'image', tools: tools, stage: node });
     var stage = shown.stage;
 
     function apply() {
-      image.style.transform = 'translate(' + view.x + 'px,' + view.y + 'px) scale(' + view.scale + ')';
+      node.style.transform = 'translate(' + view.x + 'px,' + view.y + 'px) scale(' + view.scale + ')';
       percent.textContent = Math.round(view.scale * 100) + '%';
       stage.setAttribute('data-zoom', String(view.scale));
     }
 
-    // Scales to `scale`, keeping the image point under (px, py) of the stage where it is.
+    // Scales to `scale`, keeping the picture's point under (px, py) of the stage where it is.
     function zoomTo(scale, px, py) {
       scale = Math.min(MOST, Math.max(LEAST, scale));
       view.x = px - (px - view.x) * (scale / view.scale);
@@ -74,15 +85,15 @@
     }
 
     function fitted() {
-      var width = image.naturalWidth || 1;
-      var height = image.naturalHeight || 1;
+      var width = picture.width() || 1;
+      var height = picture.height() || 1;
       return Math.min(1, (stage.clientWidth - 32) / width, (stage.clientHeight - 32) / height);
     }
 
     function center(scale) {
       view.scale = scale;
-      view.x = (stage.clientWidth - image.naturalWidth * scale) / 2;
-      view.y = (stage.clientHeight - image.naturalHeight * scale) / 2;
+      view.x = (stage.clientWidth - picture.width() * scale) / 2;
+      view.y = (stage.clientHeight - picture.height() * scale) / 2;
       apply();
     }
 
@@ -119,17 +130,57 @@
       document.addEventListener('mouseup', up);
     });
 
-    image.addEventListener('load', function () { center(fitted()); });
-    image.src = source.currentSrc || source.src;
+    picture.ready.then(function () { center(fitted()); });
     return shown;
+  }
+
+  function openImage(source) {
+    var image = ui.el('img');
+    image.alt = source.alt || '';
+    image.draggable = false;
+    var loaded = new Promise(function (resolve) { image.addEventListener('load', resolve); });
+    image.src = source.currentSrc || source.src;
+    return openPicture({
+      node: image, ready: loaded, save: function () { exportImage(image); },
+      width: function () { return image.naturalWidth; }, height: function () { return image.naturalHeight; }
+    });
   }
   window.__mdOpenImageViewer = openImage;
 
+  // The drawn diagram's picture: its SVG at the size its view box gives it.
+  function openDiagram(figure) {
+    var svg = figure.querySelector('svg');
+    var box = svg.viewBox && svg.viewBox.baseVal;
+    var drawn = svg.getBoundingClientRect();
+    var width = box && box.width ? box.width : drawn.width;
+    var height = box && box.height ? box.height : drawn.height;
+    var copy = svg.cloneNode(true);  // keeps its id: the diagram's own style rules name it
+    copy.setAttribute('width', String(width));
+    copy.setAttribute('height', String(height));
+    copy.style.maxWidth = 'none';
+    return openPicture({
+      node: copy, ready: Promise.resolve(),
+      save: window.__mdExportDiagram && function () { window.__mdExportDiagram(svg); },
+      width: function () { return width; }, height: function () { return height; }
+    });
+  }
+
   document.addEventListener('click', function (event) {
-    var image = event.target;
-    if (!image || image.nodeName !== 'IMG' || event.defaultPrevented || ui.chrome(image) || ui.editing()) return;
-    if (image.closest('a[href]') || !image.complete || !image.naturalWidth) return;
+    var target = event.target;
+    if (!target || !target.closest || event.defaultPrevented || ui.editing() || target.closest('a[href]')) return;
+    // A diagram's SVG carries an id of the page's own: the figure decides whether it is the document's.
+    var figure = target.closest('.__md_mermaid');
+    if (figure && figure.querySelector('svg') && !ui.chrome(figure)) {
+      event.preventDefault();
+      openDiagram(figure);
+      return;
+    }
+    if (target.nodeName !== 'IMG' || ui.chrome(target) || !target.complete || !target.naturalWidth) return;
     event.preventDefault();
-    openImage(image);
+    openImage(target);
+  });
+  document.addEventListener('mouseover', function (event) {
+    var figure = event.target && event.target.closest && event.target.closest('.__md_mermaid');
+    if (figure && !figure.title && !ui.editing()) ui.attr(figure, 'title', 'mermaid.open');
   });
 })();
