@@ -1,5 +1,5 @@
 // The document both exports are tried on: local images beside it, in a folder with a space (with a
-// fragment) and found by name below it, a table and code.
+// fragment) and found by name below it, a table with a line break in a cell, and code.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -15,6 +15,7 @@ Words that stay searchable, with \`inline code\`.
 | name | value |
 | ---- | ----- |
 | alpha | 1 |
+| line<br>break | 2 |
 
 \`\`\`
 plain code block

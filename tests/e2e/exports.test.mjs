@@ -1,5 +1,6 @@
-// The standalone HTML export as a user meets it: exported through the Save As dialog (the fake
-// platform's scripted answer), then opened from disk in a second browser with the network off.
+// The exports as a user meets them: a table as CSV, and the standalone HTML export through the Save
+// As dialog (the fake platform's scripted answer), then opened from disk in a second browser, with the
+// network off and with the website's engines served.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -15,6 +16,19 @@ process.env.QUELTO_FAKE_DIALOG_SAVE_FILE = target;
 const fixture = documentFixture('notes.md', EXPORT_DOCUMENT);
 
 describe('HTML export', { concurrency: 1 }, () => {
+  test('a table exported as CSV keeps the line break inside its cell', async () => {
+    const { server, browser } = fixture;
+    const { page, errors } = await openTabPage(browser.context, server);
+    await page.locator('table').hover();
+    await page.click('#__md_table_open');
+    await page.click('#__md_viewer button:text-is("Export as CSV")');
+    await page.waitForSelector('.__md_toast_success');
+    const written = fs.readFileSync(`${target}.csv`);
+    assert.equal(written.toString('utf8'), '\ufeffname,value\r\nalpha,1\r\n"line\nbreak",2');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('the exported file opens offline with its images, theme and colour scheme, and asks for nothing', async () => {
     const { server, browser, workDir } = fixture;
     writeExportImages(workDir);
@@ -31,7 +45,7 @@ describe('HTML export', { concurrency: 1 }, () => {
     assert.deepEqual(errors, []);
     await page.close();
     const asked = fs.readFileSync(path.join(server.home, 'journal.jsonl'), 'utf8').trim().split('\n').map((line) => JSON.parse(line))
-      .filter((entry) => entry.service === 'dialog' && entry.call === 'save_file');
+      .filter((entry) => entry.service === 'dialog' && entry.call === 'save_file' && entry.file_name.endsWith('.html'));
     assert.equal(asked.length, 1);
     assert.equal(asked[0].file_name, 'notes.html');
     assert.equal(asked[0].folder, workDir);

@@ -69,6 +69,13 @@
     return [line(model.rows[0]), line(delimiters)].concat(model.rows.slice(1).map(line)).join('\n');
   }
 
+  // The rows for a CSV file: a cell's line breaks, written <br> in its source, as line breaks.
+  function csvRows(model) {
+    return model.rows.map(function (cells) {
+      return cells.map(function (cell) { return cell.replace(/<br\s*\/?>/gi, '\n'); });
+    });
+  }
+
   // ---- row and column commands ----
   function emptyRow(model) { return model.aligns.map(function () { return ''; }); }
 
@@ -328,7 +335,7 @@
         entry('deleteCol'), entry('widenCol'), entry('narrowCol'),
         { key: 'liveEdit.table.wheelItem', checked: wheelOn, run: toggleWheel }, '-',
         entry('alignLeft'), entry('alignCenter'), entry('alignRight'), entry('sortAsc'), entry('sortDesc'), '-',
-        { key: 'liveEdit.table.exportCsv', run: function () { if (window.__mdExportCsvRows) window.__mdExportCsvRows(model.rows); } }
+        { key: 'liveEdit.table.exportCsv', run: function () { if (window.__mdExportCsvRows) window.__mdExportCsvRows(csvRows(model)); } }
       ], event.clientX, event.clientY);
     });
 

@@ -12,9 +12,18 @@
     return table && !ui.chrome(table) ? table : null;
   }
 
+  // A cell's text with its line breaks (<br>) kept as line breaks.
+  function cellText(cell) {
+    var copy = cell.cloneNode(true);
+    Array.prototype.forEach.call(copy.querySelectorAll('br'), function (br) {
+      br.parentNode.replaceChild(document.createTextNode('\n'), br);
+    });
+    return copy.textContent.trim();
+  }
+
   function rowsOf(table) {
     return Array.prototype.map.call(table.rows, function (row) {
-      return Array.prototype.map.call(row.cells, function (cell) { return cell.textContent.trim(); });
+      return Array.prototype.map.call(row.cells, cellText);
     });
   }
 
