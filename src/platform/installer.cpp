@@ -18,4 +18,6 @@ std::expected<void, std::string> launch_installer(const std::filesystem::path& i
       "the installer is a Windows program and cannot run on this system; it was kept at {}", installer.string()));
 }
 
+bool installers_run_here() { return platform_kind() == PlatformKind::fake; }
+
 }  // namespace quelto::platform

@@ -13,4 +13,7 @@ namespace quelto::platform {
 
 [[nodiscard]] std::expected<void, std::string> launch_installer(const std::filesystem::path& installer);
 
+// False where the installers are programs of another system (Linux): every launch is refused.
+bool installers_run_here();
+
 }  // namespace quelto::platform

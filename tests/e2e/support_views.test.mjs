@@ -125,6 +125,11 @@ describe('the support library in the page', { concurrency: 1 }, () => {
         // On Linux the Windows installer cannot run: refused with a clear message, the file kept.
         await waitFor(() => app.output.stderr.includes('cannot run on this system'), { what: 'the refused launch' });
         assert.ok(fs.existsSync(installer));
+        // The notice says so and where the file is; nothing is left to press but its close.
+        await waitFor(async () => (await notice.textContent()).includes('cannot run on this system'), { what: 'the notice' });
+        assert.ok((await notice.textContent()).includes(fs.realpathSync(installer)));
+        assert.equal(await notice.locator('.__md_notice_buttons button').count(), 0);
+        await page.screenshot({ path: path.join(artifactsDir, 'support-update-refused.png') });
       } finally {
         await browser.close().catch(() => {});
         await app.stop();

@@ -6,9 +6,12 @@
 #include <system_error>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app_state/tab_queries.h"
 #include "bastle/lib/params.h"
 #include "bastle/updater/installer_check.h"
+#include "pages/script_text.h"
 #include "platform/installer.h"
 #include "session/session_file.h"
 #include "shell/run/exit_app.h"
@@ -17,6 +20,7 @@
 #include "shell/messages/pdf_export.h"
 #include "shell/window/window_frame.h"
 #include "strings/ascii.h"
+#include "strings/utf8.h"
 
 namespace quelto {
 
@@ -34,6 +38,16 @@ bool is_in_update_folder(const fs::path& installer) {
          ascii_lower(installer.extension().string()) == ".exe";
 }
 
+// Tells the page whose notice asked why the installer did not start: a message key and its value.
+void report_not_started(const IpcContext& context, std::string_view key, std::string_view value_name,
+                        std::string_view value) {
+  platform::WebView* view = context.active_webview ? context.active_webview->view : nullptr;
+  if (!view) return;
+  const nlohmann::json reason = {{"key", key}, {std::string(value_name), utf8_lossy(value)}};
+  view->evaluate(fmt::format("window.__mdUpdateInstallFailed&&window.__mdUpdateInstallFailed({})",
+                             json_for_script(reason.dump())));
+}
+
 // Starts the offered installer and ends the program. Only the offered version's installer in the
 // update folder, whose bytes still match the digest the update check stored, is started.
 void launch_installer(const IpcContext& context, std::string_view text) {
@@ -43,16 +57,18 @@ void launch_installer(const IpcContext& context, std::string_view text) {
   const fs::path installer = fs::canonical(fs::path(std::string(text)), error);
   if (error) {
     fmt::print(stderr, "[update] 安装包不存在: {}\n", text);
-    return;
+    return report_not_started(context, "update.installMissing", "path", text);
   }
   if (!fs::is_regular_file(installer, error) || !is_in_update_folder(installer) ||
       !bastle::is_verified_offered_installer(bastle::bastle_params(), installer)) {
     fmt::print(stderr, "[update] 拒绝非下载目录内的安装路径: {}\n", installer.string());
-    return;
+    return report_not_started(context, "update.installRefused", "path", installer.string());
   }
   if (auto started = platform::launch_installer(installer); !started) {
     fmt::print(stderr, "[update] 启动安装器失败（UAC 被拒或出错）code={}\n", started.error());
-    return;
+    if (!platform::installers_run_here())
+      return report_not_started(context, "update.installUnsupported", "path", installer.string());
+    return report_not_started(context, "update.installFailed", "msg", started.error());
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   exit_app(*context.window, document);

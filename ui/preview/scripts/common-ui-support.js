@@ -93,6 +93,7 @@
       updateNotice.progress(100);
       updateNotice.buttons([{ key: 'update.installNow', primary: true, run: function () {
         updateNotice.text(t('update.installing'));
+        updateNotice.buttons([]);
         post('update-install:' + status.path);
       } }]);
     } else if (status.phase === 'failed') {
@@ -131,6 +132,15 @@
       if (status.version === offered.version && status.phase !== 'idle') showStatus(status);
     }, function () {});
   }
+
+  // The shell's answer when the installer does not start: the message key of the reason and its
+  // values (the installer's path, the system's error).
+  window.__mdUpdateInstallFailed = function (reason) {
+    if (!updateNotice || !reason || typeof reason.key !== 'string') return;
+    updateNotice.text(t(reason.key, reason));
+    updateNotice.progress(null);
+    updateNotice.buttons([]);
+  };
 
   // The about box checks on demand and says what it found.
   window.__mdAboutExtras = function (body) {
