@@ -7,7 +7,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { artifactsDir, tempDir } from './harness.mjs';
+import { artifactsDir, launchBrowser, openTabPage, startServer, tempDir } from './harness.mjs';
 import { DEBUG_PORT_ENV, attachToApp, startApp, userFolders, waitFor } from './app_harness.mjs';
 
 const DEADLINE = 90000;
@@ -137,6 +137,50 @@ describe('the support library in the page', { concurrency: 1 }, () => {
         site.server.close();
       }
     });
+
+  test('update notice: it closes, stays clear of the engine offers and lies under menus', async () => {
+    const file = path.join(work, 'corner.md');
+    fs.writeFileSync(file, ['# Corner', '', '```js', 'const a = 1;', '```', '', '$$x^2$$', ''].join('\n'));
+    const folders = userFolders({ config: offeredConfig({ url: 'http://127.0.0.1:9' }) });
+    const server = await startServer(file, { home: folders.home });
+    const browser = await launchBrowser();
+    try {
+      const { page, errors } = await openTabPage(browser.context, server);
+      const notice = page.locator('#__md_notice_update');
+      await notice.waitFor();
+      await page.waitForSelector('#__md_engine_offer_highlight');
+      await page.waitForSelector('#__md_engine_offer_katex');
+      await page.waitForTimeout(300);  // the corner has settled
+      await page.screenshot({ path: path.join(artifactsDir, 'support-notice-corner.png') });
+      // Every control in the corner is the topmost thing where it is drawn.
+      const covered = await page.evaluate(() => [...document.querySelectorAll('.__md_engine_offer button, #__md_notices button')]
+        .filter((button) => {
+          const box = button.getBoundingClientRect();
+          return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) !== button;
+        }).map((button) => button.textContent));
+      assert.deepEqual(covered, []);
+      // A menu opened over the notice (the Tools submenu, say) is drawn above it.
+      const onTop = await page.evaluate(() => {
+        const box = document.getElementById('__md_notice_update').getBoundingClientRect();
+        window.__mdUi.menu([{ key: 'feedback.title', run() {} }], box.left + 20, box.top + 10);
+        const item = document.querySelector('#__md_menu .__md_menu_item').getBoundingClientRect();
+        return !!document.elementFromPoint(item.left + item.width / 2, item.top + item.height / 2).closest('#__md_menu');
+      });
+      assert.ok(onTop, 'the menu is above the notice');
+      await page.keyboard.press('Escape');
+
+      await notice.locator('.__md_notice_close').click();
+      await notice.waitFor({ state: 'detached' });
+      await page.reload();
+      await page.waitForSelector('#__md_engine_offer_highlight');
+      assert.equal(await page.$('#__md_notice_update'), null, 'closed for this version');
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      folders.remove();
+    }
+  });
 
   test('update-install: only the verified offered installer reaches the platform', async () => {
     const site = await startSite();

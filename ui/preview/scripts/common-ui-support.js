@@ -23,23 +23,68 @@
     }).then(function (response) { return response.json(); });
   }
 
+  // What else holds the lower right corner: the notices stand above it, never over its controls.
+  var CORNER = ['__md_engine_offers', '__md_wordcount'];
+
+  function placeNotices() {
+    var box = document.getElementById('__md_notices');
+    if (!box) return;
+    var mine = box.getBoundingClientRect();
+    var clear = 0;  // the least distance from the window's bottom edge that covers nothing
+    CORNER.forEach(function (id) {
+      var other = document.getElementById(id);
+      var rect = other && other.getBoundingClientRect();
+      if (!rect || !rect.width || !rect.height || rect.right <= mine.left || rect.left >= mine.right) return;
+      clear = Math.max(clear, innerHeight - rect.top);
+    });
+    box.style.bottom = (clear ? clear + 8 : 16) + 'px';
+  }
+
+  function followCorner(box) {
+    var sizes = window.ResizeObserver ? new ResizeObserver(placeNotices) : null;
+    var watched = {};
+    function watchCorner() {
+      CORNER.forEach(function (id) {
+        var other = document.getElementById(id);
+        if (other && sizes && watched[id] !== other) {
+          watched[id] = other;
+          sizes.observe(other);
+        }
+      });
+      placeNotices();
+    }
+    new MutationObserver(watchCorner).observe(document.body, { childList: true });
+    if (sizes) sizes.observe(box);
+    window.addEventListener('resize', placeNotices);
+    watchCorner();
+  }
+
   function noticeBox() {
     var box = document.getElementById('__md_notices');
     if (!box) {
       box = el('div');
       box.id = '__md_notices';
       document.body.appendChild(box);
+      followCorner(box);
     }
     return box;
   }
 
-  // A notice in the corner: a title, a text and buttons ({ key, run, primary }); returns its parts.
-  function notice(name, title, text) {
+  // A notice in the corner: a title, a text and buttons ({ key, run, primary }), closed by its ×
+  // (onClose then runs); returns its parts.
+  function notice(name, title, text, onClose) {
     var old = document.getElementById('__md_notice_' + name);
     if (old) old.parentNode.removeChild(old);
     var node = el('div', '__md_notice');
     node.id = '__md_notice_' + name;
     node.setAttribute('role', 'status');
+    var dismiss = ui.button('__md_notice_close', 'common.close', '\u00d7');
+    dismiss.setAttribute('aria-label', t('common.close'));
+    dismiss.addEventListener('click', function () {
+      if (node.parentNode) node.parentNode.removeChild(node);
+      if (onClose) onClose();
+    });
+    node.appendChild(dismiss);
     node.appendChild(el('div', '__md_notice_title', title));
     var body = el('div', '__md_notice_text', text || '');
     node.appendChild(body);
@@ -121,9 +166,16 @@
       }, function (failure) { showStatus({ phase: 'failed', error: String(failure) }); });
   }
 
+  // A notice closed stays closed for its version, until the about box finds the update again.
+  var DISMISSED = 'quelto-update-dismissed';
+
   function showUpdateNotice() {
     if (!offered.version) return;
-    updateNotice = notice('update', t('update.available', { version: offered.version, installed: '{{VERSION}}' }));
+    var version = offered.version;
+    updateNotice = notice('update', t('update.available', { version: version, installed: '{{VERSION}}' }), '',
+      function () {
+        try { localStorage.setItem(DISMISSED, version); } catch (ignored) { /* closed for this page only */ }
+      });
     var buttons = [{ key: 'update.installNow', primary: true, run: startDownload }];
     if (offered.url) buttons.push({ key: 'update.whatsNew', run: function () { post('external:' + offered.url); } });
     updateNotice.buttons(buttons);
@@ -268,9 +320,13 @@
 
   window.__mdOpenFeedback = feedbackDialog;
 
+  function dismissedVersion() {
+    try { return localStorage.getItem(DISMISSED); } catch (ignored) { return null; }
+  }
+
   function start() {
     offered = pendingUpdate();
-    showUpdateNotice();
+    if (offered.version !== dismissedVersion()) showUpdateNotice();
     loadTools();
     showReplies();
   }
