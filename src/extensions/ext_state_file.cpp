@@ -8,6 +8,7 @@
 #include "config/paths.h"
 #include "config/state_file_lock.h"
 #include "config/state_file_read.h"
+#include "extensions/ext_manifest.h"
 #include "util/atomic_write.h"
 
 namespace quelto {
@@ -18,26 +19,53 @@ namespace {
 // taken before the lock file.
 std::mutex ext_state_lock;
 
+// A copy of the state file as every successful write left it: what a damaged file is read as.
+std::filesystem::path last_good_path() {
+  std::filesystem::path path = plugins_state_path();
+  path += ".last-good";
+  return path;
+}
+
+bool usable(StateFileState state) { return state == StateFileState::loaded || state == StateFileState::missing; }
+
+// The state of a state file that exists but cannot be used: the last good copy, else every installed
+// extension turned off, so that nothing the user or the store turned off runs again until the user
+// turns it on.
+ExtState recovered_state() {
+  StateFileRead<ExtState> kept = read_state_file<ExtState>(last_good_path());
+  if (kept.state == StateFileState::loaded) return std::move(kept.record);
+  ExtState off;
+  for (const ExtManifest& ext : scan_installed_exts()) off.plugins[ext.id].enabled = false;
+  return off;
+}
+
 std::expected<void, std::string> change_locked(const ExtStateChange& change) {
   const std::filesystem::path path = plugins_state_path();
   StateFileRead<ExtState> read = read_state_file<ExtState>(path);
   if (read.state == StateFileState::unreadable) return std::unexpected(read.problem);
-  ExtState& state = read.record;
+  ExtState state = usable(read.state) ? std::move(read.record) : recovered_state();
   const auto before = ext_state_to_json(state);
   change(state);
   const auto after = ext_state_to_json(state);
-  if (before && after && *before == *after) return {};
+  // A damaged file is replaced by the first change, even one that changes nothing it read as.
+  if (usable(read.state) && before && after && *before == *after) return {};
   if (read.state == StateFileState::unparsable) {
     if (auto kept = keep_corrupt_copy(path, read.content); !kept) return kept;
   }
   auto pretty = ext_state_to_json_pretty(state);
   if (!pretty) return std::unexpected(pretty.error());
-  return write_file_atomic(path, *pretty);
+  if (auto written = write_file_atomic(path, *pretty); !written) return written;
+  if (auto copied = write_file_atomic(last_good_path(), *pretty); !copied)
+    std::fputs(fmt::format("[ext] 写 plugins-state.json 的完好副本失败: {}\n", copied.error()).c_str(), stderr);
+  return {};
 }
 
 }  // namespace
 
-ExtState load_ext_state() { return read_state_file<ExtState>(plugins_state_path()).record; }
+ExtState load_ext_state() {
+  StateFileRead<ExtState> read = read_state_file<ExtState>(plugins_state_path());
+  return usable(read.state) ? std::move(read.record) : recovered_state();
+}
 
 ExtEntry ext_entry_or_default(const ExtState& state, std::string_view id) {
   const auto found = state.plugins.find(std::string(id));

@@ -13,7 +13,9 @@
 
 namespace quelto {
 
-// The state in plugins-state.json; the default state when the file is missing or unreadable.
+// The state in plugins-state.json; the default state when the file is missing. A file that exists
+// but cannot be read or parsed reads as its last good copy (plugins-state.json.last-good, written
+// beside it with every change), and without one as every installed extension turned off.
 ExtState load_ext_state();
 
 // A copy of the extension's entry, or the default entry (enabled, nothing else set).
@@ -30,9 +32,10 @@ std::optional<platform::LockFile> lock_ext_state();
 
 using ExtStateChange = std::function<void(ExtState&)>;
 
-// Loads the state, applies the change and writes the file when the change altered it. A file that
-// exists but does not parse is copied aside first; one that cannot be read is left alone and the
-// change fails. The error is the reason, already logged.
+// Loads the state, applies the change and writes the file, then its last good copy, when the change
+// altered it. A file that exists but does not parse is copied aside first and the change applies to
+// the state it reads as; one that cannot be read is left alone and the change fails. The error is the
+// reason, already logged.
 [[nodiscard]] std::expected<void, std::string> update_ext_state(const ExtStateChange& change);
 
 // The entry of that id, inserted with the defaults when the state has none yet.

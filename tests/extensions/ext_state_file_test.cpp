@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/paths.h"
+#include "extensions/ext_manifest.h"
 #include "support/held_lock.h"
 #include "support/run_binary.h"
 #include "support/scoped_env.h"
@@ -132,6 +133,58 @@ TEST_F(ExtStateFile, UnparsableFilesReadAsDefaultsAndAreKeptAsideBeforeTheyAreRe
     }
     EXPECT_EQ(kept, std::vector<std::string>{content});
   }
+}
+
+// What the page runs of the installed extensions, by id.
+std::vector<std::string> running_ids() {
+  std::vector<std::string> ids;
+  for (const ExtManifest& ext : scan_installed_exts()) {
+    const ExtEntry entry = ext_entry_or_default(load_ext_state(), ext.id);
+    if (entry.enabled && entry.revoked.empty()) ids.push_back(ext.id);
+  }
+  return ids;
+}
+
+TEST_F(ExtStateFile, ADamagedFileReadsAsItsLastGoodCopyElseWithEveryExtensionOff) {
+  for (const char* id : {"on", "off", "revoked"})
+    write_file(plugins_dir() / id / "plugin.json", std::string(R"({"id":")") + id + R"(","version":"1.0"})");
+  ASSERT_TRUE(update_ext_state([](ExtState& state) {
+    ext_entry_for_change(state, "on").installed_version = "1.0";
+    ext_entry_for_change(state, "off").enabled = false;
+    ext_entry_for_change(state, "revoked").revoked = "malware";
+  }));
+  const std::string good = read_file(file);
+  ASSERT_EQ(running_ids(), std::vector<std::string>{"on"});
+  fs::path last_good = file;
+  last_good += ".last-good";
+  EXPECT_EQ(read_file(last_good), good);
+
+  const struct {
+    const char* damage;
+    const char* last_good;  // nullptr: none
+    std::vector<std::string> running;
+    std::string installed_version;
+  } cases[] = {
+      {R"({"plugins":{"off":{"enabled":tr)", "kept", {"on"}, "1.0"},
+      {"", "kept", {"on"}, "1.0"},
+      {R"({"plugins":{"off":{"enabled":tr)", nullptr, {}, ""},
+      {"\x01", R"({"plugins":)", {}, ""},  // a damaged copy helps no more than none
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.damage);
+    write_file(file, test.damage);
+    fs::remove(last_good);
+    if (test.last_good != nullptr) write_file(last_good, std::string(test.last_good) == "kept" ? good : test.last_good);
+    EXPECT_EQ(running_ids(), test.running);
+    EXPECT_EQ(ext_entry_or_default(load_ext_state(), "on").installed_version, test.installed_version);
+    // The next change starts from what the file read as: what was off stays off.
+    ASSERT_TRUE(update_ext_state([](ExtState& state) { ext_entry_for_change(state, "on").enabled = true; }));
+    EXPECT_EQ(running_ids(), std::vector<std::string>{"on"});
+    EXPECT_EQ(read_file(last_good), read_file(file));
+  }
+  // Installed after the damage was repaired: on, as every new extension.
+  write_file(plugins_dir() / "new" / "plugin.json", R"({"id":"new"})");
+  EXPECT_EQ(running_ids(), (std::vector<std::string>{"new", "on"}));
 }
 
 TEST_F(ExtStateFile, AStateFileThatCannotBeReadIsLeftAloneAndTheChangeFails) {
