@@ -5,12 +5,51 @@
 #include <set>
 
 #include "strings/unicode_space.h"
+#include "strings/utf8.h"
 
 namespace bastle {
 
 namespace {
 
 constexpr std::uint64_t kMaxShowLimit = 10;
+
+// The cache lives in config.json, which every settings request reads: what the service sends is
+// kept only in part. Each text is cut, each thread keeps its newest replies, and the threads that
+// arrived last are kept while all of them fit the byte budget.
+constexpr std::size_t kMaxStoredCharacters = 4000;
+constexpr std::size_t kMaxStoredReplies = 20;
+constexpr std::size_t kMaxStoredThreads = 20;
+constexpr std::size_t kMaxStoredBytes = 256 * 1024;
+
+void cut_texts(nlohmann::json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    text.resize(quelto::first_characters(text, kMaxStoredCharacters).size());
+  } else if (value.is_structured()) {
+    for (nlohmann::json& item : value) cut_texts(item);
+  }
+}
+
+std::size_t stored_size(const nlohmann::json& thread) {
+  return thread.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+}
+
+void bound_threads(std::vector<nlohmann::json>& threads) {
+  for (nlohmann::json& thread : threads) {
+    cut_texts(thread);
+    const auto replies = thread.find("replies");
+    if (replies != thread.end() && replies->is_array() && replies->size() > kMaxStoredReplies)
+      replies->erase(replies->begin(), replies->end() - static_cast<std::ptrdiff_t>(kMaxStoredReplies));
+  }
+  if (threads.size() > kMaxStoredThreads)
+    threads.erase(threads.begin(), threads.end() - static_cast<std::ptrdiff_t>(kMaxStoredThreads));
+  std::size_t bytes = 0;
+  for (const nlohmann::json& thread : threads) bytes += stored_size(thread);
+  while (bytes > kMaxStoredBytes && !threads.empty()) {
+    bytes -= stored_size(threads.front());
+    threads.erase(threads.begin());
+  }
+}
 
 bool contains(const std::vector<std::string>& list, const std::string& id) {
   return std::ranges::find(list, id) != list.end();
@@ -91,6 +130,7 @@ void merge_feedback_threads(BastleState& state, const std::vector<nlohmann::json
       cached.push_back(thread);
     }
   }
+  bound_threads(cached);
 }
 
 void merge_seen_reply_ids(BastleState& state, const std::vector<std::string>& acknowledged,
@@ -107,6 +147,7 @@ void merge_seen_reply_ids(BastleState& state, const std::vector<std::string>& ac
   }
   std::erase_if(state.feedback_pending_threads,
                 [&](const nlohmann::json& thread) { return !thread_has_visible_reply(thread, seen, counts); });
+  bound_threads(state.feedback_pending_threads);  // a cache stored before it was bounded shrinks here
   std::set<std::string> remaining_ids;
   for (const nlohmann::json& thread : state.feedback_pending_threads) {
     for (const nlohmann::json& reply : thread.at("replies")) {

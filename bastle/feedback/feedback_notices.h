@@ -25,6 +25,8 @@ std::vector<nlohmann::json> visible_threads(const BastleState& state);
 // The threads of a "/messages" answer that have at least one reply.
 std::vector<nlohmann::json> threads_with_replies(const nlohmann::json& answer);
 
+// Replaces or appends each thread; the cache is then bounded (texts cut, the newest replies of a
+// thread and the threads that arrived last kept, all of them within a byte budget).
 void merge_feedback_threads(BastleState& state, const std::vector<nlohmann::json>& threads);
 void merge_seen_reply_ids(BastleState& state, const std::vector<std::string>& acknowledged,
                           const std::vector<std::string>& shown);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "bastle/feedback/feedback_notices.h"
 #include "bastle/feedback/feedback_routes.h"
 #include "support/bastle_params.h"
@@ -127,6 +129,38 @@ TEST(FeedbackNotices, RefreshMergesAndAcknowledgementTrims) {
   ASSERT_EQ(seen.size(), 200u);
   EXPECT_EQ(seen.front(), "id5");
   EXPECT_EQ(seen.back(), "id204");
+}
+
+TEST(FeedbackNotices, TheCacheStaysSmallWhateverTheServiceSends) {
+  bastle::BastleState state;
+  const std::string huge(4 << 20, 'x');  // a 4 MiB reply
+  std::string accented;
+  for (int i = 0; i < 5000; ++i) accented += "\xC3\xA9";
+  for (int round = 0; round < 3; ++round) {
+    std::vector<json> threads;
+    for (int t = 0; t < 15; ++t) {
+      json replies = json::array();
+      for (int r = 0; r < 30; ++r) replies.push_back(reply(fmt::format("{}-{}-{}", round, t, r), {{"content", "short"}}));
+      replies[25]["content"] = huge;
+      replies.back()["content"] = accented;
+      threads.push_back({{"id", fmt::format("{}-{}", round, t)}, {"replies", std::move(replies)}});
+    }
+    bastle::merge_feedback_threads(state, threads);
+  }
+  const auto& cached = state.feedback_pending_threads;
+  std::size_t bytes = 0;
+  for (const json& thread : cached) {
+    bytes += thread.dump().size();
+    EXPECT_LE(thread["replies"].size(), 20u);
+  }
+  EXPECT_LE(bytes, 256u * 1024);
+  // The newest thread stays, its newest reply whole to its first 4000 characters.
+  ASSERT_FALSE(cached.empty());
+  EXPECT_EQ(cached.back()["id"], "2-14");
+  const json& newest = cached.back()["replies"].back();
+  EXPECT_EQ(newest["id"], "2-14-29");
+  EXPECT_EQ(newest["content"], accented.substr(0, 8000));
+  EXPECT_EQ(bastle::visible_threads(state).back()["replies"].back()["id"], "2-14-29");
 }
 
 TEST(FeedbackNotices, RefreshWithoutRepliesLeavesTheCache) {
