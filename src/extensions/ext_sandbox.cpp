@@ -129,6 +129,8 @@ std::expected<fs::path, std::string> resolve_ext_path(const ExtManifest& ext, st
   const FsPermission permission = plugin_fs_permission(ext);
   if (permission.dirs.empty()) return denied("插件未声明 fs 目录");
   if (for_write && !permission.writable) return denied("插件 fs 权限为只读");
+  // The system would read such a path only up to its NUL: another file than the one named.
+  if (path.find('\0') != std::string_view::npos) return bad_path("路径含 NUL 字符");
   const fs::path expanded = expand_home(path);
   if (expanded.empty()) return bad_path("空路径");
 

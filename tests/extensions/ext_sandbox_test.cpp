@@ -79,6 +79,9 @@ TEST_F(ExtSandbox, ExistingPathsResolveCanonically) {
   EXPECT_EQ(resolved(diary, "out/new.md"), kOutOfScope) << "so does a folder link for a new file";
   EXPECT_EQ(resolved(diary, "inner/new.md"), (base / "sub" / "new.md").string());
   EXPECT_EQ(resolved(diary, base.string()), base.string());
+  // A NUL would end the path the system reads at "x.md": another file than the one asked for.
+  for (const std::string& with_nul : {std::string("x.md\0.png", 9), std::string("\0", 1), (base / "x.md").string() + '\0'})
+    EXPECT_EQ(resolved(diary, with_nul), "bad-path: 路径含 NUL 字符");
 }
 
 TEST_F(ExtSandbox, PermissionsDecideFirst) {
