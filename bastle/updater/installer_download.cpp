@@ -5,7 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <variant>
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
 
 #include "bastle/lib/digest.h"
 #include "bastle/lib/http_client.h"
@@ -33,11 +37,34 @@ bool is_safe_version(const std::string& version) {
   return version.find_first_of("\\/:") == std::string::npos && version.find("..") == std::string::npos;
 }
 
-bool has_allowed_base(const BastleParams& params, const std::string& url) {
-  for (const std::string& base : params.download_bases) {
-    if (url.starts_with(base)) return true;
+// The address as the server will take it: scheme and host in lower case, escapes of unreserved
+// characters decoded, "." and ".." segments resolved. Nothing for a text that is no absolute URL, or
+// whose path still holds a segment that a server could take for a step up (a dot segment left over,
+// an escaped slash or backslash).
+std::optional<boost::urls::url> normalised(std::string_view text) {
+  auto parsed = boost::urls::parse_uri(text);
+  if (!parsed) return std::nullopt;
+  boost::urls::url url(*parsed);
+  url.normalize();
+  for (const std::string segment : url.segments()) {
+    if (segment == "." || segment == ".." || segment.find_first_of("/\\") != std::string::npos) return std::nullopt;
   }
-  return false;
+  return url;
+}
+
+// The normalised address when it lies below one of the download bases (same scheme, host and port,
+// no user name, the base's path as the start of its own); nothing otherwise.
+std::optional<std::string> allowed_download_url(const BastleParams& params, const std::string& url) {
+  const auto wanted = normalised(url);
+  if (!wanted || wanted->has_userinfo()) return std::nullopt;
+  for (const std::string& text : params.download_bases) {
+    const auto base = normalised(text);
+    if (base && wanted->scheme() == base->scheme() &&
+        wanted->encoded_host_and_port() == base->encoded_host_and_port() &&
+        wanted->encoded_path().starts_with(base->encoded_path()))
+      return std::string(wanted->buffer());
+  }
+  return std::nullopt;
 }
 
 std::string first8(const std::string& text) { return text.substr(0, 8); }
@@ -216,10 +243,11 @@ void download_installer_task(const BastleParams& params, const std::string& url,
 nlohmann::json start_update_download(const BastleParams& params, const InstallerRequest& request) {
   if (params.is_store_fn()) return refused("商店版由微软商店自动更新");
   const BastleState stored = params.state_store.load();
-  const std::string url = request.url.empty() ? stored.update_setup_url : request.url;
   const std::string version = request.version.empty() ? stored.update_available_version : request.version;
   const std::string sha256 = request.sha256.empty() ? stored.update_setup_sha256 : request.sha256;
-  if (!has_allowed_base(params, url)) return refused("下载地址不在允许列表内");
+  const auto allowed = allowed_download_url(params, request.url.empty() ? stored.update_setup_url : request.url);
+  if (!allowed) return refused("下载地址不在允许列表内");
+  const std::string& url = *allowed;  // what is fetched is what was checked
   if (url.empty() || version.empty() || !is_safe_version(version)) return refused("缺少 url 或 version");
   // An installer is only ever taken with a digest to check it against.
   const std::string expected = quelto::ascii_lower(sha256);

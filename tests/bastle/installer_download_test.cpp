@@ -81,6 +81,15 @@ TEST(InstallerDownload, RefusesWhatItMustNotFetch) {
   } cases[] = {
       {{.url = "https://elsewhere.test/download/x.exe", .version = "2.0.32", .sha256 = sha}, "下载地址不在允许列表内"},
       {{.url = "https://elsewhere.test/?" + site.url(), .version = "2.0.32", .sha256 = sha}, "下载地址不在允许列表内"},
+      // The base in the text, but not where the address leads.
+      {{.url = site.server.url("/download/../../x.exe"), .version = "2.0.32", .sha256 = sha}, "下载地址不在允许列表内"},
+      {{.url = site.server.url("/download/%2e%2E/x.exe"), .version = "2.0.32", .sha256 = sha}, "下载地址不在允许列表内"},
+      {{.url = site.server.url("/download/..%2F..%2Fx.exe"), .version = "2.0.32", .sha256 = sha}, "下载地址不在允许列表内"},
+      {{.url = site.server.url("/downloads/x.exe"), .version = "2.0.32", .sha256 = sha}, "下载地址不在允许列表内"},
+      {{.url = "http://elsewhere.test@" + site.server.url("/download/x.exe").substr(7), .version = "2.0.32", .sha256 = sha},
+       "下载地址不在允许列表内"},
+      {{.url = "https://example.invalid/quelto/releases/download/../../../x.exe", .version = "2.0.32", .sha256 = sha},
+       "下载地址不在允许列表内"},
       {{.url = site.url(), .version = "", .sha256 = sha}, "缺少 url 或 version"},  // nothing stored either
       {{.url = site.url(), .version = "../2.0.32", .sha256 = sha}, "缺少 url 或 version"},
       {{.url = site.url(), .version = "a\\b", .sha256 = sha}, "缺少 url 或 version"},
@@ -119,6 +128,16 @@ TEST(InstallerDownload, StoredOfferIsDownloadedVerifiedAndTheShellAcceptsIt) {
   site.memory->state.update_setup_sha256.clear();
   testing::write_file(site.installer_file(), kInstaller);
   EXPECT_FALSE(bastle::is_verified_offered_installer(site.params(), fs::canonical(site.installer_file())));
+}
+
+TEST(InstallerDownload, AnAddressIsFetchedInTheFormItWasCheckedIn) {
+  Site site;
+  const std::string messy = "HTTP://127.0.0.1:" + site.server.url("").substr(17) + "/download/old/./../quelto-setup-pro-2.0.32.exe";
+  EXPECT_EQ(bastle::start_update_download(site.params(), {.url = messy, .version = "2.0.32",
+                                                           .sha256 = bastle::sha256_hex(kInstaller)}),
+            nlohmann::json({{"ok", true}}));
+  EXPECT_EQ(settled_status()["phase"], "downloaded");
+  EXPECT_EQ(site.server.count("/download/quelto-setup-pro-2.0.32.exe"), 1);
 }
 
 TEST(InstallerDownload, ExistingInstallerIsTakenOnlyWithTheExactDigest) {
