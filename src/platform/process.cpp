@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/environment.h"
 #include "platform/process_fake.h"
@@ -40,6 +42,12 @@ std::expected<void, std::string> spawn_detached(std::span<const std::string> arg
 std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::string> argv,
                                                         std::chrono::milliseconds timeout, std::string_view input) {
   return faked() ? fake_impl::run_and_capture(argv, timeout, input) : linux_impl::run_and_capture(argv, timeout, input);
+}
+
+void end_process(int code) {
+  if (!faked()) linux_impl::end_running_captures();
+  std::fflush(nullptr);
+  ::_exit(code);
 }
 
 std::filesystem::path own_exe_path() {

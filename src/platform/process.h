@@ -43,6 +43,11 @@ struct CapturedRun {
                                                                       std::chrono::milliseconds timeout,
                                                                       std::string_view input = {});
 
+// Ends this process with `code`, without static destructors (other threads may still run): the
+// children of run_and_capture still running (a dialog waiting for its person) are ended first, and
+// the output streams flushed.
+[[noreturn]] void end_process(int code);
+
 // The running executable as the system reports it; when that fails, the program name this process
 // was started with.
 std::filesystem::path own_exe_path();

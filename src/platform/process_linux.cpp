@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <thread>
 #include <system_error>
@@ -22,6 +24,28 @@ namespace quelto::platform::linux_impl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The captured children still running (a dialog waiting for its person among them), by the id of
+// each one's process group: the program's end ends them.
+std::mutex running_mutex;
+std::set<pid_t> running_captures;  // guarded by running_mutex
+
+class RunningCapture {
+ public:
+  explicit RunningCapture(pid_t pid) : pid_(pid) {
+    std::lock_guard hold(running_mutex);
+    running_captures.insert(pid_);
+  }
+  RunningCapture(const RunningCapture&) = delete;
+  RunningCapture& operator=(const RunningCapture&) = delete;
+  ~RunningCapture() {
+    std::lock_guard hold(running_mutex);
+    running_captures.erase(pid_);
+  }
+
+ private:
+  pid_t pid_;
+};
 
 // Output beyond this is read and dropped, so a runaway child cannot exhaust memory.
 constexpr std::size_t kMaxCapturedBytes = 64u << 20;
@@ -255,6 +279,7 @@ std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::str
   if (input_pipe->write_end >= 0) ::fcntl(input_pipe->write_end, F_SETFL, O_NONBLOCK);
 
   const Clock::time_point deadline = Clock::now() + timeout;
+  const RunningCapture running(*pid);  // until it is collected, so its id is never another's
   CapturedRun run;
   const bool drained = exchange(input_pipe->write_end, input, output_pipe->read_end, run.output, deadline);
   close_fd(input_pipe->write_end);
@@ -266,6 +291,11 @@ std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::str
     run.exit_code = -1;
   }
   return run;
+}
+
+void end_running_captures() {
+  std::lock_guard hold(running_mutex);
+  for (pid_t group : running_captures) ::kill(-group, SIGTERM);
 }
 
 }  // namespace quelto::platform::linux_impl

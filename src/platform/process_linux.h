@@ -10,5 +10,7 @@ namespace quelto::platform::linux_impl {
 [[nodiscard]] std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::string> argv,
                                                                       std::chrono::milliseconds timeout,
                                                                       std::string_view input);
+// Ends every captured child still running, with its process group.
+void end_running_captures();
 
 }  // namespace quelto::platform::linux_impl

@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "support/run_binary.h"
 #include "support/scoped_env.h"
 #include "support/wait_until.h"
 
@@ -92,6 +95,33 @@ TEST_F(LinuxProcessTest, PidAliveFollowsTheProcess) {
   EXPECT_TRUE(testing::wait_until([&] { return !pid_alive(child); }));
   ::waitpid(child, nullptr, 0);
   EXPECT_FALSE(pid_alive(child));
+}
+
+constexpr const char* kPidFileVariable = "QUELTO_TEST_DIALOG_PID_FILE";
+
+// Not a test of its own: the body of the process of the test below, which starts this binary with
+// the variable set. A child waits the way a dialog waits for its person while the process ends.
+TEST(ProcessEndWorker, DISABLED_EndsWhileAChildWaits) {
+  const char* pid_file = std::getenv(kPidFileVariable);
+  if (pid_file == nullptr) GTEST_SKIP();
+  std::thread([pid_file] {
+    const std::vector<std::string> waiting{"sh", "-c", std::string("echo $$ > ") + pid_file + "; exec sleep 60"};
+    (void)run_and_capture(waiting, std::chrono::hours(1));
+  }).detach();
+  ASSERT_TRUE(testing::wait_until([&] { return !testing::read_file(pid_file).empty(); }));
+  end_process(0);
+}
+
+TEST(ProcessEnd, AChildStillWaitingEndsWithTheProcess) {
+  TempDir dir;
+  const auto pid_file = dir.path() / "dialog-pid";
+  const testing::BinaryRun run = testing::run_binary(
+      std::filesystem::read_symlink("/proc/self/exe"),
+      {"--gtest_filter=ProcessEndWorker.*", "--gtest_also_run_disabled_tests"},
+      {{"QUELTO_PLATFORM", "linux"}, {"PATH", std::getenv("PATH")}, {kPidFileVariable, pid_file.string()}}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const pid_t dialog = std::stoi(testing::read_file(pid_file));
+  EXPECT_TRUE(testing::wait_until([&] { return !pid_alive(dialog); })) << "the child outlived the program";
 }
 
 TEST(ProcessPaths, OwnExecutableAndPathArguments) {

@@ -1,7 +1,6 @@
 #include "shell/own_windows/own_window.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <variant>
 
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "platform/web_view/web_view.h"
 #include "platform/window/control_channel.h"
 #include "platform/window/event_loop.h"
@@ -135,10 +135,6 @@ std::expected<void, std::string> run_own_window(const OwnServer& server, const O
   return {};
 }
 
-void end_own_window_process() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(0);
-}
+void end_own_window_process() { platform::end_process(0); }
 
 }  // namespace quelto

@@ -9,6 +9,7 @@
 #include "config/paths.h"
 #include "instance/instance_record.h"
 #include "library/library_store.h"
+#include "platform/process.h"
 #include "shell/window/main_window.h"
 #include "shell/window/window_placement.h"
 #include "util/document_writes.h"
@@ -31,9 +32,7 @@ void exit_app(const platform::Window& window, const std::filesystem::path& docum
   (void)flush_session_opens();  // a library that cannot be written keeps the file as it was
   flush_positions_if_dirty();
   cleanup_live_sessions(live_dir(), ::getpid());
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(0);
+  platform::end_process(0);
 }
 
 }  // namespace quelto

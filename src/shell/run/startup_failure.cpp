@@ -1,7 +1,6 @@
 #include "shell/run/startup_failure.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <span>
@@ -64,8 +63,7 @@ void show_startup_failure(const std::string& error) {
     if (move_profile_aside()) {
       if (restart_after_reset()) {
         debug_log("[启动失败] WebView2 环境创建失败，已重置浏览器缓存目录并自动重启");
-        std::fflush(stderr);
-        _exit(0);
+        platform::end_process(0);
       }
       text += "\n\n" + tr_plain("native.webviewInitReset");
     }

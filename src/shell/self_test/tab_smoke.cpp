@@ -1,7 +1,6 @@
 #include "shell/self_test/tab_smoke.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "app_icon/window_icon.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "platform/web_view/web_view.h"
 #include "platform/window/event_loop.h"
 #include "platform/window/monitors.h"
@@ -35,12 +35,6 @@ struct FrameChanged { platform::WindowFrame frame; };
 struct WalkDeadline {};
 using SmokeEvent = std::variant<Activate, Close, Drag, Exit, Sync, Resize, FrameChanged, WalkDeadline>;
 using SmokeLoop = platform::EventLoop<SmokeEvent>;
-
-[[noreturn]] void end_process(int code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(code);
-}
 
 std::string smoke_browser_arguments() {
   std::string arguments = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
@@ -96,7 +90,7 @@ class SmokeRun {
 
   void on(const Close& close) {
     if (close.index >= views_.size()) return;
-    if (views_.size() == 1) end_process(0);
+    if (views_.size() == 1) platform::end_process(0);
     views_.erase(views_.begin() + static_cast<std::ptrdiff_t>(close.index));
     active_ = active_after_close(close.index, active_);
     show_active();
@@ -107,7 +101,7 @@ class SmokeRun {
   // The browser's window is moved by the desktop's window manager itself; there is no native frame
   // to drag here.
   void on(const Drag&) {}
-  void on(const Exit&) { end_process(0); }
+  void on(const Exit&) { platform::end_process(0); }
   void on(const Sync&) { show_active(); }
 
   void on(const Resize& resize) {
@@ -130,7 +124,7 @@ class SmokeRun {
 
   void on(const WalkDeadline&) {
     smoke_log("[smoke] auto: fail: " + walk_.reason());
-    end_process(1);
+    platform::end_process(1);
   }
 
   void judge() {
@@ -139,10 +133,10 @@ class SmokeRun {
         return;
       case AutoWalkCheck::Verdict::passed:
         smoke_log("[smoke] auto: pass");
-        end_process(0);
+        platform::end_process(0);
       case AutoWalkCheck::Verdict::failed:
         smoke_log("[smoke] auto: fail: " + walk_.reason());
-        end_process(1);
+        platform::end_process(1);
     }
   }
 
@@ -216,7 +210,7 @@ std::expected<void, std::string> run_tab_smoke(std::size_t view_count, bool auto
   smoke_log("[smoke] 事件循环 init");
   if (auto_walk) start_walk_deadline(queue);
   loop.run([&run](SmokeLoop::Event event) {
-    if (std::holds_alternative<platform::window_events::CloseRequested>(event)) end_process(0);
+    if (std::holds_alternative<platform::window_events::CloseRequested>(event)) platform::end_process(0);
     if (const auto* resized = std::get_if<platform::window_events::Resized>(&event)) run.fill(resized->width, resized->height);
     if (const auto* smoke = std::get_if<SmokeEvent>(&event)) run.handle(*smoke);
     return true;
