@@ -67,11 +67,17 @@ std::expected<void, HistoryError> history_add_version(SqliteDb& db, std::string_
       });
 }
 
-std::expected<std::vector<VersionRow>, HistoryError> history_list_versions(SqliteDb& db, std::string_view key) {
-  auto statement = db.prepare(
-      "SELECT id, epoch, src, note, hidden, added, removed FROM version WHERE key=?1 ORDER BY epoch DESC, id DESC");
+std::expected<std::vector<VersionRow>, HistoryError> history_list_versions(SqliteDb& db, std::string_view key,
+                                                                         std::optional<VersionPage> page) {
+  std::string sql = "SELECT id, epoch, src, note, hidden, added, removed FROM version WHERE key=?1";
+  if (page && page->before) sql += " AND (epoch, id) < (SELECT epoch, id FROM version WHERE id=?2)";
+  sql += " ORDER BY epoch DESC, id DESC";
+  if (page) sql += " LIMIT ?3";
+  auto statement = db.prepare(sql);
   if (!statement) return failed(statement);
   statement->bind(1, key);
+  if (page && page->before) statement->bind(2, *page->before);
+  if (page) statement->bind(3, page->limit);
   std::vector<VersionRow> rows;
   for (;;) {
     const auto stepped = statement->step();

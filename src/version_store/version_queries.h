@@ -46,9 +46,17 @@ struct VersionRow {
                                                                     std::string_view tag,
                                                                     std::optional<LineCounts> counts);
 
-// Every version of the key, newest first, hidden ones included.
-[[nodiscard]] std::expected<std::vector<VersionRow>, HistoryError> history_list_versions(SqliteDb& db,
-                                                                                         std::string_view key);
+// A stretch of the list: at most `limit` versions, those after version `before` in list order (from
+// the newest when none). The index on (key, epoch, id) finds the stretch's start directly, so a page
+// costs the same at any depth of any history.
+struct VersionPage {
+  std::int64_t limit = 0;
+  std::optional<std::int64_t> before;
+};
+
+// The versions of the key, newest first, hidden ones included: every one, or the page's stretch.
+[[nodiscard]] std::expected<std::vector<VersionRow>, HistoryError> history_list_versions(
+    SqliteDb& db, std::string_view key, std::optional<VersionPage> page = std::nullopt);
 // An id that names no version changes nothing.
 [[nodiscard]] std::expected<void, HistoryError> history_set_note(SqliteDb& db, std::int64_t id,
                                                                  const std::optional<std::string>& note);

@@ -1,19 +1,31 @@
 #include "server/history/version_jobs.h"
 
+#include <utility>
+
 #include "util/file_read.h"
 #include "version_store/history_key.h"
 
 namespace quelto {
 
-std::vector<VersionRow> version_list_job(VersionStore& store, const std::filesystem::path& document) {
+VersionListing version_list_job(VersionStore& store, const std::filesystem::path& document,
+                                std::optional<VersionPage> page) {
   const auto key = history_key(document);
   if (!key) return {};
   auto held = store.hold();
   if (!held) return {};
-  auto rows = history_list_versions(*held.db(), *key);
-  if (rows) return std::move(*rows);
-  log_history_error(rows.error());
-  return {};
+  // One row beyond the page tells whether there are more.
+  if (page) ++page->limit;
+  auto rows = history_list_versions(*held.db(), *key, page);
+  if (!rows) {
+    log_history_error(rows.error());
+    return {};
+  }
+  VersionListing listing{.rows = std::move(*rows)};
+  if (page && std::cmp_equal(listing.rows.size(), page->limit)) {
+    listing.rows.pop_back();
+    listing.more = true;
+  }
+  return listing;
 }
 
 void checkpoint_job(VersionStore& store, const std::filesystem::path& document) {

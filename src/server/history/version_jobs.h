@@ -14,8 +14,14 @@
 
 namespace quelto {
 
-// The document's versions, newest first; empty without a key, with history off or on an error.
-std::vector<VersionRow> version_list_job(VersionStore& store, const std::filesystem::path& document);
+// The document's versions, newest first (all of them, or the page's stretch), and whether the
+// history holds more after them; empty without a key, with history off or on an error.
+struct VersionListing {
+  std::vector<VersionRow> rows;
+  bool more = false;
+};
+VersionListing version_list_job(VersionStore& store, const std::filesystem::path& document,
+                                std::optional<VersionPage> page = std::nullopt);
 
 // Records the document's content on disk as "quelto-edit-open" unless the newest version holds it.
 void checkpoint_job(VersionStore& store, const std::filesystem::path& document);

@@ -1,9 +1,12 @@
 #include "server/history/version_routes.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "server/bodies/edit_bodies.h"
+#include "server/decimal.h"
 #include "server/history/version_jobs.h"
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"
@@ -26,10 +29,32 @@ nlohmann::json row_json(const VersionRow& row) {
           {"src", row.src}};
 }
 
-Response list_answer(const std::vector<VersionRow>& rows) {
+// The longest page the list answers: a history of any size opens as fast as one of this length.
+constexpr std::uint64_t kMaxPage = 1000;
+
+// GET /_versions/list?limit=N[&before=ID] asks for a page: at most N versions (up to kMaxPage), those
+// after version ID in list order. Without a limit of 1 or more the whole list is answered.
+std::optional<VersionPage> requested_page(const QueryMap& query) {
+  const auto number = [&](const char* name) -> std::optional<std::uint64_t> {
+    const auto found = query.find(name);
+    return found == query.end() ? std::nullopt : parse_decimal_u64(found->second);
+  };
+  const auto limit = number("limit");
+  if (!limit || *limit == 0) return std::nullopt;
+  VersionPage page{.limit = static_cast<std::int64_t>(std::min(*limit, kMaxPage))};
+  if (const auto before = number("before"); before && std::in_range<std::int64_t>(*before)) {
+    page.before = static_cast<std::int64_t>(*before);
+  }
+  return page;
+}
+
+// A page's answer also says whether the history holds more after it.
+Response list_answer(const VersionListing& listing, bool paged) {
   nlohmann::json versions = nlohmann::json::array();
-  for (const auto& row : rows) versions.push_back(row_json(row));
-  return json_answer(200, {{"ok", true}, {"versions", versions}});
+  for (const auto& row : listing.rows) versions.push_back(row_json(row));
+  nlohmann::json answer{{"ok", true}, {"versions", std::move(versions)}};
+  if (paged) answer["more"] = listing.more;
+  return json_answer(200, answer);
 }
 
 Response failure(std::string_view error) { return json_answer(200, {{"error", error}, {"ok", false}}); }
@@ -50,14 +75,16 @@ void answer_guarded(const Reply& reply, Job&& job, Answer&& on_throw) {
 
 void bind_version_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime,
                          VersionStoreAccess store) {
-  const auto empty_list = [](std::string_view) { return list_answer({}); };
+  const auto empty_list = [](std::string_view) { return list_answer({}, false); };
   const auto ok_anyway = [](std::string_view) { return kOk; };
   const auto no_version = [](std::string_view) { return failure("版本不存在"); };
   const auto internal = [](std::string_view what) { return failure("内部错误: " + std::string(what)); };
 
   router.bind("GET", "/_versions/list", on_blocking_pool(runtime, [=](Request&& request, Reply reply) {
-    answer_guarded(reply, [&] { return list_answer(version_list_job(store(), tab_document(*state, request))); },
-                   empty_list);
+    const auto page = requested_page(request.query);
+    answer_guarded(reply, [&] {
+      return list_answer(version_list_job(store(), tab_document(*state, request), page), page.has_value());
+    }, empty_list);
   }));
   router.bind("POST", "/_versions/checkpoint", on_blocking_pool(runtime, [=](Request&& request, Reply reply) {
     answer_guarded(reply, [&] {

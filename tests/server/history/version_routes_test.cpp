@@ -64,6 +64,38 @@ TEST_F(VersionRoutes, ListCheckpointAndContentAnswerAsThePageExpects) {
   EXPECT_EQ(call("POST", "/_versions/content", R"({"id":)" + newest["id"].dump() + "}")["text"], "caf\xef\xbf\xbd\n");
 }
 
+TEST_F(VersionRoutes, TheListComesInPagesThatJoinIntoTheWholeList) {
+  for (int n = 0; n < 5; ++n) {
+    write_file(document, "draft " + std::to_string(n) + "\n");
+    call("POST", "/_versions/checkpoint");
+  }
+  const auto whole = versions();
+  ASSERT_EQ(whole.size(), 5u);
+  nlohmann::json joined = nlohmann::json::array();
+  std::string target = "/_versions/list?limit=2";
+  std::vector<bool> more;
+  for (;;) {
+    const auto page = call("GET", target);
+    ASSERT_TRUE(page["ok"].get<bool>()) << page.dump();
+    for (const auto& row : page["versions"]) joined.push_back(row);
+    more.push_back(page["more"]);
+    if (!page["more"]) break;
+    target = "/_versions/list?limit=2&before=" + page["versions"].back()["id"].dump();
+  }
+  EXPECT_EQ(joined, whole) << "versions recorded in the same second are told apart by their id";
+  EXPECT_EQ(more, (std::vector<bool>{true, true, false}));
+
+  // Without a usable limit the whole list answers, as it always has.
+  for (const std::string query : {"", "?limit=0", "?limit=x", "?before=3"}) {
+    const auto answer = call("GET", "/_versions/list" + query);
+    EXPECT_EQ(answer["versions"], whole) << query;
+    EXPECT_FALSE(answer.contains("more")) << query;
+  }
+  EXPECT_EQ(call("GET", "/_versions/list?limit=3&before=987654321").dump(),
+            R"({"more":false,"ok":true,"versions":[]})")
+      << "after a version that does not exist";
+}
+
 TEST_F(VersionRoutes, NotesAndHiddenMarksAreSetAndCleared) {
   write_file(document, "text\n");
   call("POST", "/_versions/checkpoint");
@@ -135,7 +167,7 @@ TEST(VersionJobs, HistoryOffAnswersAsAnEmptyHistory) {
   const auto document = temp.path() / "doc.md";
   write_file(document, "x\n");
   VersionStore off;
-  EXPECT_TRUE(version_list_job(off, document).empty());
+  EXPECT_TRUE(version_list_job(off, document).rows.empty());
   checkpoint_job(off, document);
   EXPECT_FALSE(version_content_job(off, 1));
   EXPECT_EQ(version_note_job(off, 1, "n").error(), kHistoryOff);
