@@ -181,6 +181,36 @@ describe('split source editing', { concurrency: 1 }, () => {
     }
   });
 
+  test('keys rebound in the settings drive the editor\'s actions, and the keys they replaced no longer do', async () => {
+    // What the settings panel keeps when a key is recorded (seeded there from the UI settings).
+    await page.evaluate(() => localStorage.setItem('quelto-shortcuts', JSON.stringify({
+      strike: 'Ctrl+Alt+X', highlight: 'Ctrl+Alt+H', inlineCode: 'Ctrl+Alt+C', quote: 'Ctrl+Alt+Q',
+      clearFormat: 'Ctrl+Alt+M', listCycle: 'Ctrl+Alt+L', link: 'Ctrl+Alt+K', table: ''
+    })));
+    const cases = [
+      // before, key, after
+      ['«word»', 'Control+Alt+x', '«~~word~~»'],
+      ['«word»', 'Control+Shift+X', '«word»'],
+      ['«word»', 'Control+Alt+h', '«==word==»'],
+      ['«word»', 'Control+Alt+c', '«`word`»'],
+      ['line|', 'Control+Alt+q', '> line|'],
+      ['**«word»**', 'Control+Alt+m', '«word»'],
+      ['line|', 'Control+Alt+l', '- line|'],
+      ['- https://example.com/a|', 'Control+Alt+k', '- [https://example.com/a](https://example.com/a)|'],
+      ['- https://example.com/a|', 'Control+k', '- https://example.com/a|'],
+      ['a|', 'Control+t', 'a|']  // unbound: the built-in key no longer inserts a table
+    ];
+    try {
+      for (const [start, key, expected] of cases) {
+        await setEditor(page, start);
+        await page.keyboard.press(key);
+        assert.equal((await editorState(page)).text, expected, `${JSON.stringify(start)} ${key}`);
+      }
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('quelto-shortcuts'));
+    }
+  });
+
   test('Escape with three cursors leaves one and keeps the split view; with one it leaves the view', async () => {
     await setEditor(page, 'a|\nb|\nc|');
     assert.equal((await editorState(page)).cursors, 3);

@@ -340,8 +340,11 @@
     return { place: place, placeKept: placeKept };
   }
 
-  // ---- key bindings: "quelto-shortcuts" (seeded from the settings) over the reading view's defaults ----
-  var DEFAULT_KEYS = { liveEdit: 'F2', dualEdit: 'F3', settings: 'Ctrl+,', fullscreen: 'F11', tocToggle: 'Ctrl+Shift+O' };
+  // ---- key bindings: "quelto-shortcuts" (seeded from the settings) over the built-in keys ----
+  var DEFAULT_KEYS = {
+    liveEdit: 'F2', dualEdit: 'F3', settings: 'Ctrl+,', fullscreen: 'F11', tocToggle: 'Ctrl+Shift+O',
+    strike: 'Ctrl+Shift+X', table: 'Ctrl+T', link: 'Ctrl+K', listCycle: 'Ctrl+L'
+  };
 
   function binding(action) {
     var stored = {};
@@ -365,6 +368,10 @@
     return want.ctrl === event.ctrlKey && want.shift === event.shiftKey && want.alt === event.altKey &&
       want.meta === event.metaKey && String(event.key).toLowerCase() === key;
   }
+
+  // The editors ask through here whether a key event is bound to one of their actions ("strike",
+  // "highlight", "inlineCode", "table", "link", "listCycle", "quote", "clearFormat").
+  window.__mdMatchEditShortcut = function (event, action) { return matches(binding(action), event); };
 
   // ---- the document's text, block by block: what find and word count read ----
   var BLOCK = /^(P|LI|TD|TH|H[1-6]|PRE|BLOCKQUOTE|DIV|DT|DD|TR|FIGCAPTION|SUMMARY|SECTION|ARTICLE|TABLE|UL|OL|DL)$/;

@@ -65,13 +65,13 @@
   // Action of the key bindings (or a fixed key), label.
   var KEYS = [
     ['Ctrl+B', 'editMode.shortcutBold'], ['Ctrl+I', 'editMode.shortcutItalic'], ['Ctrl+U', 'editMode.shortcutUnderline'],
-    [{ action: 'strike', fallback: 'Ctrl+Shift+X' }, 'editMode.shortcutStrike'],
+    [{ action: 'strike' }, 'editMode.shortcutStrike'],
     [{ action: 'highlight' }, 'editMode.shortcutHighlight'],
     [{ action: 'inlineCode' }, 'editMode.shortcutInlineCode'],
     [{ action: 'quote' }, 'editMode.shortcutQuote'],
-    [{ action: 'listCycle', fallback: 'Ctrl+L' }, 'editMode.shortcutList'],
-    [{ action: 'table', fallback: 'Ctrl+T' }, 'editMode.shortcutTable'],
-    [{ action: 'link', fallback: 'Ctrl+K' }, 'editMode.shortcutLink'],
+    [{ action: 'listCycle' }, 'editMode.shortcutList'],
+    [{ action: 'table' }, 'editMode.shortcutTable'],
+    [{ action: 'link' }, 'editMode.shortcutLink'],
     [{ action: 'clearFormat' }, 'liveEdit.menu.clearFormat'],
     ['Ctrl+S', 'editMode.shortcutSave'], ['/', 'editMode.shortcutSlash'], ['Enter', 'editMode.shortcutEnter'],
     ['Esc', 'editMode.shortcutEscMulti'], [{ action: 'liveEdit' }, 'liveEdit.exit']
@@ -79,7 +79,7 @@
 
   function keysOf(entry) {
     if (typeof entry === 'string') return entry;
-    return ui.binding(entry.action) || entry.fallback || '';
+    return ui.binding(entry.action);
   }
 
   function shortcutsDialog() {
