@@ -89,7 +89,7 @@ describe('in-place editing', { concurrency: 1 }, () => {
     assert.equal(await block(page, 'second paragraph').innerText(), 'The second paragraph tells of trees.');
   });
 
-  test('a table opens as a grid; a cell edit comes back as aligned Markdown with its column widths', async () => {
+  test('a table opens as a grid; a cell edit changes that row\'s line on disk and nothing else', async () => {
     await page.locator('body > table td', { hasText: 'crow' }).click();
     await page.waitForSelector('.__md_le_block table');
     assert.equal((await openBlock(page)).grid, true);
@@ -101,9 +101,38 @@ describe('in-place editing', { concurrency: 1 }, () => {
     await block(page, 'Field notes').click();
     await until(async () => (await page.locator('body > table td', { hasText: 'raven' }).count()) === 1, 'the table rendered');
     await until(() => onDisk().includes('| raven |'), 'the table on disk');
-    // The delimiter row keeps its dash counts: they are the columns' widths.
-    assert.ok(onDisk().includes('| Name  | Count |\n| ---   |  ---: |\n| raven |     3 |\n| jay   |     5 |\n'), onDisk());
+    assert.equal(onDisk(), DOCUMENT.replace('**birds**.', '**birds**. And of *owls*.').replace('| crow | 3 |', '| raven | 3 |'));
     await page.keyboard.press('Escape');
+  });
+
+  test('the grid writes back only the lines that changed; a padded table stays padded', async () => {
+    const padded = '| Name  | Count |\n| ----- | ----: |\n| crow  |     3 |\n| jay   |     5 |';
+    const cases = [
+      // table, the cell's row (0 the header) and column, its new text, the table written back
+      ['|Name|Count|\n|---|---:|\n|crow|  3 |\n|jay|5|', 1, 0, 'raven', '|Name|Count|\n|---|---:|\n|raven|  3 |\n|jay|5|'],
+      [padded, 1, 1, '12', '| Name  | Count |\n| ----- | ----: |\n| crow  |    12 |\n| jay   |     5 |'],
+      // The column must widen: every line padded afresh, the delimiter filling it with its colon kept.
+      [padded, 1, 1, '1234567', '| Name  |   Count |\n| ----- | ------: |\n| crow  | 1234567 |\n| jay   |       5 |'],
+      // A dash count that does not fill its column was chosen (it sets the rendered width): kept.
+      ['| a    | b       |\n| :--  | :------ |\n| xxxx | y       |', 1, 0, 'longer',
+        '| a      | b       |\n| :--    | :------ |\n| longer | y       |'],
+      // Padded wider than its texts: still padded, to the same widths.
+      ['| a    | b   |\n| ---- | --- |\n| x    | y   |', 1, 1, 'z', '| a    | b   |\n| ---- | --- |\n| x    | z   |']
+    ];
+    for (const [table, row, col, text, expected] of cases) {
+      const written = await page.evaluate(([source, at, value]) => {
+        const host = document.body.appendChild(document.createElement('div'));
+        const grid = window.__mdLiveTableEditor(host, source, { onChange() {} });
+        const cell = host.querySelector(`[data-cell="${at}"]`);
+        cell.textContent = value;
+        cell.dispatchEvent(new InputEvent('input', { bubbles: true }));
+        const result = grid.getValue();
+        grid.destroy();
+        host.remove();
+        return result;
+      }, [table, `${row}:${col}`, text]);
+      assert.equal(written, expected, `${JSON.stringify(table)} ${row}:${col} ${text}`);
+    }
   });
 
   test('the toolbar formats the open block and keeps the place it is dragged to', async () => {

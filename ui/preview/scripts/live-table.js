@@ -10,21 +10,38 @@
   var DELIMITER = /^:?-+:?$/;
 
   // ---- Markdown <-> table model ----
-  // The cells of a row: split at pipes that no backslash escapes, the outer pipes dropped.
-  function splitRow(line) {
-    var text = line.trim();
-    if (text.charAt(0) === '|') text = text.slice(1);
-    if (text.charAt(text.length - 1) === '|' && text.charAt(text.length - 2) !== '\\') text = text.slice(0, -1);
-    var cells = [];
-    var cell = '';
-    for (var i = 0; i < text.length; i++) {
-      var ch = text.charAt(i);
-      if (ch === '\\' && i + 1 < text.length) { cell += ch + text.charAt(++i); continue; }
-      if (ch === '|') { cells.push(cell.trim()); cell = ''; continue; }
-      cell += ch;
+  function blank(ch) { return /\s/.test(ch); }
+
+  // Where each cell's text stands in a row (start and end offsets, its blanks left out), split at
+  // pipes that no backslash escapes, the outer pipes dropped. An empty cell stands after the blank
+  // that follows its pipe, where a text typed into it goes.
+  function cellSpans(line) {
+    var begin = 0;
+    var stop = line.length;
+    while (begin < stop && blank(line.charAt(begin))) begin++;
+    while (stop > begin && blank(line.charAt(stop - 1))) stop--;
+    if (line.charAt(begin) === '|') begin++;
+    if (stop > begin && line.charAt(stop - 1) === '|' && (stop - 2 < begin || line.charAt(stop - 2) !== '\\')) stop--;
+    var spans = [];
+    var from = begin;
+    function cell(to) {
+      var start = from;
+      var end = to;
+      while (start < end && blank(line.charAt(start))) start++;
+      while (end > start && blank(line.charAt(end - 1))) end--;
+      if (start === end) start = end = Math.min(from + 1, to);
+      spans.push({ start: start, end: end });
     }
-    cells.push(cell.trim());
-    return cells;
+    for (var i = begin; i < stop; i++) {
+      if (line.charAt(i) === '\\' && i + 1 < stop) { i++; continue; }
+      if (line.charAt(i) === '|') { cell(i); from = i + 1; }
+    }
+    cell(stop);
+    return spans;
+  }
+
+  function splitRow(line) {
+    return cellSpans(line).map(function (span) { return line.slice(span.start, span.end); });
   }
 
   function alignOf(cell) {
@@ -33,7 +50,8 @@
     return left && right ? 'center' : right ? 'right' : left ? 'left' : '';
   }
 
-  // The model of a pipe table's lines, or null when the lines are not one table.
+  // The model of a pipe table's lines, or null when the lines are not one table. `source` keeps
+  // what the lines were, so that only what changes is written anew.
   function parseTable(text) {
     var lines = text.split('\n');
     if (lines.length < 2 || lines.some(function (line) { return line.indexOf('|') < 0; })) return null;
@@ -45,28 +63,118 @@
       while (cells.length < head.length) cells.push('');
       return cells;
     });
-    return { rows: [head].concat(rows), aligns: delimiters.map(alignOf), dashes: delimiters.map(dashCount) };
+    var model = { rows: [head].concat(rows), aligns: delimiters.map(alignOf), dashes: delimiters.map(dashCount), reshaped: false };
+    model.source = sourceOf(model, lines);
+    return model;
   }
 
   // A column's share of the table's width is its dash count in the delimiter row (as rendered).
   function dashCount(cell) { return cell.replace(/:/g, '').length; }
 
-  // Markdown lines of the model, every column padded to its widest cell. The delimiter row keeps each
-  // column's dash count, so the columns keep their widths.
-  function formatTable(model) {
-    var delimiters = model.aligns.map(function (align, col) {
-      var dashes = '-'.repeat(model.dashes[col]);
+  // ---- the model -> Markdown lines ----
+  // The delimiter cells; a column in `fill` gets as many dashes as its width leaves beside its colons.
+  function delimiterCells(model, widths, fill) {
+    return model.aligns.map(function (align, col) {
+      var colons = align === 'center' ? 2 : align ? 1 : 0;
+      var dashes = '-'.repeat(fill && fill[col] ? Math.max(1, widths[col] - colons) : model.dashes[col]);
       return align === 'center' ? ':' + dashes + ':' : align === 'left' ? ':' + dashes : align === 'right' ? dashes + ':' : dashes;
     });
-    var widths = model.aligns.map(function (align, col) {
-      return model.rows.reduce(function (widest, row) { return Math.max(widest, row[col].length); }, delimiters[col].length);
+  }
+
+  // The rows as lines are written, the delimiter row second.
+  function lineCells(model, delimiters) { return [model.rows[0], delimiters].concat(model.rows.slice(1)); }
+
+  function columnWidths(rows, floor) {
+    return rows[0].map(function (cell, col) {
+      return rows.reduce(function (widest, cells) { return Math.max(widest, cells[col].length); }, floor ? floor[col] : 0);
     });
-    function line(cells) {
-      return '| ' + cells.map(function (cell, col) {
-        return model.aligns[col] === 'right' ? cell.padStart(widths[col]) : cell.padEnd(widths[col]);
-      }).join(' | ') + ' |';
+  }
+
+  function paddedLine(cells, widths, aligns) {
+    return '| ' + cells.map(function (cell, col) {
+      var room = widths[col] - cell.length;
+      if (aligns[col] === 'right') return cell.padStart(widths[col]);
+      if (aligns[col] === 'center') return ' '.repeat(room >> 1) + cell + ' '.repeat(room - (room >> 1));
+      return cell.padEnd(widths[col]);
+    }).join(' | ') + ' |';
+  }
+
+  function plainLine(cells) { return '| ' + cells.join(' | ') + ' |'; }
+
+  // A line whose cells changed: the new texts in the old one's places, every other byte kept.
+  function splicedLine(kept, cells) {
+    var spans = cellSpans(kept.line);
+    if (spans.length < cells.length) return plainLine(cells);
+    var line = kept.line;
+    for (var col = cells.length - 1; col >= 0; col--) {
+      if (cells[col] !== kept.cells[col]) line = line.slice(0, spans[col].start) + cells[col] + line.slice(spans[col].end);
     }
-    return [line(model.rows[0]), line(delimiters)].concat(model.rows.slice(1).map(line)).join('\n');
+    return line;
+  }
+
+  function sameCells(a, b) {
+    return a.length === b.length && a.every(function (cell, col) { return cell === b[col]; });
+  }
+
+  // The widths a padded line gives its columns ("| " and " |" around each), read from its pipes.
+  function paddedWidths(line) {
+    var pipes = [];
+    for (var i = 0; i < line.length; i++) {
+      if (line.charAt(i) === '\\') i++;
+      else if (line.charAt(i) === '|') pipes.push(i);
+    }
+    if (pipes[0] !== 0 || pipes[pipes.length - 1] !== line.length - 1) return [];
+    return pipes.slice(1).map(function (at, col) { return at - pipes[col] - 3; });
+  }
+
+  // What the lines were: each row's line and cells (found by the row itself, which commands move),
+  // and whether the table is padded: every line padded to its columns' widths, as the grid writes a
+  // table and as formatters align one. A padded table's delimiter cell that fills its column is
+  // marked to keep filling it.
+  function sourceOf(model, lines) {
+    var kept = new Map();
+    model.rows.forEach(function (cells, r) { kept.set(cells, { line: lines[r ? r + 1 : 0], cells: cells.slice() }); });
+    var delimiters = delimiterCells(model);
+    var all = lineCells(model, delimiters);
+    var widths = paddedWidths(lines[0]);
+    var padded = widths.length === model.aligns.length &&
+      all.every(function (cells, at) { return paddedLine(cells, widths, model.aligns) === lines[at]; });
+    return {
+      kept: kept, delimiter: { line: lines[1], cells: delimiters }, aligns: model.aligns.slice(), padded: padded, widths: widths,
+      filled: delimiters.map(function (cell, col) { return cell.length === widths[col]; })
+    };
+  }
+
+  // The table's lines after the grid's changes. Lines whose cells did not change keep their bytes. A
+  // padded table stays padded: a changed line is padded to the columns' widths; when a column must
+  // widen (or the columns were moved or realigned) every line is padded afresh, and a delimiter that
+  // filled its column fills it still (colons kept). Any other table keeps each line's own spacing,
+  // with only the changed cells' texts replaced.
+  function formatTable(model) {
+    var source = model.source;
+    var delimiters = delimiterCells(model);
+    var all = lineCells(model, delimiters);
+    var origins = model.reshaped ? all.map(function () { return null; }) :
+      [source.kept.get(model.rows[0]), source.delimiter].concat(model.rows.slice(1).map(function (cells) { return source.kept.get(cells); }));
+    var unchanged = function (at) { return !!origins[at] && sameCells(origins[at].cells, all[at]); };
+    if (!source.padded) {
+      return all.map(function (cells, at) {
+        return unchanged(at) ? origins[at].line : origins[at] ? splicedLine(origins[at], cells) : plainLine(cells);
+      }).join('\n');
+    }
+    var floor = model.reshaped ? null : source.widths;
+    var widths = columnWidths(all, floor);
+    var anew = model.reshaped || !sameCells(source.aligns, model.aligns) || widths.some(function (width, col) { return width > floor[col]; });
+    if (!anew) {
+      return all.map(function (cells, at) { return unchanged(at) ? origins[at].line : paddedLine(cells, widths, model.aligns); }).join('\n');
+    }
+    if (!model.reshaped) {
+      var fill = source.filled.map(function (filled, col) { return filled && delimiters[col] === source.delimiter.cells[col]; });
+      var content = columnWidths(model.rows.concat([delimiters.map(function (cell, col) { return fill[col] ? '' : cell; })]), floor);
+      all[1] = delimiterCells(model, content, fill);
+      widths = columnWidths(all, floor);
+    }
+    return all.map(function (cells) { return paddedLine(cells, widths, model.aligns); }).join('\n');
   }
 
   // The rows for a CSV file: a cell's line breaks, written <br> in its source, as line breaks.
@@ -81,7 +189,9 @@
 
   function swap(list, a, b) { var kept = list[a]; list[a] = list[b]; list[b] = kept; }
 
+  // Commands that move, add or delete columns change every line of the table.
   function moveColumn(model, from, to) {
+    model.reshaped = true;
     var move = function (list) { list.splice(to, 0, list.splice(from, 1)[0]); };
     model.rows.forEach(move);
     [model.aligns, model.dashes].forEach(move);
@@ -89,6 +199,7 @@
 
   // A new column is as wide as its neighbours when all columns are alike, else of the least width.
   function addColumn(model, at) {
+    model.reshaped = true;
     model.rows.forEach(function (cells) { cells.splice(at, 0, ''); });
     model.aligns.splice(at, 0, '');
     var alike = model.dashes.every(function (n) { return n === model.dashes[0]; });
@@ -120,6 +231,7 @@
       addColLeft: function () { addColumn(model, col); return { row: row, col: col }; },
       moveColLeft: col > 0 && function () { moveColumn(model, col, col - 1); return { row: row, col: col - 1 }; },
       deleteCol: model.aligns.length > 1 && function () {
+        model.reshaped = true;
         eachRow(function (cells) { cells.splice(col, 1); });
         model.aligns.splice(col, 1);
         model.dashes.splice(col, 1);
