@@ -53,6 +53,14 @@
     markmap: ['/_static/markmap/d3.min.js', '/_static/markmap/markmap-view.min.js', '/_static/markmap/markmap-lib.min.js'],
     visimer: ['/_static/visimer/core.js', '/_static/visimer/dom.js']
   };
+  var closedOffers = {};   // engine id -> the promise of an offer the user closed: not shown again on this page
+  // The split view's preview frame shows its offers in the page around it (see `place`).
+  var host = framedBy();
+
+  function framedBy() {
+    if (window === window.top) return null;
+    try { return window.parent.__mdEngines || null; } catch (e) { return null; }
+  }
 
   function json(response) {
     if (!response.ok && response.status !== 502 && response.status !== 500) throw new Error('HTTP ' + response.status);
@@ -71,6 +79,7 @@
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body)
     }).then(json).then(function (reply) {
       if (!reply.ok) throw new Error(reply.error || t('common.unknownError'));
+      if (dismissed === false) delete closedOffers[id];  // turned back on: the user wants it offered
       if (dismissed === false && pendingOffers[id]) offer(pendingOffers[id]);
       return reply;
     });
@@ -222,6 +231,10 @@
     sheet.id = '__md_engine_style';
     sheet.textContent =
       '#__md_engine_offers{position:fixed;right:16px;bottom:16px;z-index:2147483000;display:flex;flex-direction:column;gap:8px;max-width:340px}' +
+      'body:has(>#__md_wordcount) #__md_engine_offers{bottom:46px}' +
+      '#__md_engine_offers.__md_engine_docked{position:static;max-width:none;flex:0 0 auto;gap:6px;padding:6px 8px;' +
+      'border-bottom:1px solid rgba(128,128,128,.35)}' +
+      '.__md_engine_docked .__md_engine_offer{box-shadow:none;padding:8px 12px}' +
       '.__md_engine_offer{background:var(--md-bg,#fff);color:var(--md-fg,#222);border:1px solid rgba(128,128,128,.35);border-radius:8px;' +
       'box-shadow:0 4px 18px rgba(0,0,0,.18);padding:12px 14px;font:13px/1.45 system-ui,sans-serif}' +
       '.__md_engine_offer h3{margin:0 0 4px;font-size:14px}.__md_engine_offer p{margin:0 0 10px}' +
@@ -234,20 +247,35 @@
     document.head.appendChild(sheet);
   }
 
+  // The offers stand in a corner of the page, above the word count. In the split view they stand at
+  // the top of its preview pane instead, moving the preview down: over the page they would cover
+  // the editor or the preview.
+  var box = null;
+
   function offers() {
-    var box = document.getElementById('__md_engine_offers');
     if (!box) {
       box = element('div');
       box.id = '__md_engine_offers';
-      document.body.appendChild(box);
+      new MutationObserver(place).observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
     }
+    place();
     return box;
+  }
+
+  function place() {
+    var pane = document.documentElement.classList.contains('__md_split_on') ? document.getElementById('__md_split_preview') : null;
+    box.classList.toggle('__md_engine_docked', !!pane);
+    if (pane && box.parentNode !== pane) pane.insertBefore(box, pane.firstChild);
+    else if (!pane && box.parentNode !== document.body) document.body.appendChild(box);
   }
 
   // options: id, titleKey, descKey, size, actionKey, doneKey, progressKey, start (download at once, the
   // user having said yes elsewhere). Resolves once the engine is downloaded; stays pending when the
   // user closes or turns off the offer.
   function offer(options) {
+    if (host) return host.offer(options);
+    // A closed offer stays closed, unless the user asks for the engine (`start`).
+    if (closedOffers[options.id] && !options.start) return closedOffers[options.id];
     style();
     var existing = document.getElementById('__md_engine_offer_' + options.id);
     if (existing) return existing.__mdOffer;
@@ -281,7 +309,10 @@
         remove();
         resolve();
       });
-      close.addEventListener('click', remove);
+      close.addEventListener('click', function () {
+        closedOffers[options.id] = card.__mdOffer;
+        remove();
+      });
       never.addEventListener('click', function () {
         remove();
         dismiss(options.id).catch(function () { /* the offer comes back next time */ });
@@ -312,6 +343,7 @@
   // The engine ready to use: at once when cached, after the offer when the user takes it; when the
   // offer is turned off, only once the engine is downloaded some other way (the settings panel).
   function ready(options) {
+    if (host) return host.ready(options);
     return status(options.id).then(function (state) {
       if (state.cached) return true;
       if (state.dismissed) {
