@@ -34,6 +34,7 @@ std::string script_list(std::string_view html, const PageOptions& options) {
   const bool tab_page = options.lazy && options.not_edit_preview;
   std::string list = common_ui_script_block();
   append_script_blocks(list, {titlebar});
+  if (options.not_edit_preview) append_script_blocks(list, {source_views, version_history});
   if (!options.not_edit_preview || !options.lazy) append_script_blocks(list, {settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings});
   append_script_blocks(list, {find_bar, wordcount, smooth_scroll, link_preview, outline, heading_fold, reading_position,
                        scrollbars, reading_refresh});

@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "table-viewer",     "table-widths",   "image-viewer",        "diagram-export", "mindmap",
     "settings-panel",
     "color-scheme-centre", "css-vars-card", "export-settings", "ext-settings",
-    "engine-settings",    "ext-loader",
+    "engine-settings",    "source-views",      "version-history", "ext-loader",
 };
 
 std::string format_block(PageScript script) {

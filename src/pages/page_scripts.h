@@ -63,6 +63,8 @@ enum class PageScript : std::uint8_t {
   export_settings,  // exported pages only: the baked-in settings over what local storage kept
   ext_settings,
   engine_settings,
+  source_views,
+  version_history,
   ext_loader,  // the last: kPageScriptCount follows it
 };
 

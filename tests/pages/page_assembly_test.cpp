@@ -33,14 +33,14 @@ const Variant kVariants[] = {
     {"tab page, plain document",
      {.live_reload = true, .not_edit_preview = true, .lazy = true},
      kDocument,
-     {chrome_skeleton, live_reload, titlebar, find_bar, wordcount, smooth_scroll, link_preview, outline, heading_fold,
-      reading_position, scrollbars, reading_refresh, highlight_source, engine_prompt, zoom_fonts, html_to_md, rich_copy,
+     {chrome_skeleton, live_reload, titlebar, source_views, version_history, find_bar, wordcount, smooth_scroll,
+      link_preview, outline, heading_fold, reading_position, scrollbars, reading_refresh, highlight_source, engine_prompt, zoom_fonts, html_to_md, rich_copy,
       table_viewer, table_widths, image_viewer, diagram_export, ext_loader, lazy_stub}},
     {"tab page, diagram, math and code",
      {.live_reload = true, .not_edit_preview = true, .lazy = true},
      kEngineDocument,
-     {chrome_skeleton, live_reload, titlebar, find_bar, wordcount, smooth_scroll, link_preview, outline, heading_fold,
-      reading_position, scrollbars, reading_refresh, highlight_source, engine_prompt, mermaid_loader, katex_loader,
+     {chrome_skeleton, live_reload, titlebar, source_views, version_history, find_bar, wordcount, smooth_scroll,
+      link_preview, outline, heading_fold, reading_position, scrollbars, reading_refresh, highlight_source, engine_prompt, mermaid_loader, katex_loader,
       highlight_loader, zoom_fonts, html_to_md, rich_copy, table_viewer, table_widths, image_viewer, diagram_export, ext_loader, lazy_stub}},
     {"edit preview",
      {.live_reload = true, .not_edit_preview = false, .lazy = true},
@@ -52,8 +52,8 @@ const Variant kVariants[] = {
     {"output file",
      kOutputFilePage,
      kDocument,
-     {titlebar, settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings, find_bar, wordcount, smooth_scroll, link_preview,
-      outline, heading_fold, reading_position, scrollbars, reading_refresh, engine_prompt, mermaid_loader, katex_loader,
+     {titlebar, source_views, version_history, settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings, find_bar,
+      wordcount, smooth_scroll, link_preview, outline, heading_fold, reading_position, scrollbars, reading_refresh, engine_prompt, mermaid_loader, katex_loader,
       highlight_loader, zoom_fonts, html_to_md, rich_copy, snippets, edit_mode, live_edit, live_table, live_commands, live_toolbar, live_menu, live_gap, live_diagram,
       table_viewer, table_widths, image_viewer, diagram_export, mindmap}},
 };
@@ -65,7 +65,7 @@ constexpr PageScript kBlockScripts[] = {
     highlight_loader, zoom_fonts,  html_to_md,       rich_copy,       snippets,         edit_mode,       live_edit,
     live_table,    live_commands,  live_toolbar,     live_menu,       live_gap,         live_diagram,
     table_viewer,  table_widths,   image_viewer,     diagram_export,  mindmap,         settings_panel,   color_scheme_centre,
-    css_vars_card, ext_settings,  engine_settings, ext_loader,    engine_prompt,
+    css_vars_card, ext_settings,  engine_settings, ext_loader,    engine_prompt,   source_views,    version_history,
 };
 
 std::size_t find_block(const std::string& page, PageScript script) { return page.find(cached_script_block(script)); }

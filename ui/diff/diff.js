@@ -1,4 +1,5 @@
-// The comparison window's page: both files in CodeMirror's merge views, side by side or inline.
+// The comparison window's page: both files in CodeMirror's merge views, side by side or inline
+// (the shared read-only views, served in front of this script).
 (function () {
   'use strict';
   var boot = window.__mdDiffBoot || {
@@ -12,7 +13,6 @@
     loading: texts.loading || 'Loading…',
     readFailed: texts.readFailed || 'Failed to read file: {msg}'
   };
-  var cm = window.__cm6;
   var stage = document.getElementById('stage');
   var errorLine = document.getElementById('error');
   var mode = 'side';
@@ -54,40 +54,9 @@
     });
   }
 
-  function readOnly() {
-    return [
-      cm.EditorState.readOnly.of(true),
-      cm.EditorView.editable.of(false),
-      cm.EditorView.lineWrapping,
-      cm.lineNumbers(),
-      cm.markdown({ base: cm.markdownLanguage }),
-      cm.syntaxHighlighting(cm.defaultHighlightStyle),
-      cm.EditorView.theme({}, { dark: dark })
-    ];
-  }
-
   function build(left, right) {
     stage.textContent = '';
-    if (mode === 'side') {
-      view = new cm.MergeView({
-        a: { doc: left, extensions: readOnly() },
-        b: { doc: right, extensions: readOnly() },
-        parent: stage,
-        highlightChanges: true,
-        gutter: true,
-        collapseUnchanged: { margin: 3, minSize: 4 }
-      });
-    } else {
-      view = new cm.EditorView({
-        parent: stage,
-        state: cm.EditorState.create({
-          doc: right,
-          extensions: readOnly().concat([
-            cm.unifiedMergeView({ original: left, highlightChanges: true, gutter: true, mergeControls: false })
-          ])
-        })
-      });
-    }
+    view = window.__mdSourceViews.compare(stage, left, right, mode, dark);
   }
 
   function load() {

@@ -1,7 +1,7 @@
 // The page's common UI: the shared pieces every tool of the page builds on (window.__mdUi: elements,
 // toasts, menus, dialogs, full-screen viewers, the layer stack that Esc unwinds, key bindings, the
-// document's text), then the reading view's own context menu, about box, new-file dialog, version
-// history, PDF export and key bindings. Entries that belong to later parts of the program appear once their hook exists.
+// document's text), then the reading view's own context menu, about box, new-file dialog, PDF export
+// and key bindings. Entries that belong to later parts of the program appear once their hook exists.
 (function () {
   'use strict';
   var root = document.documentElement;
@@ -584,116 +584,6 @@
     return dialog({ name: 'about', titleKey: 'previewMenu.about', body: body });
   }
 
-  // ---- version history: the document's versions, newest first; view, name, hide, restore ----
-  var VERSION_SOURCES = {
-    'external-open': 'history.srcOpen', external: 'history.srcExternal', 'quelto-edit': 'history.srcEdit',
-    'quelto-pre-save': 'history.srcPreSave', 'quelto-edit-open': 'history.srcEditOpen', 'quelto-close': 'history.srcClose',
-    'quelto-restore-safety': 'history.srcSafety', 'quelto-restore': 'history.restored'
-  };
-
-  function postJson(path, body) {
-    return fetch(path, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body)
-    }).then(function (response) { return response.json(); });
-  }
-
-  // Rejects with the route's error text when it answers ok false.
-  function versionCall(path, body) {
-    return postJson(path, body).then(function (answer) {
-      if (!answer.ok) throw new Error(answer.error || t('common.unknownError'));
-      return answer;
-    });
-  }
-
-  function failed(failure) { toast(t('history.failed', { msg: (failure && failure.message) || String(failure) }), 'error'); }
-
-  function showVersion(row) {
-    versionCall('/_versions/content', { id: row.id }).then(function (answer) {
-      var text = el('pre', '__md_version_text', answer.text);
-      viewer({ name: 'version', tools: [el('span', '__md_viewer_hint', versionTitle(row))], stage: text });
-    }, failed);
-  }
-
-  function nameVersion(row, refresh) {
-    var input = attr(el('input', '__md_input'), 'placeholder', 'history.namePlaceholder');
-    input.type = 'text';
-    input.value = row.note || '';
-    function save() {
-      versionCall('/_versions/note', { id: row.id, note: input.value }).then(refresh, failed);
-    }
-    var shown = dialog({ name: 'versionname', titleKey: 'history.name', body: input,
-      buttons: [{ key: 'common.cancel' }, { key: 'common.ok', primary: true, run: save }] });
-    input.addEventListener('keydown', function (event) {
-      if (event.key !== 'Enter') return;
-      save();
-      shown.close();
-    });
-  }
-
-  function restoreVersion(row, refresh) {
-    dialog({ name: 'versionrestore', titleKey: 'history.restore',
-      body: label(el('p', '__md_dialog_text'), 'history.restoreConfirm'),
-      buttons: [{ key: 'common.cancel' }, { key: 'history.restore', primary: true, run: function () {
-        versionCall('/_versions/restore', { id: row.id }).then(function () {
-          toast(t('history.restored'), 'success');
-          refresh();
-        }, failed);
-      } }] });
-  }
-
-  function versionTitle(row) {
-    return new Date(row.epoch * 1000).toLocaleString() + ' \u00b7 ' + t(VERSION_SOURCES[row.src] || row.src);
-  }
-
-  function versionRow(row, refresh) {
-    var item = el('div', '__md_version' + (row.hidden ? ' __md_version_hidden' : ''));
-    item.setAttribute('data-version', String(row.id));
-    item.setAttribute('data-src', row.src);
-    var info = el('div', '__md_version_info');
-    info.appendChild(el('span', '__md_version_time', new Date(row.epoch * 1000).toLocaleString()));
-    info.appendChild(el('span', '__md_version_src', t(VERSION_SOURCES[row.src] || row.src)));
-    if (row.added !== null && row.removed !== null) {
-      info.appendChild(el('span', '__md_version_added', '+' + row.added));
-      info.appendChild(el('span', '__md_version_removed', '\u2212' + row.removed));
-    }
-    item.appendChild(info);
-    if (row.note) item.appendChild(el('div', '__md_version_note', row.note));
-    var actions = el('div', '__md_version_actions');
-    [['history.view', 'view', function () { showVersion(row); }],
-      ['history.name', 'name', function () { nameVersion(row, refresh); }],
-      [row.hidden ? 'history.unhide' : 'history.hide', 'hide', function () {
-        versionCall('/_versions/hide', { id: row.id, hidden: !row.hidden }).then(refresh, failed);
-      }],
-      ['history.restore', 'restore', function () { restoreVersion(row, refresh); }]
-    ].forEach(function (action) {
-      var node = label(button('__md_link_button'), action[0]);
-      node.setAttribute('data-action', action[1]);
-      node.addEventListener('click', action[2]);
-      actions.appendChild(node);
-    });
-    item.appendChild(actions);
-    return item;
-  }
-
-  function versionHistory() {
-    var list = el('div', '__md_versions');
-    list.id = '__md_versions';
-    function refresh() {
-      list.textContent = t('history.loading');
-      fetch('/_versions/list').then(function (response) { return response.json(); }).then(function (answer) {
-        list.textContent = '';
-        var rows = answer.versions || [];
-        if (!rows.length) list.appendChild(label(el('div', '__md_versions_empty'), 'history.empty'));
-        rows.forEach(function (row) { list.appendChild(versionRow(row, refresh)); });
-      }, function (failure) {
-        list.textContent = '';
-        failed(failure);
-      });
-    }
-    refresh();
-    return dialog({ name: 'versions', titleKey: 'history.title', body: list });
-  }
-
   // ---- printing and PDF ----
   var printing = false;
   function preparePrint() {
@@ -778,6 +668,12 @@
     range.selectNodeContents(document.body);
     selection.removeAllRanges();
     selection.addRange(range);
+  }
+
+  function postJson(path, body) {
+    return fetch(path, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body)
+    }).then(function (response) { return response.json(); });
   }
 
   // The document in the user's own editor, at the source line of the selected text (the first line
@@ -924,5 +820,4 @@
   // Hooks of the reading view for other scripts and the host.
   window.__mdOpenNewFileDialog = newFileDialog;
   window.__mdOpenAbout = aboutBox;
-  if (!window.__mdExportStatic && window.__mdDocPath) window.__mdOpenVersionHistory = versionHistory;
 })();
