@@ -22,9 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using Json = DevToolsClient::Json;
 
-// A loaded machine can take seconds to start the browser; a browser that never answers is broken.
-constexpr auto start_timeout = 30s;
-constexpr auto command_timeout = 10s;
 constexpr auto close_grace = 3s;
 // A new window shows its marker title within a frame or two; a loaded machine may take longer.
 constexpr auto marker_timeout = 3s;
@@ -79,7 +76,7 @@ class ChromiumContext final : public WebContext {
                                                            {"Target.setDiscoverTargets", {{"discover", true}}},
                                                            {"Target.getTargets", Json::object()}},
                                                           "");
-    if (auto up = shared_->client->await_all(first, std::chrono::steady_clock::now() + start_timeout); !up)
+    if (auto up = shared_->client->await_all(first, browser_patience); !up)
       return std::unexpected(up.error());
     const std::string initial = initial_page(*first.back().answer.get());
     shared_->client->listen("", [this](const std::string& method, const Json& params) { on_browser_event(method, params); });
@@ -131,9 +128,8 @@ class ChromiumContext final : public WebContext {
   }
 
  private:
-  DevToolsClient::Answer wait(const std::string& method, Json params, const std::string& session = {},
-                              std::chrono::milliseconds timeout = command_timeout) {
-    return shared_->client->call_and_wait(method, std::move(params), session, timeout);
+  DevToolsClient::Answer wait(const std::string& method, Json params, const std::string& session = {}) {
+    return shared_->client->call_and_wait(method, std::move(params), session, browser_patience);
   }
 
   // The page the browser opened with its own window at start, among the targets it lists; empty when
@@ -190,7 +186,7 @@ class ChromiumContext final : public WebContext {
     });
     const Json open{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"}, {"userGesture", true}};
     if (auto opened = wait("Runtime.evaluate", open, anchor_session_); !opened) return std::unexpected(opened.error());
-    auto event = shared_->client->await_event(created, command_timeout);
+    auto event = shared_->client->await_event(created, browser_patience);
     if (!event) return std::unexpected(event.error());
     return event->value("targetInfo", Json::object()).value("targetId", std::string());
   }
@@ -202,7 +198,7 @@ class ChromiumContext final : public WebContext {
         {{"Target.attachToTarget", {{"targetId", *target}, {"flatten", true}}},
          {"Browser.getWindowForTarget", {{"targetId", *target}}}},
         "");
-    if (auto found = shared_->client->await_all(answers, std::chrono::steady_clock::now() + command_timeout); !found)
+    if (auto found = shared_->client->await_all(answers, browser_patience); !found)
       return std::unexpected(found.error());
     PageTarget page{.target_id = *target,
                     .session_id = answers[0].answer.get()->value("sessionId", std::string()),

@@ -19,8 +19,6 @@ namespace {
 
 using Json = DevToolsClient::Json;
 
-// A page of a browser on a loaded machine may take many seconds to answer its first commands.
-constexpr auto setup_timeout = std::chrono::seconds(30);
 // A window manager restores a window within a few frames; a loaded machine may take a second or two.
 constexpr auto restore_poll = std::chrono::milliseconds(20);
 constexpr auto restore_recheck = std::chrono::milliseconds(150);
@@ -85,10 +83,10 @@ bool all_answered(const std::vector<DevToolsClient::DeferredAnswer>& answers) {
 std::optional<std::string> release_first_request(DevToolsClient& client, const std::string& session,
                                                  DevToolsClient::ExpectedEvent& request,
                                                  const std::vector<DevToolsClient::DeferredAnswer>& prepared,
-                                                 const WebViewOptions& options,
-                                                 std::chrono::steady_clock::time_point deadline) {
+                                                 const WebViewOptions& options) {
   constexpr auto slice = std::chrono::milliseconds(2);
-  while (std::chrono::steady_clock::now() < deadline) {
+  DevToolsClient::Watch watch(client, browser_patience);
+  while (!watch.expired()) {
     if (request.params.wait_for(slice) == std::future_status::ready) {
       const Json params = request.params.get();
       const auto url = params.value("request", Json::object()).value("url", std::string());
@@ -119,7 +117,6 @@ std::optional<std::filesystem::path> dropped_file(std::string_view url) {
 std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std::shared_ptr<ChromiumViewShared> shared,
                                                                              PageTarget target, WebViewOptions options) {
   DevToolsClient& client = *shared->client;
-  const auto deadline = std::chrono::steady_clock::now() + setup_timeout;
   // Other documents (data:, about:) never pause, so they load only once the view is ready.
   const bool request_pauses = options.url.starts_with("http://") || options.url.starts_with("https://");
   Json patterns = Json::array({document_pattern("Request")});
@@ -140,7 +137,7 @@ std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std
     setup.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", frame_watch_script}}});
   }
   auto prepared = client.call_all_deferred(setup, target.session_id);
-  if (auto paused = client.await_all(pausing, deadline); !paused) return std::unexpected(paused.error());
+  if (auto paused = client.await_all(pausing, browser_patience); !paused) return std::unexpected(paused.error());
   // The page's renderer may still be starting, and the set-up above waits for it; a navigation over
   // the network need not. Its request goes out as soon as the cookie is set, and its answer waits at
   // the hook, which the main thread lets through only after this returns: the page commits with its
@@ -151,12 +148,12 @@ std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std
       return params.value("frameId", std::string()) == frame && !at_response_stage(params);
     });
     send_reported(client, target.session_id, "Page.navigate", {{"url", options.url}}, shared->on_error);
-    const bool cookie_set = !shared->cookie || client.await_all({*shared->cookie}, deadline);
-    if (cookie_set) released = release_first_request(client, target.session_id, request, prepared, options, deadline);
+    const bool cookie_set = !shared->cookie || client.await_all({*shared->cookie}, browser_patience);
+    if (cookie_set) released = release_first_request(client, target.session_id, request, prepared, options);
     client.forget_event(request);
   }
   if (shared->cookie) prepared.push_back(*shared->cookie);
-  if (auto ready = client.await_all(prepared, deadline); !ready) return std::unexpected(ready.error());
+  if (auto ready = client.await_all(prepared, browser_patience); !ready) return std::unexpected(ready.error());
   auto view = std::make_unique<ChromiumView>(std::move(shared), std::move(target), std::move(options));
   view->released_request_ = std::move(released);
   view->holds_answers_ = request_pauses;

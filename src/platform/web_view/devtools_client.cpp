@@ -1,7 +1,15 @@
 #include "platform/web_view/devtools_client.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/process_group_cpu.h"
+
 namespace quelto::platform {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::string error_text(const nlohmann::json& error) {
   if (!error.is_object()) return "the browser refused the command";
@@ -10,7 +18,49 @@ std::string error_text(const nlohmann::json& error) {
   return text;
 }
 
-std::string no_answer_in_time(const std::string& method) { return method + " got no answer in time"; }
+std::string no_answer(const std::string& method, const std::string& reason) { return method + " got no answer" + reason; }
+
+// Waits in short slices until the future is ready or the watch runs out; true when it is ready.
+template <typename Future>
+bool ready_within(const Future& future, DevToolsClient::Watch& watch) {
+  for (;;) {
+    if (future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return true;
+    if (watch.expired()) return false;
+    if (future.wait_for(DevToolsClient::Watch::slice) == std::future_status::ready) return true;
+  }
+}
+
+}  // namespace
+
+DevToolsClient::Watch::Watch(const DevToolsClient& client, Patience patience)
+    : client_(client), patience_(patience), start_(Clock::now()), last_progress_(start_), next_sample_(start_) {}
+
+bool DevToolsClient::Watch::expired() {
+  const auto now = Clock::now();
+  if (!client_.alive()) {
+    reason_ = ": the browser has ended";
+    return true;
+  }
+  if (now - start_ >= patience_.ceiling) {
+    reason_ = " in time";
+    return true;
+  }
+  last_progress_ = std::max(last_progress_, Clock::time_point(Clock::duration(client_.last_heard_.load())));
+  // The processor time of the browser's processes tells a slow browser from a stuck one; reading it
+  // walks /proc, so it is read a few times a stall at most.
+  if (now >= next_sample_) {
+    next_sample_ = now + std::clamp<std::chrono::milliseconds>(patience_.stall / 8, slice, std::chrono::seconds(1));
+    const auto ticks = process_group_cpu_ticks(client_.browser_pid());
+    if (ticks_ && ticks != ticks_) last_progress_ = now;
+    ticks_ = ticks;
+  }
+  if (now - last_progress_ < patience_.stall) return false;
+  reason_ = fmt::format(": the browser did nothing for {:g} s",
+                        std::chrono::duration<double>(patience_.stall).count());
+  return true;
+}
+
+namespace {
 
 }  // namespace
 
@@ -50,10 +100,10 @@ DevToolsClient::DeferredAnswer DevToolsClient::call_deferred(const std::string& 
 }
 
 DevToolsClient::Answer DevToolsClient::call_and_wait(const std::string& method, Json params, const std::string& session,
-                                                     std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto answer = await_answer(call_deferred(method, std::move(params), session), deadline);
-  if (!answer) return std::unexpected(no_answer_in_time(method));
+                                                     Patience patience) {
+  Watch watch(*this, patience);
+  auto answer = await_answer(call_deferred(method, std::move(params), session), watch);
+  if (!answer) return std::unexpected(no_answer(method, watch.reason()));
   return std::move(*answer);
 }
 
@@ -66,25 +116,24 @@ std::vector<DevToolsClient::DeferredAnswer> DevToolsClient::call_all_deferred(co
 }
 
 std::expected<void, std::string> DevToolsClient::await_all(const std::vector<DeferredAnswer>& answers,
-                                                           std::chrono::steady_clock::time_point deadline) {
+                                                           Patience patience) {
+  Watch watch(*this, patience);
   for (std::size_t index = 0; index < answers.size(); ++index) {
-    const auto answer = await_answer(answers[index], deadline);
+    const auto answer = await_answer(answers[index], watch);
     if (!answer) {
-      // The deadline has passed for the rest too: those still unanswered are given up as well.
-      for (std::size_t rest = index + 1; rest < answers.size(); ++rest) (void)await_answer(answers[rest], deadline);
-      return std::unexpected(no_answer_in_time(answers[index].method));
+      // The patience has run out for the rest too: those still unanswered are given up as well.
+      for (std::size_t rest = index + 1; rest < answers.size(); ++rest) (void)await_answer(answers[rest], watch);
+      return std::unexpected(no_answer(answers[index].method, watch.reason()));
     }
     if (!*answer) return std::unexpected(answers[index].method + ": " + answer->error());
   }
   return {};
 }
 
-std::optional<DevToolsClient::Answer> DevToolsClient::await_answer(const DeferredAnswer& deferred,
-                                                                   std::chrono::steady_clock::time_point deadline) {
+std::optional<DevToolsClient::Answer> DevToolsClient::await_answer(const DeferredAnswer& deferred, Watch& watch) {
   // Given up under the lock that answers take, so either the answer came first and is kept, or it
   // finds no command waiting and is dropped; the time-out reaches any other holder of the future.
-  if (deferred.answer.wait_until(deadline) != std::future_status::ready &&
-      answer(deferred.id, std::unexpected(std::string("no answer in time")))) {
+  if (!ready_within(deferred.answer, watch) && answer(deferred.id, std::unexpected(std::string("no answer in time")))) {
     return std::nullopt;
   }
   return deferred.answer.get();
@@ -141,11 +190,11 @@ DevToolsClient::ExpectedEvent DevToolsClient::expect_event(std::string method, E
   return {key, waiter.params.get_future()};
 }
 
-std::expected<DevToolsClient::Json, std::string> DevToolsClient::await_event(ExpectedEvent& event,
-                                                                             std::chrono::milliseconds timeout) {
-  const bool arrived = event.params.wait_for(timeout) == std::future_status::ready;
+std::expected<DevToolsClient::Json, std::string> DevToolsClient::await_event(ExpectedEvent& event, Patience patience) {
+  Watch watch(*this, patience);
+  const bool arrived = ready_within(event.params, watch);
   forget_event(event);
-  if (!arrived) return std::unexpected(std::string("the browser did not report it in time"));
+  if (!arrived) return std::unexpected("the browser did not report it" + watch.reason());
   return event.params.get();
 }
 
@@ -171,6 +220,7 @@ void DevToolsClient::close(std::chrono::milliseconds grace) {
 
 // Reader thread.
 void DevToolsClient::receive(const std::string& text) {
+  last_heard_ = Clock::now().time_since_epoch().count();
   Json message = Json::parse(text, nullptr, false);
   if (!message.is_object()) return;
   if (auto id = message.find("id"); id != message.end() && id->is_number_unsigned()) {

@@ -3,7 +3,9 @@
 // command carries the session of the page it is for ("" for the browser itself).
 //
 // Answers and events reach the main thread through `post`; only the waits below block, and they
-// block the calling thread, never the reader.
+// block the calling thread, never the reader. A wait lasts as long as the browser lives and shows
+// progress (see Patience): a loaded machine may keep a busy browser from answering for many seconds,
+// and only a browser that is gone or does nothing at all is given up on.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +28,18 @@
 
 namespace quelto::platform {
 
+// How long a wait for the browser may last: while the browser lives and shows progress (a message on
+// its pipe, or processor time used by its processes) at least once in every `stall`, and no longer
+// than `ceiling` in all.
+struct Patience {
+  std::chrono::milliseconds stall;
+  std::chrono::milliseconds ceiling;
+};
+
+// A browser that neither says anything nor uses the processor for this long is stuck; one that keeps
+// working on a command for the ceiling will not answer it.
+inline constexpr Patience browser_patience{.stall = std::chrono::seconds(30), .ceiling = std::chrono::minutes(3)};
+
 class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
  public:
   using Json = nlohmann::json;
@@ -44,8 +58,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void call(const std::string& method, Json params, const std::string& session,
             std::function<void(Answer)> on_answer = {});
   // Sends a command and waits for its answer.
-  Answer call_and_wait(const std::string& method, Json params, const std::string& session,
-                       std::chrono::milliseconds timeout);
+  Answer call_and_wait(const std::string& method, Json params, const std::string& session, Patience patience);
 
   // A command sent now whose answer is awaited later, so other work overlaps it.
   struct DeferredAnswer {
@@ -62,11 +75,11 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
     Json params;
   };
   std::vector<DeferredAnswer> call_all_deferred(const std::vector<Command>& commands, const std::string& session);
-  // The first error among the answers (a missing answer by the deadline counts as one), if any. A
-  // command that missed the deadline is given up: its late answer is dropped, and its future holds
-  // the time-out for whoever else awaits it.
+  // The first error among the answers (a wait that runs out of patience counts as one), if any. A
+  // command given up is given up for good: its late answer is dropped, and its future holds the
+  // time-out for whoever else awaits it.
   [[nodiscard]] std::expected<void, std::string> await_all(const std::vector<DeferredAnswer>& answers,
-                                                           std::chrono::steady_clock::time_point deadline);
+                                                           Patience patience);
 
   // An event to wait for: registered before the command that causes it, then awaited.
   struct ExpectedEvent {
@@ -74,13 +87,36 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
     std::future<Json> params;
   };
   ExpectedEvent expect_event(std::string method, EventTest test);
-  [[nodiscard]] std::expected<Json, std::string> await_event(ExpectedEvent& event, std::chrono::milliseconds timeout);
+  [[nodiscard]] std::expected<Json, std::string> await_event(ExpectedEvent& event, Patience patience);
   // No longer waited for: the event, when it comes, only reaches its session's listener.
   void forget_event(const ExpectedEvent& event);
 
   // The events of one session, run on the main thread in the order they arrived.
   void listen(const std::string& session, EventHandler handler);
   void stop_listening(const std::string& session);
+
+  // One wait's patience at work: started when the wait starts, asked between short sleeps.
+  class Watch {
+   public:
+    Watch(const DevToolsClient& client, Patience patience);
+    // True once the patience has run out: the browser has ended, did nothing for the stall time, or
+    // the ceiling was reached.
+    bool expired();
+    // Why it ran out, to follow "got no answer".
+    const std::string& reason() const { return reason_; }
+    // How long to sleep before asking again.
+    static constexpr std::chrono::milliseconds slice{50};
+
+   private:
+    using Clock = std::chrono::steady_clock;
+    const DevToolsClient& client_;
+    Patience patience_;
+    Clock::time_point start_;
+    Clock::time_point last_progress_;
+    Clock::time_point next_sample_;
+    std::optional<std::uint64_t> ticks_;
+    std::string reason_;
+  };
 
   // Asks the browser to close, then ends it after the grace time. No exit report follows.
   void close(std::chrono::milliseconds grace);
@@ -102,8 +138,8 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   explicit DevToolsClient(PostToMain post, std::function<void(std::string)> on_browser_exit);
   std::uint64_t send_command(const std::string& method, Json params, const std::string& session, Pending pending);
   void receive(const std::string& text);
-  // The answer by the deadline, or nothing when the command was given up.
-  std::optional<Answer> await_answer(const DeferredAnswer& deferred, std::chrono::steady_clock::time_point deadline);
+  // The answer, or nothing when the watch gave up on it (the command is then given up).
+  std::optional<Answer> await_answer(const DeferredAnswer& deferred, Watch& watch);
   // Whether the command was still waiting for its answer.
   bool answer(std::uint64_t id, Answer answer);
   void deliver(Pending pending, Answer answer);
@@ -119,6 +155,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   std::uint64_t next_waiter_ = 0;
   std::map<std::uint64_t, EventWaiter> event_waiters_;
   std::atomic<bool> ended_{false};
+  std::atomic<std::int64_t> last_heard_{0};  // steady-clock ticks of the last text the browser sent
   std::atomic<bool> closing_{false};
   std::unordered_map<std::string, EventHandler> listeners_;  // main thread only
 };

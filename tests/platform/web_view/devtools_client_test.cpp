@@ -11,8 +11,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Answers every command at once, except "Test.refuse" (an error with data) and "Test.hold", whose
-// answer comes only right before the answer to the next "Test.release".
+// Answers every command at once, except "Test.refuse" (an error with data), "Test.hold", whose
+// answer comes only right before the answer to the next "Test.release", and two that take about a
+// second: "Test.busy" works the processor meanwhile and says nothing, "Test.chatty" only sends
+// events meanwhile and waits between them.
 constexpr const char* stand_in_browser = R"(
 held=
 while IFS= read -r -d '' command <&3; do
@@ -20,6 +22,12 @@ while IFS= read -r -d '' command <&3; do
   id=${id%%[!0-9]*}
   case $command in
     *'"Test.hold"'*) held=$id ;;
+    *'"Test.busy"'*)
+      for ((i = 0; i < 300000; i++)); do :; done
+      printf '{"id":%s,"result":{"echo":true}}\0' "$id" >&4 ;;
+    *'"Test.chatty"'*)
+      for i in 1 2 3 4 5 6 7 8 9 10; do printf '{"method":"Test.tick","params":{}}\0' >&4; sleep 0.1; done
+      printf '{"id":%s,"result":{"echo":true}}\0' "$id" >&4 ;;
     *'"Test.release"'*) printf '{"id":%s,"result":{"late":true}}\0{"id":%s,"result":{}}\0' "$held" "$id" >&4 ;;
     *'"Test.refuse"'*) printf '{"id":%s,"error":{"code":-32000,"message":"refused","data":"why"}}\0' "$id" >&4 ;;
     *) printf '{"id":%s,"result":{"echo":true}}\0' "$id" >&4 ;;
@@ -33,29 +41,40 @@ std::shared_ptr<DevToolsClient> start_stand_in() {
   return client ? *client : nullptr;
 }
 
+constexpr Patience at_once{.stall = 0ms, .ceiling = 0ms};
+constexpr Patience long_enough{.stall = 30s, .ceiling = 60s};
+// Far less than the slow commands take: only their progress keeps the waits going.
+constexpr Patience short_stall{.stall = 300ms, .ceiling = 60s};
+
 TEST(DevToolsClient, AnswersRefusalsAndSilenceReadTheSameThroughEitherWait) {
   auto client = start_stand_in();
   ASSERT_TRUE(client);
   struct Case {
     const char* method;
-    std::chrono::milliseconds timeout;  // none for a command that is never answered
-    const char* waited_error;           // call_and_wait's error, "" when it answers
-    const char* awaited_error;          // await_all's error
+    Patience patience;
+    const char* waited_error;   // call_and_wait's error, "" when it answers
+    const char* awaited_error;  // await_all's error
   };
   const Case cases[] = {
-      {"Test.echo", 30s, "", ""},
-      {"Test.refuse", 30s, "refused: why", "Test.refuse: refused: why"},
-      {"Test.hold", 0ms, "Test.hold got no answer in time", "Test.hold got no answer in time"},
+      {"Test.echo", long_enough, "", ""},
+      {"Test.refuse", long_enough, "refused: why", "Test.refuse: refused: why"},
+      {"Test.hold", at_once, "Test.hold got no answer in time", "Test.hold got no answer in time"},
+      // A browser that works at a command, or keeps talking, is waited for however long it takes.
+      {"Test.busy", short_stall, "", ""},
+      {"Test.chatty", short_stall, "", ""},
+      // One that says nothing and does nothing is stuck.
+      {"Test.hold", short_stall, "Test.hold got no answer: the browser did nothing for 0.3 s",
+       "Test.hold got no answer: the browser did nothing for 0.3 s"},
   };
-  for (const auto& [method, timeout, waited_error, awaited_error] : cases) {
+  for (const auto& [method, patience, waited_error, awaited_error] : cases) {
     SCOPED_TRACE(method);
-    const auto waited = client->call_and_wait(method, DevToolsClient::Json::object(), "", timeout);
+    const auto waited = client->call_and_wait(method, DevToolsClient::Json::object(), "", patience);
     EXPECT_EQ(waited ? "" : waited.error(), waited_error);
     if (waited) {
       EXPECT_EQ(waited->value("echo", false), true);
     }
-    const auto awaited = client->await_all({client->call_deferred(method, DevToolsClient::Json::object(), "")},
-                                           std::chrono::steady_clock::now() + timeout);
+    const auto awaited =
+        client->await_all({client->call_deferred(method, DevToolsClient::Json::object(), "")}, patience);
     EXPECT_EQ(awaited ? "" : awaited.error(), awaited_error);
   }
 }
@@ -66,10 +85,10 @@ TEST(DevToolsClient, CommandsGivenUpAtTheirDeadlineIgnoreTheirLateAnswers) {
   const std::vector<DevToolsClient::DeferredAnswer> held{
       client->call_deferred("Test.hold", DevToolsClient::Json::object(), ""),
       client->call_deferred("Test.hold", DevToolsClient::Json::object(), "")};
-  const auto awaited = client->await_all(held, std::chrono::steady_clock::now());
+  const auto awaited = client->await_all(held, at_once);
   EXPECT_EQ(awaited ? "" : awaited.error(), "Test.hold got no answer in time");
   // The stand-in answers the last hold before the release, so that late answer has been read by now.
-  ASSERT_TRUE(client->call_and_wait("Test.release", DevToolsClient::Json::object(), "", 30s));
+  ASSERT_TRUE(client->call_and_wait("Test.release", DevToolsClient::Json::object(), "", long_enough));
   for (const auto& command : held) {
     ASSERT_EQ(command.answer.wait_for(0s), std::future_status::ready);
     const auto& answer = command.answer.get();
