@@ -15,6 +15,7 @@
 #include "i18n/language.h"
 #include "instance/document_claim.h"
 #include "instance/instance_record.h"
+#include "instance/start_turn.h"
 #include "instance/startup_handoff.h"
 #include "library/library_store.h"
 #include "platform/environment.h"
@@ -170,14 +171,17 @@ struct WindowRequest {
   MainBrowserStart* browser = nullptr;
 };
 
-// The event loop's proxy, the main window with the first tab's view, and what feeds the loop from
-// outside: the cold locate, the fake platform's control lines, other instances' front requests.
+// From here on the handlers' events wait in the loop's queue until the loop runs, rather than being
+// dropped: a hand-off from another start may arrive before the window exists.
+void take_user_events(AppState& state, const std::shared_ptr<MainEventLoop::Queue>& loop) {
+  std::lock_guard lock(state.event_proxy_mutex);
+  state.event_proxy = std::make_shared<UserEventProxy>(loop);
+}
+
+// The main window with the first tab's view, and what feeds the loop from outside: the cold locate,
+// the fake platform's control lines, other instances' front requests.
 std::expected<void, std::string> open_main_window(const WindowRequest& request, EventLoopContext& context) {
   AppState& state = *context.ipc_context.state;
-  {
-    std::lock_guard lock(state.event_proxy_mutex);
-    state.event_proxy = std::make_shared<UserEventProxy>(request.loop);
-  }
   const StartTarget::Kind start = request.run->target.kind;
   if (auto created = create_main_window({.config = request.config,
                                          .base_url = request.base_url,
@@ -206,6 +210,7 @@ void run_event_loop(MainEventLoop& loop, EventLoopContext& context) {
 }  // namespace
 
 std::expected<void, std::string> run_app(const RunRequest& request) {
+  StartTurn turn = StartTurn::wait(local_data_dir() / "start.lock");
   if (hand_off(request)) return {};
   if (!check_webview2_runtime()) return {};
   const std::optional<ResolvedDocument> document =
@@ -232,6 +237,8 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
                                                          .watcher = watchers->get(),
                                                          .ahead = std::move(ahead)});
   if (auto serving = start_serving(state, **runtime, loop.queue()); !serving) return serving;
+  take_user_events(*state, loop.queue());
+  turn.release();  // this process takes hand-offs now
   start_background_work(**runtime);
   const std::string base_url = fmt::format("http://127.0.0.1:{}", state->server_port.load());
   print_banner(*state, document, base_url);
