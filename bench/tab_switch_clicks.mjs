@@ -123,6 +123,10 @@ try {
     if (places.length !== 1) throw new Error(`one window of the program on the screen expected: ${places.join(', ') || 'none'}`);
     return places[0];
   };
+  // Under a window manager the window a switch hides goes under the shown one and is minimized a
+  // moment later, out of sight.
+  const settled = () => waitFor(() => shownPlaces(screen.display).length === 1, { what: 'one window shown', timeout: 5000 });
+  await settled();
   const place = placeNow();
   [layout.screenX, layout.screenY] = /\+(-?\d+)\+(-?\d+)$/.exec(place).slice(1).map(Number);
   const itemAt = (tab) => {
@@ -135,6 +139,7 @@ try {
 
   // Clicks the tab; the time until the screen shows `look` (when given), and the switch's log figures.
   const clickTab = async (tab, look) => {
+    await settled();
     if (placeNow() !== place) throw new Error(`the program's window moved from ${place} to ${placeNow()}`);
     await xdotool('mousemove', ...itemAt(tab).map(String));
     await sleep(100);

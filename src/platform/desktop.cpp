@@ -7,6 +7,7 @@
 #include "platform/environment.h"
 #include "platform/fake_script.h"
 #include "platform/process.h"
+#include "platform/x11/x_monitors.h"
 
 namespace quelto::platform {
 
@@ -15,6 +16,11 @@ bool has_desktop() {
     if (auto value = env_value(variable); value && !value->empty()) return true;
   }
   return false;
+}
+
+bool desktop_frames_windows() {
+  static const bool framed = platform_kind() != PlatformKind::fake && x_window_manager_running();
+  return framed;
 }
 
 bool portal_prefers_dark(std::string_view answer) {

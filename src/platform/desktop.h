@@ -8,6 +8,10 @@ namespace quelto::platform {
 // True when DISPLAY or WAYLAND_DISPLAY names one.
 bool has_desktop();
 
+// Whether a window manager frames the program's windows (one runs on the X display): the title bar
+// and the window buttons the user sees are then its frame's. Asked once per process; false for the fake.
+bool desktop_frames_windows();
+
 // Whether the desktop asks for dark colours: the settings portal's colour scheme, else GNOME's
 // setting. False without a desktop or an answer. Asked once per process. Fake: the scripted text
 // "desktop.color_scheme" ("dark" for dark).

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <atomic>
+
 #include "platform/desktop.h"
 #include "platform/environment.h"
 #include "platform/fake_journal.h"
@@ -20,6 +22,15 @@ constexpr auto kDialogTimeLimit = 1h;
 
 bool faked() { return platform_kind() == PlatformKind::fake; }
 
+std::atomic<std::uint64_t> dialog_parent{0};
+
+// zenity's own arguments: the window it belongs to, then the dialog's.
+std::vector<std::string> zenity_command(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "zenity");
+  if (const std::uint64_t parent = dialog_parent) arguments.insert(arguments.begin() + 1, fmt::format("--attach={}", parent));
+  return arguments;
+}
+
 nlohmann::ordered_json filters_json(const std::vector<FileFilter>& filters) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const FileFilter& filter : filters) list.push_back({{"name", filter.name}, {"patterns", filter.patterns}});
@@ -36,8 +47,7 @@ std::optional<std::filesystem::path> fake_path_dialog(std::string_view call, nlo
 // zenity's answer: what it printed, without the line end, when the user chose something.
 std::optional<std::string> run_zenity(std::vector<std::string> arguments) {
   if (!has_desktop()) return std::nullopt;
-  arguments.insert(arguments.begin(), "zenity");
-  const auto run = run_and_capture(arguments, kDialogTimeLimit);
+  const auto run = run_and_capture(zenity_command(std::move(arguments)), kDialogTimeLimit);
   if (!run || run->exit_code != 0) return std::nullopt;
   std::string chosen = run->output;
   while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r')) chosen.pop_back();
@@ -144,8 +154,8 @@ MessageBoxAnswer message_box(const MessageBoxRequest& request) {
     return answer ? parse_answer(*answer, MessageBoxAnswer::cancel) : MessageBoxAnswer::cancel;
   }
   if (has_desktop()) {
-    const std::vector<std::string> arguments{"zenity", std::string(zenity_kind(request)), "--no-markup",
-                                             "--title=" + request.caption, "--text=" + request.text};
+    const std::vector<std::string> arguments =
+        zenity_command({std::string(zenity_kind(request)), "--no-markup", "--title=" + request.caption, "--text=" + request.text});
     if (const auto run = run_and_capture(arguments, kDialogTimeLimit); run && run->exit_code >= 0) {
       if (request.buttons == MessageBoxButtons::ok) return MessageBoxAnswer::ok;
       return run->exit_code == 0 ? MessageBoxAnswer::yes : MessageBoxAnswer::no;
@@ -154,5 +164,7 @@ MessageBoxAnswer message_box(const MessageBoxRequest& request) {
   fmt::print(stderr, "{}\n{}\n", request.caption, request.text);
   return MessageBoxAnswer::cancel;
 }
+
+void attach_dialogs_to(std::uint64_t x_window) { dialog_parent = x_window; }
 
 }  // namespace quelto::platform

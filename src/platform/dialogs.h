@@ -6,6 +6,7 @@
 // Fake: every dialog is journalled (service "dialog") and answered at once from the script: a path
 // for "dialog.open_file", "dialog.save_file", "dialog.pick_folder" and "dialog.pick_icon", one of
 // "ok", "yes", "no", "cancel" for "dialog.message_box"; no answer cancels.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,5 +56,9 @@ struct MessageBoxRequest {
 };
 
 MessageBoxAnswer message_box(const MessageBoxRequest& request);
+
+// The X window the program's dialogs belong to from now on (the window the user sees), so that the
+// desktop shows them over it; 0 for none. Callable from any thread.
+void attach_dialogs_to(std::uint64_t x_window);
 
 }  // namespace quelto::platform

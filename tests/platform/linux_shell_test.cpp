@@ -27,5 +27,19 @@ TEST(LinuxShell, MissingHelpersAreErrorsAndDialogsCancelWithoutADesktop) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quelto\nRuntime missing\n");
 }
 
+TEST(LinuxShell, DialogsBelongToTheWindowTheyAreAttachedTo) {
+  testing::TempDir bin;
+  const auto asked = bin.path() / "asked";
+  testing::write_file(bin.path() / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + asked.string() + "'\necho /chosen.md\n");
+  std::filesystem::permissions(bin.path() / "zenity", std::filesystem::perms::owner_all);
+  testing::ScopedEnv env{{"QUELTO_PLATFORM", "linux"}, {"PATH", bin.path().string()}, {"DISPLAY", ":99"}};
+  for (const std::uint64_t window : {std::uint64_t{0x2a00017}, std::uint64_t{0}}) {
+    attach_dialogs_to(window);
+    EXPECT_EQ(open_file_dialog({.title = "Open"}), std::filesystem::path("/chosen.md"));
+    const bool attached = testing::read_file(asked).find("--attach=44040215\n") != std::string::npos;
+    EXPECT_EQ(attached, window != 0) << testing::read_file(asked);
+  }
+}
+
 }  // namespace
 }  // namespace quelto::platform

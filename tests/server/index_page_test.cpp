@@ -148,7 +148,7 @@ TEST_F(IndexPage, TheDocumentPageCarriesTheTabAndTheConfiguration) {
            "window.__mdTitle='" + escaped_path + " - quelto';window.__mdMaximized=false;window.__mdAlwaysOnTop=false;"
                "window.__mdIsMac=false;window.__mdIsLinux=false;window.__mdDocPath='" + escaped_path +
                "';window.__mdFolderMode=false;window.__mdLiveCapable=true;window.__mdAutoLiveEdit=7;"
-               "window.__mdTabsMode=false;try{history.scrollRestoration='manual'}catch(e){};"
+               "window.__mdTabsMode=false;window.__mdDesktopFrame=false;try{history.scrollRestoration='manual'}catch(e){};"
                "document.title=window.__mdTitle;window.__mdExts=[];",
            "window.__MD_TAB=" + std::to_string(tab->id) + ";",
            std::string("<style id=\"__md_custom_css\">p{color:red}<\\/style><b>x<\\/b></style>"),

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
 #include "platform/web_view/browser_arguments.h"
 #include "platform/web_view/chromium_view.h"
 #include "platform/web_view/window_parking.h"
@@ -27,12 +29,13 @@ constexpr auto close_grace = 3s;
 constexpr auto marker_timeout = 3s;
 
 // On a desktop the browser starts with one app-mode window (no tab strip, no address bar), kept
-// minimized; every view is a popup of it, which is an app window too. Popups of a data: document
-// crash Chromium, so the anchor moves to about:blank before it opens any. Each popup is opened
+// minimized; every view is a popup of it, which is an app window too. The anchor moves to
+// about:blank before it opens any (popups of a data: document crash Chromium). Each popup is opened
 // without an opener, so it starts a browsing instance of its own and its page gets a renderer of its
 // own: a large document loading in one view never stalls the page read in another. The browser still
-// names the anchor as the popup's opener.
-constexpr std::string_view anchor_app_url = "data:text/html,";
+// names the anchor as the popup's opener. Chromium names an app's windows (their X instance name)
+// after the app's address: this one gives "quelto", and has nothing to load.
+constexpr std::string_view anchor_app_url = "file://quelto/";
 
 std::string cookie_url(std::uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
 
@@ -69,7 +72,7 @@ class ChromiumContext final : public WebContext {
     shared_->on_error = options_.on_error;
     if (desktop_) {
       shared_->on_frame_changed = options_.on_frame_changed;
-      shared_->window_manager = x_window_manager_running();
+      shared_->window_manager = desktop_frames_windows();
     }
     // Sent at once: the browser reads them as soon as it is up and answers them in turn.
     const auto first = shared_->client->call_all_deferred({{"Browser.getVersion", Json::object()},
@@ -170,13 +173,22 @@ class ChromiumContext final : public WebContext {
     shared_->client->call("Runtime.evaluate", {{"expression", "document.title = " + title.dump()}}, session);
   }
 
-  // Only the windows of shown views belong in the desktop's lists of windows.
+  // Only the windows of shown views belong in the desktop's lists of windows, those not on top in
+  // its lower layer, and the program's dialogs belong to the window on top.
   void list_shown_windows() {
     std::set<long long> shown;
+    std::set<long long> lowered;
+    std::uint64_t dialog_parent = 0;
     for (const ChromiumView* view : shared_->views) {
       if (view->visible()) shown.insert(view->window_id());
+      if (view->lowered()) {
+        lowered.insert(view->window_id());
+      } else if (const auto x_window = hints_->x_window(view->window_id()); x_window && dialog_parent == 0) {
+        dialog_parent = *x_window;
+      }
     }
-    hints_->set_listed(std::move(shown));
+    attach_dialogs_to(dialog_parent);
+    hints_->set_listed(std::move(shown), std::move(lowered));
   }
 
   std::expected<std::string, std::string> open_popup() {

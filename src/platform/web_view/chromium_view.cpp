@@ -23,6 +23,8 @@ using Json = DevToolsClient::Json;
 constexpr auto restore_poll = std::chrono::milliseconds(20);
 constexpr auto restore_recheck = std::chrono::milliseconds(150);
 constexpr int restore_tries = 100;
+// Time for a window manager to take a window to its lower layer before it is minimized there.
+constexpr auto minimize_delay = std::chrono::milliseconds(250);
 
 Json color_json(Rgba color) {
   return Json{{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a / 255.0}};
@@ -210,6 +212,7 @@ bool ChromiumView::show_below(WebView& upper) {
   const bool raised_first = under && !shared_->window_manager;
   if (raised_first) chromium->command("Page.bringToFront", Json::object());
   visible_ = true;
+  under_ = under;  // raised under a window manager, it is raised in the lower layer
   place_window(!raised_first);
   if (under && !raised_first) chromium->command("Page.bringToFront", Json::object());
   return under;
@@ -223,8 +226,12 @@ void ChromiumView::set_bounds(PixelRect bounds) {
   else emulate_hidden_size();
 }
 
+// The view takes over: it leaves the lower layer, and comes to the front.
 void ChromiumView::focus() {
-  if (visible_) command("Page.bringToFront", Json::object());
+  if (!visible_) return;
+  under_ = false;
+  if (shared_->on_shown_changed) shared_->on_shown_changed();
+  command("Page.bringToFront", Json::object());
 }
 
 void ChromiumView::evaluate(const std::string& script, JsonCallback on_result) {
@@ -281,13 +288,26 @@ void ChromiumView::place_window(bool raise, bool restoring) {
   restoring_ = false;
   if (shared_->on_shown_changed) shared_->on_shown_changed();
   const WindowFrame& frame = shared_->frame;
-  if (visible_ && frame.state == WindowState::minimized && shared_->window_manager) {
+  // Minimized by a window manager, the shown window comes back by the user's hand as well as ours.
+  const bool minimize = visible_ && frame.state == WindowState::minimized && shared_->window_manager;
+  parked_ = !minimize && (!visible_ || frame.state == WindowState::minimized);
+  if (minimize) {
     set_window_bounds(*shared_->client, target_.window_id, {{"windowState", "minimized"}}, shared_->on_error);
     return;
   }
-  if (!visible_ || frame.state == WindowState::minimized) {
-    park_window(*shared_->client, target_.window_id, shared_->window_manager, shared_->on_error);
-    minimized_ = shared_->window_manager;
+  if (parked_ && shared_->window_manager) {
+    // A window manager animates a minimize over the windows below it: where the page was, its frame
+    // shows black for a moment. The window is minimized once out of sight, the lower layer having
+    // taken it under the view now shown (see lowered()).
+    minimized_ = true;
+    later(minimize_delay, [placement = placement_](ChromiumView& view) {
+      if (view.placement_ == placement) park_window(*view.shared_->client, view.target_.window_id, true, view.shared_->on_error);
+    });
+    emulate_hidden_size();
+    return;
+  }
+  if (parked_) {
+    park_window(*shared_->client, target_.window_id, false, shared_->on_error);
     emulate_hidden_size();
     return;
   }
@@ -378,9 +398,12 @@ void ChromiumView::emulate_hidden_size() {
 // placements come back here too and change nothing.
 void ChromiumView::read_window_frame() {
   std::weak_ptr<ChromiumViewShared> weak = shared_;
-  shared_->client->call("Browser.getWindowForTarget", {{"targetId", target_.target_id}}, "", [weak](auto answer) {
+  // A read the program's own placement overtook is of no use.
+  shared_->client->call("Browser.getWindowForTarget", {{"targetId", target_.target_id}}, "",
+                        [weak, self = std::weak_ptr(self_), placement = placement_](auto answer) {
     const auto shared = weak.lock();
-    if (!shared || !answer || !shared->on_frame_changed) return;
+    const auto alive = self.lock();
+    if (!shared || !alive || (*alive)->placement_ != placement || !answer || !shared->on_frame_changed) return;
     auto frame = frame_of_window_bounds(answer->value("bounds", Json::object()), shared->frame.scale);
     if (!frame || *frame == shared->frame) return;
     shared->frame = *frame;
@@ -391,7 +414,7 @@ void ChromiumView::read_window_frame() {
 void ChromiumView::on_event(const std::string& method, const Json& params) {
   if (method == "Runtime.bindingCalled") {
     const auto name = params.value("name", std::string());
-    if (name == frame_binding_name && visible_ && !restoring_) return read_window_frame();
+    if (name == frame_binding_name && visible_ && !restoring_ && !parked_) return read_window_frame();
     if (name != ipc_binding_name || !options_.on_message) return;
     auto deliver = options_.on_message;  // the handler may close this view
     deliver(params.value("payload", std::string()));

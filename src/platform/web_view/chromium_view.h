@@ -57,6 +57,8 @@ class ChromiumView final : public WebView {
   void navigate(const std::string& url) override;
   void set_visible(bool visible) override;
   bool visible() const override { return visible_; }
+  // Not on top: hidden, or shown under another view until it takes over.
+  bool lowered() const { return !visible_ || under_; }
   bool show_below(WebView& upper) override;
   void set_bounds(PixelRect bounds) override;
   void focus() override;
@@ -98,6 +100,10 @@ class ChromiumView final : public WebView {
   bool visible_;
   std::optional<PageSize> emulated_size_;  // the page's size while the view is hidden
   bool minimized_ = false;  // hidden under a window manager: its window is minimized
+  bool under_ = false;  // shown under another view and not focused since
+  // Moved away or minimized by the program: where its window stands then is no user's doing (on a
+  // bare X server the browser reads a window parked off the screen as a normal one).
+  bool parked_ = false;
   // Counts the program's placements of the window; a restore still under way belongs to the latest.
   std::uint64_t placement_ = 0;
   bool restoring_ = false;  // the window is on its way back: what it reads meanwhile is no user's doing

@@ -26,7 +26,7 @@ constexpr std::uint64_t max_icon_pixels = 1024 * 1024;
 constexpr std::string_view marker_prefix = "quelto-window-";
 
 struct Atoms {
-  Atom pid, icon, state, above, skip_taskbar, skip_pager, wm_state, name, utf8;
+  Atom pid, icon, state, above, below, skip_taskbar, skip_pager, wm_state, name, utf8, restack;
 };
 
 // The 32-bit items of a window property (Xlib hands them over as longs); empty when it is missing.
@@ -122,11 +122,13 @@ std::unique_ptr<XWindowHints> XWindowHints::start(pid_t browser, std::function<v
                 .icon = atom("_NET_WM_ICON"),
                 .state = atom("_NET_WM_STATE"),
                 .above = atom("_NET_WM_STATE_ABOVE"),
+                .below = atom("_NET_WM_STATE_BELOW"),
                 .skip_taskbar = atom("_NET_WM_STATE_SKIP_TASKBAR"),
                 .skip_pager = atom("_NET_WM_STATE_SKIP_PAGER"),
                 .wm_state = atom("WM_STATE"),
                 .name = atom("_NET_WM_NAME"),
-                .utf8 = atom("UTF8_STRING")}});
+                .utf8 = atom("UTF8_STRING"),
+                .restack = atom("_NET_RESTACK_WINDOW")}});
   return std::unique_ptr<XWindowHints>(new XWindowHints(std::move(connection), browser, std::move(on_display_lost)));
 }
 
@@ -171,11 +173,12 @@ void XWindowHints::set(const WindowDecoration& decoration) {
   wake();
 }
 
-void XWindowHints::set_listed(std::set<long long> window_ids) {
+void XWindowHints::set_listed(std::set<long long> listed, std::set<long long> lowered) {
   {
     std::lock_guard lock(mutex_);
-    if (wanted_.listed == window_ids) return;
-    wanted_.listed = std::move(window_ids);
+    if (wanted_.listed == listed && wanted_.lowered == lowered) return;
+    wanted_.listed = std::move(listed);
+    wanted_.lowered = std::move(lowered);
   }
   wake();
 }
@@ -185,10 +188,17 @@ bool XWindowHints::await_window(long long window_id, std::chrono::milliseconds t
   return known_changed_.wait_for(lock, timeout, [&] { return known_.contains(window_id); });
 }
 
-void XWindowHints::learned(long long window_id) {
+std::optional<unsigned long> XWindowHints::x_window(long long window_id) {
+  std::lock_guard lock(mutex_);
+  const auto found = known_.find(window_id);
+  if (found == known_.end()) return std::nullopt;
+  return found->second;
+}
+
+void XWindowHints::learned(long long window_id, unsigned long x_window) {
   {
     std::lock_guard lock(mutex_);
-    known_.insert(window_id);
+    known_[window_id] = x_window;
   }
   known_changed_.notify_all();
 }
@@ -205,7 +215,7 @@ namespace {
 class BrowserWindows {
  public:
   BrowserWindows(const Xlib& x, Display* display, const Atoms& atoms, pid_t browser,
-                 std::function<void(long long)> on_learned)
+                 std::function<void(long long, XWindow)> on_learned)
       : x_(x),
         display_(display),
         atoms_(atoms),
@@ -273,7 +283,7 @@ class BrowserWindows {
     applied.id = window_of_marker_title(read_text(x_, display_, window, atoms_.name, atoms_.utf8));
     if (!applied.id) return;
     apply_listing(window, applied, wanted);
-    on_learned_(*applied.id);
+    on_learned_(*applied.id, window);
   }
 
   // A tab switch shows the incoming window from under the outgoing one. Without a compositor the X
@@ -300,17 +310,37 @@ class BrowserWindows {
     apply_listing(window, applied, wanted);
   }
 
-  // A window of a view that is not shown, or of none, stays out of the task bar and the pager. Only
-  // a window manager keeps such lists, and it takes the change only as a request once it manages the
-  // window; until then (and without one) nothing is asked. Asked again only while the window's
-  // states differ from what it is to have, so the manager's own answer ends the exchange.
+  // A window of a view that is not shown, or of none, stays out of the task bar and the pager; the
+  // lowered ones stay in the lower layer. Only a window manager keeps such lists and layers, and it
+  // takes a change only as a request once it manages the window; until then (and without one)
+  // nothing is asked. Asked again only while the window's states differ from what it is to have, so
+  // the manager's own answer ends the exchange.
   void apply_listing(XWindow window, const Applied& applied, const WantedHints& wanted) {
     if (!applied.id || !managed(window)) return;
     const bool skip = !wanted.listed.contains(*applied.id);
+    const bool lowered = wanted.lowered.contains(*applied.id);
     const auto states = read_property(x_, display_, window, atoms_.state, XA_ATOM, 64);
     const auto has = [&](Atom state) { return std::ranges::find(states, state) != states.end(); };
-    if (has(atoms_.skip_taskbar) == skip && has(atoms_.skip_pager) == skip) return;
-    ask_state(window, skip, atoms_.skip_taskbar, atoms_.skip_pager);
+    if (has(atoms_.skip_taskbar) != skip || has(atoms_.skip_pager) != skip)
+      ask_state(window, skip, atoms_.skip_taskbar, atoms_.skip_pager);
+    if (has(atoms_.below) == lowered) return;
+    ask_state(window, lowered, atoms_.below);
+    // Back among the ordinary windows, it goes on top of them: the browser's own request to bring it
+    // to the front may have reached the manager while it was still in the lower layer.
+    if (!lowered) ask_raise(window);
+  }
+
+  // _NET_RESTACK_WINDOW to the top, as a pager asks it.
+  void ask_raise(XWindow window) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = atoms_.restack;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 2;  // from a pager
+    message.xclient.data.l[1] = None;
+    message.xclient.data.l[2] = Above;
+    x_.send_event(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
   }
 
   bool managed(XWindow window) {
@@ -357,7 +387,7 @@ class BrowserWindows {
   const Atoms& atoms_;
   pid_t browser_;
   XWindow root_;
-  std::function<void(long long)> on_learned_;
+  std::function<void(long long, XWindow)> on_learned_;
   std::map<XWindow, Applied> applied_;  // the browser's windows
 };
 
@@ -365,7 +395,8 @@ class BrowserWindows {
 
 void XWindowHints::run() {
   Connection& c = *connection_;
-  BrowserWindows windows(c.x, c.display, c.atoms, browser_, [this](long long window_id) { learned(window_id); });
+  BrowserWindows windows(c.x, c.display, c.atoms, browser_,
+                         [this](long long window_id, XWindow window) { learned(window_id, window); });
   // The thread's own copy: taken when the owner says there is news, not at every event.
   const auto take_wanted = [this] {
     std::lock_guard lock(mutex_);

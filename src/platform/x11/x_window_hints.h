@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,11 +36,15 @@ std::optional<long long> window_of_marker_title(std::string_view title);
 
 // What the browser's windows are to have; "above" unset leaves their stacking alone. `listed`: the
 // browser window ids of the windows the window manager may list; the other windows whose id is
-// known are left out of its lists.
+// known are left out of its lists. `lowered`: the windows the window manager keeps in its lower
+// layer, below every ordinary window: those of hidden views, and of a view shown under the one on
+// top until it takes over. A window manager brings a minimized window back on top of the others,
+// before it has painted (a black frame); in the lower layer it comes back under the window shown.
 struct WantedHints {
   std::optional<bool> above;
   std::vector<unsigned long> icon;
   std::set<long long> listed;
+  std::set<long long> lowered;
 };
 
 class XWindowHints {
@@ -52,10 +57,12 @@ class XWindowHints {
   XWindowHints& operator=(const XWindowHints&) = delete;
 
   void set(const WindowDecoration& decoration);
-  void set_listed(std::set<long long> window_ids);
+  void set_listed(std::set<long long> listed, std::set<long long> lowered);
   // Waits until the X window showing the marker title of that browser window is known; false when
   // the time runs out first.
   bool await_window(long long window_id, std::chrono::milliseconds timeout);
+  // The X window of that browser window, once known.
+  std::optional<unsigned long> x_window(long long window_id);
 
  private:
   struct Connection;
@@ -64,13 +71,13 @@ class XWindowHints {
   XWindowHints(std::unique_ptr<Connection> connection, pid_t browser, std::function<void()> on_display_lost);
   void run();
   void wake();
-  void learned(long long window_id);
+  void learned(long long window_id, unsigned long x_window);
 
   std::unique_ptr<Connection> connection_;
   pid_t browser_;
   std::mutex mutex_;
   WantedHints wanted_;  // guarded by mutex_
-  std::set<long long> known_;  // window ids whose X window is known; guarded by mutex_
+  std::map<long long, unsigned long> known_;  // browser window ids and their X windows; guarded by mutex_
   std::condition_variable known_changed_;
   std::atomic<bool> stopping_{false};
   // Shared with the thread, which may still tell it after this is gone.

@@ -16,11 +16,12 @@ std::string tab_globals(const TabPageValues& v) {
   return fmt::format(
       "window.__mdTitle='{}';window.__mdMaximized={};window.__mdAlwaysOnTop={};window.__mdIsMac=false;"
       "window.__mdIsLinux=false;window.__mdDocPath='{}';window.__mdFolderMode={};window.__mdLiveCapable=true;"
-      "window.__mdAutoLiveEdit={};window.__mdTabsMode={};try{{history.scrollRestoration='manual'}}catch(e){{}};"
+      "window.__mdAutoLiveEdit={};window.__mdTabsMode={};window.__mdDesktopFrame={};"
+      "try{{history.scrollRestoration='manual'}}catch(e){{}};"
       // The window is named after the page: the window title from the start, never the page's address.
       "document.title=window.__mdTitle;",
       js_string_escape(v.title), js_bool(v.maximized), js_bool(v.always_on_top), js_string_escape(v.doc_path),
-      js_bool(v.folder_mode), v.auto_live_edit, js_bool(v.tabs_mode));
+      js_bool(v.folder_mode), v.auto_live_edit, js_bool(v.tabs_mode), js_bool(v.desktop_frame));
 }
 
 std::string tab_block(const TabPageValues& v) {

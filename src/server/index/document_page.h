@@ -30,6 +30,7 @@ struct TabPageValues {
   bool maximized = false;
   bool always_on_top = false;
   bool tabs_mode = false;
+  bool desktop_frame = false;  // a window manager frames the window
   std::uint32_t auto_live_edit = 0;
   std::string ext_list_json;  // JSON array text, not yet escaped for a script
   std::string custom_css;

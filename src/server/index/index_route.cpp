@@ -12,6 +12,7 @@
 #include "extensions/ext_state_file.h"
 #include "extensions/page_ext_list.h"
 #include "i18n/i18n.h"
+#include "platform/desktop.h"
 #include "registry/association_state.h"
 #include "renderer/page_facts.h"
 #include "server/index/document_page.h"
@@ -62,6 +63,7 @@ Response serve_loading(const IndexRequest& request, const PageSettings& settings
                                      .theme = settings.theme,
                                      .tabs_mode = request.state->tabs_enabled,
                                      .folder_mode = is_folder(md_file),
+                                     .desktop_frame = platform::desktop_frames_windows(),
                                      .ui_settings_json = settings.ui_settings_json}),
                        request.host);
 }
@@ -85,6 +87,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
       .maximized = state.maximized,
       .always_on_top = state.always_on_top,
       .tabs_mode = state.tabs_enabled,
+      .desktop_frame = platform::desktop_frames_windows(),
       .auto_live_edit = tab.auto_live_edit,
       .ext_list_json = page_ext_list_json(scan_installed_exts(), load_ext_state(), current_lang_code()),
       .custom_css = read_custom_css().value_or(""),

@@ -12,6 +12,7 @@ struct LoadingPageValues {
   std::string theme;  // the configuration's theme; empty follows the page or the system
   bool tabs_mode = false;
   bool folder_mode = false;
+  bool desktop_frame = false;  // a window manager frames the window
   std::string ui_settings_json;  // not yet escaped for a script
 };
 

@@ -109,7 +109,10 @@ bool begin_tab_handover(EventLoopContext& context, std::uint64_t incoming, std::
 }
 
 void finish_tab_handover(EventLoopContext& context, const PendingHandover& handover, std::string_view result) {
-  if (context.view_of(handover.incoming) == nullptr) return;
+  platform::WebView* incoming = context.view_of(handover.incoming);
+  if (incoming == nullptr) return;
+  // On top before the outgoing view goes, so that nothing else shows in between.
+  incoming->focus();
   for (TabView& each : context.tab_views)
     if (each.tab_id != handover.incoming) each.view->set_visible(false);
   activate_tab(context, handover.incoming, !handover.placed_under);

@@ -68,6 +68,8 @@
   body.appendChild(bar);
   if (window.__mdTabsMode) root.classList.add('__md_tabs');
   if (window.__mdIsMac) root.classList.add('__md_mac');
+  // A window manager's frame shows the title and the window buttons: the bar keeps the rest.
+  if (window.__mdDesktopFrame) root.classList.add('__md_desktop_frame');
 
   var settings = window.__mdUiSettings || {};
   var tocVisible = stored('quelto-toc-visible');
