@@ -35,6 +35,9 @@ struct MoveTab { std::uint64_t window = 0; std::uint64_t tab = 0; std::uint64_t 
 struct CloseTabs { std::vector<std::uint64_t> ids; std::uint64_t window = 0; };
 struct CloseTabsNow { std::vector<std::uint64_t> ids; std::uint64_t window = 0; };
 struct TabContentFs { std::uint64_t window = 0; std::uint64_t tab = 0; bool flag = false; };
+// The pages of hidden tabs are built again now, in the new language, so none shows the old one or
+// a blank window while it reloads when it is shown.
+struct RebuildHiddenPages {};
 // The answer goes back through a one-shot channel: the chosen folder, or nothing.
 struct PickFolder {
   std::optional<std::string> title;
@@ -49,7 +52,7 @@ using UserEvent = std::variant<
     user_events::LocateSelfRemote, user_events::LocateColdRemote, user_events::TabReady,
     user_events::FirstFrameAck, user_events::FirstFrameTimeout, user_events::TabProbeRetry,
     user_events::SetTabLocked, user_events::SetTabColor, user_events::MoveTab, user_events::CloseTabs,
-    user_events::CloseTabsNow, user_events::TabContentFs, user_events::PickFolder>;
+    user_events::CloseTabsNow, user_events::TabContentFs, user_events::PickFolder, user_events::RebuildHiddenPages>;
 
 // Posts events into the window event loop from any thread without waiting.
 class EventLoopProxy {

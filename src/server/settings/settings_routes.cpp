@@ -136,7 +136,10 @@ Handler api_lang_handler(std::shared_ptr<AppState> state) {
     (void)update_config([&](AppConfig& config) {
       config.language = follow_system ? std::nullopt : std::optional(chosen);
     });
-    if (state) broadcast_to_all_tabs(*state, "lang-changed:" + chosen);
+    if (state) {
+      broadcast_to_all_tabs(*state, "lang-changed:" + chosen);
+      send_user_event(*state, user_events::RebuildHiddenPages{});
+    }
     reply(json_answer(200, {{"follow_system", follow_system}, {"lang", chosen}, {"ok", true}}));
   };
 }

@@ -15,6 +15,7 @@
 #include "shell/context/delayed_events.h"
 #include "shell/tabs/document_switch.h"
 #include "shell/messages/ipc_dispatch.h"
+#include "shell/tabs/tab_activation.h"
 #include "shell/tabs/tab_handover.h"
 #include "shell/tabs/tab_lifecycle.h"
 #include "shell/context/tab_log.h"
@@ -236,7 +237,7 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
           tab_log("TabReady 到达 tab {}（pending 在册: {}）", e.tab, bool_text(awaited));
           if (!is_main_window(context, e.window)) return;
           evaluate_in(context.view_of(e.tab), dom_clock_script());
-          if (!awaited) return;
+          if (!awaited) return quiet_hidden_page(context, e.tab);
           context.awaiting_ready.erase(e.tab);
           switch_to_tab(context, e.tab);
         } else if constexpr (std::is_same_v<E, ev::FirstFrameAck>) {
@@ -267,6 +268,8 @@ void handle_user_event(EventLoopContext& context, UserEvent event) {
           tab_content_fs(context, e);
         } else if constexpr (std::is_same_v<E, ev::PickFolder>) {
           pick_folder(e);
+        } else if constexpr (std::is_same_v<E, ev::RebuildHiddenPages>) {
+          rebuild_hidden_pages(context);
         }
       },
       event);

@@ -13,6 +13,8 @@ namespace quelto {
 
 namespace {
 
+constexpr const char* kSuspendScript = "window.__mdSseSuspend&&window.__mdSseSuspend()";
+
 void show_tab_title(EventLoopContext& context) {
   const std::filesystem::path document = current_tab(*context.ipc_context.state)->md_file->copy();
   context.ipc_context.window->set_title(window_title(document, cached_title_format()));
@@ -38,11 +40,27 @@ void activate_tab(EventLoopContext& context, std::uint64_t tab, bool show) {
     shown->evaluate("window.__mdSseResume&&window.__mdSseResume()");
   }
   for (TabView& other : context.tab_views)
-    if (other.tab_id != tab) other.view->evaluate("window.__mdSseSuspend&&window.__mdSseSuspend()");
+    if (other.tab_id != tab) other.view->evaluate(kSuspendScript);
   show_tab_title(context);
   broadcast_to_all_tabs(state, "tabs-changed");
   write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
   save_session(state, session_path());
+}
+
+void quiet_hidden_page(EventLoopContext& context, std::uint64_t tab) {
+  if (current_tab(*context.ipc_context.state)->id == tab) return;
+  if (platform::WebView* view = context.view_of(tab)) view->evaluate(kSuspendScript);
+}
+
+void rebuild_hidden_pages(EventLoopContext& context) {
+  AppState& state = *context.ipc_context.state;
+  const std::uint64_t shown = current_tab(state)->id;
+  for (TabView& each : context.tab_views) {
+    const auto tab = tab_by_id(state, each.tab_id);
+    if (each.tab_id == shown || !tab || tab->editing || !tab->settings_missed.exchange(false)) continue;
+    tab->sse_missed = false;  // the new page misses nothing
+    each.view->evaluate("location.reload()");
+  }
 }
 
 }  // namespace quelto

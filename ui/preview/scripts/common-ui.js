@@ -761,6 +761,7 @@
   });
 
   // ---- key bindings of the reading view ----
+  var ESC_AFTER_SETTINGS_RELOAD = 2000;  // ms
   function typing(target) {
     return !!(target && target.closest && target.closest('input, textarea, select, [contenteditable="true"]'));
   }
@@ -777,6 +778,9 @@
       var welcome = hook('__mdWelcomeDialogOpen');
       if (!isTop || editing() || typing(event.target) || (welcome && welcome())) return;
       if ((window.__mdUiSettings || {}).esc_close_doc === false) return;
+      // Right after the page was built again for a setting, the key was meant for what the old page
+      // showed (the settings panel, say): it closes no document.
+      if (Date.now() - (window.__mdReloadedForSettingsAt || 0) < ESC_AFTER_SETTINGS_RELOAD) return;
       event.preventDefault();
       closeDocument();
       return;

@@ -32,6 +32,13 @@
     }, function () {});
   };
   if (!window.__mdOpenMindmap) window.__mdOpenMindmap = openMindmap;
+  // So does the settings panel's, so the context menu offers the panel from the start.
+  var openSettings = function () {
+    load('settings').then(function () {
+      if (window.__mdOpenSettings !== openSettings) window.__mdOpenSettings();
+    }, function () {});
+  };
+  if (!window.__mdOpenSettings) window.__mdOpenSettings = openSettings;
 
   function call(hook, argument) {
     if (typeof window[hook] === 'function') window[hook](argument);
@@ -78,7 +85,7 @@
       load('edit').then(function () { call('__mdEnterSplitEdit'); }, function () {});
     } else if (ui.matches(ui.binding('settings'), event)) {
       event.preventDefault();
-      load('settings').then(function () { call('__mdOpenSettings'); }, function () {});
+      window.__mdOpenSettings();
     }
   });
 

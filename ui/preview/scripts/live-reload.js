@@ -11,6 +11,8 @@
   var errorReload = 0;
   var lastFullReload = 0;
   var reloadPending = 0;
+  var forSettings = false;
+  var SETTINGS_RELOAD = '__md_settings_reload';
 
   function post(message) { if (window.ipc) window.ipc.postMessage(message); }
 
@@ -23,7 +25,33 @@
       return;
     }
     lastFullReload = Date.now();
+    if (forSettings) rememberForSettings();
     location.reload();
+  }
+
+  // ---- a page built again in new settings (a language) comes back as it was ----
+  // What the user had open is kept for the page that follows, which opens it again.
+  function rememberForSettings() {
+    var state = { settingsOpen: !!document.getElementById('__md_dialog_settings') };
+    try { sessionStorage.setItem(SETTINGS_RELOAD, JSON.stringify(state)); } catch (e) { /* storage unavailable */ }
+  }
+
+  function reloadForSettings() {
+    forSettings = true;
+    fullReload();
+  }
+
+  function comeBackAsBefore() {
+    var state = null;
+    try {
+      state = JSON.parse(sessionStorage.getItem(SETTINGS_RELOAD) || 'null');
+      sessionStorage.removeItem(SETTINGS_RELOAD);
+    } catch (e) { /* storage unavailable or the entry unreadable */ }
+    if (!state) return;
+    // A key pressed to close what the old page showed may reach this page: for a moment, Esc is
+    // nobody's (the common UI asks).
+    window.__mdReloadedForSettingsAt = Date.now();
+    if (state.settingsOpen && typeof window.__mdOpenSettings === 'function') window.__mdOpenSettings();
   }
 
   function editing() {
@@ -126,7 +154,7 @@
         return;
     }
     if ((value = afterPrefix(text, 'live-cursor:')) !== null) followCursor(parseInt(value, 10));
-    else if ((value = afterPrefix(text, 'lang-changed:')) !== null) { if (value !== window.__lang) fullReload(); }
+    else if ((value = afterPrefix(text, 'lang-changed:')) !== null) { if (value !== window.__lang) reloadForSettings(); }
     else if ((value = afterPrefix(text, 'color-scheme:')) !== null) storeAndApply('quelto-color-scheme', value, window.__mdApplyColorScheme);
     else if ((value = afterPrefix(text, 'theme-changed:')) !== null) storeAndApply('quelto-theme', value, window.__mdApplyTheme);
     else if ((value = afterPrefix(text, 'open-failed:')) !== null) { if (isTop && window.__mdToast) window.__mdToast(value, 'error'); }
@@ -181,7 +209,7 @@
     // page: the edits come first); else a missed document change is refreshed as it would have been.
     fetch('/_tabs/resync', { cache: 'no-store' }).then(function (response) { return response.json(); })
       .then(function (answer) {
-        if (answer && answer.settings === true && isTop && !editing()) fullReload();
+        if (answer && answer.settings === true && isTop && !editing()) reloadForSettings();
         else if (answer && answer.reload === true) onPageEvent('reload');
       })
       .catch(function () { /* nothing missed that can be told */ });
@@ -248,4 +276,8 @@
 
   window.addEventListener('pagehide', close);
   if (!window.__mdExportStatic) open();
+  if (isTop && !window.__mdExportStatic) {
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', comeBackAsBefore);
+    else comeBackAsBefore();
+  }
 })();
