@@ -36,7 +36,7 @@ std::string script_list(std::string_view html, const PageOptions& options) {
   append_script_blocks(list, {titlebar});
   if (options.not_edit_preview) append_script_blocks(list, {source_views, version_history});
   if (!options.not_edit_preview || !options.lazy) append_script_blocks(list, {settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings});
-  append_script_blocks(list, {find_bar, wordcount, smooth_scroll, link_preview, outline, heading_fold, reading_position,
+  append_script_blocks(list, {find_bar, wordcount, smooth_scroll, link_preview, link_address, outline, heading_fold, reading_position,
                        scrollbars, reading_refresh});
   if (tab_page) append_script_blocks(list, {highlight_source});
   std::uint32_t features = ~std::uint32_t{0};

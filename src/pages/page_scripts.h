@@ -33,6 +33,7 @@ enum class PageScript : std::uint8_t {
   find_bar,
   wordcount,
   link_preview,
+  link_address,
   outline,
   highlight_source,
   engine_prompt,

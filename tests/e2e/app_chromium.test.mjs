@@ -199,7 +199,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         const items = await run.page.$$eval('#__md_sidebar .__md_toc_item', (nodes) => nodes.length);
         assert.equal(items, 29);
         await run.page.click('#__md_sidebar .__md_toc_item[href="#section-6"]');
-        await run.page.waitForFunction(() => document.querySelector('.__md_toc_current')?.getAttribute('href') === '#section-6',
+        await run.page.waitForFunction(() => document.querySelector('.__md_toc_current')?.textContent === 'Section 6',
           null, { timeout: START_DEADLINE });
         await new Promise((resolve) => setTimeout(resolve, 700));  // the scroll has come to rest
         fs.mkdirSync(artifactsDir, { recursive: true });

@@ -72,8 +72,9 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
     await page.click('#__md_sidebar .__md_toc_item[href="#setup-1-1"]');
     await page.waitForFunction(() => {
       const current = document.querySelector('.__md_toc_current');
-      return current && current.getAttribute('href') === '#setup-1-1';
+      return current && current.textContent === 'Setup 1';
     });
+    await page.waitForTimeout(800);  // the scroll has come to rest
     assert.equal(await headingAtTop(page), 'setup-1-1');
     assert.equal(await page.evaluate(() => localStorage.getItem('quelto-toc-visible')), '1');
 

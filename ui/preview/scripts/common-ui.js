@@ -515,7 +515,7 @@
     jsonAnswer: jsonAnswer, toast: toast, menu: openMenu, dialog: dialog, viewer: viewer, binding: binding, matches: matches,
     documentText: documentText, createMarkdownFile: createMarkdownFile, decorate: decorate,
     matching: matching, updated: updated, headingsUpdated: headingsUpdated, floating: floating, styleOnce: styleOnce,
-    stored: stored, store: store
+    stored: stored, store: store, exportPdf: exportPdf
   };
 
   // ======== the reading view's own tools ========
@@ -806,11 +806,19 @@
   });
 
   // The browser's own keys would open its windows (a new tab or window, history, downloads, the page
-  // source, bookmarks, a save or open dialog) inside the program: the page keeps them. Listened for
-  // on the window, so every binding of the page's own has had the key first.
+  // source, bookmarks, a save, open or system print dialog) inside the program: the page keeps them.
+  // Listened for on the window, so every binding of the page's own has had the key first.
   var BROWSER_KEYS = ['Ctrl+T', 'Ctrl+N', 'Ctrl+H', 'Ctrl+J', 'Ctrl+U', 'Ctrl+O', 'Ctrl+S', 'Ctrl+D',
-    'Ctrl+Shift+T', 'Ctrl+Shift+N', 'Ctrl+Shift+O', 'Ctrl+Shift+B', 'Ctrl+Shift+Delete'];
+    'Ctrl+Shift+T', 'Ctrl+Shift+N', 'Ctrl+Shift+O', 'Ctrl+Shift+B', 'Ctrl+Shift+Delete', 'Ctrl+Shift+P'];
   window.addEventListener('keydown', function (event) {
+    if (matches('Ctrl+P', event)) {
+      // The program's own print, never the browser's preview (whose page header names the page's
+      // internal address); a frame asks the page it is part of.
+      event.preventDefault();
+      if (isTop) exportPdf();
+      else if (window.top.__mdUi && window.top.__mdUi.exportPdf) window.top.__mdUi.exportPdf();
+      return;
+    }
     if (BROWSER_KEYS.some(function (keys) { return matches(keys, event); })) event.preventDefault();
   });
 

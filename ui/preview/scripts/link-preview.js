@@ -41,9 +41,10 @@
       if (!page) return null;
       return { kind: 'wiki', href: /\.[A-Za-z0-9]+$/.test(page) ? page : page + '.md', anchor: wiki };
     }
-    var link = node.closest('a[href]');
+    // A hovered link inside the program keeps its address aside (link-address.js).
+    var link = node.closest('a[href], a[data-md-href]');
     if (!link) return null;
-    var href = link.getAttribute('href');
+    var href = link.getAttribute('href') || link.getAttribute('data-md-href');
     if (!href || href.charAt(0) === '#') return null;
     if (/^https?:/i.test(href)) return { kind: 'web', href: link.href, anchor: link };
     if (SCHEME.test(href) && !/^file:/i.test(href)) return null;
