@@ -22,9 +22,10 @@ namespace {
 
 int open_document(const CommandLine& line) {
   const std::string& path = line.arguments[1];
-  const std::optional<ResolvedDocument> document = resolve_document(path);
+  const auto document = resolve_document(path);
   if (!document) {
-    const std::string message = tr("cli.fileNotExist", {{"path", path}}) + "\n";
+    const char* key = document.error() == UnopenableDocument::missing ? "cli.fileNotExist" : "cli.fileNotRegular";
+    const std::string message = tr(key, {{"path", path}}) + "\n";
     std::fwrite(message.data(), 1, message.size(), stderr);
     return 1;
   }

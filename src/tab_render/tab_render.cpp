@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app_state/page_events.h"
+#include "i18n/i18n.h"
 #include "live_session/live_state.h"
 #include "renderer/page_facts.h"
 #include "renderer/render_pipeline.h"
@@ -52,9 +53,11 @@ void write_output_file(TabState& tab) {
   write_render_line(stderr, "] 已输出 HTML: " + target->string());
 }
 
-bool show_error(TabState& tab, const std::string& error, bool live_matched) {
-  fmt::print(stderr, "渲染失败: {}\n", error);
-  tab.html.set(render_error_page(error));
+// `logged` is the log's text; the page shows `shown`, in the interface language where it says more
+// than the engine's own words.
+bool show_error(TabState& tab, const std::string& logged, const std::string& shown, bool live_matched) {
+  fmt::print(stderr, "渲染失败: {}\n", logged);
+  tab.html.set(render_error_page(shown));
   return live_matched;
 }
 
@@ -75,9 +78,13 @@ bool render_into(TabState& tab, const fs::path& document, const RenderSource& so
   }
   DocumentRender rendered = source(document);
   // The reader's reason (missing, too large, not a regular file) follows the path on its own line.
-  if (!rendered.text) return show_error(tab, "无法读取文件: " + document.string() + "\n" + rendered.html.error(), false);
+  if (!rendered.text) {
+    const std::string reason = "\n" + rendered.html.error();
+    return show_error(tab, "无法读取文件: " + document.string() + reason,
+                      tr("render.readFailed", {{"path", document.string()}}) + reason, false);
+  }
   const bool live_matched = matches_live_session(tab, document, *rendered.text);
-  if (!rendered.html) return show_error(tab, rendered.html.error(), live_matched);
+  if (!rendered.html) return show_error(tab, rendered.html.error(), rendered.html.error(), live_matched);
   tab.html.set(std::move(*rendered.html));
   // Looked up now, while no page waits: the page's request finds them ready.
   (void)page_facts(tab.html.get());

@@ -111,6 +111,8 @@ TEST_F(AppMainBinaryTest, UsageAndErrorTextsAndExitCodes) {
       {{"missing.md"}, "", "Error: file 'missing.md' does not exist\n", 1, true},
       {{"--locate", "x", "a.md"}, "", "Error: file 'x' does not exist\n", 1, true},
       {{"--new-window", "--locate=3", "gone.md"}, "", "Error: file 'gone.md' does not exist\n", 1, true},
+      // Something is there, but nothing a document can be read from.
+      {{"/dev/zero"}, "", "Error: '/dev/zero' is not a regular file\n", 1, true},
       {{"--diff", "a.md"}, "", "Usage: quelto --diff <fileA> <fileB>\n", 1, true},
       {{"--diff", "a.md", "missing.md"}, "", "Error: file 'missing.md' does not exist\n", 1, true},
       {{"--diff", "nope.md", "missing.md"}, "", "Error: file 'nope.md' does not exist\n", 1, true},

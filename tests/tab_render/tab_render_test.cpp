@@ -157,15 +157,21 @@ TEST(TabRender, FolderGivesAnEmptyPage) {
   EXPECT_EQ(rendered.notices(), Notices{"reload"});
 }
 
-TEST(TabRender, UnreadableDocumentGivesTheErrorPageWithItsPathEscaped) {
+TEST(TabRender, UnreadableDocumentGivesTheErrorPageInTheInterfaceLanguageWithItsPathEscaped) {
+  set_language(Language::en);
   TempDir dir;
   const fs::path missing = dir.path() / "<b>gone&.md";
   RenderedTab rendered(missing, dir.path() / "out.html");
+  ::testing::internal::CaptureStderr();
   on_document_changed(*rendered.tab);
+  // The log keeps the program's own words; the reader gets theirs.
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("渲染失败: 无法读取文件: " + missing.string()), std::string::npos);
   const std::string page = rendered.html();
-  EXPECT_NE(page.find("<h1>" + tr_plain("render.error") + "</h1>"), std::string::npos);
-  EXPECT_NE(page.find("<pre>无法读取文件: " + dir.path().string() + "/&lt;b&gt;gone&amp;.md\nNo such file or directory</pre>"),
-            std::string::npos);
+  EXPECT_NE(page.find("<h1>Render Error</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<pre>Cannot read the file: " + dir.path().string() +
+                      "/&lt;b&gt;gone&amp;.md\nNo such file or directory</pre>"),
+            std::string::npos)
+      << page;
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(rendered.notices(), Notices{"reload"});
   EXPECT_FALSE(fs::exists(dir.path() / "out.html")) << "an error page is never written out";

@@ -296,7 +296,7 @@
         return true;
       }
       if (answer.switched) ui.toast(t('liveEdit.saveCancelledDocSwitch'), 'error');
-      else ui.toast(t('editMode.saveFailed', { msg: answer.error || '' }), 'error');
+      else ui.toast(t('editMode.saveFailed', { msg: ui.errorText(answer.error) }), 'error');
       return false;
     }, function (error) {
       ui.toast(t('editMode.saveFailed', { msg: String((error && error.message) || error) }), 'error');

@@ -143,7 +143,7 @@
           return (window.__mdShowText ? window.__mdShowText(text) : Promise.resolve(true)).then(function () { return count; });
         });
     }).catch(function (error) {
-      ui.toast(t('common.saveFailed', { msg: String((error && error.message) || error) }), 'error');
+      ui.toast(t('common.saveFailed', { msg: ui.errorText((error && error.message) || error) }), 'error');
       return 0;
     }).then(function (count) {
       busy = false;

@@ -25,7 +25,7 @@
     }).then(function (answer) {
       if (answer.ok && answer.cancelled) return;
       if (answer.ok) ui.toast(ui.t('mermaid.exportDone', { path: answer.path }), 'success');
-      else failed(answer.error || '');
+      else ui.toast(ui.t('mermaid.exportFailed', { msg: ui.errorText(answer.error) }), 'error');
     }, failed);
   }
   window.__mdSavePng = savePng;

@@ -96,7 +96,7 @@
         s.cancelled = true;
         ui.toast(t('liveEdit.saveCancelledDocSwitch'), 'error');
       } else {
-        ui.toast(t('editMode.saveFailed', { msg: answer.error || '' }), 'error');
+        ui.toast(t('editMode.saveFailed', { msg: ui.errorText(answer.error) }), 'error');
       }
       return false;
     }, function (error) {

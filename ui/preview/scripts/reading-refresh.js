@@ -667,7 +667,8 @@
     var flipBack = function (message) {
       box.checked = !box.checked;
       if (window.__mdToast && window.__t) {
-        window.__mdToast(window.__t('common.saveFailed', { msg: message || window.__t('common.unknownError') }), 'error');
+        var shown = message && window.__mdUi ? window.__mdUi.errorText(message) : message;
+        window.__mdToast(window.__t('common.saveFailed', { msg: shown || window.__t('common.unknownError') }), 'error');
       }
     };
     if (!list || !(list.line > 0) || list.index < 0) { flipBack(); return; }

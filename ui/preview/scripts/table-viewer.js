@@ -40,7 +40,7 @@
     }).then(function (answer) {
       if (answer.ok && answer.cancelled) return;
       if (answer.ok) ui.toast(ui.t('tableView.exportCsvDone', { path: answer.path }), 'success');
-      else ui.toast(ui.t('common.operationFailed', { msg: answer.error || '' }), 'error');
+      else ui.toast(ui.t('common.operationFailed', { msg: ui.errorText(answer.error) }), 'error');
     }, function (failure) {
       ui.toast(ui.t('common.operationFailed', { msg: String((failure && failure.message) || failure) }), 'error');
     });
