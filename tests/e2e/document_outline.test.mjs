@@ -88,6 +88,31 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('the outline marks the heading the reader went to, and at the end of the page the last one in view', async () => {
+    const { page, errors } = await openPage();
+    // A window taller than a section: the last headings can never rise to the top of it.
+    await page.setViewportSize({ width: 1100, height: 2400 });
+    await page.evaluate(() => { if (!document.documentElement.classList.contains('__md_sidebar_open')) window.__mdToggleSidebar(); });
+    await page.waitForSelector('#__md_sidebar .__md_toc_item');
+    const items = page.locator('#__md_sidebar .__md_toc_item');
+    const count = await items.count();
+    const marked = () => page.evaluate(() =>
+      Array.from(document.querySelectorAll('#__md_sidebar .__md_toc_item')).findIndex((item) => item.classList.contains('__md_toc_current')));
+    for (const index of [count - 2, count - 1, count - 3, 2]) {
+      await items.nth(index).click();
+      await page.waitForTimeout(800);  // the scroll has come to rest
+      assert.equal(await marked(), index, `after a click on entry ${index}`);
+    }
+    // The reader's own scrolling marks by the page again: at its end, the last heading in view.
+    await page.mouse.move(700, 400);
+    await page.mouse.wheel(0, 100000);
+    await page.waitForFunction(() => scrollY + innerHeight >= document.documentElement.scrollHeight - 2);
+    await page.waitForFunction((last) => document.querySelectorAll('#__md_sidebar .__md_toc_item')[last]
+      .classList.contains('__md_toc_current'), count - 1);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('printed, the dark page is the light document column alone, its code wrapped', async () => {
     const { page, errors } = await openTabPage(fixture.browser.context, fixture.server, { theme: 'dark' });
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));

@@ -367,10 +367,22 @@
     });
   }
 
+  // The heading the reader chose in the outline stays the marked one while the page scrolls to it,
+  // and after, until the reader scrolls on their own: near the end of a page a heading may never
+  // reach the line that marks it, and among short sections another may pass it first.
+  var chosen = null;
   function goTo(heading) {
+    chosen = heading;
     if (typeof window.__mdScrollToElement === 'function') window.__mdScrollToElement(heading);
     else heading.scrollIntoView();
+    markReading();
   }
+  ['wheel', 'keydown', 'touchstart'].forEach(function (type) {
+    window.addEventListener(type, function () { chosen = null; }, { capture: true, passive: true });
+  });
+  window.addEventListener('mousedown', function (event) {
+    if (!sidebar.contains(event.target)) chosen = null;  // the scroll bar, the page: the reader's own move
+  }, { capture: true, passive: true });
 
   var outlineRows = [];
   function outlineView() {
@@ -397,12 +409,14 @@
     return view;
   }
 
-  // The heading being read: the last one above the upper third of the window. Headings stand in
+  // The heading being read: the last one above the upper third of the window; at the end of the
+  // page, where the last headings can rise no further, the last one in the window. Headings stand in
   // document order, so their tops rise: a search by halves reads a dozen of them, where reading each
   // could lay out the part of a long page that holds it. Folded-away headings have no box.
   var markedRow = null;
   function markReading() {
-    var line = window.innerHeight / 3;
+    var atEnd = window.scrollY + window.innerHeight >= root.scrollHeight - 2;
+    var line = atEnd ? window.innerHeight - 1 : window.innerHeight / 3;
     var current = null;
     for (var low = 0, high = outlineRows.length - 1; low <= high;) {
       var middle = (low + high) >> 1;
@@ -415,6 +429,7 @@
         high = middle - 1;
       }
     }
+    if (chosen) current = outlineRows.filter(function (row) { return row.heading === chosen; })[0] || current;
     if (markedRow) markedRow.item.classList.remove('__md_toc_current');
     if (current) current.item.classList.add('__md_toc_current');
     markedRow = current;
