@@ -7,8 +7,10 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { artifactsDir, tempDir } from './harness.mjs';
-import { instanceToken, postPath, runAttached, startApp, userFolders, waitFor } from './app_harness.mjs';
-import { startOpenbox, startXScreen, xprop } from './x_screen.mjs';
+import {
+  instanceToken, pageTargets, postPath, runAttached, startApp, userFolders, waitFor, zenityStandIn
+} from './app_harness.mjs';
+import { focusShownWindow, shownWindow, startOpenbox, startXScreen, xprop } from './x_screen.mjs';
 import { captureScreen } from './xwd_png.mjs';
 import { EXPORT_DOCUMENT, writeExportImages } from './export_document.mjs';
 
@@ -420,11 +422,8 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
   test('"export-pdf" writes the shown document to the file chosen in the save dialog, with its outline, on a white canvas', { skip: !pdfTools && 'Xvfb or poppler-utils missing' },
     async () => {
       // The save dialog is zenity on a desktop: a stand-in answers with the target and keeps its arguments.
-      const bin = path.join(work, 'bin');
       const target = path.join(work, 'chosen.pdf');
-      fs.mkdirSync(bin, { recursive: true });
-      fs.writeFileSync(path.join(bin, 'zenity'),
-        `#!/bin/sh\nprintf '%s\\n' "$@" > '${path.join(work, 'zenity-arguments')}'\necho '${target}'\n`, { mode: 0o755 });
+      const zenity = zenityStandIn(work, target);
       const screen = await startXScreen();
       let run;
       try {
@@ -432,7 +431,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         // The document the HTML export is tried on follows, with its images beside.
         writeExportImages(work);
         run = await runOn('report.md', `# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n\n\`\`\`js\n${longLine}\n\`\`\`\n\n${EXPORT_DOCUMENT}`,
-          { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${bin}:${process.env.PATH}` });
+          { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${zenity.bin}:${process.env.PATH}` });
         await run.page.waitForSelector('h2', { timeout: START_DEADLINE });
         // The reader's dark theme with the sidebar open is not what the paper gets.
         await run.page.waitForFunction(() => typeof window.__mdToggleSidebar === 'function' && window.__mdSetTheme, null,
@@ -448,7 +447,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         });
         const outcome = await run.page.waitForFunction(() => window.__pdfOutcome, null, { timeout: START_DEADLINE });
         assert.deepEqual(await outcome.jsonValue(), { ok: true, path: target, error: '' });
-        const asked = fs.readFileSync(path.join(work, 'zenity-arguments'), 'utf8').split('\n');
+        const asked = zenity.asked();
         assert.ok(asked.includes('--save') && asked.includes(`--filename=${path.join(work, 'report.pdf')}`), asked.join(' '));
         const text = execFileSync('pdftotext', [target, '-'], { encoding: 'utf8' });
         assert.match(text, /Outline Heading[\s\S]*Second Part/);
@@ -476,30 +475,6 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       }
     });
 });
-
-// A line of xwininfo's tree for a window of the program on the screen: not parked off screen, and
-// not the browser's own 10 x 10 client leader, which is never mapped.
-function shownWindow(line) {
-  return line.includes('"quelto")') && !line.includes('+-') && !line.includes('": ("chromium" "quelto")');
-}
-
-// Focuses the program's shown window on the screen; answers xdotool for that screen.
-function focusShownWindow(display) {
-  const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', display], { encoding: 'utf8' })
-    .split('\n').filter(shownWindow);
-  const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
-  xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
-  return xdo;
-}
-
-// The browser's pages and DevTools windows, by address.
-async function pageTargets(browser) {
-  const cdp = await browser.newBrowserCDPSession();
-  const { targetInfos } = await cdp.send('Target.getTargets');
-  await cdp.detach();
-  return targetInfos.filter((info) => info.type === 'page' || info.url.startsWith('devtools://'))
-    .map((info) => info.url).sort();
-}
 
 // The darkest grey level of a binary PGM picture (pdftoppm -gray).
 function darkestGrey(pgm) {

@@ -235,3 +235,22 @@ export async function runAttached(file, { env = {}, config } = {}) {
     }
   };
 }
+
+// The browser's pages and DevTools windows, by address.
+export async function pageTargets(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  const { targetInfos } = await cdp.send('Target.getTargets');
+  await cdp.detach();
+  return targetInfos.filter((info) => info.type === 'page' || info.url.startsWith('devtools://'))
+    .map((info) => info.url).sort();
+}
+
+// A stand-in for zenity, the file dialog on a desktop, in a folder of its own to put first on PATH: it
+// answers every dialog with `answer` and keeps the arguments of the last one (`asked()`).
+export function zenityStandIn(folder, answer) {
+  const bin = path.join(folder, 'zenity-bin');
+  const kept = path.join(folder, 'zenity-arguments');
+  fs.mkdirSync(bin, { recursive: true });
+  fs.writeFileSync(path.join(bin, 'zenity'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${kept}'\necho '${answer}'\n`, { mode: 0o755 });
+  return { bin, asked: () => (fs.existsSync(kept) ? fs.readFileSync(kept, 'utf8').split('\n') : []) };
+}

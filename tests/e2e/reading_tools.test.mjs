@@ -234,8 +234,10 @@ describe('reading tools', { concurrency: 1 }, () => {
     const { page, errors } = await openReadingPage();
     await contextMenuAt(page, 'p >> nth=0');
     const labels = await page.locator('#__md_menu > .__md_menu_item').allTextContents();
+    // The settings are offered before their scripts have loaded.
     for (const key of ['previewMenu.navBack', 'previewMenu.navFwd', 'previewMenu.copy', 'previewMenu.selectAll',
-      'previewMenu.openFile', 'previewMenu.newFile', 'previewMenu.theme', 'previewMenu.printOrExport', 'previewMenu.about']) {
+      'previewMenu.openFile', 'previewMenu.newFile', 'previewMenu.theme', 'previewMenu.printOrExport', 'previewMenu.about',
+      'previewMenu.appearanceSettings']) {
       assert.ok(labels.includes(en[key]), `${key} in ${labels.join(', ')}`);
     }
     assert.equal(await menuEntry(page, 'previewMenu.copy').isDisabled(), true, 'nothing selected to copy');
@@ -283,6 +285,13 @@ describe('reading tools', { concurrency: 1 }, () => {
     await contextMenuAt(page, 'p >> nth=0');
     assert.equal(await menuEntry(page, 'previewMenu.copy').isDisabled(), false);
     await page.keyboard.press('Escape');
+
+    // The settings entry loads the panel and opens it.
+    await contextMenuAt(page, 'p >> nth=0');
+    await menuEntry(page, 'previewMenu.appearanceSettings').click();
+    await page.waitForSelector('#__md_settings[data-ready="1"]');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#__md_settings', { state: 'detached' });
 
     // Edit > in place loads the editing scripts and enters the mode; the host learns of it.
     await contextMenuAt(page, 'p >> nth=0');

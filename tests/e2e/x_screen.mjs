@@ -103,3 +103,18 @@ export function watchShownWindows(display) {
   const looking = look();
   return { async stop() { watching = false; await looking; return [...seen]; } };
 }
+
+// A line of xwininfo's tree for a window of the program on the screen: not parked off screen, and
+// not the browser's own 10 x 10 client leader, which is never mapped.
+export function shownWindow(line) {
+  return line.includes('"quelto")') && !line.includes('+-') && !line.includes('": ("chromium" "quelto")');
+}
+
+// Focuses the program's shown window on the screen; answers xdotool for that screen.
+export function focusShownWindow(display) {
+  const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', display], { encoding: 'utf8' })
+    .split('\n').filter(shownWindow);
+  const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+  xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
+  return xdo;
+}

@@ -25,25 +25,42 @@ function chunk(type, data) {
   return Buffer.concat([length, body, crc]);
 }
 
-// Returns { width, height, png, distinctColours } of the screen of the display.
-export function captureScreen(display, pngPath) {
+// The screen of the display now: its size and the 0xRRGGBB value of a pixel.
+export function readScreen(display) {
   const xwd = execFileSync('xwd', ['-root', '-silent', '-display', display], { maxBuffer: 256 * 1024 * 1024 });
   const field = (index) => xwd.readUInt32BE(index * 4);
   const [headerSize, width, height, byteOrder, bitsPerPixel, bytesPerLine, colourEntries] =
     [field(0), field(4), field(5), field(7), field(11), field(12), field(19)];
   if (bitsPerPixel !== 32) throw new Error(`xwd gave ${bitsPerPixel} bits per pixel`);
   const pixels = headerSize + colourEntries * 12;
+  const pixel = (x, y) => {
+    const at = pixels + y * bytesPerLine + x * 4;
+    return (byteOrder === 0 ? xwd.readUInt32LE(at) : xwd.readUInt32BE(at)) & 0xffffff;
+  };
+  return { width, height, pixel };
+}
+
+// The pixels of a rectangle of the screen, as one text to compare with another look.
+export function lookAt(display, { x, y, width, height }) {
+  const screen = readScreen(display);
+  const values = [];
+  for (let row = y; row < y + height; row++) for (let column = x; column < x + width; column++) values.push(screen.pixel(column, row));
+  return values.join(',');
+}
+
+// Returns { width, height, png, distinctColours } of the screen of the display.
+export function captureScreen(display, pngPath) {
+  const { width, height, pixel } = readScreen(display);
   const rows = Buffer.alloc(height * (1 + width * 3));
   const colours = new Set();
   for (let y = 0; y < height; y++) {
     const row = y * (1 + width * 3);
     for (let x = 0; x < width; x++) {
-      const at = pixels + y * bytesPerLine + x * 4;
-      const value = byteOrder === 0 ? xwd.readUInt32LE(at) : xwd.readUInt32BE(at);
+      const value = pixel(x, y);
       rows[row + 1 + x * 3] = (value >> 16) & 0xff;
       rows[row + 2 + x * 3] = (value >> 8) & 0xff;
       rows[row + 3 + x * 3] = value & 0xff;
-      if (colours.size < 64) colours.add(value & 0xffffff);
+      if (colours.size < 64) colours.add(value);
     }
   }
   const header = Buffer.alloc(13);
