@@ -1,14 +1,17 @@
 // What a user sees of a rectangle of the X screen, looked at as often as the X server answers: the
-// tab switch bench's eye. Commands, one a line on standard input, each answered with one line:
-//   grab X Y W H            -> "hash H": a hash of the rectangle's pixels now
-//   click X Y W H HASH MS   -> "seen T CHANGED POLLS AT BETWEEN" or "missed -1 CHANGED POLLS AT BETWEEN":
-//                              presses and releases the first button where the pointer is (XTest,
-//                              as a mouse does) and looks at the rectangle until its hash is HASH; T
-//                              and CHANGED (the first look that differed from the look before the
-//                              click, -1 for none) in ms from the click; AT the click's wall-clock
-//                              time in ms since the epoch; BETWEEN how many times the rectangle
-//                              showed something else than the looks before the click and HASH (a
-//                              blank or half-drawn frame); gives up after MS ms.
+// eye of the benches that time what the screen shows after a click or a write. Commands, one a line
+// on standard input, each answered with one line:
+//   grab X Y W H                  -> "hash H": a hash of the rectangle's pixels now
+//   click X Y W H HASH MS         -> "seen T CHANGED POLLS AT BETWEEN" or "missed -1 CHANGED POLLS AT
+//                                    BETWEEN": presses and releases the first button where the pointer
+//                                    is (XTest, as a mouse does) and looks at the rectangle until its
+//                                    hash is HASH; T and CHANGED (the first look that differed from the
+//                                    look before the click, -1 for none) in ms from the click; AT the
+//                                    click's wall-clock time in ms since the epoch; BETWEEN how many
+//                                    times the rectangle showed something else than the looks before
+//                                    the click and HASH (a blank or half-drawn frame); gives up after MS ms.
+//   copy X Y W H HASH MS FROM TO  -> the same answer, timed from writing FROM's bytes over the file TO
+//                                    (in place, as an editor saves), which this program does itself.
 // A screen without a compositor (Xvfb) shows on its root window exactly what is on the screen.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,6 +19,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -50,13 +55,26 @@ double ms_since(Clock::time_point start) { return std::chrono::duration<double, 
 
 // The click goes to the X server the moment it is stamped: no program is started for it, whose start
 // would count as the user's time.
-std::string click_until(Display* display, const Rect& rect, std::uint64_t wanted, double timeout_ms) {
-  const auto before = look(display, rect);
-  const auto wall = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch());
-  const auto start = Clock::now();
+void click(Display* display) {
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XFlush(display);
+}
+
+// Written here, the moment the clock starts, as an editor writes a file it saves: no program starts.
+void copy_over(const std::string& from, const std::string& to) {
+  std::ifstream source(from, std::ios::binary);
+  std::ofstream target(to, std::ios::binary | std::ios::trunc);
+  target << source.rdbuf();
+}
+
+// Does the action and looks at the rectangle until it shows the wanted picture.
+std::string act_then_watch(Display* display, const Rect& rect, std::uint64_t wanted, double timeout_ms,
+                           const std::function<void()>& action) {
+  const auto before = look(display, rect);
+  const auto wall = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch());
+  const auto start = Clock::now();
+  action();
   double changed = -1;
   long polls = 0;
   long between = 0;
@@ -106,11 +124,14 @@ int main() {
     } else if (command == "grab") {
       const auto hash = look(display, rect);
       std::cout << (hash ? "hash " + std::to_string(*hash) : std::string("error: no picture")) << std::endl;
-    } else if (command == "click") {
+    } else if (command == "click" || command == "copy") {
       std::uint64_t wanted = 0;
       double timeout_ms = 0;
+      std::string from, to;
       words >> wanted >> timeout_ms;
-      std::cout << click_until(display, rect, wanted, timeout_ms) << std::endl;
+      if (command == "copy") words >> from >> to;
+      const auto action = [&] { command == "click" ? click(display) : copy_over(from, to); };
+      std::cout << act_then_watch(display, rect, wanted, timeout_ms, action) << std::endl;
     } else {
       std::cout << "error: " << line << std::endl;
     }

@@ -77,16 +77,21 @@ if (heading && /^Reading/.test(heading.textContent)) {
 }
 `;
 
-// Installs the extension into the run's plugins folder, reporting into `reports`.
-export function installTabProbe(roaming, reports) {
-  const dir = path.join(roaming, 'quelto', 'plugins', ID);
+// Installs a bench's extension, whose script `main` may write into `reports`, into the run's plugins folder.
+export function installProbe(roaming, { id, name, main, reports }) {
+  const dir = path.join(roaming, 'quelto', 'plugins', id);
   fs.mkdirSync(dir, { recursive: true });
   fs.mkdirSync(reports, { recursive: true });
-  fs.writeFileSync(path.join(dir, 'main.js'), MAIN);
+  fs.writeFileSync(path.join(dir, 'main.js'), main);
   fs.writeFileSync(path.join(dir, 'plugin.json'), JSON.stringify({
-    id: ID, name: 'Bench probe', version: '1.0.0', entry: 'main.js',
+    id, name, version: '1.0.0', entry: 'main.js',
     permissions: { fs: { dirs: [reports], mode: 'readwrite' }, ui: ['preview'] }
   }));
+}
+
+// Installs the tab probe, reporting into `reports`.
+export function installTabProbe(roaming, reports) {
+  installProbe(roaming, { id: ID, name: 'Bench probe', main: MAIN, reports });
 }
 
 // The newest layout a tab reported, or null.

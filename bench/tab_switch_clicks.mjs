@@ -21,13 +21,11 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { fileURLToPath } from 'node:url';
 import { postPath, startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
 import { shownPlaces, startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
 import { frameReports, installTabProbe, tabLayout } from './tab_probe_extension.mjs';
+import { startWatcher } from './screen_watcher.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const withOpenbox = process.argv.includes('--openbox');
 const [switchesArgument, readingArgument] = process.argv.slice(2).filter((argument) => argument !== '--openbox');
 const switches = Number(switchesArgument || 20);
@@ -35,7 +33,6 @@ const reading = readingArgument || 'still';
 const DEADLINE = 180000;
 const SEEN_TIMEOUT_MS = 5000;
 const SWITCH_DEADLINE = 40000;  // the hand-over's own fallback completes a switch after about 30 s
-const watcherProgram = path.join(here, '..', 'build', 'bench', 'screen_region_watch');
 
 // Ordinary prose with headings, lists, code and a table now and then, of about `bytes`.
 function document(title, bytes) {
@@ -62,19 +59,6 @@ function summary(samples) {
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
   const f = (v) => v.toFixed(0);
   return `median ${f(at(0.5))} ms, p95 ${f(at(0.95))} ms, min ${f(sorted[0])} ms, max ${f(sorted.at(-1))} ms (${sorted.length})`;
-}
-
-// The screen watcher, one command at a time.
-function startWatcher(display) {
-  const child = spawn(watcherProgram, [], { env: { ...process.env, DISPLAY: display }, stdio: ['pipe', 'pipe', 'inherit'] });
-  const lines = readline.createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on('line', (line) => waiting.shift()?.(line));
-  const ask = (command) => new Promise((resolve) => {
-    waiting.push(resolve);
-    child.stdin.write(command + '\n');
-  });
-  return { ask, stop: () => child.kill() };
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
