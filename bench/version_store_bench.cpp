@@ -1,8 +1,9 @@
 // The version store on the work users cause, each against its goal: recording a small edit of a
 // 1 MiB document (median and p95 of the hash, the line counts against the newest version and the
 // inserts; goal < 5 ms), listing a document with 10,000 versions (goal < 50 ms), and the line counts
-// of a 4 MiB document rewritten whole (goal < 250 ms) and, for scale, with its halves swapped. Prints
-// one line per figure.
+// of a 4 MiB document rewritten as writers rewrite (every word new, its blank lines, code fences and
+// table rules kept; goal < 250 ms) and, for scale, rewritten with no line kept and with its halves
+// swapped. Prints one line per figure.
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -83,9 +84,33 @@ void count_lines(const char* what, const std::string& before, const std::string&
              percentile(samples, 0.95), goal);
 }
 
+// A Markdown document of about `bytes` in `words`' vocabulary: headings, paragraphs, lists, tables
+// and code blocks, a third of its lines blank. Two vocabularies give the same shape in other words,
+// as a rewrite leaves it: the blank lines, code fences and table rules are the lines both share.
+std::string markdown_document(std::size_t bytes, const std::vector<std::string>& words) {
+  std::string text;
+  std::size_t word = 0;
+  const auto phrase = [&](int length) {
+    std::string said;
+    for (int i = 0; i < length; ++i) said += (i ? " " : "") + words[word++ % words.size()] + std::to_string(word % 97);
+    return said;
+  };
+  for (std::size_t section = 0; text.size() < bytes; ++section) {
+    text += "## " + phrase(4) + "\n\n" + phrase(14) + "\n" + phrase(11) + "\n\n";
+    text += "- " + phrase(6) + "\n- " + phrase(5) + "\n- " + phrase(7) + "\n\n";
+    if (section % 3 == 0) text += "| " + phrase(2) + " | " + phrase(2) + " |\n|---|---|\n| " + phrase(2) + " | " + phrase(3) + " |\n\n";
+    if (section % 4 == 1) text += "```js\nconst " + phrase(1) + " = '" + phrase(3) + "';\n```\n\n";
+    text += phrase(16) + "\n\n";
+  }
+  return text;
+}
+
 void count_rewrites() {
+  const std::string drafted = markdown_document(4 << 20, {"alpha", "river", "stone", "quiet", "lamp", "orbit", "maple"});
+  const std::string rewritten = markdown_document(4 << 20, {"cedar", "vivid", "north", "ember", "tidal", "prism"});
+  count_lines("a 4 MiB document rewritten (blank lines, fences and rules kept)", drafted, rewritten, " (goal < 250 ms)");
   const std::string before = document(4 << 20);
-  count_lines("a 4 MiB document rewritten whole", before, document(4 << 20, "Rewritten: "), " (goal < 250 ms)");
+  count_lines("a 4 MiB document rewritten with no line kept", before, document(4 << 20, "Rewritten: "), "");
   // The same lines in another order: every line is shared, so the bit-parallel pass does the work.
   const std::size_t middle = before.find('\n', before.size() / 2) + 1;
   count_lines("a 4 MiB document with its halves swapped", before, before.substr(middle) + before.substr(0, middle), "");

@@ -64,54 +64,108 @@ void keep_shared_lines(LineIds& old_ids, LineIds& new_ids) {
 }
 
 // LCS length, bit-parallel (Hyyrö): bit i of V is 0 where row i of the DP table gained a match.
-// Per line of `columns`: U = V & Match[line], V = (V + U) | (V - U), and since U lies within V,
-// V - U = V & ~U. Words that neither hold a match nor receive a carry keep their value, so only the
-// matched words and their carry chains are touched: O(rows*columns/64) at worst, usually far less.
-std::size_t lcs_length(const LineIds& rows, const LineIds& columns) {
-  if (rows.empty() || columns.empty()) return 0;
-  const std::uint32_t distinct = std::max(std::ranges::max(rows), std::ranges::max(columns)) + 1;
-  // The positions of each line id within `rows`, ascending (counting sort into one array).
-  std::vector<std::uint32_t> first(distinct + 1, 0);
-  for (const auto id : rows) ++first[id + 1];
-  for (std::uint32_t id = 0; id < distinct; ++id) first[id + 1] += first[id];
-  std::vector<std::uint32_t> positions(rows.size());
-  {
-    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-    for (std::uint32_t at = 0; at < rows.size(); ++at) positions[next[rows[at]]++] = at;
+// Per line of `columns`: U = V & Match[line], V = (V + U) | (V & ~Match[line]), the sum's carry
+// running from the low words to the high ones. A line met at most `dense_from` times among the rows
+// has its match words built from its positions as it comes, and only those words and the carry
+// chains they start are touched; a line met more often (the blank lines, fences and rules that a
+// rewrite keeps) would cost a step per position that way, so its match row is built once and the
+// step runs over every word. Either way a column costs O(rows/64).
+class BitParallelLcs {
+ public:
+  BitParallelLcs(const LineIds& rows, std::uint32_t distinct) : words_((rows.size() + 63) / 64), v_(words_, ~std::uint64_t{0}) {
+    // The positions of each line id within `rows`, ascending (counting sort into one array).
+    first_.assign(distinct + 1, 0);
+    for (const auto id : rows) ++first_[id + 1];
+    for (std::uint32_t id = 0; id < distinct; ++id) first_[id + 1] += first_[id];
+    positions_.resize(rows.size());
+    std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+    for (std::uint32_t at = 0; at < rows.size(); ++at) positions_[next[rows[at]]++] = at;
+    // Fewer than rows / dense_from lines are dense: their match rows take under 16 bytes a row.
+    dense_row_.assign(distinct, kSparse);
+    for (std::uint32_t id = 0; id < distinct; ++id) {
+      if (first_[id + 1] - first_[id] <= dense_from()) continue;
+      dense_row_[id] = static_cast<std::uint32_t>(dense_.size() / words_);
+      dense_.resize(dense_.size() + words_, 0);
+      std::uint64_t* row = dense_.data() + dense_.size() - words_;
+      for (std::uint32_t i = first_[id]; i < first_[id + 1]; ++i) row[positions_[i] >> 6] |= std::uint64_t{1} << (positions_[i] & 63);
+    }
   }
-  const std::size_t words = (rows.size() + 63) / 64;
-  std::vector<std::uint64_t> v(words, ~std::uint64_t{0});
-  for (const auto id : columns) {
-    std::uint32_t i = first[id];
-    const std::uint32_t end = first[id + 1];
+
+  void step(std::uint32_t id) {
+    if (dense_row_[id] == kSparse) {
+      sparse_step(first_[id], first_[id + 1]);
+    } else {
+      dense_step(dense_.data() + std::size_t{dense_row_[id]} * words_);
+    }
+  }
+
+  // The LCS length of the rows and the columns stepped so far.
+  std::size_t length(std::size_t rows) const {
+    std::size_t zeros = 0;
+    for (std::size_t word = 0; word < words_; ++word) {
+      const std::size_t bits = std::min<std::size_t>(64, rows - word * 64);
+      const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+      zeros += bits - static_cast<std::size_t>(std::popcount(v_[word] & mask));
+    }
+    return zeros;
+  }
+
+ private:
+  static constexpr std::uint32_t kSparse = ~std::uint32_t{0};
+
+  // A line met more often than this among the rows gets a match row: a step over its positions would
+  // then cost more than one over every word.
+  std::uint32_t dense_from() const { return static_cast<std::uint32_t>(std::max<std::size_t>(words_ / 2, 1)); }
+
+  // One word's step; `carry` in and out. V - U is V & ~U as U lies within V.
+  static std::uint64_t advance(std::uint64_t old, std::uint64_t match, std::uint64_t& carry) {
+    const std::uint64_t u = old & match;
+    std::uint64_t sum = 0;
+    const bool first = __builtin_add_overflow(old, u, &sum);
+    const bool second = __builtin_add_overflow(sum, carry, &sum);
+    carry = static_cast<std::uint64_t>(first || second);
+    return sum | (old & ~u);
+  }
+
+  void dense_step(const std::uint64_t* match) {
+    std::uint64_t carry = 0;
+    for (std::size_t word = 0; word < words_; ++word) v_[word] = advance(v_[word], match[word], carry);
+  }
+
+  // Words that neither hold a match nor receive a carry keep their value; the carry out of the top
+  // word is dropped.
+  void sparse_step(std::uint32_t i, std::uint32_t end) {
     std::uint64_t carry = 0;
     std::size_t word = 0;
     for (;;) {
       if (carry) {
         ++word;
       } else if (i < end) {
-        word = positions[i] >> 6;
+        word = positions_[i] >> 6;
       } else {
         break;
       }
-      if (word >= words) break;  // the carry out of the top word is dropped
+      if (word >= words_) break;
       std::uint64_t match = 0;
-      for (; i < end && (positions[i] >> 6) == word; ++i) match |= std::uint64_t{1} << (positions[i] & 63);
-      const std::uint64_t old = v[word];
-      const std::uint64_t u = old & match;
-      const std::uint64_t sum = old + u;
-      const std::uint64_t with_carry = sum + carry;
-      carry = static_cast<std::uint64_t>(sum < old) | static_cast<std::uint64_t>(with_carry < sum);
-      v[word] = with_carry | (old & ~u);
+      for (; i < end && (positions_[i] >> 6) == word; ++i) match |= std::uint64_t{1} << (positions_[i] & 63);
+      v_[word] = advance(v_[word], match, carry);
     }
   }
-  std::size_t zeros = 0;
-  for (std::size_t word = 0; word < words; ++word) {
-    const std::size_t bits = std::min<std::size_t>(64, rows.size() - word * 64);
-    const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-    zeros += bits - static_cast<std::size_t>(std::popcount(v[word] & mask));
-  }
-  return zeros;
+
+  std::size_t words_;
+  std::vector<std::uint64_t> v_;
+  std::vector<std::uint32_t> first_;
+  std::vector<std::uint32_t> positions_;
+  std::vector<std::uint32_t> dense_row_;  // a dense line's row in dense_, else kSparse
+  std::vector<std::uint64_t> dense_;
+};
+
+std::size_t lcs_length(const LineIds& rows, const LineIds& columns) {
+  if (rows.empty() || columns.empty()) return 0;
+  const std::uint32_t distinct = std::max(std::ranges::max(rows), std::ranges::max(columns)) + 1;
+  BitParallelLcs lcs(rows, distinct);
+  for (const auto id : columns) lcs.step(id);
+  return lcs.length(rows.size());
 }
 
 }  // namespace

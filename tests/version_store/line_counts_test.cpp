@@ -56,6 +56,17 @@ std::size_t reference_lcs(const std::vector<std::string_view>& a, const std::vec
   return row[b.size()];
 }
 
+// The counts that the textbook LCS of the two texts' lines gives.
+void expect_textbook_counts(const std::string& base, const std::string& content, int round) {
+  const auto old_lines = split_lines(base);
+  const auto new_lines = split_lines(content);
+  const auto common = static_cast<std::int64_t>(reference_lcs(old_lines, new_lines));
+  const auto counts = line_counts(base, content);
+  ASSERT_TRUE(counts) << round;
+  EXPECT_EQ(counts->removed, static_cast<std::int64_t>(old_lines.size()) - common) << round;
+  EXPECT_EQ(counts->added, static_cast<std::int64_t>(new_lines.size()) - common) << round;
+}
+
 // Few distinct lines make long common runs and long carry chains across the 64-bit words.
 TEST(LineCounts, AgreesWithTheTextbookLcsOnRandomDocuments) {
   std::mt19937 random(7);
@@ -69,13 +80,29 @@ TEST(LineCounts, AgreesWithTheTextbookLcsOnRandomDocuments) {
     };
     const std::string base = document();
     const std::string content = round % 3 ? document() : base.substr(0, base.size() / 2) + "z\n" + base.substr(base.size() / 2);
-    const auto old_lines = split_lines(base);
-    const auto new_lines = split_lines(content);
-    const auto common = static_cast<std::int64_t>(reference_lcs(old_lines, new_lines));
-    const auto counts = line_counts(base, content);
-    ASSERT_TRUE(counts);
-    ASSERT_EQ(counts->removed, static_cast<std::int64_t>(old_lines.size()) - common) << round;
-    ASSERT_EQ(counts->added, static_cast<std::int64_t>(new_lines.size()) - common) << round;
+    expect_textbook_counts(base, content, round);
+  }
+}
+
+// Documents shaped like Markdown over many words of 64 lines: blank lines and fences met so often
+// that their match rows are built once, beside prose lines met a few times each, stepped from their
+// positions; both kinds of step meet in one pass and carry into each other.
+TEST(LineCounts, AgreesWithTheTextbookLcsWhereFrequentAndRareLinesMix) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    const int vocabulary = 20 + static_cast<int>(random() % 400);
+    const auto document = [&] {
+      std::string text;
+      const int lines = 300 + static_cast<int>(random() % 1200);
+      for (int i = 0; i < lines; ++i) {
+        const auto pick = random() % 10;
+        text += pick < 3 ? "\n" : pick == 3 ? "```\n" : "prose " + std::to_string(random() % vocabulary) + "\n";
+      }
+      return text;
+    };
+    const std::string base = document();
+    const std::string content = document();
+    expect_textbook_counts(base, content, round);
   }
 }
 
