@@ -1,0 +1,145 @@
+// A 50 MB document opened while another is read, as a user meets it: the real program on a private X
+// screen (Xvfb, no window manager), nothing attached to its browser or pages, every input a real click
+// (XTest) and every end point the screen's pixels. A 1 MB document is being read (tab 1) beside a
+// 100 KB one (tab 2) when a second start of the program hands it the big document, which opens in
+// tab 3. Two runs, each a fresh start of the program:
+//   shown:  the user waits for the big document: the time from the second start to its first screen
+//           (the screen shows its first heading as it looks once shown); then clicks on the strip, the
+//           reading tab and the big tab in turn, until 2 s after the big tab reports ready.
+//   hidden: the user goes on clicking between the two other tabs from the second start on, until 2 s
+//           after the big tab reports ready, and then clicks the big tab and back a few times.
+// Each click is timed from the press to the screen showing the clicked tab's first heading as it
+// looks once shown (not seen within 5 s: missed, and counted at 5 s). Where the strip's items and the headings
+// lie, and how the big document's heading looks, come from a calibration start with a debugging port
+// and a 1 MB stand-in of the big document under the same name. With --trace the program is started
+// with a debugging port and the browser traces itself (a session of the browser, attached to no page,
+// see browser_trace.mjs): the tasks of each page's main thread over 50 ms while the big document
+// loads are listed per page. The figures of a traced run carry the tracing's own cost.
+//   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace]   (BENCH_BIG_MB: another size)
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { DEBUG_PORT_ENV, programEnv, spawnProgram } from '../tests/e2e/app_harness.mjs';
+import { startXScreen } from '../tests/e2e/x_screen.mjs';
+import { calibrate, loadAverage, onScreen, programWindow, proseDocument, rectText, sleep, startEye, startOnScreen,
+  stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
+import { longTasks, monotonicMicros, traceBrowser } from './browser_trace.mjs';
+
+const trace = process.argv.includes('--trace');
+const runs = (process.argv.slice(2).find((argument) => !argument.startsWith('--')) || 'shown,hidden').split(',');
+const BIG_BYTES = Number(process.env.BENCH_BIG_MB || 50) * 1024 * 1024;
+const SEEN_TIMEOUT_MS = 5000;
+const FIRST_SCREEN_TIMEOUT_MS = 300000;
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-big-bench-'));
+const reading = writeDocument(work, 'reading.md', proseDocument('Reading a megabyte', 1024 * 1024));
+const other = writeDocument(work, 'other.md', proseDocument('Another document', 100 * 1024));
+const bigText = proseDocument('Big document', BIG_BYTES);
+const big = writeDocument(work, 'big.md', bigText);
+fs.mkdirSync(path.join(work, 'stand-in'));
+const standIn = writeDocument(path.join(work, 'stand-in'), 'big.md', bigText.slice(0, bigText.indexOf('\n## Section', 1024 * 1024) + 1));
+
+const screen = await startXScreen();
+const eye = startEye(screen.display);
+const [READING, OTHER, BIG] = [1, 2, 3];
+
+// One measured run: the program on the reading tab, then the big document from a second start.
+async function measuredRun(kind, layout) {
+  const run = await startOnScreen(screen.display, reading, { env: trace ? DEBUG_PORT_ENV : {} });
+  try {
+    await run.openTab(other);
+    const place = layout.window;
+    const now = programWindow(screen.display);
+    if (now.x !== place.x || now.y !== place.y) throw new Error(`the window is at ${rectText(now)}, not ${rectText(place)}`);
+    const heading = onScreen(place, layout.heading);
+    const region = rectText({ ...heading, width: Math.min(360, heading.width) });
+    const looks = { [BIG]: layout.bigLook };
+    const click = async (tab) => {
+      const item = onScreen(place, layout.items.find((each) => each.id === tab));
+      await xdotool(screen.display, 'mousemove', String(Math.round(item.x + item.width / 3)), String(Math.round(item.y + item.height / 2)));
+      await sleep(100);
+      const answer = await eye.ask(`click ${region} ${looks[tab] ?? 0} ${looks[tab] ? SEEN_TIMEOUT_MS : 1}`);
+      const [seen, , , , at] = answer.split(' ').slice(1).map(Number);
+      return { seen: answer.startsWith('seen') ? seen : null, at };
+    };
+    for (const tab of [READING, OTHER, READING]) {
+      await click(tab);
+      await sleep(600);
+      looks[tab] = (await eye.ask(`grab ${region}`)).split(' ')[1];
+    }
+
+    const tracing = trace ? await traceBrowser(run.folders) : null;
+    const from = run.log.mark();
+    const ready = () => run.log.lines().slice(from).some((line) => new RegExp(`TabReady 到达 tab ${BIG}（`).test(line));
+    const openedAt = Date.now();
+    const openedMicros = monotonicMicros();
+    const secondStart = spawnProgram(process.env.QUELTO_BINARY, [big], programEnv(run.folders, { DISPLAY: screen.display, PORT: '0' }));
+    const result = { kind, clicks: [], missed: 0, firstScreen: null, afterReady: [] };
+    // A click not seen answered counts at the time-out in the figures.
+    const clickFor = async (tab, into) => {
+      const { seen } = await click(tab);
+      if (seen === null) result.missed++;
+      into.push(seen ?? SEEN_TIMEOUT_MS);
+      await sleep(200);
+    };
+    if (kind === 'shown') {
+      const answer = await eye.ask(`until ${region} ${layout.bigLook} ${FIRST_SCREEN_TIMEOUT_MS}`);
+      const [seen, , , at] = answer.split(' ').slice(1).map(Number);
+      result.firstScreen = answer.startsWith('seen') ? Math.round(at + seen - openedAt) : null;
+      let readyAt = null;
+      for (let i = 0; readyAt === null || Date.now() < readyAt + 2000; i++) {
+        await clickFor(i % 2 ? BIG : READING, result.clicks);
+        if (readyAt === null && ready()) readyAt = Date.now();
+      }
+      result.ready = readyAt - openedAt;
+    } else {
+      let readyAt = null;
+      for (let i = 0; readyAt === null || Date.now() < readyAt + 2000; i++) {
+        await clickFor(i % 2 ? READING : OTHER, result.clicks);
+        if (readyAt === null && ready()) readyAt = Date.now();
+      }
+      result.ready = readyAt - openedAt;
+      for (let i = 0; i < 10; i++) await clickFor(i % 2 ? READING : BIG, result.afterReady);
+    }
+    await secondStart.exited;
+    if (tracing) result.tasks = longTasks(await tracing.stop(), openedMicros, openedMicros + (result.ready + 2000) * 1000);
+    return result;
+  } finally {
+    await run.stop();
+  }
+}
+
+try {
+  const layout = await calibrate(screen.display, [reading, other, standIn], async (page, window) => {
+    const found = await stripAndHeading(page);
+    await sleep(600);
+    const heading = onScreen(window, found.heading);
+    found.bigLook = (await eye.ask(`grab ${rectText({ ...heading, width: Math.min(360, heading.width) })}`)).split(' ')[1];
+    return found;
+  });
+  const loadBefore = loadAverage();
+  const results = [];
+  for (const kind of runs) results.push(await measuredRun(kind, layout));
+  console.log(`a ${BIG_BYTES >> 20} MB document opened by a second start while a 1 MB one is read (Xvfb, nothing attached${trace ? ', browser tracing' : ''});`);
+  console.log(`load average ${loadBefore} before, ${loadAverage()} after, on ${os.cpus().length} cores:`);
+  for (const r of results) {
+    console.log(`  ${r.kind}: the big tab ready ${(r.ready / 1000).toFixed(1)} s after the second start`);
+    if (r.kind === 'shown') {
+      console.log(`    second start to the big document's first screen: ${r.firstScreen === null ? 'not seen' : `${r.firstScreen} ms`}   goal: under 2 s`);
+      console.log(`    clicks on the strip (reading tab and big tab in turn) until 2 s after ready: ${summary(r.clicks)}`);
+    } else {
+      console.log(`    clicks on the strip (the two other tabs) until 2 s after the big tab is ready: ${summary(r.clicks)}`);
+      console.log(`    then the big tab and back: ${summary(r.afterReady)}`);
+    }
+    console.log(`    clicks not answered on screen within ${SEEN_TIMEOUT_MS} ms (counted at that): ${r.missed}   goal: p95 under 100 ms`);
+    if (r.tasks) {
+      for (const { label, count, longest, over } of r.tasks) {
+        console.log(`    main-thread tasks over 50 ms in ${label}: ${count}, longest ${longest} ms${over.length ? ` (${over.join(', ')})` : ''}`);
+      }
+    }
+  }
+} finally {
+  eye.stop();
+  screen.stop();
+  fs.rmSync(work, { recursive: true, force: true });
+}

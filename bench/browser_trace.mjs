@@ -1,0 +1,91 @@
+// The browser's own record of its threads' tasks, for the benches' --trace runs: a tracing session
+// of the browser itself (its DevTools endpoint, the program started with a debugging port), which
+// attaches to no page; the "toplevel" category holds every task each thread runs.
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { waitFor } from '../tests/e2e/app_harness.mjs';
+
+const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
+const { ws: WebSocket } = createRequire(path.join(root, 'ui', 'package.json'))('playwright-core/lib/utilsBundle');
+
+// The browser program the program itself would start.
+export function browserProgram() {
+  return fs.existsSync('/usr/lib/chromium/chromium') ? '/usr/lib/chromium/chromium' : '/usr/bin/chromium';
+}
+
+// The monotonic clock the browser stamps its trace with, in microseconds.
+export const monotonicMicros = () => Number(process.hrtime.bigint() / 1000n);
+
+// Starts tracing the browser of a run in `folders` (started with DEBUG_PORT_ENV); `stop()` resolves to
+// the trace's events.
+export async function traceBrowser(folders) {
+  const portFile = path.join(folders.webviewBase, 'DevToolsActivePort');
+  const [port, target] = await waitFor(() => {
+    const lines = fs.existsSync(portFile) ? fs.readFileSync(portFile, 'utf8').split('\n') : [];
+    return lines[1] ? lines : null;
+  }, { what: 'the browser\'s debugging port' });
+  const socket = new WebSocket(`ws://127.0.0.1:${port}${target}`, { perMessageDeflate: false, maxPayload: 1 << 30 });
+  await new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject));
+  let next = 0;
+  const waiting = new Map();
+  const events = [];
+  socket.on('message', (data) => {
+    const message = JSON.parse(data.toString());
+    if (message.id !== undefined) waiting.get(message.id)?.(message);
+    else events.push(message);
+  });
+  const call = (method, params = {}) => new Promise((resolve, reject) => {
+    const id = ++next;
+    waiting.set(id, (message) => (message.error ? reject(new Error(`${method}: ${message.error.message}`)) : resolve(message.result)));
+    socket.send(JSON.stringify({ id, method, params }));
+  });
+  await call('Tracing.start', { transferMode: 'ReturnAsStream', traceConfig: { includedCategories: ['toplevel'] } });
+  return {
+    async stop() {
+      await call('Tracing.end');
+      const complete = await waitFor(() => events.find((event) => event.method === 'Tracing.tracingComplete'),
+        { what: 'the trace', timeout: 120000 });
+      const handle = complete.params.stream;
+      const parts = [];
+      for (;;) {
+        const { data, eof, base64Encoded } = await call('IO.read', { handle, size: 8 << 20 });
+        parts.push(base64Encoded ? Buffer.from(data, 'base64').toString('utf8') : data);
+        if (eof) break;
+      }
+      await call('IO.close', { handle });
+      socket.close();
+      const parsed = JSON.parse(parts.join(''));
+      return Array.isArray(parsed) ? parsed : parsed.traceEvents;
+    }
+  };
+}
+
+// For each renderer's main thread (each page has a renderer of its own), its tasks over 50 ms between
+// `from` and `to` (monotonic microseconds): how many, the longest and the first ones' length and start
+// (seconds after `from`). A renderer is named by when its first task ran: before `from` (a page open
+// before), or after (a page that came later).
+export function longTasks(traceEvents, from, to) {
+  const mainThreads = new Set();
+  for (const event of traceEvents) {
+    if (event.ph === 'M' && event.name === 'thread_name' && event.args.name === 'CrRendererMain') mainThreads.add(`${event.pid}:${event.tid}`);
+  }
+  const tasks = traceEvents.filter((event) => event.ph === 'X' && event.name === 'ThreadControllerImpl::RunTask'
+    && mainThreads.has(`${event.pid}:${event.tid}`)).sort((a, b) => a.ts - b.ts);
+  const perThread = new Map();
+  for (const event of tasks) {
+    const key = `${event.pid}:${event.tid}`;
+    if (!perThread.has(key)) {
+      const began = (event.ts - from) / 1e6;
+      perThread.set(key, { label: began < 0 ? `renderer ${event.pid} (a page open before)` : `renderer ${event.pid} (a page from +${began.toFixed(1)} s)`, tasks: [] });
+    }
+    if (event.dur > 50000 && event.ts + event.dur >= from && event.ts <= to) perThread.get(key).tasks.push(event);
+  }
+  return [...perThread.values()].map(({ label, tasks }) => ({
+    label,
+    count: tasks.length,
+    longest: tasks.length ? Math.round(Math.max(...tasks.map((t) => t.dur)) / 1000) : 0,
+    over: tasks.slice(0, 12).map((t) => `${Math.round(t.dur / 1000)} ms at +${((t.ts - from) / 1e6).toFixed(1)} s`)
+  }));
+}
