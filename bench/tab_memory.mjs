@@ -1,27 +1,25 @@
-// What open tabs cost in memory: the real program on a private X screen (Xvfb), nothing attached,
-// with 1 and then N (default 5) tabs of about 100 KB documents. For each count: the renderer processes of its
-// browser (how many, their summed PSS and RSS from /proc/PID/smaps_rollup) and the PSS of all of
-// the browser's processes. PSS shares the pages several processes map between them, so the sums
-// add up to what the processes really cost together.
-//   QUELTO_BINARY=build/src/quelto node bench/tab_memory.mjs [tabs=5] [settle-ms=5000]
+// What open tabs cost in memory, against Chromium alone showing the same pages: the real program on a
+// private X screen (Xvfb), nothing attached, with 1 and then N (default 5) tabs of documents of
+// about 1 MB; and Chromium alone (see chromium_alone.mjs) with the same pages, each in an app window
+// of its own as each of the program's tabs is (a further start of the browser on the same profile
+// hands it the next page). For each count: the renderer processes (how many, their summed PSS and
+// RSS from /proc/PID/smaps_rollup) and the PSS of all of the browser's processes (and, for the
+// program, of the program itself). PSS shares the pages several processes map between them, so the
+// sums add up to what the processes really cost together. Each count is measured once the processes
+// have gone quiet (their pages loaded) and `settle` ms more.
+//   QUELTO_BINARY=build/src/quelto node bench/tab_memory.mjs [tabs=5] [settle-ms=5000] [KiB=1024]
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { postPath, startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
 import { startXScreen } from '../tests/e2e/x_screen.mjs';
+import { browserProgram } from './browser_trace.mjs';
+import { aloneArguments, pageServer, savedPage } from './chromium_alone.mjs';
+import { loadAverage, proseDocument, removeFolder, sleep, startOnScreen, writeDocument } from './desktop_bench.mjs';
 
 const count = Number(process.argv[2] || 5);
 const settle = Number(process.argv[3] || 5000);
-const DEADLINE = 180000;
-
-function document(title) {
-  let text = `# ${title}\n\n`;
-  for (let i = 0; text.length < 100 * 1024; i++) {
-    text += `## Section ${i}\n\nSome *emphasis*, a [link](https://example.org/${i}) and \`code\`. Lorem ipsum dolor sit amet.\n\n`
-      + `- item one of ${i}\n- item two of ${i}\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n`;
-  }
-  return text;
-}
+const kib = Number(process.argv[4] || 1024);
 
 // The process and all its descendants, with their command lines.
 function descendants(root) {
@@ -56,48 +54,95 @@ function kilobytes(pid, field) {
   }
 }
 
-function measure(appPid) {
-  const browser = descendants(appPid).filter(({ command }) => /chromium/.test(command.split(' ')[0]));
+// Processor time of the process tree so far, in clock ticks.
+function processorTicks(rootPid) {
+  return descendants(rootPid).reduce((total, { pid }) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      return total + Number(fields[11]) + Number(fields[12]);
+    } catch {
+      return total;
+    }
+  }, 0);
+}
+
+// Waits until the process tree has been quiet (under 5 % of a core for a second: its pages loaded
+// and laid out), at most a minute, then `settle` ms more.
+async function settled(rootPid) {
+  const start = Date.now();
+  let before = processorTicks(rootPid);
+  while (Date.now() - start < 60000) {
+    await sleep(1000);
+    const now = processorTicks(rootPid);
+    if (now - before < 5) break;
+    before = now;
+  }
+  await sleep(settle);
+}
+
+function measure(rootPid) {
+  const tree = descendants(rootPid);
+  const browser = tree.filter(({ command }) => /chromium/.test(command.split(' ')[0]));
   const renderers = browser.filter(({ command }) => / --type=renderer /.test(command));
   const sum = (list, field) => list.reduce((total, { pid }) => total + kilobytes(pid, field), 0);
   return { renderers: renderers.length, rendererPss: sum(renderers, 'Pss'), rendererRss: sum(renderers, 'Rss'),
-    browserPss: sum(browser, 'Pss') };
+    browserPss: sum(browser, 'Pss'), allPss: sum(tree, 'Pss') };
 }
 
 const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-memory-bench-'));
-const files = Array.from({ length: count }, (_, i) => i + 1).map((n) => {
-  const file = path.join(work, `tab-${n}.md`);
-  fs.writeFileSync(file, document(`Tab ${n}`));
-  return file;
-});
+const files = Array.from({ length: count }, (_, i) => writeDocument(work, `tab-${i + 1}.md`, proseDocument(`Tab ${i + 1}`, kib * 1024)));
 const screen = await startXScreen();
-const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
-const app = await startApp(files[0], { folders, platform: 'linux', env: { DISPLAY: screen.display } });
-const logged = (from, pattern, what) => waitFor(() => app.output.stderr.split('\n').slice(from).find((line) => pattern.test(line)),
-  { what, timeout: DEADLINE });
+const results = [];
 try {
-  await logged(0, /TabReady 到达 tab 1（/, 'the first tab ready');
-  await new Promise((resolve) => setTimeout(resolve, settle));
-  const one = measure(app.child.pid);
-  const { token } = JSON.parse(fs.readFileSync(path.join(folders.local, 'quelto', 'live', `${app.port}.json`), 'utf8'));
-  for (let tab = 2; tab <= files.length; tab++) {
-    const from = app.output.stderr.split('\n').length - 1;
-    await postPath(app, token, '/_tabs/open', files[tab - 1]);
-    await logged(from, new RegExp(`TabReady 到达 tab ${tab}（`), `tab ${tab} ready`);
+  const run = await startOnScreen(screen.display, files[0]);
+  try {
+    await settled(run.app.child.pid);
+    const one = measure(run.app.child.pid);
+    for (const file of files.slice(1)) await run.openTab(file);
+    await settled(run.app.child.pid);
+    results.push({ side: 'quelto', one, many: measure(run.app.child.pid) });
+  } finally {
+    await run.stop();
   }
-  await new Promise((resolve) => setTimeout(resolve, settle));
-  const many = measure(app.child.pid);
-  console.log(`memory of the browser with 1 and ${count} tabs of 100 KB documents (Xvfb, load average ${os.loadavg()[0].toFixed(1)}):`);
-  for (const [label, m] of [['1 tab', one], [`${count} tabs`, many]]) {
-    console.log(`  ${label}: ${m.renderers} renderer processes, PSS ${mb(m.rendererPss)} (RSS ${mb(m.rendererRss)}); `
-      + `all browser processes PSS ${mb(m.browserPss)}`);
+
+  const pages = {};
+  let switches = null;
+  for (const file of files) {
+    const saved = await savedPage(file, screen.display, work);
+    pages[`/${path.basename(file, '.md')}.html`] = saved.page;
+    switches = saved.switches;
   }
-  console.log(`  per further tab: renderers PSS ${mb((many.rendererPss - one.rendererPss) / (count - 1))}, `
-    + `all browser processes PSS ${mb((many.browserPss - one.browserPss) / (count - 1))}`);
+  const server = await pageServer(pages);
+  const profile = fs.mkdtempSync(path.join(work, 'chromium-'));
+  const url = (file) => `http://127.0.0.1:${server.address().port}/${path.basename(file, '.md')}.html`;
+  const browser = spawn(browserProgram(), aloneArguments(switches, profile, url(files[0])), { env: { ...process.env, DISPLAY: screen.display }, stdio: 'ignore' });
+  try {
+    await settled(browser.pid);
+    const one = measure(browser.pid);
+    for (const file of files.slice(1)) {
+      const further = spawn(browserProgram(), aloneArguments(switches, profile, url(file)), { env: { ...process.env, DISPLAY: screen.display }, stdio: 'ignore' });
+      await new Promise((resolve) => further.once('exit', resolve));
+      await sleep(1000);
+    }
+    await settled(browser.pid);
+    results.push({ side: 'Chromium alone', one, many: measure(browser.pid) });
+  } finally {
+    browser.kill('SIGKILL');
+    server.close();
+  }
+
+  console.log(`memory with 1 and ${count} tabs of ${kib} KiB documents (Xvfb, nothing attached, load average ${loadAverage()} on ${os.cpus().length} cores):`);
+  for (const { side, one, many } of results) {
+    for (const [label, m] of [['1 tab', one], [`${count} tabs`, many]]) {
+      console.log(`  ${side}, ${label}: ${m.renderers} renderer processes, PSS ${mb(m.rendererPss)} (RSS ${mb(m.rendererRss)}); `
+        + `all browser processes PSS ${mb(m.browserPss)}${side === 'quelto' ? `, with quelto itself ${mb(m.allPss)}` : ''}`);
+    }
+    console.log(`  ${side}, per further tab: renderers PSS ${mb((many.rendererPss - one.rendererPss) / (count - 1))}, `
+      + `all processes PSS ${mb((many.allPss - one.allPss) / (count - 1))}`);
+  }
 } finally {
-  await app.stop();
-  folders.remove();
   screen.stop();
-  fs.rmSync(work, { recursive: true, force: true });
+  await removeFolder(work);
 }
