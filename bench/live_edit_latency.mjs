@@ -1,109 +1,82 @@
-// In-place editing (F2) under headless chromium against the real server, on a generated document of
-// about 1 MiB: the time from a click on a paragraph to the first painted frame with its source open
-// and focused in the editor, and the time from leaving an edited block (Escape after one typed
-// letter) to the first painted frame showing its rendered form with the new text. Both are taken in
-// the page, from the event's time stamp, so the bench's own round trips do not count. The events
-// are dispatched in the page, as the mouse and the keyboard give them. The page readies a block when
-// the button goes down, so the click is also timed from the press, the click following at once (a
-// user holds the button far longer). Prints median and p95 with the machine's load.
-//   QUELTO_E2E_SERVER=build/tests/e2e/quelto_e2e_server node bench/live_edit_latency.mjs [rounds=20]
+// In-place editing (F2) as a user meets it: the real program on a private X screen (Xvfb, no window
+// manager, the browser's frame clock on), nothing attached, every click and key a real one (XTest)
+// and every end point the screen's pixels. On a generated document of about 1 MiB, rounds over the
+// paragraphs of the first screen, each: the pointer rests on the paragraph, a click opens its source
+// (timed from the click to the first change of the paragraph's place on the screen), one letter is
+// typed, and Escape leaves it (timed from the key to the screen showing the block as it looks once
+// rendered with the letter). Where the paragraphs lie comes from a calibration start with a debugging
+// port. Prints medians and p95 with the machine's load.
+//   QUELTO_BINARY=build/src/quelto node bench/live_edit_latency.mjs [rounds=20] [KiB=1024]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, openTabPage, startServer, tempDir } from '../tests/e2e/harness.mjs';
-import { longDocument, summary } from './page_bench.mjs';
+import { startXScreen } from '../tests/e2e/x_screen.mjs';
+import { calibrate, longDocument, loadAverage, onScreen, rectText, sleep, startEye, startOnScreen, summary, writeDocument,
+  xdotool } from './desktop_bench.mjs';
 
 const rounds = Number(process.argv[2] || 20);
-const SIZE = Number(process.env.BENCH_SIZE || 1024 * 1024);
+const kib = Number(process.argv[3] || 1024);
 
-const work = tempDir('quelto-live-bench-');
-const file = path.join(work, 'long.md');
-const text = longDocument({ bytes: SIZE });
-fs.writeFileSync(file, text);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-live-bench-'));
+const text = longDocument({ bytes: kib * 1024 });
+const file = writeDocument(work, 'long.md', text);
 const paragraphLines = text.split('\n').map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
-const server = await startServer(file);
-const browser = await launchBrowser();
+
+// The changes an input made to a rectangle, as [ms, look] from the look before it.
+const changes = (answer) => answer.split(' ').slice(2).map((entry) => entry.split(':').map(Number));
+
+const screen = await startXScreen();
+const eye = startEye(screen.display);
+let run = null;
 try {
-  const { page } = await openTabPage(browser.context, server);
-  await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs && window.__mdShownSource && window.__mdShownSource() !== null,
-    null, { timeout: 120000 });
-  await page.evaluate(() => window.__mdLoadEditJs());
-  await page.keyboard.press('F2');
-  await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'), null, { timeout: 120000 });
+  // The paragraphs wholly on the first screen once editing is on, where they lie.
+  const layout = await calibrate(screen.display, [file], async (page, window) => {
+    await page.keyboard.press('F2');
+    await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'));
+    await sleep(1000);
+    const found = await page.evaluate((lines) => lines.map((line) => {
+      const r = document.querySelector(`[data-md-line="${line}"]`)?.getBoundingClientRect();
+      return r && r.top > 0 && r.bottom < window.innerHeight ? { line, x: r.x, y: r.y, width: r.width, height: r.height } : null;
+    }).filter(Boolean), paragraphLines);
+    if (!found.length) throw new Error('no paragraph on the first screen');
+    return { paragraphs: found.map((box) => ({ line: box.line, ...onScreen(window, box) })) };
+  });
+  run = await startOnScreen(screen.display, file);
+  // The keys go where the pointer is (no window manager gives the focus): over the page.
+  const first = layout.paragraphs[0];
+  await xdotool(screen.display, 'mousemove', String(Math.round(first.x + 20)), String(Math.round(first.y + first.height / 2)));
+  await sleep(300);
+  await xdotool(screen.display, 'key', 'F2');
+  await sleep(2000);
 
-  // One round inside the page: a click on the paragraph of the line (mouse down and click at its
-  // middle, as the mouse gives them), one letter added at the end of the open block, then Escape on
-  // the editor. Resolves to the two times, each from the event's time stamp to the frame painted
-  // once the page is where it should be.
-  async function round(line) {
-    return page.evaluate((at) => new Promise((resolve, reject) => {
-      const painted = (start, ready, done) => {
-        const check = () => {
-          if (!ready()) return false;
-          watch.disconnect();
-          requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
-          return true;
-        };
-        const watch = new MutationObserver(check);
-        watch.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
-        check();
-      };
-      const target = document.querySelector(`[data-md-line="${at}"]`);
-      target.scrollIntoView({ block: 'center' });
-      // The click comes once the page has settled after the jump: a part of the page coming into
-      // view is decorated (fold marks and the like) in the frames after it, which is the scroll's
-      // cost and not the click's; a user's click follows the scroll by far more than a few frames.
-      const settled = (then) => requestAnimationFrame(() => requestAnimationFrame(() =>
-        requestIdleCallback(() => requestAnimationFrame(() => setTimeout(then)), { timeout: 1000 })));
-      settled(() => {
-        const box = target.getBoundingClientRect();
-        const point = { clientX: box.left + 20, clientY: box.top + box.height / 2, bubbles: true, cancelable: true, button: 0 };
-        const press = new MouseEvent('mousedown', point);
-        target.dispatchEvent(press);
-        const click = new MouseEvent('click', point);
-        const held = click.timeStamp - press.timeStamp;
-        painted(click.timeStamp, () => {
-          const content = document.querySelector('.__md_le_block .cm-content');
-          return !!content && content.contains(document.activeElement);
-        }, (open) => {
-          const dom = document.querySelector('.__md_le_block .cm-editor');
-          const view = window.__cm6.EditorView.findFromDOM(dom);
-          view.dispatch({ changes: { from: view.state.doc.length, insert: 'x' } });
-          setTimeout(() => {
-            const escape = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
-            painted(escape.timeStamp, () => {
-              const block = document.querySelector(`[data-md-line="${at}"]`);
-              return !document.querySelector('.__md_le_block') && !!block && !block.classList.contains('__md_le_hidden') &&
-                block.textContent.endsWith('x');
-            }, (render) => resolve({ open, pressed: open + held, render }));
-            view.contentDOM.dispatchEvent(escape);
-          }, 50);
-        });
-        target.dispatchEvent(click);
-      });
-      setTimeout(() => reject(new Error('no answer at line ' + at)), 30000);
-    }), line);
-  }
-
-  const loadBefore = os.loadavg()[0];
+  const loadBefore = loadAverage();
   const toEditable = [];
-  const fromPress = [];
   const toRendered = [];
   for (let r = 0; r < rounds; r++) {
-    const times = await round(paragraphLines[Math.floor(((r + 0.5) / rounds) * paragraphLines.length)]);
-    toEditable.push(times.open);
-    fromPress.push(times.pressed);
-    toRendered.push(times.render);
-    await page.waitForTimeout(300);  // the save of the round goes out before the next one
+    const paragraph = layout.paragraphs[r % layout.paragraphs.length];
+    const region = rectText(paragraph);
+    await xdotool(screen.display, 'mousemove', String(Math.round(paragraph.x + 20)), String(Math.round(paragraph.y + paragraph.height / 2)));
+    await sleep(300);
+    const opened = changes(await eye.ask(`press button 1500 ${region}`));
+    if (opened.length > 1) toEditable.push(opened[1][0]);
+    await sleep(300);
+    await eye.ask(`press x 500 ${region}`);
+    const left = changes(await eye.ask(`press Escape 3000 ${region}`));
+    const rendered = left.at(-1)[1];
+    toRendered.push(left.find(([, look]) => look === rendered)[0]);
+    await sleep(500);  // the round's save goes out before the next one
   }
 
   console.log(`in-place editing on a document of ${text.split('\n').length - 1} lines (${(text.length / 1024).toFixed(0)} KiB),`);
-  console.log(`load average ${loadBefore.toFixed(1)} before, ${os.loadavg()[0].toFixed(1)} after, on ${os.cpus().length} cores:`);
-  console.log(`  click to editable block: ${summary(toEditable)}   goal: under 50 ms`);
-  console.log(`  press to editable block, the click at once: ${summary(fromPress)}`);
-  console.log(`  leaving to rendered block: ${summary(toRendered)}   goal: under 100 ms`);
+  console.log(`real clicks and keys and the screen's pixels, Xvfb, nothing attached; load average ${loadBefore} before, ${loadAverage()} after, on ${os.cpus().length} cores:`);
+  console.log(`  click to the block changed on screen (its editor): ${summary(toEditable)}   goal: under 50 ms`);
+  console.log(`  Escape to the block rendered on screen: ${summary(toRendered)}   goal: under 100 ms`);
+} catch (error) {
+  if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-3000)}`;
+  throw error;
 } finally {
-  await browser.close();
-  await server.stop();
+  eye.stop();
+  await run?.stop();
+  screen.stop();
   fs.rmSync(work, { recursive: true, force: true });
 }
