@@ -5,6 +5,7 @@
 // table rules kept; goal < 250 ms) and, for scale, rewritten with no line kept and with its halves
 // swapped. Prints one line per figure.
 #include <fmt/format.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,16 +73,26 @@ void list_many_versions(quelto::VersionStore& store) {
              percentile(samples, 0.95));
 }
 
+// The calling thread's processor time in ms: what a busy machine stretches far less than the wall time.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void count_lines(const char* what, const std::string& before, const std::string& after, const char* goal) {
   std::vector<double> samples;
+  std::vector<double> processor;
   for (int run = 0; run < 10; ++run) {
     const auto start = Clock::now();
+    const double cpu_start = thread_cpu_ms();
     const auto counts = quelto::line_counts(before, after);
+    processor.push_back(thread_cpu_ms() - cpu_start);
     samples.push_back(milliseconds_since(start));
     if (!counts) std::exit(1);
   }
-  fmt::print("line counts of {}: median {:.2f} ms, p95 {:.2f} ms{}\n", what, percentile(samples, 0.5),
-             percentile(samples, 0.95), goal);
+  fmt::print("line counts of {}: median {:.2f} ms, p95 {:.2f} ms (processor time median {:.2f} ms){}\n", what,
+             percentile(samples, 0.5), percentile(samples, 0.95), percentile(processor, 0.5), goal);
 }
 
 // A Markdown document of about `bytes` in `words`' vocabulary: headings, paragraphs, lists, tables
@@ -90,17 +101,30 @@ void count_lines(const char* what, const std::string& before, const std::string&
 std::string markdown_document(std::size_t bytes, const std::vector<std::string>& words) {
   std::string text;
   std::size_t word = 0;
-  const auto phrase = [&](int length) {
-    std::string said;
-    for (int i = 0; i < length; ++i) said += (i ? " " : "") + words[word++ % words.size()] + std::to_string(word % 97);
-    return said;
+  // Appends a line of `length` words and the line ends after it.
+  const auto line = [&](const char* before, int length, const char* after) {
+    text += before;
+    for (int i = 0; i < length; ++i, ++word) text += (i ? " " : "") + words[word % words.size()] + std::to_string(word % 97);
+    text += after;
   };
   for (std::size_t section = 0; text.size() < bytes; ++section) {
-    text += "## " + phrase(4) + "\n\n" + phrase(14) + "\n" + phrase(11) + "\n\n";
-    text += "- " + phrase(6) + "\n- " + phrase(5) + "\n- " + phrase(7) + "\n\n";
-    if (section % 3 == 0) text += "| " + phrase(2) + " | " + phrase(2) + " |\n|---|---|\n| " + phrase(2) + " | " + phrase(3) + " |\n\n";
-    if (section % 4 == 1) text += "```js\nconst " + phrase(1) + " = '" + phrase(3) + "';\n```\n\n";
-    text += phrase(16) + "\n\n";
+    line("## ", 4, "\n\n");
+    line("", 14, "\n");
+    line("", 11, "\n\n");
+    line("- ", 6, "\n");
+    line("- ", 5, "\n");
+    line("- ", 7, "\n\n");
+    if (section % 3 == 0) {
+      line("| ", 2, " | ");
+      line("", 2, " |\n|---|---|\n");
+      line("| ", 2, " | ");
+      line("", 3, " |\n\n");
+    }
+    if (section % 4 == 1) {
+      line("```js\nconst ", 1, " = '");
+      line("", 3, "';\n```\n\n");
+    }
+    line("", 16, "\n\n");
   }
   return text;
 }
