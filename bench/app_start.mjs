@@ -20,10 +20,10 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { programEnv, spawnProgram, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
-import { startXScreen } from '../tests/e2e/x_screen.mjs';
+import { shownPlaces, startXScreen } from '../tests/e2e/x_screen.mjs';
 import { browserProgram } from './browser_trace.mjs';
 import { aloneArguments, pageServer, savedPage } from './chromium_alone.mjs';
-import { calibrate, onScreen, rectText, removeFolder, sleep, startEye } from './desktop_bench.mjs';
+import { BENCH_CONFIG, calibrate, onScreen, rectText, removeFolder, sleep, startEye } from './desktop_bench.mjs';
 
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { chromium } = createRequire(path.join(root, 'ui', 'package.json'))('playwright-core');
@@ -67,22 +67,32 @@ async function headingAndLook(page, window) {
   return { region, look: (await eye.ask(`grab ${region}`)).split(' ')[1] };
 }
 
-// Times a start: `start()` spawns the side and answers its process; the time from the spawn to the
-// screen showing `look` in `region`, NaN past the deadline.
-async function timedStart(region, look, start) {
-  const watching = eye.ask(`until ${region} ${look} ${DEADLINE}`);
-  const startedAt = Date.now();
-  const child = start();
-  const [kind, seen, , , at] = (await watching).split(' ');
-  child.kill('SIGKILL');
-  return kind === 'seen' ? Number(at) + Number(seen) - startedAt : NaN;
-}
-
 // A killed program's browser ends a moment after it; a start that finds its profile still in use
 // would take another one.
 async function profilesReleased(folders) {
   const inUse = () => folders.some((folder) => spawnSync('pgrep', ['-f', folder]).status === 0);
   await waitFor(() => !inUse(), { what: 'the browsers of the killed starts to end', timeout: 20000 });
+}
+
+// How `region` looks with no window of either side on the screen.
+async function emptyLook(region) {
+  await waitFor(() => shownPlaces(screen.display).length === 0, { what: 'the screen without windows' });
+  return (await eye.ask(`grab ${region}`)).split(' ')[1];
+}
+
+// Times a start on an empty screen (both sides show the same heading at the same place: a window
+// left over would be taken for the new one): `start()` spawns the side and answers its process; the
+// time from the spawn to the screen showing `look` in `region`, NaN past the deadline. The side's
+// browser has ended on return.
+async function timedStart({ region, look, empty }, profile, start) {
+  await eye.ask(`until ${region} ${empty} 30000`);
+  const watching = eye.ask(`until ${region} ${look} ${DEADLINE}`);
+  const startedAt = Date.now();
+  const child = start();
+  const [kind, seen, , , at] = (await watching).split(' ');
+  child.kill('SIGKILL');
+  await profilesReleased([profile]);
+  return kind === 'seen' ? Number(at) + Number(seen) - startedAt : NaN;
 }
 
 const load = () => os.loadavg().map((value) => value.toFixed(1)).join(' ');
@@ -119,20 +129,21 @@ try {
 
     const startQuelto = (folders) => spawnProgram(binary, [file], programEnv(folders, { DISPLAY: screen.display, PORT: '0' })).child;
     const startAlone = (profile) => spawn(browserProgram(), aloneArguments(saved.switches, profile, url, { window }), onDisplay);
-    const timeQuelto = (folders) => timedStart(oursSeen.region, oursSeen.look, () => startQuelto(folders));
-    const timeAlone = (profile) => timedStart(aloneSeen.region, aloneSeen.look, () => startAlone(profile));
-    const keptFolders = userFolders({ config: { ui: { tabs_enabled: true } } });
+    oursSeen.empty = await emptyLook(oursSeen.region);
+    aloneSeen.empty = await emptyLook(aloneSeen.region);
+    const timeQuelto = (folders) => timedStart(oursSeen, folders.home, () => startQuelto(folders));
+    const timeAlone = (profile) => timedStart(aloneSeen, profile, () => startAlone(profile));
+    const keptFolders = userFolders({ config: BENCH_CONFIG });
     const keptProfile = fs.mkdtempSync(path.join(work, 'chromium-'));
     if (warm) {
       await timeQuelto(keptFolders);
       await timeAlone(keptProfile);
-      await profilesReleased([keptFolders.home, keptProfile]);
     }
     loadBefore ??= load();
     const quelto = [];
     const alone = [];
     for (let round = 0; round < runs; round++) {
-      const folders = warm ? keptFolders : userFolders({ config: { ui: { tabs_enabled: true } } });
+      const folders = warm ? keptFolders : userFolders({ config: BENCH_CONFIG });
       const profile = warm ? keptProfile : fs.mkdtempSync(path.join(work, 'chromium-'));
       if (round % 2 === 0) {
         quelto.push(await timeQuelto(folders));
@@ -141,7 +152,6 @@ try {
         alone.push(await timeAlone(profile));
         quelto.push(await timeQuelto(folders));
       }
-      await profilesReleased([folders.home, profile]);
       if (!warm) folders.remove();
     }
     keptFolders.remove();

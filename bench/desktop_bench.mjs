@@ -82,11 +82,16 @@ export function programLog(app) {
   };
 }
 
-// The real program on the X screen with tabs on, in user folders of its own, on the first document;
-// nothing attached unless `env` asks for a debugging port. `openTab(file)` opens a document in a new
-// tab as a second start hands it over, and resolves once it is shown and ready.
-export async function startOnScreen(display, firstFile, { env = {}, config = {} } = {}) {
-  const folders = userFolders({ config: { ...config, ui: { tabs_enabled: true, ...config.ui } } });
+// The settings of the benches' user: tabs on, and the engines' download offer turned off once (as its
+// "don't remind me again" does), which would otherwise come up over the page and take its first
+// Escape.
+export const BENCH_CONFIG = { ui: { tabs_enabled: true, engine_prompt_dismissed: ['highlight', 'katex', 'markmap', 'mermaid'] } };
+
+// The real program on the X screen in user folders of its own with the benches' settings, on the
+// first document; nothing attached unless `env` asks for a debugging port. `openTab(file)` opens a
+// document in a new tab as a second start hands it over, and resolves once it is shown and ready.
+export async function startOnScreen(display, firstFile, { env = {} } = {}) {
+  const folders = userFolders({ config: BENCH_CONFIG });
   const app = await startApp(firstFile, { folders, platform: 'linux', env: { DISPLAY: display, ...env } });
   const log = programLog(app);
   let tabs = 1;
@@ -115,13 +120,13 @@ export async function startOnScreen(display, firstFile, { env = {}, config = {} 
   };
 }
 
-// Where things lie in the pages of a calibration start: the program on the same screen, documents
-// and settings as the measured start, this time with a debugging port, each file after the first
+// Where things lie in the pages of a calibration start: the program on the same screen and documents
+// as the measured start, this time with a debugging port, each file after the first
 // opened in a tab of its own; `measure(page, window)` runs against the last tab's page (a playwright
 // page) and the window's place, and its answer is returned with that place. The measured start that follows is another
 // process with nothing attached, whose pages lie where these did.
-export async function calibrate(display, files, measure, { config } = {}) {
-  const run = await startOnScreen(display, files[0], { env: DEBUG_PORT_ENV, config });
+export async function calibrate(display, files, measure) {
+  const run = await startOnScreen(display, files[0], { env: DEBUG_PORT_ENV });
   let browser = null;
   try {
     for (const file of files.slice(1)) await run.openTab(file);
