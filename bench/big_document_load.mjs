@@ -15,21 +15,24 @@
 // with a debugging port and the browser traces itself (a session of the browser, attached to no page,
 // see browser_trace.mjs): the tasks of each page's main thread over 50 ms while the big document
 // loads are listed per page. The figures of a traced run carry the tracing's own cost.
-//   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace]   (BENCH_BIG_MB: another size)
+//   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace]
+// (BENCH_BIG_MB: another size; BENCH_SHOTS: a folder for a picture of the screen at each end point not seen)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { DEBUG_PORT_ENV, programEnv, spawnProgram } from '../tests/e2e/app_harness.mjs';
 import { startXScreen } from '../tests/e2e/x_screen.mjs';
+import { captureScreen } from '../tests/e2e/xwd_png.mjs';
 import { calibrate, loadAverage, onScreen, programWindow, proseDocument, rectText, sleep, startEye, startOnScreen,
   stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
 import { longTasks, monotonicMicros, traceBrowser } from './browser_trace.mjs';
 
 const trace = process.argv.includes('--trace');
+const shots = process.env.BENCH_SHOTS;  // a folder for a picture of the screen at each end point not seen
 const runs = (process.argv.slice(2).find((argument) => !argument.startsWith('--')) || 'shown,hidden').split(',');
 const BIG_BYTES = Number(process.env.BENCH_BIG_MB || 50) * 1024 * 1024;
 const SEEN_TIMEOUT_MS = 5000;
-const FIRST_SCREEN_TIMEOUT_MS = 300000;
+const FIRST_SCREEN_TIMEOUT_MS = 600000;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-big-bench-'));
 const reading = writeDocument(work, 'reading.md', proseDocument('Reading a megabyte', 1024 * 1024));
@@ -78,7 +81,10 @@ async function measuredRun(kind, layout) {
     // A click not seen answered counts at the time-out in the figures.
     const clickFor = async (tab, into) => {
       const { seen } = await click(tab);
-      if (seen === null) result.missed++;
+      if (seen === null) {
+        result.missed++;
+        if (shots) captureScreen(screen.display, path.join(shots, `${kind}-${((Date.now() - openedAt) / 1000).toFixed(1)}s-to-tab-${tab}.png`));
+      }
       into.push(seen ?? SEEN_TIMEOUT_MS);
       await sleep(200);
     };
@@ -86,6 +92,7 @@ async function measuredRun(kind, layout) {
       const answer = await eye.ask(`until ${region} ${layout.bigLook} ${FIRST_SCREEN_TIMEOUT_MS}`);
       const [seen, , , at] = answer.split(' ').slice(1).map(Number);
       result.firstScreen = answer.startsWith('seen') ? Math.round(at + seen - openedAt) : null;
+      if (result.firstScreen === null && shots) captureScreen(screen.display, path.join(shots, `${kind}-first-screen-not-seen.png`));
       let readyAt = null;
       for (let i = 0; readyAt === null || Date.now() < readyAt + 2000; i++) {
         await clickFor(i % 2 ? BIG : READING, result.clicks);

@@ -62,30 +62,28 @@ export async function traceBrowser(folders) {
   };
 }
 
-// For each renderer's main thread (each page has a renderer of its own), its tasks over 50 ms between
-// `from` and `to` (monotonic microseconds): how many, the longest and the first ones' length and start
-// (seconds after `from`). A renderer is named by when its first task ran: before `from` (a page open
-// before), or after (a page that came later).
+// For each renderer's main thread (each page has a renderer of its own), between `from` and `to`
+// (monotonic microseconds): how long it was busy, and its tasks over 50 ms: how many, the longest and
+// the first ones' length and start (seconds after `from`). A loading page is the busiest.
 export function longTasks(traceEvents, from, to) {
   const mainThreads = new Set();
   for (const event of traceEvents) {
     if (event.ph === 'M' && event.name === 'thread_name' && event.args.name === 'CrRendererMain') mainThreads.add(`${event.pid}:${event.tid}`);
   }
-  const tasks = traceEvents.filter((event) => event.ph === 'X' && event.name === 'ThreadControllerImpl::RunTask'
-    && mainThreads.has(`${event.pid}:${event.tid}`)).sort((a, b) => a.ts - b.ts);
   const perThread = new Map();
-  for (const event of tasks) {
+  for (const event of traceEvents) {
     const key = `${event.pid}:${event.tid}`;
-    if (!perThread.has(key)) {
-      const began = (event.ts - from) / 1e6;
-      perThread.set(key, { label: began < 0 ? `renderer ${event.pid} (a page open before)` : `renderer ${event.pid} (a page from +${began.toFixed(1)} s)`, tasks: [] });
-    }
-    if (event.dur > 50000 && event.ts + event.dur >= from && event.ts <= to) perThread.get(key).tasks.push(event);
+    if (event.ph !== 'X' || event.name !== 'ThreadControllerImpl::RunTask' || !mainThreads.has(key)) continue;
+    if (event.ts + event.dur < from || event.ts > to) continue;
+    if (!perThread.has(key)) perThread.set(key, { pid: event.pid, busy: 0, tasks: [] });
+    const thread = perThread.get(key);
+    thread.busy += event.dur;
+    if (event.dur > 50000) thread.tasks.push(event);
   }
-  return [...perThread.values()].map(({ label, tasks }) => ({
-    label,
+  return [...perThread.values()].sort((a, b) => b.busy - a.busy).map(({ pid, busy, tasks }) => ({
+    label: `renderer ${pid} (busy ${(busy / 1e6).toFixed(1)} s)`,
     count: tasks.length,
     longest: tasks.length ? Math.round(Math.max(...tasks.map((t) => t.dur)) / 1000) : 0,
-    over: tasks.slice(0, 12).map((t) => `${Math.round(t.dur / 1000)} ms at +${((t.ts - from) / 1e6).toFixed(1)} s`)
+    over: tasks.sort((a, b) => a.ts - b.ts).slice(0, 12).map((t) => `${Math.round(t.dur / 1000)} ms at +${((t.ts - from) / 1e6).toFixed(1)} s`)
   }));
 }

@@ -4,9 +4,9 @@
 // screen is edited at its end:
 //   - the editor's open time, F3 to the screen showing that line of the editor as it looks once
 //     open (the first open, with its scripts to load, and later ones after Escape);
-//   - per keystroke (a letter, one at a time, the preview let settle in between), from the key to the
-//     first change on the screen of the editor's line (its caret's blinking aside: the looks of the
-//     line before the key, watched for 1.3 s, do not count) and of the preview's paragraph.
+//   - per keystroke (a letter and BackSpace in turn, the preview let settle in between), from the key
+//     to the first change on the screen of the editor's line (its caret's blinking aside: the looks
+//     of the line before the key, watched for 1.3 s, do not count) and of the preview's paragraph.
 // Where the line, the paragraph and the end of the line lie comes from a calibration start with a
 // debugging port. Prints medians and p95 with the machine's load.
 //   QUELTO_BINARY=build/src/quelto node bench/split_editor_latency.mjs [keys=60] [KiB=100]
@@ -38,8 +38,11 @@ try {
   await xdotool(screen.display, 'mousemove', String(layout.window.x + layout.window.width / 2), String(layout.window.y + layout.window.height / 2));
   await sleep(1000);
 
-  // F3 to the editor's line as it looks once open; Escape closes the split view again.
+  // F3 to the editor's line as it looks once open, from the reading view; Escape closes the split
+  // view again.
+  const closed = (await eye.ask(`grab ${editor}`)).split(' ')[1];
   const openTime = async (first) => {
+    if (!(await eye.ask(`until ${editor} ${closed} 5000`)).startsWith('seen')) throw new Error('the split view did not close');
     const recorded = (await eye.ask(`press F3 ${first ? 10000 : 3000} ${editor}`)).split(' ').slice(2).map((entry) => entry.split(':').map(Number));
     const settled = recorded.at(-1)[1];
     return recorded.find(([, look]) => look === settled)[0];
@@ -58,19 +61,24 @@ try {
   await xdotool(screen.display, 'click', '1');
   await sleep(800);
 
+  // A letter and BackSpace in turn, so that the line keeps its length (a longer one would wrap out
+  // of the watched rectangles); the next key comes once the preview has been still for 300 ms.
   const toEditor = [];
   const toPreview = [];
+  let missedEditor = 0;
   let missedPreview = 0;
   const letters = 'abcdefghijklmnopqrstuvwxyz';
   for (let i = 0; i < keys; i++) {
     const editorLooks = (await eye.ask(`looks ${editor} ${BLINK_MS}`)).split(' ').slice(1).join(',');
     const previewLooks = (await eye.ask(`looks ${preview} 100`)).split(' ').slice(1).join(',');
-    const [, , editorMs, previewMs] = (await eye.ask(`key ${letters[i % letters.length]} 3000 2 ${editor} ${editorLooks} ${preview} ${previewLooks}`))
+    const key = i % 2 ? 'BackSpace' : letters[(i / 2) % letters.length];
+    const [, , editorMs, previewMs] = (await eye.ask(`key ${key} 3000 2 ${editor} ${editorLooks} ${preview} ${previewLooks}`))
       .split(' ').map(Number);
     if (editorMs >= 0) toEditor.push(editorMs);
+    else missedEditor++;
     if (previewMs >= 0) toPreview.push(previewMs);
     else missedPreview++;
-    await sleep(300);
+    await eye.ask(`watch ${preview} 5000 0 300`);
   }
 
   console.log(`split editor on a document of ${text.split('\n').length - 1} lines (${(text.length / 1024).toFixed(0)} KiB), editing line ${layout.line},`);
@@ -78,7 +86,7 @@ try {
   console.log(`  open (F3 to the editor's line on screen): first ${opens[0].toFixed(1)} ms; later ${summary(opens.slice(1))}`);
   console.log(`  keystroke to the editor's line changed on screen:  ${summary(toEditor)}   goal: p95 under 16 ms`);
   console.log(`  keystroke to the preview's paragraph changed on screen: ${summary(toPreview)}   goal: under 100 ms`);
-  if (missedPreview) console.log(`  keystrokes the preview did not show within 3 s: ${missedPreview}`);
+  if (missedEditor || missedPreview) console.log(`  keystrokes not shown within 3 s: editor ${missedEditor}, preview ${missedPreview}`);
 } catch (error) {
   if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-3000)}`;
   throw error;
