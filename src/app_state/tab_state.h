@@ -59,6 +59,8 @@ struct TabState {
   std::atomic<bool> rendered;
   std::atomic<bool> page_parsed;
   std::atomic<bool> ready_posted{false};
+  // A view was built for the tab and its page has not been parsed yet: the strips show it on its way.
+  std::atomic<bool> page_loading{false};
 
   // Sets `rendered` and runs what waited for it, on the calling thread.
   void mark_rendered();

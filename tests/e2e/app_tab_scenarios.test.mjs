@@ -272,7 +272,7 @@ describe('tabs of the program driven through the control channel', { concurrency
       ['tab-parsed', log(new RegExp(`tab-parsed 到达 tab ${tab}\\n`))],
       ['tab-loading', log(new RegExp(`tab-loading 到达 tab ${tab}（`))],
       ['tab-ready', log(new RegExp(`TabReady 到达 tab ${tab}（`))],
-      ['tab-painted-loading', log(new RegExp(`首帧确认到达 tab ${tab} #[1-9]`))],
+      ['tab-painted-loading', unrecognised('tab-painted-loading')],
       [`reveal:${file}`, { journal: called('shell', 'reveal', (e) => e.path === file) }],
       [`copyfile:${file}`, { journal: called('shell', 'clipboard_files') }],
       ['pick-md-file', { journal: called('dialog', 'open_file') }],

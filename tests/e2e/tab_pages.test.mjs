@@ -34,8 +34,7 @@ describe('tab pages', { concurrency: 1 }, () => {
     const { server, browser } = fixture;
     await server.command(`rendering ${server.tab}`);
     const { page, errors } = await openTabPage(browser.context, server);
-    await page.waitForSelector('#__md_loading');
-    await page.waitForFunction(() => window.__ipcMessages.includes('tab-painted-loading'));
+    await page.waitForSelector('#__md_loading .__md_load_spin', { state: 'visible' });
     await page.click('#__md_tb_min');
     assert.ok((await messages(page)).includes('titlebar:min'));
 

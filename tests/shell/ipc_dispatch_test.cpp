@@ -108,7 +108,7 @@ TEST_F(IpcDispatch, EveryMessageFormPostsWhatItSays) {
       {"tab-ready ", {}, true},
       {"tab-parsed", {}},
       {"tab-loading", {}},
-      {"tab-painted-loading", {}},  // no switch has begun
+      {"tab-painted-loading", {}, true},
       {"tab-painted:5", {"FirstFrameAck 2 5"}},
       {"tab-painted:x", {}},
       {"open-new:" + path, {"OpenPathAt a.md 1"}},
@@ -138,17 +138,20 @@ TEST_F(IpcDispatch, EveryMessageFormPostsWhatItSays) {
   }
 }
 
-TEST_F(IpcDispatch, TheLoadingPageIsAcknowledgedOnlyForTheIncomingTab) {
+// A tab still rendering shows its loading page: that page ends no switch to its tab, whose outgoing
+// page stays until the incoming one can show its document.
+TEST_F(IpcDispatch, TheLoadingPageAcknowledgesNoSwitch) {
   state().handover = 2 | (std::uint64_t{4} << 24);
-  EXPECT_EQ(send(2, "tab-painted-loading").first, std::vector<std::string>{"FirstFrameAck 2 4"});
-  EXPECT_TRUE(send(1, "tab-painted-loading").first.empty());
+  EXPECT_TRUE(send(2, "tab-painted-loading").first.empty());
 }
 
 TEST_F(IpcDispatch, PageLifecycleMessagesSetTheSendersFlags) {
   const auto tab = tab_by_id(state(), 2);
+  tab->page_loading = true;
   send(2, "tab-parsed");
   send(2, "tab-ready");
   EXPECT_TRUE(tab->page_parsed && tab->ready_posted);
+  EXPECT_FALSE(tab->page_loading);  // the strips stop showing it on its way
   send(2, "tab-loading");
   EXPECT_FALSE(tab->page_parsed || tab->ready_posted);
 }

@@ -32,6 +32,7 @@ Json tab_object(const TabState& tab, std::uint64_t current) {
           {"editing", tab.editing.load()},
           {"file", document.string()},
           {"id", tab.id},
+          {"loading", tab.page_loading.load()},
           {"locked", tab.locked.load()},
           {"newtab", blank},
           {"title", title}};

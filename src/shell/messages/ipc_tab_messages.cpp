@@ -2,6 +2,7 @@
 // the sender tab's flags.
 #include <fmt/format.h>
 
+#include "app_state/page_events.h"
 #include "app_state/tab_color_names.h"
 #include "app_state/tab_queries.h"
 #include "shell/messages/ipc_arguments.h"
@@ -32,31 +33,23 @@ std::optional<std::pair<std::uint64_t, Second>> id_and(std::string_view argument
 
 std::optional<std::uint64_t> parse_index(std::string_view text) { return parse_message_number(text); }
 
-// "tab-painted-loading" comes from the loading page, which does not know the serial: the switch in
-// flight names it, when the sender is its incoming tab.
-void painted_loading(const IpcContext& context, std::uint64_t sender) {
-  const std::uint64_t word = context.state->handover;
-  const std::uint64_t serial = word >> kHandoverSerialShift;
-  if (serial == 0 || (word & kHandoverTabBits) != sender) return;
-  post(context, ev::FirstFrameAck{.window = context.window->id(), .tab = word & kHandoverTabBits, .serial = serial});
-}
-
 bool lifecycle_message(const IpcContext& context, std::uint64_t sender, std::string_view message) {
   const std::uint64_t window = context.window->id();
   if (message == "tab-ready") {
     if (const auto tab = tab_by_id(*context.state, sender)) tab->ready_posted = true;
     post(context, ev::TabReady{.window = window, .tab = sender});
   } else if (message == "tab-parsed") {
-    if (const auto tab = tab_by_id(*context.state, sender)) tab->page_parsed = true;
+    const auto tab = tab_by_id(*context.state, sender);
+    if (tab) tab->page_parsed = true;
     tab_log("tab-parsed 到达 tab {}", sender);
+    // The strips stop showing the tab on its way.
+    if (tab && tab->page_loading.exchange(false)) broadcast_to_all_tabs(*context.state, "tabs-changed");
   } else if (message == "tab-loading") {
     if (const auto tab = tab_by_id(*context.state, sender)) {
       tab->page_parsed = false;
       tab->ready_posted = false;
     }
     tab_log("tab-loading 到达 tab {}（复位 page_parsed/ready_posted）", sender);
-  } else if (message == "tab-painted-loading") {
-    painted_loading(context, sender);
   } else if (const auto serial = message_argument(message, "tab-painted:")) {
     if (const auto parsed = parse_message_number(*serial))
       post(context, ev::FirstFrameAck{.window = window, .tab = sender, .serial = *parsed});

@@ -21,16 +21,21 @@ bool is_main_window(const EventLoopContext& context, std::uint64_t window) {
   return window == context.ipc_context.window->id();
 }
 
-// Re-sends the probe while the page has not answered, and completes the switch after about 30 s.
-void tab_probe_fallback_thread(std::shared_ptr<AppState> state, std::uint64_t window, std::uint64_t serial) {
-  std::thread([state = std::move(state), window, serial] {
+// Re-sends the probe while the page has not answered, and completes the switch about 30 s after the
+// incoming tab's document was rendered: until then the outgoing page stays, and the strip shows the
+// incoming tab on its way. A later switch ends the wait.
+void tab_probe_fallback_thread(std::shared_ptr<AppState> state, std::shared_ptr<const TabState> incoming,
+                               std::uint64_t window, std::uint64_t serial) {
+  std::thread([state = std::move(state), incoming = std::move(incoming), window, serial] {
+    constexpr auto kPatience = std::chrono::seconds(30);
     std::this_thread::sleep_for(milliseconds(300));
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::seconds(30);
+    auto deadline = start + kPatience;
     send_user_event(*state, user_events::TabProbeRetry{.window = window, .serial = serial});
     auto last = start;
-    while (state->acked_probe_serial < serial) {
+    while (state->acked_probe_serial < serial && (state->handover >> kHandoverSerialShift) == serial) {
       const auto now = Clock::now();
+      if (incoming && !incoming->rendered) deadline = now + kPatience;
       if (now >= deadline) break;
       if (now - last >= milliseconds(500)) {
         send_user_event(*state, user_events::TabProbeRetry{.window = window, .serial = serial});
@@ -102,7 +107,7 @@ bool begin_tab_handover(EventLoopContext& context, std::uint64_t incoming, std::
   context.pending_handover = std::make_shared<PendingHandover>(PendingHandover{
       .close_after = close_after, .serial = serial, .incoming = incoming, .outgoing = outgoing, .placed_under = placed_under});
   state.handover = (incoming & kHandoverTabBits) | (serial << kHandoverSerialShift);
-  tab_probe_fallback_thread(context.ipc_context.state, context.ipc_context.window->id(), serial);
+  tab_probe_fallback_thread(context.ipc_context.state, tab_by_id(state, incoming), context.ipc_context.window->id(), serial);
   tab_log("交接垫底 tab {}（等首帧确认 #{}，旧页 {}，垫底 {}，销毁: {}）", incoming, serial, outgoing,
           bool_text(placed_under), close_after ? fmt::format("Some({})", *close_after) : std::string("None"));
   return true;

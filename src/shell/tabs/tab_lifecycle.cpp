@@ -132,6 +132,7 @@ bool open_new_tab(EventLoopContext& context, const std::shared_ptr<TabState>& ta
   }
   context.tab_views.push_back({.view = std::move(*view), .tab_id = tab->id, .is_child = true});
   context.awaiting_ready.insert(tab->id);
+  tab->page_loading = true;
   broadcast_to_all_tabs(state, "tabs-changed");
   write_instance_record(state, platform::window_handle(*context.ipc_context.window), live_dir());
   tab_ready_fallback_thread(tab, context.ipc_context.state, context.ipc_context.window->id());

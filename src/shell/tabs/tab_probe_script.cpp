@@ -11,22 +11,31 @@ namespace {
 // The time of the page's last change, kept from the moment the page is ready (and at the latest from
 // its first probe) by an observer that stays: a switch to a page that has long been still need not
 // watch it stay still again. Changes inside the tab strip do not count: the switch itself marks the
-// incoming tab there, and the probe checks the strip on its own. Without an observer the page counts
-// as still.
+// incoming tab there, and the probe checks the strip on its own. Nor do pieces of a large body added
+// at its end, below the first screen. Without an observer the page counts as still.
 constexpr std::string_view kDomClock = R"JS(if(!window.__mdDomChangedAt){
   window.__mdDomChangedAt=Date.now();
+  var laterPiece=function(node){
+    return node.nodeType===3||(node.nodeType===1&&node.classList.contains('md-chunk'));
+  };
   try{
     new MutationObserver(function(records){
       var strip=document.getElementById('__md_tabstrip');
-      for(var i=0;i<records.length;i++)
-        if(!strip||!strip.contains(records[i].target)){window.__mdDomChangedAt=Date.now();return;}
+      for(var i=0;i<records.length;i++){
+        var record=records[i];
+        if(strip&&strip.contains(record.target))continue;
+        if(record.target===document.body&&record.type==='childList'&&!record.removedNodes.length&&
+           Array.prototype.every.call(record.addedNodes,laterPiece))continue;
+        window.__mdDomChangedAt=Date.now();return;
+      }
     }).observe(document.documentElement,{childList:true,subtree:true,attributes:true,characterData:true});
   }catch(e){window.__mdDomChangedAt=1;}
 })JS";
 
 // Runs in the incoming page. A page that is already probing this serial is left alone, so the
-// watchdog's re-probes never start a second loop. The loading page acknowledges after two frames;
-// an application page once its chrome shows the wanted tab and it has not changed for 120 ms.
+// watchdog's re-probes never start a second loop. An application page acknowledges once its chrome
+// shows the wanted tab and it has not changed for 120 ms; the loading page of a tab still rendering
+// never does: the outgoing page stays until the incoming one can show its document.
 constexpr std::string_view kProbeTemplate = R"JS((function(){
 var S=__SERIAL__;
 if(window.__mdProbeSerial===S)return;
@@ -37,6 +46,7 @@ function ack(){if(acked)return;acked=true;post('tab-painted:'+S);}
 function frames(fn){requestAnimationFrame(function(){requestAnimationFrame(fn);});}
 function chromeReady(){
   if(document.readyState==='loading')return false;
+  if(document.getElementById('__md_loading'))return false;
   if(String(location.href).indexOf('about:')===0)return false;
   if(!window.__MD_TOKEN&&!window.__MD_TAB)return Date.now()-t0>400;
   if(!document.getElementById('__md_titlebar'))return false;
@@ -62,7 +72,6 @@ function whenStable(done){
 }
 function look(){
   if(Date.now()-t0>60000)return;
-  if(document.getElementById('__md_loading')){frames(ack);return;}
   if(chromeReady()){whenStable(function(){frames(ack);});return;}
   setTimeout(look,16);
 }

@@ -59,13 +59,13 @@ TEST_F(TabRoutes, TheListNamesEveryTabAndTheCurrentOne) {
   const auto document = add(docs / "a.md");
   document->color = 2;
   document->locked = true;
-  add(docs / "sub");
+  add(docs / "sub")->page_loading = true;  // its page is on its way
   state->active_index = 1;
   EXPECT_EQ(call<int>(list_tabs(state)).body,
             fmt::format(R"({{"active":2,"tabs":[)"
-                        R"({{"active":false,"color":null,"editing":false,"file":"","id":1,"locked":false,"newtab":true,"title":"{1}"}},)"
-                        R"({{"active":true,"color":"blue","editing":false,"file":"{0}/a.md","id":2,"locked":true,"newtab":false,"title":"a"}},)"
-                        R"({{"active":false,"color":null,"editing":false,"file":"{0}/sub","id":3,"locked":false,"newtab":false,"title":"sub"}}],)"
+                        R"({{"active":false,"color":null,"editing":false,"file":"","id":1,"loading":false,"locked":false,"newtab":true,"title":"{1}"}},)"
+                        R"({{"active":true,"color":"blue","editing":false,"file":"{0}/a.md","id":2,"loading":false,"locked":true,"newtab":false,"title":"a"}},)"
+                        R"({{"active":false,"color":null,"editing":false,"file":"{0}/sub","id":3,"loading":true,"locked":false,"newtab":false,"title":"sub"}}],)"
                         R"("tabs_enabled":true}})",
                         docs.string(), tr_plain("tabs.newTab")));
 }

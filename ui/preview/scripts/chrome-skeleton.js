@@ -107,7 +107,7 @@
     var tabs = (answer && answer.tabs) || [];
     var activeId = function (tab) { return want !== null && want !== undefined ? String(tab.id) === String(want) : !!tab.active; };
     var key = JSON.stringify(tabs.map(function (tab) {
-      return [tab.id, tab.title, tab.file, !!tab.newtab, !!tab.locked, !!tab.editing, tab.color || null];
+      return [tab.id, tab.title, tab.file, !!tab.newtab, !!tab.locked, !!tab.editing, tab.color || null, !!tab.loading];
     }));
     var drawn = strip.querySelectorAll('.__md_tab');
     if (key === drawnKey && drawn.length === tabs.length) {
@@ -123,6 +123,7 @@
       el.title = tab.file || tab.title || '';
       if (tab.locked) el.setAttribute('data-locked', '1');
       if (tab.editing) el.setAttribute('data-editing', '1');
+      if (tab.loading) el.setAttribute('data-loading', '1');
       if (tab.color && TAB_COLORS[tab.color]) {
         el.setAttribute('data-color', tab.color);
         el.style.setProperty('--tab-color', TAB_COLORS[tab.color]);

@@ -47,8 +47,4 @@
     }, function () { setTimeout(poll, 800); });
   }
   poll();
-
-  requestAnimationFrame(function () {
-    requestAnimationFrame(function () { post('tab-painted-loading'); });
-  });
 })();
