@@ -11,11 +11,17 @@ std::shared_ptr<const std::string> SharedPage::get() const {
   return text_;
 }
 
+PageVersion SharedPage::version() const {
+  std::lock_guard lock(mutex_);
+  return {text_, generation_};
+}
+
 void SharedPage::set(std::string text) {
   auto replaced = std::make_shared<const std::string>(std::move(text));
   {
     std::lock_guard lock(mutex_);
     text_.swap(replaced);
+    ++generation_;
   }
   // The old text is freed here, outside the lock, unless a page being sent still holds it.
 }

@@ -1,11 +1,19 @@
 #pragma once
 // The page text a tab serves. Each render replaces it whole; a page being sent keeps the text it
 // started with, without a copy, however long the sending takes.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace quelto {
+
+// A text with the number of the render that set it: a page sent in parts asks for its later parts
+// from the same text, and learns when the tab has moved on.
+struct PageVersion {
+  std::shared_ptr<const std::string> text;
+  std::uint64_t generation = 0;
+};
 
 class SharedPage {
  public:
@@ -15,12 +23,14 @@ class SharedPage {
 
   // The current text, alive for as long as the caller holds it.
   std::shared_ptr<const std::string> get() const;
+  PageVersion version() const;
   std::string copy() const { return *get(); }
   void set(std::string text);
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const std::string> text_;
+  std::uint64_t generation_ = 1;  // counts the texts set, the first included
 };
 
 }  // namespace quelto

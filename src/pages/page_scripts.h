@@ -30,6 +30,7 @@ enum class PageScript : std::uint8_t {
   lazy_stub,
   newtab_host,
   loading,
+  later_body,
   find_bar,
   wordcount,
   link_preview,

@@ -30,12 +30,15 @@ std::vector<std::string_view> page_pieces(std::string_view html, const PageShape
   struct Insertion {
     std::optional<std::size_t> at;
     std::string_view text;
+    std::size_t resume_at = 0;  // where the document goes on after the text: past a left-out part
   };
+  const std::optional<std::size_t> later = shape.body_close ? shape.later_body : std::nullopt;
   // At one offset the body start comes first: it is placed after its start tag, the others before
   // their closing tags.
-  std::array<Insertion, 3> insertions = {{
+  std::array<Insertion, 4> insertions = {{
       {shape.body_open_end, inserts.body_start},
       {shape.head_close, inserts.head_end},
+      {later, inserts.later_body, shape.body_close.value_or(0)},
       {shape.body_close, inserts.body_end},
   }};
   std::stable_sort(insertions.begin(), insertions.end(), [](const Insertion& a, const Insertion& b) {
@@ -49,7 +52,7 @@ std::vector<std::string_view> page_pieces(std::string_view html, const PageShape
     if (!insertion.at) continue;
     pieces.push_back(html.substr(placed, *insertion.at - placed));
     pieces.push_back(insertion.text);
-    placed = *insertion.at;
+    placed = std::max(*insertion.at, insertion.resume_at);
   }
   pieces.push_back(html.substr(placed));
   return pieces;

@@ -14,6 +14,9 @@ struct PageShape {
   std::optional<std::size_t> head_close;     // the first "</head>"
   std::optional<std::size_t> body_open_end;  // just after the ">" of the first "<body"
   std::optional<std::size_t> body_close;     // the last "</body>": a raw HTML block may hold more
+  // Where the part of the body that the page takes in later begins; that part, up to `body_close`,
+  // is left out of the page. Set only with `body_close`.
+  std::optional<std::size_t> later_body;
 };
 
 PageShape page_shape(std::string_view html);
@@ -23,6 +26,7 @@ struct PageInserts {
   std::string head_end;    // right before the first "</head>"
   std::string body_start;  // right after the body start tag
   std::string body_end;    // right before the last "</body>"
+  std::string later_body;  // in place of the body's later part, when the shape leaves it out
 };
 
 // The page in order as views of `html`, `inserts` and constant text: what splice_page joins, for

@@ -77,6 +77,15 @@ class PieceEnds {
 
 }  // namespace
 
+std::optional<BodyPiece> piece_at(std::string_view html, std::size_t at, std::size_t body_end) {
+  if (at >= body_end || body_end > html.size() || !html.substr(at, body_end - at).starts_with(kOpen)) return std::nullopt;
+  const std::size_t begin = at + kOpen.size();
+  const std::size_t between = html.substr(0, body_end).find(kBetween, begin);
+  if (between != std::string_view::npos) return BodyPiece{begin, between, between + kClose.size()};
+  if (body_end < begin + kClose.size() || html.substr(body_end - kClose.size(), kClose.size()) != kClose) return std::nullopt;
+  return BodyPiece{begin, body_end - kClose.size(), body_end};
+}
+
 void Chunks::cut(std::string& html) const {
   const std::optional<std::size_t> body_start = body_content_start(html);
   const std::size_t body_end = html.rfind("</body>");

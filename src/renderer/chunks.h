@@ -2,6 +2,7 @@
 // Large bodies are cut into <div class="md-chunk"> pieces, between top-level elements, so that the
 // page can skip the layout of off-screen parts.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,18 @@ class Chunks {
  private:
   BodyMarkup markup_;
 };
+
+// One piece of a body cut into pieces: its content, between the piece's own tags, and where the
+// next piece (or the body's end) begins.
+struct BodyPiece {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
+};
+
+// The piece whose start tag stands at `at` in a body that ends at `body_end`; none when no piece
+// starts there. Only the pieces' own tags are looked for, so a document whose raw HTML spells them
+// out may be taken apart where it spelled them.
+std::optional<BodyPiece> piece_at(std::string_view html, std::size_t at, std::size_t body_end);
 
 }  // namespace quelto

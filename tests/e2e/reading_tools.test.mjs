@@ -622,6 +622,8 @@ describe('a large document', () => {
     const { page, errors } = await openTabPage(large.browser.context, large.server);
     try {
       await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+      // The page shows its first screen at once and takes the rest of the body in after.
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
       const chunks = await page.locator('.md-chunk').count();
       assert.ok(chunks > 3, `the body is chunked: ${chunks}`);
       const decoration = (which) => page.evaluate((index) => {

@@ -1,6 +1,7 @@
-// The X screen as a PNG file: xwd's dump of the root window (24-bit colour in 32-bit pixels, as Xvfb
-// gives it) turned into an RGB PNG.
-import { execFileSync } from 'node:child_process';
+// The X screen through xwd's dump of the root window (24-bit colour in 32-bit pixels, as Xvfb gives
+// it): its pixels, or an RGB PNG file of it.
+import { execFile, execFileSync } from 'node:child_process';
+import { promisify } from 'node:util';
 import fs from 'node:fs';
 import zlib from 'node:zlib';
 
@@ -25,38 +26,51 @@ function chunk(type, data) {
   return Buffer.concat([length, body, crc]);
 }
 
-// The screen of the display now: its size and the 0xRRGGBB value of a pixel.
-export function readScreen(display) {
-  const xwd = execFileSync('xwd', ['-root', '-silent', '-display', display], { maxBuffer: 256 * 1024 * 1024 });
+// The pixels of an xwd dump of the root window: { width, height, at(x, y) }, `at` giving 0xRRGGBB.
+export function xwdPixels(xwd) {
   const field = (index) => xwd.readUInt32BE(index * 4);
   const [headerSize, width, height, byteOrder, bitsPerPixel, bytesPerLine, colourEntries] =
     [field(0), field(4), field(5), field(7), field(11), field(12), field(19)];
   if (bitsPerPixel !== 32) throw new Error(`xwd gave ${bitsPerPixel} bits per pixel`);
   const pixels = headerSize + colourEntries * 12;
-  const pixel = (x, y) => {
-    const at = pixels + y * bytesPerLine + x * 4;
-    return (byteOrder === 0 ? xwd.readUInt32LE(at) : xwd.readUInt32BE(at)) & 0xffffff;
+  const at = (x, y) => {
+    const offset = pixels + y * bytesPerLine + x * 4;
+    return (byteOrder === 0 ? xwd.readUInt32LE(offset) : xwd.readUInt32BE(offset)) & 0xffffff;
   };
-  return { width, height, pixel };
+  return { width, height, at };
+}
+
+const XWD_ARGUMENTS = (display) => ['-root', '-silent', '-display', display];
+const XWD_BUFFER = 256 * 1024 * 1024;
+
+// The screen's pixels now (see xwdPixels), read without holding up the caller's other work.
+export async function screenPixels(display) {
+  const { stdout } = await promisify(execFile)('xwd', XWD_ARGUMENTS(display), { encoding: 'buffer', maxBuffer: XWD_BUFFER });
+  return xwdPixels(stdout);
+}
+
+// The screen of the display now (see xwdPixels).
+export function readScreen(display) {
+  return xwdPixels(execFileSync('xwd', XWD_ARGUMENTS(display), { maxBuffer: XWD_BUFFER }));
 }
 
 // The pixels of a rectangle of the screen, as one text to compare with another look.
 export function lookAt(display, { x, y, width, height }) {
   const screen = readScreen(display);
   const values = [];
-  for (let row = y; row < y + height; row++) for (let column = x; column < x + width; column++) values.push(screen.pixel(column, row));
+  for (let row = y; row < y + height; row++) for (let column = x; column < x + width; column++) values.push(screen.at(column, row));
   return values.join(',');
 }
 
 // Returns { width, height, png, distinctColours } of the screen of the display.
 export function captureScreen(display, pngPath) {
-  const { width, height, pixel } = readScreen(display);
+  const { width, height, at } = readScreen(display);
   const rows = Buffer.alloc(height * (1 + width * 3));
   const colours = new Set();
   for (let y = 0; y < height; y++) {
     const row = y * (1 + width * 3);
     for (let x = 0; x < width; x++) {
-      const value = pixel(x, y);
+      const value = at(x, y);
       rows[row + 1 + x * 3] = (value >> 16) & 0xff;
       rows[row + 2 + x * 3] = (value >> 8) & 0xff;
       rows[row + 3 + x * 3] = value & 0xff;

@@ -142,5 +142,27 @@ TEST(Chunks, EngineMarkupIsCutAsByTheFullWalk) {
   }
 }
 
+// A page takes a cut body apart piece by piece: each piece's content lies between its own tags, and
+// the last one runs to the body's end; where no piece starts there is none.
+TEST(PieceAt, TakesACutBodyApartPieceByPiece) {
+  const std::string body = paragraphs(600 * 1024);
+  const std::string cut = wrap_chunks(document(body));
+  const std::size_t body_start = cut.find("<body>") + 6;
+  const std::size_t body_end = cut.rfind("</body>");
+  std::vector<std::string> contents;
+  std::size_t at = body_start;
+  while (const auto piece = piece_at(cut, at, body_end)) {
+    contents.push_back(cut.substr(piece->begin, piece->end - piece->begin));
+    at = piece->next;
+  }
+  EXPECT_EQ(at, body_end);
+  EXPECT_EQ(contents, pieces(cut));
+
+  const std::string not_cut = document(paragraphs(1024));
+  EXPECT_FALSE(piece_at(not_cut, not_cut.find("<body>") + 6, not_cut.rfind("</body>")));
+  EXPECT_FALSE(piece_at(cut, body_start + 1, body_end));
+  EXPECT_FALSE(piece_at(cut, body_end, body_end));
+}
+
 }  // namespace
 }  // namespace quelto

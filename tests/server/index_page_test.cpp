@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "config/paths.h"
 #include "pages/page_scripts.h"
+#include "renderer/render_pipeline.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
 
@@ -214,6 +216,51 @@ TEST_F(IndexPage, TheEditPreviewAndAnUnknownTabAreServed) {
   HttpReply preview = get(page_of(tab->id) + "&edit-preview=1");
   EXPECT_EQ(preview.status, 200u);
   EXPECT_NE(preview.body.find("<p>x</p>"), std::string::npos);
+}
+
+// A large document's page carries the first piece of its body and the script that takes in the
+// rest; the rest comes as the page shows it (images through the image route), by the generation of
+// the text the page came from, and a page of an older text learns that it must start afresh.
+TEST_F(IndexPage, ALargePageCarriesItsFirstPieceAndTakesTheRestByGeneration) {
+  std::string markdown;
+  for (int i = 0; markdown.size() < 700 * 1024; ++i) markdown += fmt::format("## Part {}\n\nSome text of part {}.\n\n", i, i);
+  markdown += "![last](pics/last.png)\n";
+  auto tab = document_tab(folders.profile() / "big.md");
+  tab->html.set(render_markdown_str(markdown).value());
+  const std::uint64_t generation = tab->html.version().generation;
+
+  const HttpReply reply = get(page_of(tab->id));
+  expect_nonce_matches_policy(reply);
+  const std::string& page = reply.body;
+  EXPECT_NE(page.find(">Part 0</h2>"), std::string::npos);
+  EXPECT_EQ(page.find(">Part 3000</h2>"), std::string::npos);
+  EXPECT_NE(page.find(fmt::format("window.__mdLaterBody={};", generation)), std::string::npos);
+  // Where the rest belongs, the first piece closed: before the scripts that follow the document.
+  EXPECT_NE(page.find("\n</div>\n\r\n<script nonce="), std::string::npos);
+  EXPECT_LT(page.find(page_script(PageScript::later_body)), page.find(page_script(PageScript::live_reload)));
+
+  const HttpReply later = get(page_of(tab->id) + fmt::format("&later={}", generation));
+  ASSERT_EQ(later.status, 200u);
+  EXPECT_EQ(later.header("content-type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(later.header("cache-control"), "no-store");
+  EXPECT_TRUE(later.body.starts_with("p")) << later.body.substr(0, 80);
+  EXPECT_NE(later.body.find("\nu"), std::string::npos);
+  EXPECT_NE(later.body.find(">Part 3000</h2>"), std::string::npos);
+  EXPECT_NE(later.body.find("<img src=\"/_img?src="), std::string::npos);
+  // Every part once, in the page or in the rest.
+  for (const int part : {0, 1, 400, 3000}) {
+    const std::string heading = fmt::format(">Part {}</h2>", part);
+    EXPECT_EQ((page.find(heading) != std::string::npos) + (later.body.find(heading) != std::string::npos), 1) << part;
+  }
+
+  EXPECT_EQ(get(page_of(tab->id) + "&later=x").status, 400u);
+  tab->html.set(render_markdown_str(markdown + "more\n").value());
+  EXPECT_EQ(get(page_of(tab->id) + fmt::format("&later={}", generation)).status, 409u);
+
+  // The split editor's preview lays the whole document out.
+  const std::string preview = get(page_of(tab->id) + "&edit-preview=1").body;
+  EXPECT_NE(preview.find(">Part 3000</h2>"), std::string::npos);
+  EXPECT_EQ(preview.find("window.__mdLaterBody="), std::string::npos);
 }
 
 // The page goes out in pieces: a HEAD names the same length without sending them, and the connection

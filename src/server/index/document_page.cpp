@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "pages/later_body.h"
 #include "pages/page_scripts.h"
 #include "pages/script_text.h"
 #include "server/page_helpers.h"
@@ -56,12 +57,25 @@ std::string fonts_block(const TabPageValues& v) {
   return block;
 }
 
+// Stands where the body's later part is left out: the end of the first piece when the part began
+// inside it, the generation of the text, then the script that takes the part in where it stands.
+std::string later_body_block(const LaterBody& later, std::uint64_t generation) {
+  std::string block = later.first_rest ? "\n</div>\n" : "";
+  append_value_script(block, {"window.__mdLaterBody=", std::to_string(generation), ";"});
+  return block + cached_script_block(PageScript::later_body);
+}
+
 }  // namespace
 
 DocumentPage document_page(std::shared_ptr<const std::string> html, const PageOptions& options,
                            const TabPageValues& values) {
-  const PageShape shape = page_shape(*html);
+  PageShape shape = page_shape(*html);
   PageInserts inserts = page_inserts(*html, shape, options);
+  // Only the tab's own page: the split editor's preview frame lays its document out whole.
+  if (const auto later = later_body(*html, shape); later && options.lazy && options.not_edit_preview) {
+    shape.later_body = later->begin;
+    inserts.later_body = later_body_block(*later, values.generation);
+  }
   inserts.head_end += tab_block(values);
   inserts.head_end += fonts_block(values);
   inserts.body_end += bottom_block(values);

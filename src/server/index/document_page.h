@@ -41,6 +41,7 @@ struct TabPageValues {
   std::optional<std::string> new_tab_dir;  // set for a placeholder tab: the folder offered for new files
   std::string md_font;
   std::string md_code_font;
+  std::uint64_t generation = 0;  // of the tab's rendered text: the page asks for its later part by it
 };
 
 // A page kept in pieces: a large document is sent as it stands, with our text around it, never

@@ -12,9 +12,11 @@
 #include "extensions/ext_state_file.h"
 #include "extensions/page_ext_list.h"
 #include "i18n/i18n.h"
+#include "pages/later_body.h"
 #include "platform/desktop.h"
 #include "registry/association_state.h"
 #include "renderer/page_facts.h"
+#include "server/decimal.h"
 #include "server/index/document_page.h"
 #include "server/index/loading_page.h"
 #include "server/index/page_settings.h"
@@ -57,6 +59,11 @@ std::string new_tab_folder(const AppState& state) {
   return error ? std::string() : working.string();
 }
 
+std::optional<fs::path> document_folder(const fs::path& md_file) {
+  if (!md_file.has_parent_path()) return std::nullopt;
+  return md_file.parent_path();
+}
+
 Response serve_loading(const IndexRequest& request, const PageSettings& settings) {
   const fs::path md_file = request.tab->md_file->copy();
   return page_response(loading_page({.title = window_title(md_file, settings.title_format),
@@ -72,11 +79,9 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
   const AppState& state = *request.state;
   const TabState& tab = *request.tab;
   const fs::path md_file = tab.md_file->copy();
-  std::optional<fs::path> folder;
-  if (md_file.has_parent_path()) folder = md_file.parent_path();
-  std::shared_ptr<const std::string> cached = tab.html.get();
-  const PageFacts facts = page_facts(cached);
-  std::shared_ptr<const std::string> html = with_image_routes(cached, facts, folder);
+  const PageVersion version = tab.html.version();
+  const PageFacts facts = page_facts(version.text);
+  std::shared_ptr<const std::string> html = with_image_routes(version.text, facts, document_folder(md_file));
 
   TabPageValues values{
       .token = state.token,
@@ -98,6 +103,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
       .new_tab_dir = md_file.empty() ? std::optional(new_tab_folder(state)) : std::nullopt,
       .md_font = std::move(settings.md_font),
       .md_code_font = std::move(settings.md_code_font),
+      .generation = version.generation,
   };
   const PageOptions options{.live_reload = true,
                             .not_edit_preview = !request.edit_preview,
@@ -137,6 +143,27 @@ void serve_when_rendered(Runtime& runtime, std::shared_ptr<IndexRequest> request
   });
 }
 
+// The later part of the body of the page that was served from the text of that generation, as the
+// page shows it, in records of units; 409 once the tab holds another text (the page then starts
+// afresh). Plain text: opened as an address of its own it shows as text, never as a page.
+Response later_body_response(const TabState& tab, std::uint64_t generation) {
+  const PageVersion version = tab.html.version();
+  if (version.generation != generation) return Response::text(409, "the document has changed");
+  struct Later {
+    std::shared_ptr<const std::string> html;
+    LaterRecords records;
+  };
+  auto later = std::make_shared<Later>();
+  later->html = with_image_routes(version.text, page_facts(version.text), document_folder(tab.md_file->copy()));
+  Response response = Response::text(200, "");
+  response.headers.set("cache-control", "no-store");
+  if (const auto part = later_body(*later->html, page_shape(*later->html))) {
+    later->records = later_records(*later->html, *part);
+    response.body_pieces = BodyPieces{.owner = later, .pieces = later->records.pieces()};
+  }
+  return response;
+}
+
 Response probe_response(bool rendered) {
   Response response = Response::text(200, rendered ? "1" : "0");
   response.headers.add("cache-control", "no-store");
@@ -150,6 +177,14 @@ Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
     auto tab = tab_from_query(*state, request.query);
     if (request.query.contains("probe")) {
       reply(probe_response(tab->rendered));
+      return;
+    }
+    if (const auto later = request.query.find("later"); later != request.query.end()) {
+      const auto generation = parse_plain_decimal_u64(later->second);
+      if (!generation) return reply(Response::text(400, "bad generation"));
+      runtime.spawn_blocking([tab = std::move(tab), generation = *generation, reply = std::move(reply)] {
+        reply(later_body_response(*tab, generation));
+      });
       return;
     }
     serve_when_rendered(runtime, std::make_shared<IndexRequest>(IndexRequest{

@@ -35,6 +35,7 @@ Response page_response(DocumentPage page, std::string_view host) {
   inserts.head_end = stamped(std::move(inserts.head_end), nonce);
   inserts.body_start = stamped(std::move(inserts.body_start), nonce);
   inserts.body_end = stamped(std::move(inserts.body_end), nonce);
+  inserts.later_body = stamped(std::move(inserts.later_body), nonce);
   // The pieces view the page where it stays: the document as the tab holds it and our text beside it.
   auto owner = std::make_shared<const DocumentPage>(std::move(page));
   response.body_pieces = BodyPieces{.owner = owner, .pieces = page_pieces(*owner->html, owner->shape, owner->inserts)};

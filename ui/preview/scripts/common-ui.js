@@ -454,9 +454,11 @@
   var decorators = [];
   var decorated = [];
   var chunkWatch = null;
+  var decoratedChunks = new WeakSet();
 
   function decorateRoot(root) {
     decorated.push(root);
+    if (root.nodeType === 1) decoratedChunks.add(root);
     decorators.forEach(function (decorator) { decorator(root); });
   }
 
@@ -490,6 +492,15 @@
   // walk the rest of it on every key.
   function decorateUpdate(event) {
     if (!event.blocks) { decorateDocument(); return; }
+    // The later part of a large page: new chunks wait for the viewport like those the page came
+    // with; blocks added to a chunk are decorated with it, at once when it already was.
+    if (event.appended && chunkWatch) {
+      event.blocks.forEach(function (block) {
+        if (block.classList.contains('md-chunk')) chunkWatch.observe(block);
+        else if (decoratedChunks.has(block.parentNode)) decorators.forEach(function (decorator) { decorator(block); });
+      });
+      return;
+    }
     event.blocks.forEach(function (block) {
       decorators.forEach(function (decorator) { decorator(block); });
     });

@@ -328,8 +328,13 @@
     openBar();
   });
 
-  // A refreshed body holds new nodes: find again and stay near the match shown before.
-  window.addEventListener('md-content-updated', function () {
+  // A refreshed body holds new nodes: find again and stay near the match shown before. The later
+  // part of a large page comes in many pieces: it is searched once, when it is whole.
+  function searchAgain() {
     if (bar && !bar.hidden && input.value) search(true);
+  }
+  window.addEventListener('md-content-updated', function (event) {
+    if (!event.appended) searchAgain();
   });
+  if (window.__mdBodyComplete) window.__mdBodyComplete.then(searchAgain);
 })();

@@ -22,7 +22,10 @@
     }
     return loads[name];
   }
-  window.__mdLoadEditJs = function () { return load('edit'); };
+  // The editing modes work on the whole document: a large page first takes its later part in.
+  window.__mdLoadEditJs = function () {
+    return (window.__mdBodyComplete || Promise.resolve(true)).then(function () { return load('edit'); });
+  };
   window.__mdLoadSettingsJs = function () { return load('settings'); };
   window.__mdLoadMindmapJs = function () { return load('mindmap'); };
   // Until the viewer is loaded its entry point loads it and hands over.
@@ -73,16 +76,20 @@
     return engine.present ? Promise.resolve(true) : loadEngine(engine);
   };
 
+  function enterEditing(entry, line) {
+    return window.__mdLoadEditJs().then(function () { call(entry, line); }, function () {});
+  }
+
   // ---- key bindings (read through the common UI, which knows the stored ones and the defaults) ----
   var ui = window.__mdUi;
   document.addEventListener('keydown', function (event) {
     if (event.defaultPrevented || event.repeat || window.__mdNewTabHost || !ui) return;
     if (ui.matches(ui.binding('liveEdit'), event)) {
       event.preventDefault();
-      load('edit').then(function () { call('__mdEnterLiveEdit'); }, function () {});
+      enterEditing('__mdEnterLiveEdit');
     } else if (ui.matches(ui.binding('dualEdit'), event)) {
       event.preventDefault();
-      load('edit').then(function () { call('__mdEnterSplitEdit'); }, function () {});
+      enterEditing('__mdEnterSplitEdit');
     } else if (ui.matches(ui.binding('settings'), event)) {
       event.preventDefault();
       window.__mdOpenSettings();
@@ -103,6 +110,6 @@
     var key = '__md_auto_live_' + String(window.__MD_TAB || 0);
     var done = false;
     try { done = sessionStorage.getItem(key) === '1'; sessionStorage.setItem(key, '1'); } catch (e) { /* storage unavailable */ }
-    if (!done) load('edit').then(function () { call('__mdEnterLiveEdit', auto > 1 ? auto : undefined); }, function () {});
+    if (!done) enterEditing('__mdEnterLiveEdit', auto > 1 ? auto : undefined);
   }
 })();

@@ -65,7 +65,9 @@
 
   function refreshInPlace(swap) {
     var attempt = swap || window.__mdNormalExternalRefresh;
-    if (typeof attempt !== 'function') { fullReload(); return; }
+    // A large page starts afresh, its first screen at once and the rest in slices: a refresh in
+    // place would read and compare the whole document in one go.
+    if (typeof attempt !== 'function' || window.__mdBodyComplete) { fullReload(); return; }
     attempt().then(function (done) { if (!done) fullReload(); }, fullReload);
   }
 

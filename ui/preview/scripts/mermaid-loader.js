@@ -71,6 +71,7 @@
     }).then(function (result) { return result.svg; });
   };
 
-  window.addEventListener('md-content-updated', run);
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run); else run();
+  // Each part of the document as it nears the viewport (a small page at once), and what a refresh
+  // brings: a large page is never typeset whole in one go.
+  if (window.__mdUi) window.__mdUi.decorate(function (root) { run({ blocks: [root] }); });
 })();

@@ -361,11 +361,12 @@
   }, FILES_POLL_MS);
 
   // ---- the outline: the document's headings, the one being read marked ----
-  function headings() {
-    return Array.prototype.filter.call(document.querySelectorAll('h1, h2, h3, h4, h5, h6'), function (heading) {
-      return !heading.closest('[id^="__md_"]') && !heading.closest('.__md_fold_hidden') && heading.textContent.trim();
-    });
+  var HEADINGS = 'h1, h2, h3, h4, h5, h6';
+  function outlined(heading) {
+    return !heading.closest('[id^="__md_"]') && !heading.closest('.__md_fold_hidden') && heading.textContent.trim();
   }
+
+  function headings() { return Array.prototype.filter.call(document.querySelectorAll(HEADINGS), outlined); }
 
   // The heading the reader chose in the outline stays the marked one while the page scrolls to it,
   // and after, until the reader scrolls on their own: near the end of a page a heading may never
@@ -385,28 +386,45 @@
   }, { capture: true, passive: true });
 
   var outlineRows = [];
-  function outlineView() {
-    var view = el('nav', '__md_toc');
-    var found = headings();
-    outlineRows = [];
-    if (!found.length) view.appendChild(el('div', '__md_lib_empty', t('toc.empty')));
-    var top = found.reduce(function (level, heading) { return Math.min(level, Number(heading.tagName.charAt(1))); }, 6);
+  var outlineNav = null;
+  var outlineTop = 6;  // the highest level among the headings: it takes no indent
+
+  function addOutlineRows(found) {
     found.forEach(function (heading) {
       var level = Number(heading.tagName.charAt(1));
       var item = el('a', '__md_toc_item', heading.textContent.trim());
       item.setAttribute('data-level', String(level));
-      item.style.paddingLeft = (12 + (level - top) * 14) + 'px';
+      item.style.paddingLeft = (12 + Math.max(0, level - outlineTop) * 14) + 'px';
       if (heading.id) item.href = '#' + encodeURIComponent(heading.id);
       item.title = item.textContent;
       item.addEventListener('click', function (event) {
         event.preventDefault();
         goTo(heading);
       });
-      view.appendChild(item);
+      outlineNav.appendChild(item);
       outlineRows.push({ heading: heading, item: item });
     });
+  }
+
+  function outlineView() {
+    var found = headings();
+    outlineNav = el('nav', '__md_toc');
+    outlineRows = [];
+    if (!found.length) outlineNav.appendChild(el('div', '__md_lib_empty', t('toc.empty')));
+    outlineTop = found.reduce(function (level, heading) { return Math.min(level, Number(heading.tagName.charAt(1))); }, 6);
+    addOutlineRows(found);
     markReading();
-    return view;
+    return outlineNav;
+  }
+
+  // The later part of a large page adds its headings to the outline shown, after the others.
+  function outlineAppended(event) {
+    if (!isOpen() || shown !== 'toc' || !outlineNav || !window.__mdUi) return;
+    var found = window.__mdUi.updated(event, HEADINGS).filter(outlined);
+    if (!found.length) return;
+    var empty = outlineNav.querySelector('.__md_lib_empty');
+    if (empty) outlineNav.removeChild(empty);
+    addOutlineRows(found);
   }
 
   // The heading being read: the last one above the upper third of the window; at the end of the
@@ -440,7 +458,8 @@
     marking = requestAnimationFrame(function () { marking = 0; markReading(); });
   }, { passive: true });
   window.addEventListener('md-content-updated', function (event) {
-    if (!window.__mdUi || window.__mdUi.headingsUpdated(event)) redraw('toc');
+    if (event.appended) outlineAppended(event);
+    else if (!window.__mdUi || window.__mdUi.headingsUpdated(event)) redraw('toc');
   });
 
   var panel = el('div', '__md_lib');

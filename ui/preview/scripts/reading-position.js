@@ -43,7 +43,9 @@
       var byRatio = function () {
         if (saved.ratio > 0) window.scrollTo(0, saved.ratio * (root.scrollHeight - window.innerHeight));
       };
-      if (document.readyState === 'complete') byRatio();
+      // A large page is whole only once its later part is in.
+      if (window.__mdBodyComplete) window.__mdBodyComplete.then(byRatio);
+      else if (document.readyState === 'complete') byRatio();
       else window.addEventListener('load', byRatio, { once: true });
       setTimeout(function () { restoring = false; }, 100);
     }).catch(function () { /* start at the top */ });

@@ -691,7 +691,8 @@
       toggleTask(box);
     });
     window.addEventListener('md-content-updated', enableTaskBoxes);
-    var start = function () { enableTaskBoxes(); primeSource(); };
+    // A large page is started afresh on a change (see the live-reload script): it reads no text.
+    var start = function () { enableTaskBoxes(); if (!window.__mdBodyComplete) primeSource(); };
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
     else start();
   }

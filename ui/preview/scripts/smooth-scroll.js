@@ -77,6 +77,8 @@
     if (el) flash(el);
     if (document.readyState !== 'complete') window.addEventListener('load', function () { place(); }, { once: true });
     else requestAnimationFrame(function () { place(); });
+    // The line may lie in the later part of a large page, still coming in.
+    if (window.__mdBodyComplete) window.__mdBodyComplete.then(function () { place(); });
   };
 
   // A malformed escape is taken as typed rather than breaking the click.
@@ -104,12 +106,20 @@
   }
 
   // Gives every heading of the document that has no id of its own the slug of its text; a slug
-  // already taken gets "-1", "-2", ... in document order.
+  // already taken gets "-1", "-2", ... in document order. Blocks added after the last heading named
+  // (the later part of a large page) are named on from there.
+  var HEADINGS = 'h1, h2, h3, h4, h5, h6';
+  var taken = {};
+  function documentHeadings(found) {
+    return Array.prototype.filter.call(found, function (heading) { return !heading.closest('[id^="__md_"]'); });
+  }
+
   function nameHeadings() {
-    var taken = {};
-    var headings = Array.prototype.filter.call(document.querySelectorAll('h1, h2, h3, h4, h5, h6'), function (heading) {
-      return !heading.closest('[id^="__md_"]');
-    });
+    taken = {};
+    nameMore(documentHeadings(document.querySelectorAll(HEADINGS)));
+  }
+
+  function nameMore(headings) {
     headings.forEach(function (heading) {
       if (heading.id && !heading.hasAttribute('data-md-slug')) taken[heading.id] = 0;
     });
@@ -131,7 +141,8 @@
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
   else nameHeadings();
   window.addEventListener('md-content-updated', function (event) {
-    if (!window.__mdUi || window.__mdUi.headingsUpdated(event)) nameHeadings();
+    if (event.appended && window.__mdUi) nameMore(documentHeadings(window.__mdUi.updated(event, HEADINGS)));
+    else if (!window.__mdUi || window.__mdUi.headingsUpdated(event)) nameHeadings();
   });
 
   // The id as written, else the same text as a heading slug ("#Setup Guide" finds "setup-guide").

@@ -1,0 +1,47 @@
+#pragma once
+// A large document's page shows its first screen at once. The page carries the start of the body, a
+// little of its first piece; the body's later part follows as a stream of small units, each a run of
+// whole top-level elements, which the page puts in one at a time between its other work.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pages/page_splice.h"
+#include "renderer/chunks.h"
+
+namespace quelto {
+
+// Body the page carries, at the least, before its later part: a screen's worth and more.
+inline constexpr std::size_t kFirstScreenBytes = 16 * 1024;
+// A unit of the later part holds this much at the least, where the markup lets it end; one element
+// longer than that is one unit.
+inline constexpr std::size_t kLaterUnitBytes = 8 * 1024;
+
+// Where the later part of a body cut into pieces begins, up to the body's end. When it begins inside
+// the first piece, `first_rest` is the rest of that piece: the page closes the piece's element where
+// the part is left out, and the rest comes as a piece of its own.
+struct LaterBody {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::optional<BodyPiece> first_rest;
+};
+
+// None for a body not cut into pieces, or too short to leave anything for later.
+std::optional<LaterBody> later_body(std::string_view html, const PageShape& shape);
+
+// The later part as the page takes it in: records of a header line and then that many bytes of HTML,
+// "p<bytes>\n" for a unit that starts a piece, "u<bytes>\n" for one that goes on in it. `pieces()`
+// views `headers` and the document, in order.
+struct LaterRecords {
+  std::string headers;
+  std::vector<std::size_t> header_ends;  // in `headers`, one a record
+  std::vector<std::string_view> units;   // of the document, one a record
+
+  std::vector<std::string_view> pieces() const;
+};
+
+LaterRecords later_records(std::string_view html, const LaterBody& later);
+
+}  // namespace quelto
