@@ -1,11 +1,10 @@
 #include "pages/page_assembly.h"
 
-#include <initializer_list>
-
-#include "embedded_assets.h"
 #include "i18n/i18n.h"
+#include "pages/page_script_lists.h"
 #include "pages/page_scripts.h"
 #include "pages/script_text.h"
+#include "pages/shared_assets.h"
 #include "renderer/content_features.h"
 #include "renderer/main_style.h"
 #include "update/app_version.h"
@@ -16,7 +15,24 @@ namespace {
 
 using enum PageScript;
 
-std::string head_block(std::string_view ui_settings) {
+void append_editor_values(std::string& head) {
+  append_value_script(head, {"window.__mdEditorJsUrl='/_editorjs/editor.js';window.__mdEditorJsVersion='",
+                             kAppVersion, "';"});
+}
+
+// A tab's page: the values inline, the code and the style sheet from the shared assets.
+std::string shared_head_block(std::string_view ui_settings) {
+  std::string head;
+  append_value_script(head, {"window.__mdUiSettings=", json_for_script(ui_settings), ";"});
+  append_editor_values(head);
+  head += shared_asset_element(SharedAsset::strings);
+  head += shared_asset_element(SharedAsset::head_scripts);
+  head += shared_asset_element(SharedAsset::main_style);
+  return head;
+}
+
+// The eager page of a file carries everything.
+std::string inline_head_block(std::string_view ui_settings) {
   std::string head;
   append_value_script(head, {"window.__mdUiSettings=", json_for_script(ui_settings), ";\r\n", page_script(storage_seed),
                              "\r\n", page_script(shortcut_seed), "\r\n", page_script(shortcut_preset)});
@@ -24,58 +40,61 @@ std::string head_block(std::string_view ui_settings) {
   append_value_script(head, {"window.__i18n=", json_for_script(i18n_dump_json()), ";window.__lang=\"", lang,
                              "\";document.documentElement.lang=\"", lang, "\";"});
   append_script_blocks(head, {i18n, theme, color_scheme, corner_style});
-  append_value_script(head, {"window.__mdEditorJsUrl='/_editorjs/editor.js';window.__mdEditorJsVersion='",
-                             kAppVersion, "';"});
+  append_editor_values(head);
   head += main_style_block();
   return head;
 }
 
-std::string script_list(std::string_view html, const PageOptions& options) {
-  const bool tab_page = options.lazy && options.not_edit_preview;
-  std::string list = common_ui_script_block();
-  append_script_blocks(list, {titlebar});
-  if (options.not_edit_preview) append_script_blocks(list, {source_views, version_history});
-  if (!options.not_edit_preview || !options.lazy) append_script_blocks(list, {settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings});
-  append_script_blocks(list, {find_bar, wordcount, smooth_scroll, link_preview, link_address, outline, heading_fold, reading_position,
-                       scrollbars, reading_refresh});
-  if (tab_page) append_script_blocks(list, {highlight_source});
+void append_blocks(std::string& out, const std::vector<PageScript>& scripts) {
+  for (const PageScript script : scripts) out += script == common_ui ? common_ui_script_block() : cached_script_block(script);
+}
+
+SharedAsset loader_asset(PageScript loader) {
+  switch (loader) {
+    case mermaid_loader: return SharedAsset::mermaid_loader;
+    case katex_loader: return SharedAsset::katex_loader;
+    default: return SharedAsset::highlight_loader;
+  }
+}
+
+// The live-reload script (when the page follows its events) and the script list, around the engine
+// loaders that the content asks for.
+std::string body_end_block(std::string_view html, const PageOptions& options) {
   std::uint32_t features = ~std::uint32_t{0};
   if (options.lazy) features = options.features ? *options.features : content_features(html);
-  // The engine offer serves the loaders placed here, those the lazy stub loads later and the mind map.
-  append_script_blocks(list, {engine_prompt});
-  if (features & kHasMermaid) append_script_blocks(list, {mermaid_loader});
-  if (features & kHasMath) append_script_blocks(list, {katex_loader});
-  if (features & kHasCodeBlock) append_script_blocks(list, {highlight_loader});
-  append_script_blocks(list, {zoom_fonts, html_to_md, rich_copy});
-  if (!options.lazy) {
-    append_script_blocks(list, {snippets});
-    if (options.not_edit_preview)
-      append_script_blocks(list, {line_ends, edit_mode, live_edit, live_table, live_commands, live_toolbar, live_menu,
-                                  live_gap, live_diagram});
+  const std::vector<PageScript> loaders = engine_loaders(features);
+  std::string block;
+  if (options.lazy && options.live_reload) {  // a tab's page: see page_inserts
+    const bool preview = !options.not_edit_preview;
+    block += shared_asset_element(preview ? SharedAsset::preview_first : SharedAsset::tab_first);
+    for (const PageScript loader : loaders) block += shared_asset_element(loader_asset(loader));
+    block += shared_asset_element(preview ? SharedAsset::preview_last : SharedAsset::tab_last);
+    return block;
   }
-  append_script_blocks(list, {table_viewer, table_widths, image_viewer, diagram_export});
-  if (!tab_page) append_script_blocks(list, {mindmap});
-  if (options.lazy) append_script_blocks(list, {ext_loader, lazy_stub});
-  return list;
+  if (options.live_reload) block = cached_script_block(live_reload);
+  const TailScripts lists = tail_scripts(options);
+  append_blocks(block, lists.before_engines);
+  append_blocks(block, loaders);
+  append_blocks(block, lists.after_engines);
+  return block;
 }
 
 }  // namespace
 
 PageInserts page_inserts(std::string_view html, const PageShape& shape, const PageOptions& options) {
+  const bool shared = options.lazy && options.live_reload;
   PageInserts inserts;
-  inserts.head_end = head_block(options.ui_settings);
+  inserts.head_end = shared ? shared_head_block(options.ui_settings) : inline_head_block(options.ui_settings);
   if (options.live_reload) {
-    inserts.body_start = cached_script_block(chrome_skeleton);
+    inserts.body_start = shared ? shared_asset_element(SharedAsset::chrome_skeleton) : cached_script_block(chrome_skeleton);
     // A document without a body end follows its events from the head with the reload-only
     // subscriber; its script list has no place.
-    const bool head_only = shape.head_close && !shape.body_close;
-    if (head_only) {
+    if (shape.head_close && !shape.body_close) {
       inserts.head_end += cached_script_block(reload_only);
       return inserts;
     }
-    inserts.body_end = cached_script_block(live_reload);
   }
-  inserts.body_end += script_list(html, options);
+  inserts.body_end = body_end_block(html, options);
   return inserts;
 }
 

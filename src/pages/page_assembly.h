@@ -21,7 +21,9 @@ struct PageOptions {
 };
 
 // What page assembly inserts into a document of that shape; callers that add text of their own
-// append it here before splicing, so that the document is copied once.
+// append it here before splicing, so that the document is copied once. A tab's page (lazy, following
+// its events) loads what every page shares from the shared assets (shared_assets.h); any other
+// carries it inline.
 PageInserts page_inserts(std::string_view html, const PageShape& shape, const PageOptions& options);
 
 // The eager page written to the file named by "MD_HTML_OUTPUT": every script inlined, no live

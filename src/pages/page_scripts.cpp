@@ -32,16 +32,14 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "engine-settings",    "source-views",      "version-history", "ext-loader",
 };
 
-std::string format_block(PageScript script) {
-  switch (script) {
-    case PageScript::lazy_stub:  // names the version its on-demand loads ask for
-      return page_script_block(replaced_all(page_script(script), "{{VERSION}}", kAppVersion));
-    case PageScript::outline:  // fetches its link slots from the service's base address, a string literal there
-      return page_script_block(
-          replaced_all(page_script(script), "{{AD_LINK_BASE}}", js_string_escape(link_slot_base())));
-    default:
-      return page_script_block(page_script(script));
-  }
+std::string common_ui_text() {
+  // The support library's views (update notice, tools menu, feedback) follow the common UI they build
+  // on. The version and the edition stand inside single-quoted strings of the script.
+  std::string text(page_script(PageScript::common_ui));
+  text += "\r\n";
+  text += find_embedded_asset("preview/scripts/common-ui-support.js").value_or("");
+  const std::string with_version = replaced_all(text, "{{VERSION}}", kAppVersion);
+  return replaced_all(with_version, "{{EDITION}}", js_string_escape(tr_plain("edition.pro")));
 }
 
 }  // namespace
@@ -55,22 +53,31 @@ std::string_view page_script(PageScript script) {
   return find_embedded_asset(fmt::format("preview/scripts/{}.js", page_script_name(script))).value_or("");
 }
 
-std::string common_ui_script_block() {
-  // The support library's views (update notice, tools menu, feedback) follow the common UI they build
-  // on. The version and the edition stand inside single-quoted strings of the script.
-  std::string text(page_script(PageScript::common_ui));
-  text += "\r\n";
-  text += find_embedded_asset("preview/scripts/common-ui-support.js").value_or("");
-  const std::string with_version = replaced_all(text, "{{VERSION}}", kAppVersion);
-  return page_script_block(replaced_all(with_version, "{{EDITION}}", js_string_escape(tr_plain("edition.pro"))));
+std::string page_script_text(PageScript script) {
+  switch (script) {
+    case PageScript::common_ui:
+      return common_ui_text();
+    case PageScript::lazy_stub:  // names the version its on-demand loads ask for
+      return replaced_all(page_script(script), "{{VERSION}}", kAppVersion);
+    case PageScript::outline:  // fetches its link slots from the service's base address, a string literal there
+      return replaced_all(page_script(script), "{{AD_LINK_BASE}}", js_string_escape(link_slot_base()));
+    default:
+      return std::string(page_script(script));
+  }
 }
+
+std::string common_ui_script_block() { return page_script_block(page_script_text(PageScript::common_ui)); }
 
 std::string page_script_block(std::string_view text) { return text.empty() ? std::string() : script_block(text); }
 
 const std::string& cached_script_block(PageScript script) {
   static const auto blocks = [] {
     std::array<std::string, kNames.size()> all;
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = format_block(static_cast<PageScript>(i));
+    // The common UI script's text follows the language: it is formatted for each use.
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const auto script = static_cast<PageScript>(i);
+      if (script != PageScript::common_ui) all[i] = page_script_block(page_script_text(script));
+    }
     return all;
   }();
   return blocks[static_cast<std::size_t>(script)];

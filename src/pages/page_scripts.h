@@ -82,7 +82,11 @@ std::string_view page_script(PageScript script);
 // program does not carry yet is simply left out.
 std::string page_script_block(std::string_view text);
 
-// The common UI script's block with the version and the edition, whose label follows the language.
+// The script's text as pages carry it, its placeholders filled: the common UI script's with the
+// support library's views, the version and the edition, whose label follows the language.
+std::string page_script_text(PageScript script);
+
+// The common UI script's block (page_script_text of it).
 std::string common_ui_script_block();
 
 // page_script_block of the script, formatted once per process. Not for the scripts whose placeholders

@@ -18,6 +18,7 @@
 #include "server/linkpreview/link_preview_routes.h"
 #include "server/live/live_routes.h"
 #include "server/index/index_route.h"
+#include "server/index/shared_asset_route.h"
 #include "server/library/library_routes.h"
 #include "server/position/position_routes.h"
 #include "server/reload/reload_route.h"
@@ -45,6 +46,7 @@ std::span<const std::pair<std::string_view, std::string_view>> unbound_routes() 
 Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, ClaimDocument claim) {
   Router router(main_routes());
   router.bind("GET", "/", index_handler(state, runtime));
+  router.bind("GET", "/_page/:file", shared_asset_handler());
   bind_shell_routes(router, state, runtime);
   bind_editor_bundle_routes(router, runtime);
   bind_welcome_page_routes(router, {.set_default = set_default_association, .unset_default = unset_default_association},

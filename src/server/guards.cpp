@@ -122,8 +122,8 @@ std::optional<Response> guard_request(std::string_view token, std::uint16_t port
 bool is_tab_header_exempt(std::string_view path) {
   static constexpr std::array<std::string_view, 6> kExact = {"/",         "/_events",   "/_locate",
                                                              "/_i18n.js", "/_app_icon", "/_logo.png"};
-  static constexpr std::array<std::string_view, 7> kPrefixes = {"/_img",  "/_static/", "/_editjs/", "/_editorjs/",
-                                                                "/_live/", "/_ext/",    "/_tabs"};
+  static constexpr std::array<std::string_view, 8> kPrefixes = {"/_img",  "/_static/", "/_editjs/", "/_editorjs/",
+                                                                "/_live/", "/_ext/",    "/_tabs",    "/_page/"};
   for (auto exact : kExact)
     if (path == exact) return true;
   for (auto prefix : kPrefixes)

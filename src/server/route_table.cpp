@@ -137,6 +137,7 @@ constexpr RouteSpec kMainRoutes[] = {
     {post, "/_engine/dismiss", 8, kDefaultBodyLimit, required},
     {get, "/_engines/progress", 8, kDefaultBodyLimit, required},
     {get, "/_engines", 8, kDefaultBodyLimit, required},
+    {get, "/_page/:file", 3, kDefaultBodyLimit, none, anyone},
 };
 
 // The window routers have no body-limit layer and no tab rule. One path takes the same record on

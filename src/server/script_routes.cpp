@@ -21,6 +21,7 @@ constexpr std::string_view kOwnScriptRoutes[] = {
     "/_static/visimer/:file",
     "/_editorjs/editor.js",
     "/_editorjs/cm6.js",
+    "/_page/:file",
 };
 
 }  // namespace

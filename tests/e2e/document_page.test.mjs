@@ -131,6 +131,30 @@ describe('document page', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('a page carries its values and its document; what every page shares comes once from the cache', async () => {
+    const { server, browser } = fixture;
+    const answer = await fetch(`${server.origin}/?tab=${server.tab}`, { headers: { cookie: `quelto_token=${server.token}` } });
+    const html = await answer.text();
+    assert.ok(html.length < 24 * 1024, `the page's own bytes: ${html.length}`);
+    assert.match(html, /<link rel="stylesheet" href="\/_page\/main\.css\?v=[0-9a-f]+">/);
+
+    // The second page of the same browser loads nothing shared again: each address names its text.
+    const shared = async () => {
+      const { page, errors } = await openTabPage(browser.context, server);
+      await page.waitForLoadState('load');
+      const loads = await page.evaluate(() => performance.getEntriesByType('resource')
+        .filter((entry) => entry.name.includes('/_page/')).map((entry) => ({ name: entry.name, bytes: entry.transferSize })));
+      assert.ok(await page.locator('#__md_titlebar').isVisible());
+      assert.deepEqual(errors, []);
+      await page.close();
+      return loads;
+    };
+    await shared();
+    const again = await shared();
+    assert.ok(again.length >= 5, JSON.stringify(again));
+    assert.deepEqual(again.filter((load) => load.bytes > 0), [], 'every shared asset from the cache');
+  });
+
   test('the page event "reload" after a change on disk refreshes the content in place', async () => {
     const { server, browser, documentPath } = fixture;
     const { page, errors } = await openTabPage(browser.context, server);

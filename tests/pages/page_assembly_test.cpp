@@ -7,6 +7,7 @@
 
 #include "i18n/i18n.h"
 #include "pages/page_scripts.h"
+#include "pages/shared_assets.h"
 #include "renderer/main_style.h"
 
 namespace quelto {
@@ -69,12 +70,25 @@ constexpr PageScript kBlockScripts[] = {
     css_vars_card, ext_settings,  engine_settings, ext_loader,    engine_prompt,   source_views,    version_history,
 };
 
-std::size_t find_block(const std::string& page, PageScript script) { return page.find(cached_script_block(script)); }
+// The page as the browser runs it: each element that loads a shared asset stands for the asset's text.
+std::string expanded(std::string page) {
+  for (std::size_t at = page.find("src=\"/_page/"); at != std::string::npos; at = page.find("src=\"/_page/", at)) {
+    const std::size_t start = page.rfind("<script", at);
+    const std::size_t end = page.find("</script>", at) + 9;
+    const std::size_t name = at + 12;
+    const auto file = shared_asset_file(page.substr(name, page.find('?', name) - name));
+    page.replace(start, end - start, file ? file->text : "");
+    at = start;
+  }
+  return page;
+}
+
+std::size_t find_block(const std::string& page, PageScript script) { return page.find(page_script_text(script)); }
 
 TEST(AssemblePage, EachVariantPlacesItsScriptsInOrder) {
   for (const Variant& variant : kVariants) {
     SCOPED_TRACE(variant.name);
-    const std::string page = assemble_page(variant.html, variant.options).text;
+    const std::string page = expanded(assemble_page(variant.html, variant.options).text);
     // Scripts whose files the program does not carry yet are left out and cannot be looked for.
     std::size_t previous = 0;
     for (PageScript script : variant.scripts) {
@@ -95,8 +109,45 @@ TEST(AssemblePage, EachVariantPlacesItsScriptsInOrder) {
   }
 }
 
-TEST(AssemblePage, HeadBlockComesInOrderBeforeTheHeadEnd) {
+void expect_in_order(const std::string& page, const std::vector<std::string>& parts) {
+  std::size_t previous = 0;
+  for (const std::string& part : parts) {
+    const std::size_t at = page.find(part, previous);
+    ASSERT_NE(at, std::string::npos) << part.substr(0, 60);
+    previous = at;
+  }
+}
+
+// A tab's page carries its values; the code and the style sheet every page shares come from the
+// shared assets, named by their digests.
+TEST(AssemblePage, ATabPageLoadsWhatEveryPageSharesFromTheSharedAssets) {
   const std::string page = assemble_page(kDocument, {.ui_settings = R"({"zoom_fs":1.5})"}).text;
+  expect_in_order(page, {
+      "window.__mdUiSettings={\"zoom_fs\":1.5};",
+      "window.__mdEditorJsUrl='/_editorjs/editor.js';window.__mdEditorJsVersion='2.0.31';",
+      shared_asset_element(SharedAsset::strings),
+      shared_asset_element(SharedAsset::head_scripts),
+      shared_asset_element(SharedAsset::main_style),
+      "</head>",
+      "<body class=\"doc\">" + shared_asset_element(SharedAsset::chrome_skeleton) + "\n<p>a</p>",
+      shared_asset_element(SharedAsset::tab_first),
+      shared_asset_element(SharedAsset::tab_last),
+      "</body>",
+  });
+  EXPECT_EQ(page.find(main_stylesheet()), std::string::npos);
+  EXPECT_EQ(page.find(page_script_text(titlebar)), std::string::npos);
+  EXPECT_LT(page.size(), 4096u);
+  EXPECT_NE(shared_asset_element(SharedAsset::main_style).find(
+                "<link rel=\"stylesheet\" href=\"/_page/main.css?v=" + shared_asset_file("main.css")->digest + "\">"),
+            std::string::npos);
+  expect_in_order(expanded(page), {
+      std::string(page_script(storage_seed)), std::string(page_script(shortcut_seed)),
+      std::string(page_script(shortcut_preset)), std::string(page_script(i18n)), std::string(page_script(theme)),
+      std::string(page_script(color_scheme)), std::string(page_script(corner_style)), "</head>"});
+}
+
+TEST(AssemblePage, TheOutputFileCarriesItsHeadInOrderBeforeTheHeadEnd) {
+  const std::string page = assemble_page(kDocument, {.live_reload = false, .ui_settings = R"({"zoom_fs":1.5})", .lazy = false}).text;
   const std::vector<std::string> parts = {
       std::string("window.__mdUiSettings={\"zoom_fs\":1.5};\r\n") + std::string(page_script(storage_seed)),
       std::string(page_script(shortcut_seed)),
@@ -111,14 +162,10 @@ TEST(AssemblePage, HeadBlockComesInOrderBeforeTheHeadEnd) {
       "window.__mdEditorJsUrl='/_editorjs/editor.js';window.__mdEditorJsVersion='2.0.31';",
       main_style_block(),
       "</head>",
-      "<body class=\"doc\">" + cached_script_block(chrome_skeleton) + "\n<p>a</p>",
+      "<body class=\"doc\">\n<p>a</p>",
   };
-  std::size_t previous = 0;
-  for (const std::string& part : parts) {
-    const std::size_t at = page.find(part, previous);
-    ASSERT_NE(at, std::string::npos) << part.substr(0, 60);
-    previous = at;
-  }
+  expect_in_order(page, parts);
+  EXPECT_EQ(page.find("/_page/"), std::string::npos);
 }
 
 TEST(AssemblePage, WithoutLiveReloadThereIsNoSkeletonNorEventStream) {
@@ -132,9 +179,10 @@ TEST(AssemblePage, WithoutLiveReloadThereIsNoSkeletonNorEventStream) {
 }
 
 TEST(AssemblePage, DocumentShapesDecideWhereScriptsGo) {
-  const std::string live = cached_script_block(live_reload);
-  const std::string skeleton = cached_script_block(chrome_skeleton);
-  const std::string titlebar_block = cached_script_block(titlebar);
+  const std::string live = shared_asset_element(SharedAsset::tab_first);  // the live-reload script first
+  const std::string skeleton = shared_asset_element(SharedAsset::chrome_skeleton);
+  const std::string titlebar_block = shared_asset_element(SharedAsset::tab_last);
+  const std::string main_style = shared_asset_element(SharedAsset::main_style);
 
   // A raw HTML block may carry its own "</body>" and "</head>": only the last and the first count.
   const std::string twice = assemble_page("<head></head><body><div></body></head></div></body>", {}).text;
@@ -142,7 +190,7 @@ TEST(AssemblePage, DocumentShapesDecideWhereScriptsGo) {
   EXPECT_EQ(twice.find(live), twice.rfind(live));
   EXPECT_LT(twice.find(live), twice.rfind("</body>"));
   EXPECT_GT(twice.find(live), twice.find("</div>"));
-  EXPECT_EQ(twice.find(main_style_block()), twice.rfind(main_style_block()));
+  EXPECT_EQ(twice.find(main_style), twice.rfind(main_style));
 
   // A head but no body end: the reload-only subscriber follows the events from the head; the script
   // list has no place.
@@ -155,8 +203,8 @@ TEST(AssemblePage, DocumentShapesDecideWhereScriptsGo) {
   // Neither: wrapped in a minimal page.
   const std::string fragment = assemble_page("<p>x</p>", {}).text;
   EXPECT_TRUE(fragment.starts_with("<!DOCTYPE html><html><head><meta charset=\"UTF-8\">"));
-  EXPECT_TRUE(fragment.ends_with(cached_script_block(lazy_stub) + "</body></html>"));
-  EXPECT_NE(fragment.find(main_style_block() + "</head><body>" + skeleton + "<p>x</p>" + live), std::string::npos);
+  EXPECT_TRUE(fragment.ends_with(titlebar_block + "</body></html>"));
+  EXPECT_NE(fragment.find(main_style + "</head><body>" + skeleton + "<p>x</p>" + live), std::string::npos);
   EXPECT_LT(fragment.find(live), fragment.find(titlebar_block));
 
   // An empty body: the skeleton after the start tag, then the scripts before the end tag.
@@ -176,7 +224,7 @@ TEST(AssemblePage, ValuesCannotEndTheirScriptAndEveryScriptOfOursCarriesTheNonce
   for (std::size_t at = stamped.find("<script"); at != std::string::npos; at = stamped.find("<script", at + 1)) {
     const std::string_view tag = std::string_view(stamped).substr(at, stamped.find('>', at) - at + 1);
     if (tag == "<script>" || tag == "<script nonce=\"guess\">") continue;  // the document's own
-    EXPECT_EQ(tag, "<script nonce=\"N0NCE\">");
+    EXPECT_TRUE(tag == "<script nonce=\"N0NCE\">" || tag.starts_with("<script nonce=\"N0NCE\" src=\"/_page/")) << tag;
     ++ours;
   }
   EXPECT_GT(ours, 5u);

@@ -9,6 +9,7 @@
 
 #include "config/paths.h"
 #include "pages/page_scripts.h"
+#include "pages/shared_assets.h"
 #include "renderer/render_pipeline.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
@@ -60,11 +61,14 @@ void expect_nonce_matches_policy(const HttpReply& reply) {
   EXPECT_TRUE(policy->ends_with("; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'"));
   EXPECT_EQ(reply.header("cache-control"), "no-store");
   EXPECT_EQ(reply.header("x-content-type-options"), "nosniff");
+  EXPECT_TRUE(std::regex_search(*policy, std::regex(" http://127\\.0\\.0\\.1:[0-9]+/_page/[ ;]")));
   std::size_t scripts = 0;
   for (std::size_t at = reply.body.find("<script"); at != std::string::npos; at = reply.body.find("<script", at + 1)) {
-    const std::string tag = "<script nonce=\"" + nonce[1].str() + "\">";
-    EXPECT_EQ(reply.body.compare(at, tag.size(), tag), 0)
-        << reply.body.substr(at, 60);
+    const std::string tag = "<script nonce=\"" + nonce[1].str() + "\"";
+    EXPECT_EQ(reply.body.compare(at, tag.size(), tag), 0) << reply.body.substr(at, 60);
+    EXPECT_TRUE(reply.body.compare(at + tag.size(), 1, ">") == 0 ||
+                reply.body.compare(at + tag.size(), 13, " src=\"/_page/") == 0)
+        << reply.body.substr(at, 80);
     ++scripts;
   }
   EXPECT_GT(scripts, 2u);
@@ -237,7 +241,9 @@ TEST_F(IndexPage, ALargePageCarriesItsFirstPieceAndTakesTheRestByGeneration) {
   EXPECT_NE(page.find(fmt::format("window.__mdLaterBody={};", generation)), std::string::npos);
   // Where the rest belongs, the first piece closed: before the scripts that follow the document.
   EXPECT_NE(page.find("\n</div>\n\r\n<script nonce="), std::string::npos);
-  EXPECT_LT(page.find(page_script(PageScript::later_body)), page.find(page_script(PageScript::live_reload)));
+  const std::size_t loader = page.find("src=\"/_page/later-body.js?v=");
+  ASSERT_NE(loader, std::string::npos);
+  EXPECT_LT(loader, page.find("src=\"/_page/tab-first.js?v="));
 
   const HttpReply later = get(page_of(tab->id) + fmt::format("&later={}", generation));
   ASSERT_EQ(later.status, 200u);
@@ -261,6 +267,23 @@ TEST_F(IndexPage, ALargePageCarriesItsFirstPieceAndTakesTheRestByGeneration) {
   const std::string preview = get(page_of(tab->id) + "&edit-preview=1").body;
   EXPECT_NE(preview.find(">Part 3000</h2>"), std::string::npos);
   EXPECT_EQ(preview.find("window.__mdLaterBody="), std::string::npos);
+}
+
+// What every page shares answers anyone, kept by the browser for good at the address that names its
+// digest and asked for again at any other.
+TEST_F(IndexPage, SharedAssetsAreKeptByTheBrowserAtTheirDigestsAddress) {
+  for (const std::string_view name : {"main.css", "tab-first.js", "strings.js"}) {
+    const auto file = shared_asset_file(name);
+    ASSERT_TRUE(file) << name;
+    const std::string address = "/_page/" + std::string(name) + "?v=";
+    const HttpReply kept = server.send({.method = "GET", .target = address + file->digest});
+    EXPECT_EQ(kept.status, 200u) << name;
+    EXPECT_EQ(kept.body, file->text);
+    EXPECT_EQ(kept.header("content-type"), std::string(file->content_type));
+    EXPECT_EQ(kept.header("cache-control"), "public, max-age=31536000, immutable");
+    EXPECT_EQ(server.send({.method = "GET", .target = address + "old"}).header("cache-control"), "no-cache");
+  }
+  EXPECT_EQ(server.send({.method = "GET", .target = "/_page/other.js"}).status, 404u);
 }
 
 // The page goes out in pieces: a HEAD names the same length without sending them, and the connection

@@ -21,12 +21,14 @@ std::string matched_path(const Router& router, std::string_view method, std::str
   return std::string(std::get<Router::Found>(match).route->path);
 }
 
+// The API's 117 routes and 123 handlers, and the tab pages' shared assets.
 TEST(RouteTable, MainTableCountsAndBodyLimits) {
   auto routes = main_routes();
-  ASSERT_EQ(routes.size(), 117u);
+  ASSERT_EQ(routes.size(), 118u);
+  EXPECT_EQ(routes.back().path, "/_page/:file");
   std::size_t handlers = 0;
   for (const auto& route : routes) handlers += route.methods == Methods::get_post ? 2 : 1;
-  EXPECT_EQ(handlers, 123u);
+  EXPECT_EQ(handlers, 124u);
   const std::map<std::string_view, std::size_t> own_limits = {
       {"/_export_image", 67108864}, {"/_edit/save", 134217728}, {"/_edit/render", 134217728}, {"/_edit/asset", 52428800}};
   for (std::size_t i = 0; i < routes.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "pages/later_body.h"
 #include "pages/page_scripts.h"
 #include "pages/script_text.h"
+#include "pages/shared_assets.h"
 #include "server/page_helpers.h"
 
 namespace quelto {
@@ -62,7 +63,7 @@ std::string fonts_block(const TabPageValues& v) {
 std::string later_body_block(const LaterBody& later, std::uint64_t generation) {
   std::string block = later.first_rest ? "\n</div>\n" : "";
   append_value_script(block, {"window.__mdLaterBody=", std::to_string(generation), ";"});
-  return block + cached_script_block(PageScript::later_body);
+  return block + shared_asset_element(SharedAsset::later_body);
 }
 
 }  // namespace
