@@ -11,9 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
 import { shownPlaces, startXScreen } from '../tests/e2e/x_screen.mjs';
-import { longDocument, summary } from './page_bench.mjs';
-import { startWatcher } from './screen_watcher.mjs';
-import { installProbe } from './tab_probe_extension.mjs';
+import { longDocument, startEye, summary } from './desktop_bench.mjs';
 
 const rounds = Number(process.argv[2] || 20);
 const DEADLINE = 180000;
@@ -53,6 +51,19 @@ setInterval(function () {
 }, 100);
 `;
 
+// Installs the reporter into the run's plugins folder, allowed to write into `reports`.
+function installProbe(roaming, reports) {
+  const id = 'bench-live-reload';
+  const dir = path.join(roaming, 'quelto', 'plugins', id);
+  fs.mkdirSync(dir, { recursive: true });
+  fs.mkdirSync(reports, { recursive: true });
+  fs.writeFileSync(path.join(dir, 'main.js'), PROBE);
+  fs.writeFileSync(path.join(dir, 'plugin.json'), JSON.stringify({
+    id, name: 'Live reload probe', version: '1.0.0', entry: 'main.js',
+    permissions: { fs: { dirs: [reports], mode: 'readwrite' }, ui: ['preview'] }
+  }));
+}
+
 // The document with a heading of the given name at `at` (a fraction of its lines).
 function documentWith(bytes, name, at) {
   const lines = longDocument({ bytes }).split('\n');
@@ -64,14 +75,14 @@ function documentWith(bytes, name, at) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-live-reload-bench-'));
 const screen = await startXScreen();
-const watcher = startWatcher(screen.display);
+const watcher = startEye(screen.display);
 const results = [];
 const loadBefore = os.loadavg()[0];
 try {
   for (const [label, bytes, at] of sizes) {
     const reports = path.join(work, `reports-${bytes}`);
     const folders = userFolders();
-    installProbe(folders.roaming, { id: 'bench-live-reload', name: 'Live reload probe', main: PROBE, reports });
+    installProbe(folders.roaming, reports);
     const file = path.join(work, `document-${bytes}.md`);
     const variants = { A: path.join(work, `A-${bytes}.md`), B: path.join(work, `B-${bytes}.md`) };
     for (const [name, variant] of Object.entries(variants)) fs.writeFileSync(variant, documentWith(bytes, name, at));

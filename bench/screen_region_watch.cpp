@@ -14,6 +14,9 @@
 //                               something else than the look before the click and HASH (a blank or
 //                               half-drawn frame); gives up after MS ms.
 //   until X Y W H HASH MS    -> as click, without the click: the time from the command
+//   copy X Y W H HASH MS FROM TO
+//                            -> as click, timed from writing FROM's bytes over the file TO in place
+//                               (as an editor saves), which this program does itself: no program starts
 //   key KEYS MS N (X Y W H SAME)xN
 //                            -> "keyed AT T1 .. TN": presses and releases the keys and looks at the N
 //                               rectangles; Ti from the key to the first look of rectangle i whose
@@ -35,6 +38,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -108,13 +113,21 @@ bool give_input(Display* display, const std::string& input) {
   return true;
 }
 
+// Written in place, as an editor writes a file it saves.
+void copy_over(const std::string& from, const std::string& to) {
+  std::ifstream source(from, std::ios::binary);
+  std::ofstream target(to, std::ios::binary | std::ios::trunc);
+  target << source.rdbuf();
+}
+
 // The input goes to the X server the moment it is stamped: no program is started for it, whose start
 // would count as the user's time.
-std::string click_until(Display* display, const Rect& rect, std::uint64_t wanted, double timeout_ms, bool click) {
+std::string act_until(Display* display, const Rect& rect, std::uint64_t wanted, double timeout_ms,
+                      const std::function<void()>& act) {
   const auto before = look(display, rect);
   const double wall = wall_ms();
   const auto start = Clock::now();
-  if (click) give_input(display, "button");
+  act();
   double changed = -1;
   long polls = 0;
   long between = 0;
@@ -249,11 +262,18 @@ std::string answer(Display* display, const std::string& line) {
     words >> ms;
     return words ? looks(display, rect, ms) : "error: " + line;
   }
-  if (command == "click" || command == "until") {
+  if (command == "click" || command == "until" || command == "copy") {
     std::uint64_t wanted = 0;
     double timeout_ms = 0;
+    std::string from, to;
     words >> wanted >> timeout_ms;
-    return words ? click_until(display, rect, wanted, timeout_ms, command == "click") : "error: " + line;
+    if (command == "copy") words >> from >> to;
+    if (!words) return "error: " + line;
+    const auto act = [&] {
+      if (command == "click") give_input(display, "button");
+      if (command == "copy") copy_over(from, to);
+    };
+    return act_until(display, rect, wanted, timeout_ms, act);
   }
   if (command == "watch") {
     double max_ms = 0, min_ms = 0, still_ms = 0;
