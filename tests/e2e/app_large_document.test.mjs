@@ -9,7 +9,7 @@ import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
-import { instanceToken, postPath, startApp, userFolders, waitFor } from './app_harness.mjs';
+import { instanceToken, postPath, programEnv, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
 import { startXScreen } from './x_screen.mjs';
 import { screenPixels } from './xwd_png.mjs';
 
@@ -126,8 +126,10 @@ test('on an X screen: a 50 MB document opened beside others keeps the window sho
         }
       })();
 
-      assert.equal((await postPath(app, token, '/_tabs/open', files[2])).status, 200);
+      // As a user opens it: a second start hands it over, and asks for the window to the front.
       const opened = Date.now();
+      const second = spawnProgram(process.env.QUELTO_BINARY, [files[2]], programEnv(folders, { DISPLAY: screen.display, PORT: '0' }));
+
       // Clicks in turn on the other small tab and on the large one, from whichever page shows the
       // strip: one on a small tab completes its switch, one on the large tab reaches the window.
       const targets = [{ tab: 2, index: 1 }, { tab: 3, index: 2 }, { tab: 1, index: 0 }, { tab: 3, index: 2 }];
@@ -137,13 +139,17 @@ test('on an X screen: a 50 MB document opened beside others keeps the window sho
         assert.ok(Date.now() - opened < 240000, 'the large document was shown within four minutes');
         await settle(1200);
         const { tab, index } = targets[turn % targets.length];
-        const done = tab === 3 ? `ActivateTab tab 3\n` : switchedTo(tab);
-        const before = count(done);
+        // Acted on: the program has the click. A small tab's switch must then also complete; how
+        // long that takes rests on the incoming page's paint on a busy machine, not on the strip.
+        const acted = `ActivateTab tab ${tab}\n`;
+        const done = tab === 3 ? acted : switchedTo(tab);
+        const [actedBefore, doneBefore] = [count(acted), count(done)];
         const clicked = Date.now();
         click(stripItem(index));
-        await waitFor(() => count(done) > before, { what: `the click on tab ${tab}`, timeout: 60000 });
+        await waitFor(() => count(acted) > actedBefore, { what: `the click on tab ${tab}`, timeout: 60000 });
         const took = Date.now() - clicked;
         if (took > CLICK_DEADLINE) slow.push(`tab ${tab} at +${clicked - opened} ms took ${took} ms`);
+        await waitFor(() => count(done) > doneBefore, { what: `the switch to tab ${tab}`, timeout: 60000 });
         if (!firstScreen && count(switchedTo(3)) > 0) firstScreen = Date.now();
       }
       // The large tab shown once more, from another: its first screen as it stays.
@@ -154,6 +160,7 @@ test('on an X screen: a 50 MB document opened beside others keeps the window sho
         await waitFor(() => count(switchedTo(tab)) > before, { what: `tab ${tab} shown at the end`, timeout: START_DEADLINE });
       }
       pictures.c = await still();
+      assert.equal((await second.exited).code, 0, `the second start: ${second.output.stderr}`);
       watching = false;
       await watch;
 

@@ -123,7 +123,11 @@ class ChromiumContext final : public WebContext {
 
   void set_window_frame(WindowFrame frame) override {
     const WindowState previous = std::exchange(shared_->frame, frame).state;
-    for (auto* view : shared_->views) view->apply_frame(previous);
+    // A view shown below another (a tab taking over) stays below it: raised last, the other would
+    // show the incoming page before it has painted (another start bringing the window forward).
+    for (const bool below : {false, true})
+      for (auto* view : shared_->views)
+        if (view->below() == below) view->apply_frame(previous);
   }
 
   void set_window_decoration(const WindowDecoration& decoration) override {

@@ -196,6 +196,7 @@ void ChromiumView::navigate(const std::string& url) {
 // queue more window commands ahead of the switch the browser is busy with. Its page takes the size
 // at once (see emulate_hidden_size); its window takes it once shown.
 void ChromiumView::set_visible(bool visible) {
+  below_ = false;
   if (visible == visible_ && !visible) return;
   visible_ = visible;
   place_window();
@@ -211,6 +212,8 @@ bool ChromiumView::show_below(WebView& upper) {
   const bool under = chromium != nullptr && chromium->visible_;
   const bool raised_first = under && !shared_->window_manager;
   if (raised_first) chromium->command("Page.bringToFront", Json::object());
+  if (under) chromium->below_ = false;
+  below_ = under;
   visible_ = true;
   under_ = under;  // raised under a window manager, it is raised in the lower layer
   place_window(!raised_first);
@@ -277,7 +280,7 @@ void ChromiumView::apply_color_scheme() {
   command("Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared_->scheme)}});
 }
 
-void ChromiumView::apply_frame(WindowState previous) { place_window(true, previous == WindowState::minimized); }
+void ChromiumView::apply_frame(WindowState previous) { place_window(!below_, previous == WindowState::minimized); }
 
 // The view's window follows the main window: the shown one takes the window's state and place,
 // hidden ones are parked. Under a window manager the shown window is minimized where it is: the

@@ -73,6 +73,9 @@ class ChromiumView final : public WebView {
   void apply_color_scheme();
   // `previous`: the state the window was in before this frame, as set or as the user left it.
   void apply_frame(WindowState previous);
+  // Shown below another view (a tab taking over once its page has painted): a new frame places its
+  // window without raising it, after the upper one.
+  bool below() const { return below_; }
 
  private:
   void command(const std::string& method, DevToolsClient::Json params);
@@ -104,6 +107,7 @@ class ChromiumView final : public WebView {
   // Moved away or minimized by the program: where its window stands then is no user's doing (on a
   // bare X server the browser reads a window parked off the screen as a normal one).
   bool parked_ = false;
+  bool below_ = false;      // see below()
   // Counts the program's placements of the window; a restore still under way belongs to the latest.
   std::uint64_t placement_ = 0;
   bool restoring_ = false;  // the window is on its way back: what it reads meanwhile is no user's doing
