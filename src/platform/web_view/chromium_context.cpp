@@ -123,11 +123,14 @@ class ChromiumContext final : public WebContext {
 
   void set_window_frame(WindowFrame frame) override {
     const WindowState previous = std::exchange(shared_->frame, frame).state;
-    // A view shown below another (a tab taking over) stays below it: raised last, the other would
-    // show the incoming page before it has painted (another start bringing the window forward).
+    // A view shown below another that is still shown (a tab taking over) stays below it: raised
+    // last, it would show the incoming page before it has painted (another start bringing the
+    // window forward). Once it is the only one shown, it comes to the front like any other.
+    const bool covered =
+        std::ranges::any_of(shared_->views, [](const ChromiumView* view) { return view->visible() && !view->below(); });
     for (const bool below : {false, true})
       for (auto* view : shared_->views)
-        if (view->below() == below) view->apply_frame(previous);
+        if (view->below() == below) view->apply_frame(previous, !(below && covered));
   }
 
   void set_window_decoration(const WindowDecoration& decoration) override {

@@ -280,7 +280,7 @@ void ChromiumView::apply_color_scheme() {
   command("Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared_->scheme)}});
 }
 
-void ChromiumView::apply_frame(WindowState previous) { place_window(!below_, previous == WindowState::minimized); }
+void ChromiumView::apply_frame(WindowState previous, bool raise) { place_window(raise, previous == WindowState::minimized); }
 
 // The view's window follows the main window: the shown one takes the window's state and place,
 // hidden ones are parked. Under a window manager the shown window is minimized where it is: the

@@ -71,10 +71,10 @@ class ChromiumView final : public WebView {
 
   // Context-wide settings that reach every view.
   void apply_color_scheme();
-  // `previous`: the state the window was in before this frame, as set or as the user left it.
-  void apply_frame(WindowState previous);
-  // Shown below another view (a tab taking over once its page has painted): a new frame places its
-  // window without raising it, after the upper one.
+  // `previous`: the state the window was in before this frame, as set or as the user left it;
+  // `raise`: the window comes to the front once placed.
+  void apply_frame(WindowState previous, bool raise);
+  // Shown below another view (a tab taking over once its page has painted).
   bool below() const { return below_; }
 
  private:
