@@ -114,8 +114,10 @@ test('a hidden tab catches up when shown: the strip, the language, the fonts; th
       window.__mdSetWordcountEnabled(true);
       await fetch('/_font_config', { method: 'POST', headers: { 'content-type': 'application/json' },
         body: JSON.stringify({ md_font: 'DejaVu Serif' }) });
-      await fetch('/api/lang', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ lang: 'de' }) });
     });
+    // The language change reloads every page, this one too, and may do so before its answer arrives:
+    // asked from inside the page, the reload could end the very evaluation that asked.
+    assert.equal((await post('/api/lang', { lang: 'de' })).status, 200);
     await shownThird.waitForFunction(() => window.__lang === 'de', null, { timeout: DEADLINE });
     await show('/_tabs/activate', first, 1);
     await hidden.waitForFunction(() => window.__lang === 'de' && document.getElementById('__md_wordcount'), null, { timeout: DEADLINE });
