@@ -116,8 +116,15 @@ void Writer::fail(std::string message) {
 
 void Writer::quoted(std::string_view text) {
   if (!is_valid_utf8(text)) fail("text contains invalid UTF-8");
+  out_.reserve(out_.size() + text.size() + 2);
   out_ += '"';
-  for (const char c : text) {
+  // Runs of bytes that need no escape are appended whole: a text may be megabytes long.
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(text.substr(run, at - run));
+    run = at + 1;
     switch (c) {
       case '"': out_ += "\\\""; break;
       case '\\': out_ += "\\\\"; break;
@@ -126,14 +133,10 @@ void Writer::quoted(std::string_view text) {
       case '\n': out_ += "\\n"; break;
       case '\r': out_ += "\\r"; break;
       case '\t': out_ += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out_ += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
-        } else {
-          out_ += c;
-        }
+      default: out_ += fmt::format("\\u{:04x}", c);
     }
   }
+  out_.append(text.substr(run));
   out_ += '"';
 }
 

@@ -86,6 +86,26 @@ TEST(DescribeFound, HeldValuesAreNamedAsTheReaderNamesThem) {
                                              "floating point `100000000000000000000.0`", R"(string "a\"b")", "sequence", "map"}));
 }
 
+TEST(Writer, StringsEscapeOnlyWhatJsonRequires) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", R"("")"},
+      {"plain é text", R"("plain é text")"},
+      {"\"at the start", R"("\"at the start")"},
+      {"at the end\\", R"("at the end\\")"},
+      {"\n", R"("\n")"},
+      {"a\tb\r\nc\b\f", R"("a\tb\r\nc\b\f")"},
+      {std::string("two\x01\x1f\0", 6), R"("two\u0001\u001f\u0000")"},
+      {"\x7f~", "\"\x7f~\""},
+  };
+  for (const auto& [text, written] : cases) {
+    SCOPED_TRACE(written);
+    json::Writer writer(json::Layout::compact);
+    writer.string(text);
+    EXPECT_FALSE(writer.failure());
+    EXPECT_EQ(writer.take(), written);
+  }
+}
+
 TEST(Writer, TextThatIsNotUtf8FailsTheWrite) {
   const LivePushRequest bad_value{.path = "a\xFF.md", .content = ""};
   EXPECT_EQ(json::to_json_compact(bad_value).error(), "text contains invalid UTF-8");

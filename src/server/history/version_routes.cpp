@@ -5,6 +5,7 @@
 #include <utility>
 #include <nlohmann/json.hpp>
 
+#include "json/writer.h"
 #include "server/bodies/edit_bodies.h"
 #include "server/decimal.h"
 #include "server/history/version_jobs.h"
@@ -57,6 +58,21 @@ Response list_answer(const VersionListing& listing, bool paged) {
   return json_answer(200, answer);
 }
 
+// A version's text is written into the answer directly: it may be megabytes, which a JSON value
+// would copy twice more before writing it out.
+Response content_answer(std::string text) {
+  // A version kept in another encoding still answers, with its ill-formed bytes replaced.
+  if (!is_valid_utf8(text)) text = utf8_lossy(text);
+  json::Writer answer(json::Layout::compact);
+  answer.begin_object();
+  answer.key("ok");
+  answer.boolean(true);
+  answer.key("text");
+  answer.string(text);
+  answer.end_object();
+  return Response::json(200, answer.take());
+}
+
 Response failure(std::string_view error) { return json_answer(200, {{"error", error}, {"ok", false}}); }
 
 Response done_or_failure(const std::expected<void, std::string>& done) { return done ? kOk : failure(done.error()); }
@@ -95,9 +111,8 @@ void bind_version_routes(Router& router, const std::shared_ptr<AppState>& state,
   router.bind("POST", "/_versions/content", on_blocking_pool(runtime, with_body<VersionIdRequest>(
       [=](Request&&, VersionIdRequest body, Reply reply) {
         answer_guarded(reply, [&] {
-          const auto content = version_content_job(store(), body.id);
-          // A version kept in another encoding still answers, with its ill-formed bytes replaced.
-          return content ? json_answer(200, {{"ok", true}, {"text", utf8_lossy(*content)}}) : no_version("");
+          auto content = version_content_job(store(), body.id);
+          return content ? content_answer(std::move(*content)) : no_version("");
         }, no_version);
       })));
   router.bind("POST", "/_versions/note", on_blocking_pool(runtime, with_body<VersionNoteRequest>(
