@@ -118,6 +118,7 @@ try {
       const response = await fetch('/_versions/content', {
         method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ id: version })
       });
+      const headed = performance.now();
       const body = await response.text();
       const answered = performance.now();
       const text = JSON.parse(body).text;
@@ -127,7 +128,7 @@ try {
       const shown = window.__mdUi.viewer({ name: 'version', stage: pre });
       const painted = await new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()))));
       shown.close();
-      return { answer: answered - start, parse: parsed - answered, pre: painted - parsed, length: text.length };
+      return { answer: answered - start, headers: headed - start, parse: parsed - answered, pre: painted - parsed, length: text.length };
     }, id));
   }
 
@@ -139,8 +140,8 @@ try {
   console.log(`  the whole list in one answer: ${ms(whole.answer)} to answer, ${ms(whole.parse)} to parse, ` +
     `${(whole.bytes / 1048576).toFixed(1)} MB, ${whole.rows.toLocaleString('en')} versions`);
   console.log(`  View of the 5 MB version, click to its text painted: ${ms(median(views))}`);
-  console.log(`    of which the content route answers in ${ms(median(parts.map((p) => p.answer)))}, ` +
-    `its JSON parses in ${ms(median(parts.map((p) => p.parse)))}`);
+  console.log(`    of which the content route answers in ${ms(median(parts.map((p) => p.answer)))} ` +
+    `(its headers in ${ms(median(parts.map((p) => p.headers)))}), its JSON parses in ${ms(median(parts.map((p) => p.parse)))}`);
   console.log(`    the text in a <pre> instead of the source view: ${ms(median(parts.map((p) => p.pre)))} to paint`);
 } finally {
   await browser.close();
