@@ -60,10 +60,6 @@ bool DevToolsClient::Watch::expired() {
   return true;
 }
 
-namespace {
-
-}  // namespace
-
 std::expected<std::shared_ptr<DevToolsClient>, std::string> DevToolsClient::start(
     const std::filesystem::path& program, const std::vector<std::string>& arguments, PostToMain post,
     std::function<void(std::string)> on_browser_exit) {
