@@ -114,6 +114,10 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         const placed = placeOf(screen.display, shown);
         const shownPage = await waitFor(() => run.browser.contexts().flatMap((c) => c.pages())
           .find((p) => new URL(p.url()).searchParams.get('tab') === '2'), { what: 'the second tab page', timeout: START_DEADLINE });
+        // One title bar: the window manager's frame carries the title and the window buttons, the
+        // page's bar none of them.
+        assert.deepEqual(await shownPage.evaluate(() => ['#__md_tb_title', '#__md_tb_min', '#__md_tb_max', '#__md_tb_close']
+          .filter((selector) => document.querySelector(selector)?.offsetParent)), []);
         // Each switch lists the incoming tab's window alone, shows it where the main window is (a
         // window brought back from the minimized state included), and it stays there.
         const switches = (tab) => run.app.output.stderr.split(`交接完成（painted）→ tab ${tab}\n`).length - 1;

@@ -112,6 +112,9 @@ describe('the reader on an X screen', { concurrency: 1, skip: !xvfb && 'Xvfb or 
       await waitFor(() => shownPlaces(screen.display).length === 1, { what: 'the window', timeout: START_DEADLINE });
       await sleep(1000);
       assert.equal(shownPlaces(screen.display).length, 1, 'one window');
+    } catch (error) {
+      for (const run of runs) error.message += `\n--- a start's stderr ---\n${run.output.stderr.slice(-3000)}`;
+      throw error;
     } finally {
       for (const run of runs) if (!run.ended()) run.child.kill('SIGKILL');
       await Promise.all(runs.map((run) => run.exited));
@@ -126,6 +129,9 @@ describe('the reader on an X screen', { concurrency: 1, skip: !xvfb && 'Xvfb or 
       await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null, { timeout: START_DEADLINE });
       await waitFor(() => shownPlaces(screen.display).length === 1, { what: 'the window', timeout: START_DEADLINE });
       const placed = shownPlaces(screen.display);
+      // With no frame around the window, the page's bar carries the window buttons.
+      assert.deepEqual(await run.page.evaluate(() => ['#__md_tb_min', '#__md_tb_max', '#__md_tb_close']
+        .filter((selector) => document.querySelector(selector)?.offsetParent)), ['#__md_tb_min', '#__md_tb_max', '#__md_tb_close']);
       await run.page.evaluate(() => window.ipc.postMessage('titlebar:min'));
       await waitFor(() => shownPlaces(screen.display).length === 0, { what: 'the window minimised', timeout: START_DEADLINE });
       // Nothing on a bare X server can bring it back but the program: a second start of the
