@@ -25,8 +25,10 @@ using namespace std::chrono_literals;
 using Json = DevToolsClient::Json;
 
 constexpr auto close_grace = 3s;
-// A new window shows its marker title within a frame or two; a loaded machine may take longer.
-constexpr auto marker_timeout = 3s;
+// A new window shows its marker title within a frame or two. A loaded machine may take many seconds,
+// waited for while the browser keeps working on it; a desktop that never shows the title (the
+// browser idle meanwhile) is given up on after a few.
+constexpr Patience marker_patience{.stall = 5s, .ceiling = 60s};
 
 // On a desktop the browser starts with one app-mode window (no tab strip, no address bar), kept
 // minimized; every view is a popup of it, which is an app window too. The anchor moves to
@@ -210,6 +212,13 @@ class ChromiumContext final : public WebContext {
     return event->value("targetInfo", Json::object()).value("targetId", std::string());
   }
 
+  bool await_marker(long long window_id) {
+    DevToolsClient::Watch watch(*shared_->client, marker_patience);
+    while (!hints_->await_window(window_id, DevToolsClient::Watch::slice))
+      if (watch.expired()) return false;
+    return true;
+  }
+
   // A page target attached through its own session, in a window of its own.
   std::expected<PageTarget, std::string> new_page(std::expected<std::string, std::string> target) {
     if (!target) return std::unexpected(target.error());
@@ -226,7 +235,7 @@ class ChromiumContext final : public WebContext {
     // never recognised only stays in the desktop's lists.
     if (hints_) {
       show_marker_title(page.session_id, page.window_id);
-      if (!hints_->await_window(page.window_id, marker_timeout) && options_.on_error)
+      if (!await_marker(page.window_id) && options_.on_error)
         options_.on_error("the desktop did not show the new window's marker title");
     }
     return page;
