@@ -144,8 +144,10 @@ describe('the program under the fake platform', { concurrency: 1 }, () => {
       assert.equal(reload.status, 200);
       const page = await (await app.fetch('/?tab=1')).text();
       assert.match(page, /<body style="color:red; padding:40px;">/);
-      assert.ok(page.includes(`无法读取文件: ${work}/&lt;b&gt;&amp;x.md`), page);
+      // Said in the interface language; the log keeps its own line.
+      assert.ok(page.includes(`Cannot read the file: ${work}/&lt;b&gt;&amp;x.md`), page);
       assert.ok(!page.includes('<b>&x.md'));
+      assert.ok(app.output.stderr.includes(`无法读取文件: ${work}/<b>&x.md`), app.output.stderr);
     } finally {
       await app.stop();
       folders.remove();
