@@ -153,8 +153,8 @@ try {
   console.log(`saving and exporting a document of ${(text.length / 1024).toFixed(0)} KiB with ${IMAGES} images of 50 KB,`);
   console.log(`real clicks and keys, Xvfb, nothing attached; load average ${loadBefore} before, ${loadAverage()} after, on ${os.cpus().length} cores:`);
   console.log(`  export HTML: click on the item to the Save As dialog on screen ${summary(toDialog)}`);
-  console.log(`               Enter in the dialog to the file whole on the disk ${summary(toWritten)}   goal: under 300 ms`);
-  console.log(`  save (Ctrl+S in the split editor): to the new bytes on the disk ${summary(toDisk)}   goal: under 20 ms`);
+  console.log(`               Enter in the dialog to the file whole on the disk ${summary(toWritten)}   goal (the route's): under 300 ms`);
+  console.log(`  save (Ctrl+S in the split editor): to the new bytes on the disk ${summary(toDisk)}   goal (the route's): under 20 ms`);
   console.log(`                                     to the "saved" toast on screen ${summary(toToast)}`);
 } catch (error) {
   if (app) error.message += `\n--- quelto stderr ---\n${app.app.output.stderr.slice(-3000)}`;
