@@ -20,6 +20,15 @@ std::filesystem::path temporary_name(const std::filesystem::path& target, int nu
   return target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(number);
 }
 
+// The id of a process that has ended: the writer of a temporary file that is gone.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  EXPECT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
 TEST(AtomicWrite, CreatesTheFolderAndReplacesTheTargetWhole) {
   TempDir dir;
   TempFileCounter counter;
@@ -92,11 +101,7 @@ TEST(AtomicWrite, ALinkedTargetIsReplacedWhereItPointsAndStaysALink) {
 
 TEST(AtomicWrite, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
   TempDir dir;
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ASSERT_GT(child, 0);
-  ::waitpid(child, nullptr, 0);
-  const std::string dead = std::to_string(child);
+  const std::string dead = std::to_string(ended_process());
   const std::string alive = std::to_string(::getpid());
   const auto path = [&](const std::string& name) { return dir.path() / name; };
   for (const std::string& name : {"config.json.tmp." + dead + ".0", "library.json.tmp." + dead + ".17",
@@ -119,11 +124,7 @@ TEST(AtomicWrite, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
 // start-up clean-up looks: the document's next save takes its own away, and nothing else.
 TEST(AtomicWrite, ADocumentsSaveRemovesTheTemporaryCopiesItsKilledSavesLeft) {
   TempDir dir;
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ASSERT_GT(child, 0);
-  ::waitpid(child, nullptr, 0);
-  const std::string dead = std::to_string(child);
+  const std::string dead = std::to_string(ended_process());
   const std::string alive = std::to_string(::getpid());
   const auto path = [&](const std::string& name) { return dir.path() / name; };
   const std::string gone[] = {"big.md.tmp." + dead + ".0", "big.md.tmp." + dead + ".6"};
