@@ -431,7 +431,7 @@
     var s = {
       layout: layout, path: answer.path || '', disk: answer.content, saved: null, stamp: stampOf(answer),
       saving: Promise.resolve(true), previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0,
-      editorQuietUntil: 0, cancelled: false, hugeNoticeShown: false, editor: null, readingScroll: window.scrollY
+      editorQuietUntil: 0, cancelled: false, closing: false, hugeNoticeShown: false, editor: null, readingScroll: window.scrollY
     };
     session = s;
     document.documentElement.classList.add('__md_split_on');  // hides the reading view's blocks
@@ -511,7 +511,14 @@
   window.__mdEditingActive = function () { return !!session; };
   window.__mdEditFlush = function () {
     var s = session;
-    return s && dirty(s) ? save(s, { final: true, keepalive: true }) : undefined;
+    if (!s || !dirty(s)) return undefined;
+    // The tab or window waits for this save: the preview, which shows the editor's text already, is
+    // not drawn again for the save's echo (a large text would hold the page's thread, and the answer).
+    s.closing = true;
+    return save(s, { final: true, keepalive: true }).then(function (saved) {
+      s.closing = false;
+      return saved;
+    });
   };
 
   // Closing the window over unsaved text is refused at first: the host then closes it as its close
@@ -559,7 +566,7 @@
         if (!dirty(s)) takeDisk(s, theirs);
         else ui.toast(t('liveEdit.externalChange'), null, 4000);
       });
-      updatePreview(s);
+      if (!s.closing) updatePreview(s);
       return true;
     }
     if (text === 're-render') {
