@@ -13,7 +13,7 @@ import path from 'node:path';
 import { tempDir } from '../tests/e2e/harness.mjs';
 import { runAttached } from '../tests/e2e/app_harness.mjs';
 import { managedClients, startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
-import { longDocument } from './page_bench.mjs';
+import { longDocument } from './desktop_bench.mjs';
 
 const runs = Number(process.argv[2] || 3);
 const sizes = (process.argv[3] || '1,10,50').split(',').map(Number);

@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, openTabPage, startServer, tempDir } from '../tests/e2e/harness.mjs';
-import { longDocument } from './page_bench.mjs';
+import { longDocument } from './desktop_bench.mjs';
 
 const versions = Number(process.argv[2] || 200000);
 const runs = Number(process.argv[3] || 5);
