@@ -129,7 +129,7 @@ class ChromiumContext final : public WebContext {
     // last, it would show the incoming page before it has painted (another start bringing the
     // window forward). Once it is the only one shown, it comes to the front like any other.
     const bool covered =
-        std::ranges::any_of(shared_->views, [](const ChromiumView* view) { return view->visible() && !view->below(); });
+        std::ranges::any_of(shared_->views, [](const ChromiumView* view) { return !view->lowered(); });
     for (const bool below : {false, true})
       for (auto* view : shared_->views)
         if (view->below() == below) view->apply_frame(previous, !(below && covered));

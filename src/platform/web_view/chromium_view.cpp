@@ -196,7 +196,7 @@ void ChromiumView::navigate(const std::string& url) {
 // queue more window commands ahead of the switch the browser is busy with. Its page takes the size
 // at once (see emulate_hidden_size); its window takes it once shown.
 void ChromiumView::set_visible(bool visible) {
-  below_ = false;
+  under_ = false;
   if (visible == visible_ && !visible) return;
   visible_ = visible;
   place_window();
@@ -212,8 +212,7 @@ bool ChromiumView::show_below(WebView& upper) {
   const bool under = chromium != nullptr && chromium->visible_;
   const bool raised_first = under && !shared_->window_manager;
   if (raised_first) chromium->command("Page.bringToFront", Json::object());
-  if (under) chromium->below_ = false;
-  below_ = under;
+  if (under) chromium->under_ = false;
   visible_ = true;
   under_ = under;  // raised under a window manager, it is raised in the lower layer
   place_window(!raised_first);

@@ -57,7 +57,7 @@ class ChromiumView final : public WebView {
   void navigate(const std::string& url) override;
   void set_visible(bool visible) override;
   bool visible() const override { return visible_; }
-  // Not on top: hidden, or shown under another view until it takes over.
+  // Not on top: hidden, or shown below another view.
   bool lowered() const { return !visible_ || under_; }
   bool show_below(WebView& upper) override;
   void set_bounds(PixelRect bounds) override;
@@ -74,8 +74,9 @@ class ChromiumView final : public WebView {
   // `previous`: the state the window was in before this frame, as set or as the user left it;
   // `raise`: the window comes to the front once placed.
   void apply_frame(WindowState previous, bool raise);
-  // Shown below another view (a tab taking over once its page has painted).
-  bool below() const { return below_; }
+  // Shown below another view (a tab taking over once its page has painted), until it is focused,
+  // shown or hidden again, or another view is shown below it.
+  bool below() const { return under_; }
 
  private:
   void command(const std::string& method, DevToolsClient::Json params);
@@ -103,11 +104,10 @@ class ChromiumView final : public WebView {
   bool visible_;
   std::optional<PageSize> emulated_size_;  // the page's size while the view is hidden
   bool minimized_ = false;  // hidden under a window manager: its window is minimized
-  bool under_ = false;  // shown under another view and not focused since
+  bool under_ = false;  // see below()
   // Moved away or minimized by the program: where its window stands then is no user's doing (on a
   // bare X server the browser reads a window parked off the screen as a normal one).
   bool parked_ = false;
-  bool below_ = false;      // see below()
   // Counts the program's placements of the window; a restore still under way belongs to the latest.
   std::uint64_t placement_ = 0;
   bool restoring_ = false;  // the window is on its way back: what it reads meanwhile is no user's doing
