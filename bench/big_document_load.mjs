@@ -16,7 +16,8 @@
 // see browser_trace.mjs): the tasks of each page's main thread over 50 ms while the big document
 // loads are listed per page. The figures of a traced run carry the tracing's own cost.
 //   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace]
-// (BENCH_BIG_MB: another size; BENCH_SHOTS: a folder for a picture of the screen at each end point not seen)
+// (BENCH_BIG_MB: another size; BENCH_AFTER_READY_S: clicks go on this long after ready, 2 s unless set;
+// BENCH_SHOTS: a folder for a picture of the screen at each end point not seen)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -32,6 +33,7 @@ const shots = process.env.BENCH_SHOTS;  // a folder for a picture of the screen 
 const runs = (process.argv.slice(2).find((argument) => !argument.startsWith('--')) || 'shown,hidden').split(',');
 const BIG_BYTES = Number(process.env.BENCH_BIG_MB || 50) * 1024 * 1024;
 const SEEN_TIMEOUT_MS = 5000;
+const AFTER_READY_MS = Number(process.env.BENCH_AFTER_READY_S || 2) * 1000;
 const FIRST_SCREEN_TIMEOUT_MS = 600000;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-big-bench-'));
@@ -94,14 +96,14 @@ async function measuredRun(kind, layout) {
       result.firstScreen = answer.startsWith('seen') ? Math.round(at + seen - openedAt) : null;
       if (result.firstScreen === null && shots) captureScreen(screen.display, path.join(shots, `${kind}-first-screen-not-seen.png`));
       let readyAt = null;
-      for (let i = 0; readyAt === null || Date.now() < readyAt + 2000; i++) {
+      for (let i = 0; readyAt === null || Date.now() < readyAt + AFTER_READY_MS; i++) {
         await clickFor(i % 2 ? BIG : READING, result.clicks);
         if (readyAt === null && ready()) readyAt = Date.now();
       }
       result.ready = readyAt - openedAt;
     } else {
       let readyAt = null;
-      for (let i = 0; readyAt === null || Date.now() < readyAt + 2000; i++) {
+      for (let i = 0; readyAt === null || Date.now() < readyAt + AFTER_READY_MS; i++) {
         await clickFor(i % 2 ? READING : OTHER, result.clicks);
         if (readyAt === null && ready()) readyAt = Date.now();
       }
@@ -109,7 +111,7 @@ async function measuredRun(kind, layout) {
       for (let i = 0; i < 10; i++) await clickFor(i % 2 ? READING : BIG, result.afterReady);
     }
     await secondStart.exited;
-    if (tracing) result.tasks = longTasks(await tracing.stop(), openedMicros, openedMicros + (result.ready + 2000) * 1000);
+    if (tracing) result.tasks = longTasks(await tracing.stop(), openedMicros, openedMicros + (result.ready + AFTER_READY_MS) * 1000);
     return result;
   } finally {
     await run.stop();
@@ -133,9 +135,9 @@ try {
     console.log(`  ${r.kind}: the big tab ready ${(r.ready / 1000).toFixed(1)} s after the second start`);
     if (r.kind === 'shown') {
       console.log(`    second start to the big document's first screen: ${r.firstScreen === null ? 'not seen' : `${r.firstScreen} ms`}   goal: under 2 s`);
-      console.log(`    clicks on the strip (reading tab and big tab in turn) until 2 s after ready: ${summary(r.clicks)}`);
+      console.log(`    clicks on the strip (reading tab and big tab in turn) until ${AFTER_READY_MS / 1000} s after ready: ${summary(r.clicks)}`);
     } else {
-      console.log(`    clicks on the strip (the two other tabs) until 2 s after the big tab is ready: ${summary(r.clicks)}`);
+      console.log(`    clicks on the strip (the two other tabs) until ${AFTER_READY_MS / 1000} s after the big tab is ready: ${summary(r.clicks)}`);
       console.log(`    then the big tab and back: ${summary(r.afterReady)}`);
     }
     console.log(`    clicks not answered on screen within ${SEEN_TIMEOUT_MS} ms (counted at that): ${r.missed}   goal: p95 under 100 ms`);
