@@ -18,8 +18,14 @@ PageVersion SharedPage::version() const {
 
 void SharedPage::set(std::string text) {
   auto replaced = std::make_shared<const std::string>(std::move(text));
+  // The same text again (a render of an unchanged file) is the same page: a page sent from it still
+  // takes its later parts, rather than loading a second time. Compared outside the lock: it may be
+  // tens of megabytes.
+  const auto current = get();
+  const bool same = *replaced == *current;
   {
     std::lock_guard lock(mutex_);
+    if (same && text_ == current) return;
     text_.swap(replaced);
     ++generation_;
   }

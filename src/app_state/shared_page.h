@@ -30,7 +30,7 @@ class SharedPage {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const std::string> text_;
-  std::uint64_t generation_ = 1;  // counts the texts set, the first included
+  std::uint64_t generation_ = 1;  // counts the distinct texts set in turn, the first included
 };
 
 }  // namespace quelto

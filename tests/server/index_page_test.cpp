@@ -260,6 +260,10 @@ TEST_F(IndexPage, ALargePageCarriesItsFirstPieceAndTakesTheRestByGeneration) {
   }
 
   EXPECT_EQ(get(page_of(tab->id) + "&later=x").status, 400u);
+  // The same text rendered again (the file touched, the document handed over once more) leaves the
+  // page whole: it must not load a second time.
+  tab->html.set(render_markdown_str(markdown).value());
+  EXPECT_EQ(get(page_of(tab->id) + fmt::format("&later={}", generation)).status, 200u);
   tab->html.set(render_markdown_str(markdown + "more\n").value());
   EXPECT_EQ(get(page_of(tab->id) + fmt::format("&later={}", generation)).status, 409u);
 
