@@ -7,18 +7,26 @@
 #include "config/resolved_document.h"
 #include "entry/command_line.h"
 #include "entry/desktop_handover.h"
-#include "entry/entry_operations.h"
 #include "entry/exit_code.h"
 #include "entry/special_modes.h"
 #include "entry/startup_preparation.h"
+#include "entry/welcome_start.h"
 #include "i18n/i18n.h"
 #include "platform/descriptor_limit.h"
 #include "platform/environment.h"
+#include "session/session_file.h"
 #include "shell/run/run_app.h"
 #include "webview_runtime/runtime_check.h"
 
 namespace quelto {
 namespace {
+
+// The saved session (kind session), or a blank start.
+StartTarget saved_session_or_blank() {
+  auto session = load_session(session_path());
+  if (!session) return {};
+  return {.kind = StartTarget::Kind::session, .session = std::move(*session)};
+}
 
 int open_document(const CommandLine& line) {
   const std::string& path = line.arguments[1];
@@ -36,13 +44,8 @@ int open_document(const CommandLine& line) {
 
 int start_without_document() {
   if (!check_webview2_runtime()) return 0;
-  const EntryOperations& operations = entry_operations();
-  if (load_config().ui.tabs_enabled.value_or(false)) {
-    const StartTarget target = operations.load_session ? operations.load_session() : StartTarget{};
-    return exit_code_of(run_app({.target = target}));
-  }
-  if (!operations.run_welcome_window) return exit_code_of(not_built_yet("the welcome window"));
-  return exit_code_of(operations.run_welcome_window(0));
+  if (load_config().ui.tabs_enabled.value_or(false)) return exit_code_of(run_app({.target = saved_session_or_blank()}));
+  return exit_code_of(open_welcome_window(WelcomeMode::welcome));
 }
 
 }  // namespace

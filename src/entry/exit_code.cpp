@@ -1,18 +1,12 @@
 #include "entry/exit_code.h"
 
-#include <fmt/format.h>
-
-#include "entry/entry_operations.h"
+#include "shell/run/startup_failure.h"
 
 namespace quelto {
 
 int exit_code_of(const AppResult& result) {
   if (result) return 0;
-  if (const auto& show = entry_operations().show_startup_failure) {
-    show(result.error());
-  } else {
-    fmt::print(stderr, "quelto: {}\n", result.error());
-  }
+  show_startup_failure(result.error());
   return 1;
 }
 

@@ -7,22 +7,22 @@
 #include <filesystem>
 
 #include "config/verbatim_path.h"
-#include "entry/entry_operations.h"
 #include "entry/exit_code.h"
 #include "entry/startup_preparation.h"
 #include "entry/usage.h"
+#include "entry/welcome_start.h"
 #include "i18n/i18n.h"
+#include "registry/context_menu.h"
+#include "registry/default_association.h"
+#include "registry/reg_probe.h"
+#include "registry/uninstall_cleanup.h"
+#include "shell/own_windows/diff_window.h"
+#include "shell/self_test/tab_smoke.h"
+#include "shell/self_test/tab_smoke_events.h"
 #include "webview_runtime/runtime_check.h"
 
 namespace quelto {
 namespace {
-
-// An operation of the list, or the answer that it is not built yet.
-template <typename Operation, typename... Arguments>
-AppResult call_or_pending(const Operation& operation, std::string_view name, Arguments&&... arguments) {
-  if (!operation) return not_built_yet(name);
-  return operation(std::forward<Arguments>(arguments)...);
-}
 
 void print_line_to_stderr(std::string_view text) {
   const std::string line = std::string(text) + "\n";
@@ -53,15 +53,13 @@ int run_comparison(const std::vector<std::string>& arguments) {
   const std::filesystem::path right = canonical_or_given(arguments[3]);
   if (!check_webview2_runtime()) return 0;
   apply_configured_language();
-  return exit_code_of(call_or_pending(entry_operations().run_comparison_window, "the comparison window", left, right));
+  return exit_code_of(run_diff_window(left, right));
 }
 
 int run_uninstall_full() {
-  const EntryOperations& operations = entry_operations();
-  const AppResult removed = call_or_pending(operations.uninstall_context_menu, "--uninstall-full");
+  const AppResult removed = uninstall_context_menu();
   if (!removed) return exit_code_of(removed);
-  if (!operations.uninstall_full_cleanup) return exit_code_of(not_built_yet("--uninstall-full"));
-  operations.uninstall_full_cleanup();
+  uninstall_full_cleanup();
   fmt::print("{}\n", tr_plain("cli.uninstallCleaned"));
   return 0;
 }
@@ -82,31 +80,32 @@ bool skips_startup_preparation(std::string_view first_argument) {
 }
 
 int run_special_mode(const std::vector<std::string>& arguments) {
-  const EntryOperations& operations = entry_operations();
   const std::string& option = arguments.at(1);
-  if (option == "--install" || option == "-i") return exit_code_of(call_or_pending(operations.install_context_menu, option));
-  if (option == "--uninstall" || option == "-u") {
-    return exit_code_of(call_or_pending(operations.uninstall_context_menu, option));
-  }
+  if (option == "--install" || option == "-i") return exit_code_of(install_context_menu());
+  if (option == "--uninstall" || option == "-u") return exit_code_of(uninstall_context_menu());
   if (option == "--uninstall-full") return run_uninstall_full();
   if (option == "--help" || option == "-h") {
     print_usage();
     return 0;
   }
   if (option == "--tab-smoke") {
-    return with_runtime([&] { return call_or_pending(operations.tab_smoke, option, arguments); });
+    return with_runtime(
+        [&] { return run_tab_smoke(smoke::smoke_view_count(arguments), smoke::smoke_auto_flag(arguments)); });
   }
   if (option == "--settings") {
-    return with_runtime([&] { return call_or_pending(operations.run_welcome_window, "the settings window", 1); });
+    return with_runtime([] { return open_welcome_window(WelcomeMode::settings); });
   }
   if (option == "--feedback") {
     print_line_to_stderr(tr_plain("cli.feedbackOffline"));
     return 0;
   }
   if (option == "--diff") return run_comparison(arguments);
-  if (option == "--reg-probe") return exit_code_of(call_or_pending(operations.reg_probe, option));
-  if (option == "--bind") return exit_code_of(call_or_pending(operations.set_default_association, option));
-  if (option == "--unbind") return exit_code_of(call_or_pending(operations.unset_default_association, option));
+  if (option == "--reg-probe") {
+    run_reg_probe();
+    return 0;
+  }
+  if (option == "--bind") return exit_code_of(set_default_association());
+  if (option == "--unbind") return exit_code_of(unset_default_association());
   print_usage();
   return 1;
 }
