@@ -1,6 +1,6 @@
 #pragma once
-// Every route of the three routers as data: path, methods, owner, body limit, the record its POST
-// body decodes to, who may read it and its tab-header rule. The route modules bind a handler to each
+// Every route of the three routers as data: path, methods, body limit, the record its POST body
+// decodes to, who may read it and its tab-header rule. The route modules bind a handler to each
 // row (see router.h); the guards take their public and tab-exempt routes from the rows.
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,6 @@ enum class Writes : std::uint8_t { nothing, document };
 struct RouteSpec {
   Methods methods;
   std::string_view path;
-  std::uint8_t owner;  // the subsystem whose module binds the handler
   std::size_t body_limit;
   TabRule tab_rule;
   Access access = Access::token;
