@@ -1,7 +1,5 @@
 #include "server/build_router.h"
 
-#include <array>
-
 #include "registry/default_association.h"
 #include "server/cdn/engine_routes.h"
 #include "server/core_routes.h"
@@ -31,17 +29,6 @@
 #include "server/settings/settings_routes.h"
 
 namespace quelto {
-
-namespace {
-
-using RouteKey = std::pair<std::string_view, std::string_view>;
-
-// Every route of the main table has its handler now.
-constexpr std::array<RouteKey, 0> kUnboundRoutes{};
-
-}  // namespace
-
-std::span<const std::pair<std::string_view, std::string_view>> unbound_routes() { return kUnboundRoutes; }
 
 Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime, ClaimDocument claim) {
   Router router(main_routes());

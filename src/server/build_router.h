@@ -1,9 +1,6 @@
 #pragma once
-// The main router: every route of the table, with the handlers built so far bound to it.
+// The main router: every route of the table with its handler bound.
 #include <memory>
-#include <span>
-#include <string_view>
-#include <utility>
 
 #include "app_state/app_state.h"
 #include "runtime/runtime.h"
@@ -18,9 +15,5 @@ inline bool claim_any_document(const std::filesystem::path&) { return true; }
 // `claim` takes a document for this process when a tab route opens one (false: another process has it).
 Router build_router(const std::shared_ptr<AppState>& state, Runtime& runtime,
                     ClaimDocument claim = claim_any_document);
-
-// The one list of main-table routes whose handlers belong to modules not built yet: they answer 501.
-// A module that binds its handlers takes its routes off this list.
-std::span<const std::pair<std::string_view, std::string_view>> unbound_routes();
 
 }  // namespace quelto

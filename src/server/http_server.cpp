@@ -505,9 +505,7 @@ awaitable<bool> HttpServer::Core::serve_one(beast::tcp_stream& stream, beast::fl
     }
   }
 
-  // (No co_await inside a conditional expression: g++ 12 miscompiles it.)
-  Response response = not_implemented();
-  if (found.handler) response = co_await run_handler(*found.handler, std::move(request));
+  Response response = co_await run_handler(*found.handler, std::move(request));
   if (serves_document_files(*found.route)) confine_document_file(response);
   if (response.event_stream && !head) {
     response.headers.add("x-content-type-options", "nosniff");
@@ -526,6 +524,9 @@ std::uint16_t HttpServer::port() const { return core_->port; }
 
 std::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::start(Runtime& runtime, ServerSetup setup,
                                                                           std::uint16_t port) {
+  // A request must never meet a route without its handler: a router that misses one is a build fault.
+  if (const auto missing = setup.router.unbound(); !missing.empty())
+    return std::unexpected("the router has no handler for " + missing.front());
   auto core = std::make_shared<Core>(runtime.core(), std::move(setup));
   boost::system::error_code error;
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);

@@ -25,7 +25,8 @@ struct ServerSetup {
 
 class HttpServer {
  public:
-  // Binds 127.0.0.1 at the port (0 for any free one) and starts serving on the runtime.
+  // Binds 127.0.0.1 at the port (0 for any free one) and starts serving on the runtime. Refuses a
+  // router with a route or method left unbound.
   [[nodiscard]] static std::expected<std::unique_ptr<HttpServer>, std::string> start(Runtime& runtime,
                                                                                      ServerSetup setup,
                                                                                      std::uint16_t port);

@@ -108,6 +108,16 @@ Router::Match Router::find(std::string_view method, std::string_view path) const
   return Found{best->route, handler ? &handler : nullptr, std::move(best_params)};
 }
 
-Response not_implemented() { return Response::json(501, R"({"ok":false,"error":"not implemented"})"); }
+std::vector<std::string> Router::unbound() const {
+  std::vector<std::string> missing;
+  for (const auto& entry : entries_) {
+    for (std::string_view method : {"GET", "POST"}) {
+      const Handler& handler = method == "POST" ? entry.post : entry.get;
+      if (allows(entry.route->methods, method) && !handler)
+        missing.push_back(std::string(method) + " " + std::string(entry.route->path));
+    }
+  }
+  return missing;
+}
 
 }  // namespace quelto

@@ -1,6 +1,6 @@
 #pragma once
-// Finds the route of a request path and the handler bound to its method. Routes whose module is not
-// built yet stay unbound and answer 501 (see unbound_routes() in build_router.h).
+// Finds the route of a request path and the handler bound to its method. A server starts only with a
+// handler bound to every method of every route (see HttpServer::start).
 #include <concepts>
 #include <functional>
 #include <map>
@@ -55,7 +55,7 @@ class Router {
 
   struct Found {
     const RouteSpec* route;
-    const Handler* handler;  // null while the route is unbound
+    const Handler* handler;  // null while the route is unbound; never in a started server
     std::map<std::string, std::string> params;
   };
   struct MethodNotAllowed {
@@ -66,6 +66,9 @@ class Router {
 
   // HEAD is served by a path's GET handler.
   Match find(std::string_view method, std::string_view path) const;
+
+  // The methods and paths of the table that no handler is bound to yet, as "METHOD path".
+  std::vector<std::string> unbound() const;
 
  private:
   struct Entry {
@@ -78,8 +81,5 @@ class Router {
 
   std::vector<Entry> entries_;
 };
-
-// The answer of a route whose handler is not built yet.
-Response not_implemented();
 
 }  // namespace quelto

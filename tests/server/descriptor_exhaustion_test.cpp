@@ -20,6 +20,7 @@
 #include "server/route_table.h"
 #include "runtime/runtime.h"
 #include "support/http_client.h"
+#include "support/answering_router.h"
 
 namespace quelto {
 namespace {
@@ -51,7 +52,7 @@ void write_text(int fd, std::string_view text) {
   const rlimit limit{kDescriptorLimit, kDescriptorLimit};
   if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
   Runtime runtime(2, 1);
-  auto server = HttpServer::start(runtime, ServerSetup{Router(welcome_routes()), "t", nullptr}, 0);
+  auto server = HttpServer::start(runtime, ServerSetup{testing::answering_router(welcome_routes(), 204), "t", nullptr}, 0);
   if (!server) ::_exit(3);
   // Both loops run once while descriptors are free: under the sanitizers the first check of a virtual
   // call opens a pipe to probe memory, and with no descriptor left it reports a fault that is not there.
@@ -118,7 +119,7 @@ class LowDescriptorLimit : public ::testing::Test {
 
   static HttpRequest public_request() {
     HttpRequest request;
-    request.target = "/_static/style.css";  // public and not yet bound: a quick 501
+    request.target = "/_static/style.css";  // public: answered at once
     return request;
   }
   static HttpRequest owner_request() {
@@ -139,7 +140,7 @@ TEST_F(LowDescriptorLimit, AcceptFailuresBackOffAndServingResumes) {
   EXPECT_LT(processor_time_over_a_second(), 150ms);
   EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
   ASSERT_EQ(ask('r'), "");
-  EXPECT_EQ(waiting.get().status, 501u);
+  EXPECT_EQ(waiting.get().status, 204u);
 }
 
 TEST_F(LowDescriptorLimit, ConnectionsStopWellBelowTheLimit) {
@@ -147,7 +148,7 @@ TEST_F(LowDescriptorLimit, ConnectionsStopWellBelowTheLimit) {
   std::vector<std::unique_ptr<HttpConnection>> open;
   for (int i = 0; i < 48; ++i) {
     open.push_back(std::make_unique<HttpConnection>(port_));
-    ASSERT_EQ(open.back()->send(owner_request()).status, 501u) << "connection " << i;
+    ASSERT_EQ(open.back()->send(owner_request()).status, 204u) << "connection " << i;
   }
   HttpConnection beyond(port_);
   auto waiting = std::async(std::launch::async, [&] { return beyond.send(owner_request()); });
@@ -155,7 +156,7 @@ TEST_F(LowDescriptorLimit, ConnectionsStopWellBelowTheLimit) {
   EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
   open.pop_back();
   ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);  // a bound for a hang only
-  EXPECT_EQ(waiting.get().status, 501u);
+  EXPECT_EQ(waiting.get().status, 204u);
 }
 
 TEST_F(LowDescriptorLimit, IdleStrangersCannotLockTheOwnerOut) {
@@ -168,7 +169,7 @@ TEST_F(LowDescriptorLimit, IdleStrangersCannotLockTheOwnerOut) {
   HttpConnection owner(port_);
   auto answered = std::async(std::launch::async, [&] { return owner.send(owner_request()); });
   ASSERT_EQ(answered.wait_for(2s), std::future_status::ready);
-  EXPECT_EQ(answered.get().status, 501u);
+  EXPECT_EQ(answered.get().status, 204u);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <set>
 
 #include "runtime/runtime.h"
-#include "server/build_router.h"
 #include "server/bodies/tab_document_bodies.h"
+#include "server/build_router.h"
+#include "server/diffview/diff_router.h"
+#include "server/http_server.h"
 #include "server/script_routes.h"
 #include "server/typed_handler.h"
+#include "server/welcome/welcome_router.h"
 
 namespace quelto {
 namespace {
@@ -94,20 +97,28 @@ TEST(Router, OtherMethodsOnAKnownPathAreNotAllowed) {
   EXPECT_EQ(matched_path(diff, "GET", "/nothing"), "404");
 }
 
-TEST(Router, EveryMainRouteIsBoundOrListedAsUnbound) {
+// A route left unbound would reach no handler: each router binds every method of every row, and a
+// server refuses a router that does not.
+TEST(Router, EveryRouterBindsEveryRoute) {
   auto state = std::make_shared<AppState>("t", WindowFlags{});
   Runtime runtime(1, 1);
-  Router router = build_router(state, runtime);
-  std::set<std::pair<std::string_view, std::string_view>> unbound(unbound_routes().begin(), unbound_routes().end());
-  EXPECT_EQ(unbound.size(), unbound_routes().size());
-  for (const auto& route : main_routes()) {
-    if (route.path.find_first_of(":*") != std::string_view::npos) continue;  // patterns match other paths
-    for (std::string_view method : {"GET", "POST"}) {
-      if (!allows(route.methods, method)) continue;
-      auto found = std::get<Router::Found>(router.find(method, route.path));
-      EXPECT_EQ(found.handler == nullptr, unbound.count({method, route.path}) > 0) << method << " " << route.path;
-    }
-  }
+  const struct {
+    const char* name;
+    Router router;
+  } routers[] = {
+      {"main", build_router(state, runtime)},
+      {"welcome", build_welcome_router({}, "t", runtime)},
+      {"diff", build_diff_router({}, runtime)},
+  };
+  for (const auto& [name, router] : routers) EXPECT_EQ(router.unbound(), std::vector<std::string>{}) << name;
+
+  Router partial(diff_routes());
+  EXPECT_EQ(partial.unbound().size(), diff_routes().size());
+  auto refused = HttpServer::start(runtime, ServerSetup{std::move(partial), "t", nullptr}, 0);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("the router has no handler for GET /")) << refused.error();
+
+  Router router(main_routes());
   EXPECT_THROW(router.bind("POST", "/_fonts", [](Request&&, Reply) {}), std::logic_error);
 }
 

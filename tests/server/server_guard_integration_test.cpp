@@ -5,6 +5,7 @@
 #include "embedded_assets.h"
 #include "server/route_table.h"
 #include "support/test_server.h"
+#include "support/answering_router.h"
 
 namespace quelto {
 namespace {
@@ -258,7 +259,7 @@ namespace {
 
 TEST(WindowRouter, GuardsButNoTabRuleAndTheDefaultBodyLimit) {
   Runtime runtime(1, 1);
-  auto server = HttpServer::start(runtime, ServerSetup{Router(welcome_routes()), "wtoken", nullptr}, 0);
+  auto server = HttpServer::start(runtime, ServerSetup{testing::answering_router(welcome_routes(), 204), "wtoken", nullptr}, 0);
   ASSERT_TRUE(server.has_value());
   const auto port = (*server)->port();
   auto post = [&](std::string path, std::optional<std::string> token, std::string body) {
@@ -272,7 +273,7 @@ TEST(WindowRouter, GuardsButNoTabRuleAndTheDefaultBodyLimit) {
     return testing::http_send(port, request);
   };
   EXPECT_EQ(post("/_settings/action", std::nullopt, "{}").body, "invalid token");
-  EXPECT_EQ(post("/_settings/action", "wtoken", R"({"action":"set_tabs","enabled":true})").status, 501);
+  EXPECT_EQ(post("/_settings/action", "wtoken", R"({"action":"set_tabs","enabled":true})").status, 204);
   EXPECT_EQ(post("/_settings/action", "wtoken", "{}").status, 422);
   EXPECT_EQ(post("/_settings/action", "wtoken", std::string(2097153, ' ')).status, 413);
   EXPECT_EQ(post("/_reload", "wtoken", "{}").status, 404);
@@ -280,7 +281,7 @@ TEST(WindowRouter, GuardsButNoTabRuleAndTheDefaultBodyLimit) {
   HttpRequest get;
   get.target = "/_settings/status";
   get.header("x-quelto-token", "wtoken");
-  EXPECT_EQ(testing::http_send(port, get).status, 501);
+  EXPECT_EQ(testing::http_send(port, get).status, 204);
 }
 
 }  // namespace

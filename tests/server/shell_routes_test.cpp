@@ -5,6 +5,7 @@
 #include "config/paths.h"
 #include "embedded_assets.h"
 #include "pages/page_scripts.h"
+#include "server/diffview/diff_router.h"
 #include "server/route_table.h"
 #include "server/shell/diff_content.h"
 #include "server/shell/script_bundles.h"
@@ -137,9 +138,8 @@ TEST(ComparisonWindow, DiffContentAnswersEverySideInJson) {
   const auto left = dir.path() / "left.md";
   write_file(left, "\xc4\xe3\xba\xc3 gb18030");
   Runtime runtime(1, 1);
-  Router router(diff_routes());
-  router.bind("GET", "/_diff/content", diff_content_handler({left, dir.path() / "gone.md"}, runtime));
-  auto server = HttpServer::start(runtime, ServerSetup{std::move(router), "dtoken", nullptr}, 0);
+  auto server = HttpServer::start(
+      runtime, ServerSetup{build_diff_router({left, dir.path() / "gone.md"}, runtime), "dtoken", nullptr}, 0);
   ASSERT_TRUE(server.has_value());
   const auto get = [&](std::string target) {
     testing::HttpRequest request;

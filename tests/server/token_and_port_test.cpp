@@ -10,6 +10,7 @@
 #include "server/server_start.h"
 #include "util/local_port.h"
 #include "support/scoped_env.h"
+#include "support/answering_router.h"
 
 namespace quelto {
 namespace {
@@ -54,14 +55,14 @@ TEST(PortChoice, FirstFreePortFrom8858Upward) {
 // A listener of another process, bound on a port the system chose.
 struct TakenPort {
   Runtime runtime{1, 1};
-  std::unique_ptr<HttpServer> server = HttpServer::start(runtime, ServerSetup{Router(welcome_routes()), "t", nullptr}, 0).value();
+  std::unique_ptr<HttpServer> server = HttpServer::start(runtime, ServerSetup{testing::answering_router(welcome_routes(), 204), "t", nullptr}, 0).value();
   std::uint16_t port = server->port();
 };
 
 TEST(ServerStart, APortTakenBetweenProbeAndBindMovesTheSearchOn) {
   const TakenPort other;
   Runtime runtime(1, 1);
-  const ServerSetup setup{Router(welcome_routes()), "t", nullptr};
+  const ServerSetup setup{testing::answering_router(welcome_routes(), 204), "t", nullptr};
   // The probe ran before the other process bound its port: it still calls it free.
   const auto free_from_taken = [&](std::uint16_t port) {
     return port == other.port || (port > other.port && is_local_port_free(port));
@@ -74,7 +75,7 @@ TEST(ServerStart, APortTakenBetweenProbeAndBindMovesTheSearchOn) {
 TEST(ServerStart, AFixedPortIsTheOnlyOneTried) {
   const TakenPort other;
   Runtime runtime(1, 1);
-  const ServerSetup setup{Router(welcome_routes()), "t", nullptr};
+  const ServerSetup setup{testing::answering_router(welcome_routes(), 204), "t", nullptr};
   EXPECT_FALSE(start_server_on_free_port(runtime, setup, other.port, [](std::uint16_t) { return true; }));
   testing::ScopedEnv env{{"PORT", "+0"}};
   auto chosen = start_server_on_free_port(runtime, setup);
