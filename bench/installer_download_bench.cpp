@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "bastle/lib/digest.h"
+#include "crypto/sha256.h"
 #include "bastle/lib/params.h"
 #include "bastle/updater/download_status.h"
 #include "bastle/updater/installer_download.h"
@@ -45,7 +45,7 @@ std::string block() {
 
 std::string digest_of(std::uint64_t size) {
   const std::string piece = block();
-  bastle::Sha256Stream stream;
+  quelto::Sha256Stream stream;
   for (std::uint64_t sent = 0; sent < size; sent += piece.size()) stream.feed(std::string_view(piece).substr(0, std::min<std::uint64_t>(piece.size(), size - sent)));
   return stream.finish_hex();
 }

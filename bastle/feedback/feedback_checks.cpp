@@ -4,7 +4,7 @@
 #include <array>
 #include <fmt/format.h>
 
-#include "bastle/lib/digest.h"
+#include "crypto/sha256.h"
 #include "strings/ascii.h"
 #include "strings/unicode_space.h"
 #include "util/base64.h"
@@ -82,10 +82,10 @@ std::string attachments_digest(const std::vector<AcceptedAttachment>& list) {
   std::string lines;
   for (const AcceptedAttachment& attachment : list) {
     if (!lines.empty()) lines += '\n';
-    lines += sha256_hex(fmt::format("{}|{}|{}|{}", attachment.name, attachment.mime, attachment.bytes.size(),
-                                    sha256_hex(attachment.bytes)));
+    lines += quelto::sha256_hex(fmt::format("{}|{}|{}|{}", attachment.name, attachment.mime, attachment.bytes.size(),
+                                    quelto::sha256_hex(attachment.bytes)));
   }
-  return sha256_hex(lines);
+  return quelto::sha256_hex(lines);
 }
 
 }  // namespace bastle

@@ -6,7 +6,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "bastle/lib/digest.h"
+#include "crypto/hmac.h"
+#include "crypto/sha256.h"
 #include "bastle/lib/http_client.h"
 #include "json/json.h"
 
@@ -43,7 +44,7 @@ nlohmann::json signed_body(const BastleParams& params, const FeedbackIdentity& i
           {"app", params.app_slug},
           {"nonce", stamp.nonce},
           {"ts", stamp.ts},
-          {"sig", hmac_sha256_hex(params.signing_key, sign_text)}};
+          {"sig", quelto::hmac_sha256_hex(params.signing_key, sign_text)}};
 }
 
 std::string with_attachments(std::string sign_text, const std::vector<AcceptedAttachment>& attachments) {
@@ -77,20 +78,20 @@ std::string messages_sign_string(std::string_view legacy_id, std::string_view hw
 
 std::string read_sign_string(std::string_view legacy_id, std::string_view hw_id,
                              const std::vector<std::string>& reply_ids, std::string_view nonce, std::uint64_t ts) {
-  return joined({legacy_id, hw_id, sha256_hex(fmt::format("{}", fmt::join(reply_ids, ","))), nonce, std::to_string(ts)});
+  return joined({legacy_id, hw_id, quelto::sha256_hex(fmt::format("{}", fmt::join(reply_ids, ","))), nonce, std::to_string(ts)});
 }
 
 std::string submit_sign_string(std::string_view legacy_id, std::string_view hw_id, std::string_view edition,
                                std::string_view app_version, std::string_view kind, std::string_view content,
                                std::string_view contact, std::uint32_t open_count, std::string_view nonce,
                                std::uint64_t ts) {
-  return joined({legacy_id, hw_id, edition, app_version, kind, sha256_hex(content), sha256_hex(contact),
+  return joined({legacy_id, hw_id, edition, app_version, kind, quelto::sha256_hex(content), quelto::sha256_hex(contact),
                  std::to_string(open_count), nonce, std::to_string(ts)});
 }
 
 std::string reply_sign_string(std::string_view legacy_id, std::string_view hw_id, std::string_view thread_id,
                               std::string_view content, std::string_view nonce, std::uint64_t ts) {
-  return joined({legacy_id, hw_id, thread_id, sha256_hex(content), nonce, std::to_string(ts)});
+  return joined({legacy_id, hw_id, thread_id, quelto::sha256_hex(content), nonce, std::to_string(ts)});
 }
 
 std::optional<nlohmann::json> post_feedback_api(const BastleParams& params, std::string_view path,

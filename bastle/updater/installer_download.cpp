@@ -11,7 +11,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
-#include "bastle/lib/digest.h"
+#include "crypto/sha256.h"
 #include "bastle/lib/http_client.h"
 #include "bastle/lib/long_waits.h"
 #include "bastle/update/update_check.h"
@@ -124,7 +124,7 @@ std::expected<std::uint64_t, DownloadError> download_once(const BastleParams& pa
   const fs::path dest = installer_path(params, version);
   const fs::path part = partial_path(dest);
   PartFile file;
-  Sha256Stream digest;
+  quelto::Sha256Stream digest;
   std::uint64_t total = 0;
   std::uint64_t counter = 0;
   const StreamReader reader{
@@ -251,7 +251,7 @@ nlohmann::json start_update_download(const BastleParams& params, const Installer
   if (url.empty() || version.empty() || !is_safe_version(version)) return refused("缺少 url 或 version");
   // An installer is only ever taken with a digest to check it against.
   const std::string expected = quelto::ascii_lower(sha256);
-  if (!is_sha256_hex(expected)) return refused("缺少有效的 sha256 校验值");
+  if (!quelto::is_sha256_hex(expected)) return refused("缺少有效的 sha256 校验值");
   std::error_code error;
   fs::create_directories(params.update_dir, error);
   if (error) return refused("创建下载目录失败: " + error.message());
@@ -266,7 +266,7 @@ nlohmann::json start_update_download(const BastleParams& params, const Installer
   if (running) return accepted();
 
   if (fs::exists(path, error)) {
-    const auto digest = sha256_file_hex(path);
+    const auto digest = quelto::sha256_file_hex(path);
     if (digest && *digest == sha256) {
       const std::uint64_t size = fs::file_size(path, error);
       with_download_status([&](DownloadStatus& status) {

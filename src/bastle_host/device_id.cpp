@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "bastle/lib/digest.h"
+#include "crypto/sha256.h"
 
 namespace quelto {
 
@@ -10,7 +10,7 @@ std::string device_id() {
   std::ifstream file("/etc/machine-id");
   std::string machine;
   if (!std::getline(file, machine) || machine.empty()) return {};
-  return bastle::sha256_hex("quelto-device|" + machine);
+  return quelto::sha256_hex("quelto-device|" + machine);
 }
 
 }  // namespace quelto

@@ -4,7 +4,8 @@
 
 #include "bastle/feedback/feedback_checks.h"
 #include "bastle/feedback/feedback_client.h"
-#include "bastle/lib/digest.h"
+#include "crypto/hmac.h"
+#include "crypto/sha256.h"
 
 namespace quelto {
 namespace {
@@ -99,14 +100,14 @@ TEST(FeedbackSigning, NoncesCountAndSignedTextsJoinTheirFields) {
   EXPECT_TRUE(second.ends_with(pid + "1")) << second;
   EXPECT_EQ(bastle::messages_sign_string("", "hw", "n", 12), "|hw|n|12");
   EXPECT_EQ(bastle::submit_sign_string("l", "h", "pro", "2.0.31", "bug", "body", "", 3, "n", 9),
-            "l|h|pro|2.0.31|bug|" + bastle::sha256_hex("body") + "|" + bastle::sha256_hex("") + "|3|n|9");
-  EXPECT_EQ(bastle::read_sign_string("l", "h", {"a", "b"}, "n", 9), "l|h|" + bastle::sha256_hex("a,b") + "|n|9");
+            "l|h|pro|2.0.31|bug|" + quelto::sha256_hex("body") + "|" + quelto::sha256_hex("") + "|3|n|9");
+  EXPECT_EQ(bastle::read_sign_string("l", "h", {"a", "b"}, "n", 9), "l|h|" + quelto::sha256_hex("a,b") + "|n|9");
   const auto accepted = bastle::check_attachments({{.name = "a.txt", .mime = "text/plain", .data = base64("hi")}});
   ASSERT_TRUE(accepted);
   EXPECT_EQ(bastle::attachments_digest(*accepted),
-            bastle::sha256_hex(bastle::sha256_hex("a.txt|text/plain|2|" + bastle::sha256_hex("hi"))));
+            quelto::sha256_hex(quelto::sha256_hex("a.txt|text/plain|2|" + quelto::sha256_hex("hi"))));
   // The key's own 64 ASCII bytes, not the 32 bytes it spells.
-  EXPECT_EQ(bastle::hmac_sha256_hex("key", "The quick brown fox jumps over the lazy dog"),
+  EXPECT_EQ(quelto::hmac_sha256_hex("key", "The quick brown fox jumps over the lazy dog"),
             "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8");
 }
 

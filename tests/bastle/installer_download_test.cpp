@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "bastle/lib/digest.h"
+#include "crypto/sha256.h"
 #include "bastle/updater/download_status.h"
 #include "bastle/updater/installer_check.h"
 #include "bastle/updater/installer_download.h"
@@ -27,7 +27,7 @@ const std::string kTampered(300000, 'z');
 struct Site {
   std::mutex mutex;
   std::string installer = kInstaller;
-  std::string manifest_sha = bastle::sha256_hex(kInstaller);
+  std::string manifest_sha = quelto::sha256_hex(kInstaller);
   std::string manifest_version = "2.0.32";
   std::optional<std::string> raw_installer_answer;  // replaces the normal answer when set
   std::shared_ptr<testing::MemoryState> memory = std::make_shared<testing::MemoryState>();
@@ -74,7 +74,7 @@ TEST(InstallerDownload, StatusIsIdleBeforeAnyDownload) {
 
 TEST(InstallerDownload, RefusesWhatItMustNotFetch) {
   Site site;
-  const std::string sha = bastle::sha256_hex(kInstaller);
+  const std::string sha = quelto::sha256_hex(kInstaller);
   struct Case {
     bastle::InstallerRequest request;
     std::string error;
@@ -111,7 +111,7 @@ TEST(InstallerDownload, StoredOfferIsDownloadedVerifiedAndTheShellAcceptsIt) {
   Site site;
   site.memory->state = {.update_available_version = "2.0.32",
                         .update_setup_url = site.url(),
-                        .update_setup_sha256 = bastle::sha256_hex(kInstaller)};
+                        .update_setup_sha256 = quelto::sha256_hex(kInstaller)};
   EXPECT_EQ(bastle::start_update_download(site.params(), {}), nlohmann::json({{"ok", true}}));
   const nlohmann::json status = settled_status();
   EXPECT_EQ(status["phase"], "downloaded") << status;
@@ -134,7 +134,7 @@ TEST(InstallerDownload, AnAddressIsFetchedInTheFormItWasCheckedIn) {
   Site site;
   const std::string messy = "HTTP://127.0.0.1:" + site.server.url("").substr(17) + "/download/old/./../quelto-setup-pro-2.0.32.exe";
   EXPECT_EQ(bastle::start_update_download(site.params(), {.url = messy, .version = "2.0.32",
-                                                           .sha256 = bastle::sha256_hex(kInstaller)}),
+                                                           .sha256 = quelto::sha256_hex(kInstaller)}),
             nlohmann::json({{"ok", true}}));
   EXPECT_EQ(settled_status()["phase"], "downloaded");
   EXPECT_EQ(site.server.count("/download/quelto-setup-pro-2.0.32.exe"), 1);
@@ -144,7 +144,7 @@ TEST(InstallerDownload, ExistingInstallerIsTakenOnlyWithTheExactDigest) {
   Site site;
   fs::create_directories(site.dir.path() / "update");
   testing::write_file(site.installer_file(), kInstaller);
-  const std::string sha = bastle::sha256_hex(kInstaller);
+  const std::string sha = quelto::sha256_hex(kInstaller);
   std::string upper = sha;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   // Upper case: the route's exact test fails, so it downloads again; the task compares in lower case.
@@ -160,7 +160,7 @@ TEST(InstallerDownload, ExistingInstallerIsTakenOnlyWithTheExactDigest) {
 
 TEST(InstallerDownload, FailuresEndWithTheirTextsAndNoPartialFile) {
   Site site;
-  const std::string sha = bastle::sha256_hex(kInstaller);
+  const std::string sha = quelto::sha256_hex(kInstaller);
   struct Case {
     std::string raw;
     std::string expected_sha;
@@ -169,7 +169,7 @@ TEST(InstallerDownload, FailuresEndWithTheirTextsAndNoPartialFile) {
       {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(900, 'q'), sha,
        "下载不完整（已接收 900 / 应为 1000 字节），请重试"},
       {http_response(200, "application/octet-stream", kTampered), sha,
-       "sha256 校验失败（期望 " + sha.substr(0, 8) + "…，实际 " + bastle::sha256_hex(kTampered).substr(0, 8) +
+       "sha256 校验失败（期望 " + sha.substr(0, 8) + "…，实际 " + quelto::sha256_hex(kTampered).substr(0, 8) +
            "…）——服务器上的安装包可能已重新构建，请重试；若仍失败，请到官网下载页手动下载"},
       {http_response(404, "text/plain", "gone"), sha, "服务器返回错误: "},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n100\r\n" + std::string(100, 'q'), sha,
@@ -189,9 +189,9 @@ TEST(InstallerDownload, FailuresEndWithTheirTextsAndNoPartialFile) {
 
 TEST(InstallerDownload, ChangedDigestOnTheSiteGetsOneRetry) {
   Site site;
-  const std::string stale = bastle::sha256_hex("an earlier build");
+  const std::string stale = quelto::sha256_hex("an earlier build");
   site.installer = kTampered;  // the site rebuilt the installer and published its new digest
-  site.manifest_sha = bastle::sha256_hex(kTampered);
+  site.manifest_sha = quelto::sha256_hex(kTampered);
   ::testing::internal::CaptureStderr();
   ASSERT_EQ(bastle::start_update_download(site.params(), {.url = site.url(), .version = "2.0.32", .sha256 = stale}),
             nlohmann::json({{"ok", true}}));
@@ -205,7 +205,7 @@ TEST(InstallerDownload, ChangedDigestOnTheSiteGetsOneRetry) {
   EXPECT_EQ(site.memory->snapshot().update_setup_sha256, site.manifest_sha);
 
   // Twice wrong: the failure names the second attempt's digests.
-  const std::string second = bastle::sha256_hex("yet another build");
+  const std::string second = quelto::sha256_hex("yet another build");
   site.manifest_sha = second;
   fs::remove(site.installer_file());
   ASSERT_EQ(bastle::start_update_download(site.params(), {.url = site.url(), .version = "2.0.32", .sha256 = stale}),
@@ -219,7 +219,7 @@ TEST(InstallerDownload, MismatchWithANewerVersionOnTheSiteSaysSo) {
   Site site;
   site.manifest_version = "2.0.33";
   ASSERT_EQ(bastle::start_update_download(
-                site.params(), {.url = site.url(), .version = "2.0.32", .sha256 = bastle::sha256_hex("other")}),
+                site.params(), {.url = site.url(), .version = "2.0.32", .sha256 = quelto::sha256_hex("other")}),
             nlohmann::json({{"ok", true}}));
   const std::string error = settled_status()["error"];
   EXPECT_TRUE(error.ends_with("；服务器上已有更新的版本 v2.0.33，请重新检查更新后重试")) << error;
@@ -236,7 +236,7 @@ TEST(InstallerDownload, SecondRequestForTheRunningVersionStartsNothing) {
   params.download_bases = {slow.url("/download/")};
   const bastle::InstallerRequest request{.url = slow.url("/download/quelto-setup-pro-2.0.32.exe"),
                                          .version = "2.0.32",
-                                         .sha256 = bastle::sha256_hex(kInstaller)};
+                                         .sha256 = quelto::sha256_hex(kInstaller)};
   EXPECT_EQ(bastle::start_update_download(params, request), nlohmann::json({{"ok", true}}));
   EXPECT_EQ(bastle::start_update_download(params, request), nlohmann::json({{"ok", true}}));
   released = true;

@@ -4,7 +4,8 @@
 #include <fmt/ranges.h>
 
 #include "bastle/feedback/feedback_checks.h"
-#include "bastle/lib/digest.h"
+#include "crypto/hmac.h"
+#include "crypto/sha256.h"
 #include "support/stand_in_server.h"
 #include "util/base64.h"
 
@@ -38,15 +39,15 @@ std::string expected_sign_text(const std::string& path, const nlohmann::json& bo
   if (path == "/messages") return ids + stamp;
   if (path == "/read") {
     const std::vector<std::string> replies = body.value("reply_ids", std::vector<std::string>{});
-    return ids + bastle::sha256_hex(fmt::format("{}", fmt::join(replies, ","))) + "|" + stamp;
+    return ids + quelto::sha256_hex(fmt::format("{}", fmt::join(replies, ","))) + "|" + stamp;
   }
   if (path == "/submit") {
     const std::string contact = body["contact"].is_string() ? body["contact"].get<std::string>() : "";
     return ids + text(body, "edition") + "|" + text(body, "app_version") + "|" + text(body, "kind") + "|" +
-           bastle::sha256_hex(text(body, "content")) + "|" + bastle::sha256_hex(contact) + "|" +
+           quelto::sha256_hex(text(body, "content")) + "|" + quelto::sha256_hex(contact) + "|" +
            std::to_string(body.value("client_open_count", 0u)) + "|" + stamp + attachment_digest(body);
   }
-  return ids + text(body, "thread_id") + "|" + bastle::sha256_hex(text(body, "content")) + "|" + stamp +
+  return ids + text(body, "thread_id") + "|" + quelto::sha256_hex(text(body, "content")) + "|" + stamp +
          attachment_digest(body);
 }
 
@@ -58,7 +59,7 @@ ScriptedAnswer FeedbackService::answer(const ScriptedRequest& request) {
   const std::string path = request.path.substr(prefix.size());
   const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
   std::lock_guard lock(mutex_);
-  if (!body.is_object() || text(body, "sig") != bastle::hmac_sha256_hex(key_, expected_sign_text(path, body))) {
+  if (!body.is_object() || text(body, "sig") != quelto::hmac_sha256_hex(key_, expected_sign_text(path, body))) {
     ++refused_;
     return {http_response(401, "application/json", R"({"success":false,"error":"bad signature"})")};
   }
