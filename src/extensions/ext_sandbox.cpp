@@ -10,6 +10,7 @@
 #include "extensions/ext_state_file.h"
 #include "strings/unicode_space.h"
 #include "util/path_kind.h"
+#include "util/path_within.h"
 
 namespace quelto {
 
@@ -88,16 +89,6 @@ fs::path normalize_scope_path(const fs::path& path) {
   auto ancestor = canonical_form(split.ancestor);
   if (!ancestor) return path;
   return split.rest.empty() ? *ancestor : *ancestor / split.rest;
-}
-
-bool path_is_within(const fs::path& folder, const fs::path& path) {
-  auto path_part = path.begin();
-  for (const fs::path& folder_part : folder) {
-    if (folder_part.empty()) continue;  // a trailing separator names no component
-    if (path_part == path.end() || *path_part != folder_part) return false;
-    ++path_part;
-  }
-  return true;
 }
 
 std::vector<fs::path> ext_scope_dirs(const ExtManifest& ext, const nlohmann::json& settings) {

@@ -23,10 +23,6 @@ std::string expand_home(std::string_view text);
 // ancestor exists.
 std::filesystem::path normalize_scope_path(const std::filesystem::path& path);
 
-// Whether the path is the folder or lies below it. Components compare exactly: on this system two
-// names that differ in case are two different files.
-bool path_is_within(const std::filesystem::path& folder, const std::filesystem::path& path);
-
 // The declared folders in manifest order, then the absolute values of "dir" settings that no folder
 // before them holds; all canonical. The first is the base of relative paths.
 std::vector<std::filesystem::path> ext_scope_dirs(const ExtManifest& ext, const nlohmann::json& settings);

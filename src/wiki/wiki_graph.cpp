@@ -3,6 +3,7 @@
 
 #include "strings/unicode_case.h"
 #include "strings/utf8.h"
+#include "util/path_within.h"
 #include "wiki/wiki_index.h"
 #include "wiki/wiki_queries.h"
 
@@ -29,7 +30,7 @@ json current_object(const std::optional<std::filesystem::path>& current,
   if (!canonical) return {{"exists", false}, {"inVault", false}, {"path", path_text(*current)}, {"title", ""}};
   const auto title = titles.find(page_key(*canonical));
   return {{"exists", true},
-          {"inVault", path_within_folder(vault, *canonical)},
+          {"inVault", path_is_within(vault, *canonical, NameCase::folded)},
           {"path", path_text(*canonical)},
           {"title", title == titles.end() ? std::string() : title->second}};
 }

@@ -44,9 +44,6 @@ inline constexpr std::uint64_t kMaxIndexedFileSize = 16 * 1024 * 1024;
 // Path text with every "/" turned into "\" and lower-cased: pages compare by it.
 std::string page_key(const std::filesystem::path& path);
 
-// Whether `path` lies inside `folder`, comparing components without regard to case.
-bool path_within_folder(const std::filesystem::path& folder, const std::filesystem::path& path);
-
 // The Markdown files under the vault: hidden entries, links and node_modules skipped, at most 5,000.
 std::vector<std::filesystem::path> scan_vault(const std::filesystem::path& vault);
 

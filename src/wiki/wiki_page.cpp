@@ -8,6 +8,7 @@
 #include "strings/unicode_space.h"
 #include "strings/utf8.h"
 #include "text/read_text.h"
+#include "util/path_within.h"
 #include "wiki/wiki_index.h"
 
 namespace quelto {
@@ -180,7 +181,7 @@ WikiPage index_wiki_file(const std::filesystem::path& path, const std::filesyste
     if (!error && std::filesystem::is_regular_file(canonical, error)) {
       link.exists = true;
       link.target_key = page_key(canonical);
-      link.in_vault = path_within_folder(vault, canonical);
+      link.in_vault = path_is_within(vault, canonical, NameCase::folded);
     }
     page.links.push_back(std::move(link));
   }

@@ -119,15 +119,6 @@ TEST_F(ExtSandbox, AbsoluteFolderSettingsWidenTheScopeForAbsolutePathsOnly) {
   EXPECT_EQ(scope, (std::vector<fs::path>{base, journal})) << "the relative setting is ignored";
 }
 
-TEST(ExtSandboxPaths, WithinComparesWholeComponentsExactly) {
-  EXPECT_TRUE(path_is_within("/notes", "/notes/a.md"));
-  EXPECT_TRUE(path_is_within("/notes", "/notes"));
-  EXPECT_TRUE(path_is_within("/notes/", "/notes/a.md"));
-  EXPECT_FALSE(path_is_within("/notes", "/notes2/a.md"));
-  EXPECT_FALSE(path_is_within("/Notes", "/notes/a.md"));
-  EXPECT_FALSE(path_is_within("/notes/a", "/notes"));
-}
-
 TEST(ExtSandboxPaths, HomeExpansion) {
   testing::ScopedEnv env{{"USERPROFILE", std::string("/home/u")}};
   EXPECT_EQ(expand_home(" ~ "), "/home/u");

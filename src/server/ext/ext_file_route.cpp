@@ -13,6 +13,7 @@
 #include "server/files/image_types.h"
 #include "server/asset_response.h"
 #include "util/file_read.h"
+#include "util/path_within.h"
 
 namespace quelto {
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "server/tab_lookup.h"
@@ -30,11 +29,6 @@ std::optional<fs::path> resolve_reference(const fs::path& base, std::string_view
   fs::path resolved = fs::canonical(base / fs::path(reference), error);
   if (error) return std::nullopt;
   return resolved;
-}
-
-bool is_inside(const fs::path& path, const fs::path& folder) {
-  auto [folder_end, path_at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return folder_end == folder.end();
 }
 
 }  // namespace quelto

@@ -19,7 +19,4 @@ std::filesystem::path referer_document(const AppState& state, const Request& req
 // nothing when it does not exist.
 std::optional<std::filesystem::path> resolve_reference(const std::filesystem::path& base, std::string_view reference);
 
-// Whether `path` is `folder` or lies below it, compared component by component.
-bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
-
 }  // namespace quelto

@@ -10,6 +10,7 @@
 #include "server/typed_handler.h"
 #include "strings/percent.h"
 #include "util/file_read.h"
+#include "util/path_within.h"
 
 namespace quelto {
 
@@ -36,7 +37,7 @@ Response document_relative_file(const AppState& state, const Request& request) {
       referer_document(state, request, "[tab] /*path 子资源无 ?tab= Referer（{}），回退激活 tab", captured));
   if (!base) return Response::empty(404);
   auto candidate = resolve_reference(*base, captured);
-  if (!candidate || !is_inside(*candidate, *base)) return Response::empty(404);
+  if (!candidate || !path_is_within(*base, *candidate)) return Response::empty(404);
   return serve_file(*candidate, *type);
 }
 
