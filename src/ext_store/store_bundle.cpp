@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "extensions/ext_versions.h"
-#include "ext_store/json_members.h"
+#include "json/json_members.h"
 #include "json/json.h"
 #include "util/base64.h"
 

@@ -8,7 +8,7 @@
 
 #include "extensions/ext_manifest.h"
 #include "extensions/ext_versions.h"
-#include "ext_store/json_members.h"
+#include "json/json_members.h"
 #include "json/json.h"
 #include "json/messages.h"
 #include "strings/ascii.h"

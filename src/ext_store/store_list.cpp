@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ext_store/json_members.h"
+#include "json/json_members.h"
 #include "ext_store/store_access.h"
 #include "extensions/ext_manifest.h"
 #include "extensions/ext_state_file.h"
@@ -12,11 +12,6 @@
 namespace quelto {
 
 namespace {
-
-nlohmann::json member_or_null(const nlohmann::json& object, std::string_view key) {
-  const nlohmann::json* value = json_member(object, key);
-  return value != nullptr ? *value : nlohmann::json();
-}
 
 std::string localized_member(const nlohmann::json& object, std::string_view key, std::string_view lang) {
   const nlohmann::json* value = json_member(object, key);
@@ -51,7 +46,7 @@ nlohmann::json list_item(const StorePlugin& plugin, const StoreRevocations& revo
       {"installs", count != counts.end() ? nlohmann::json(count->second) : nlohmann::json()},
       {"modified", !state.installed_version.empty() && manifest != nullptr && manifest_version != state.installed_version},
       {"name", name.empty() ? plugin.id : name},
-      {"permissions", member_or_null(plugin.entry, "permissions")},
+      {"permissions", json_member_or_null(plugin.entry, "permissions")},
       {"revoked", revoked_reason},
       {"size", chosen ? chosen->size : 0},
       {"tagline", localized_member(plugin.entry, "tagline", lang)},

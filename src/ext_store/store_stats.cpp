@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "ext_store/fresh_slot.h"
-#include "ext_store/json_members.h"
+#include "json/json_members.h"
 #include "ext_store/store_http.h"
 #include "json/json.h"
 #include "services/service_urls.h"

@@ -7,6 +7,7 @@
 
 #include "config/paths.h"
 #include "json/json.h"
+#include "json/json_members.h"
 #include "strings/ascii.h"
 #include "strings/utf8.h"
 #include "text/read_text.h"
@@ -17,15 +18,9 @@ namespace quelto {
 
 namespace {
 
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 const nlohmann::json* member_path(const nlohmann::json& object, std::string_view outer, std::string_view inner) {
-  const nlohmann::json* parent = member(object, outer);
-  return parent == nullptr ? nullptr : member(*parent, inner);
+  const nlohmann::json* parent = json_member(object, outer);
+  return parent == nullptr ? nullptr : json_member(*parent, inner);
 }
 
 // The JSON kind a stored setting must share with its default: every number is one kind.
@@ -44,7 +39,7 @@ std::expected<ExtManifest, std::string> read_ext_manifest(const std::filesystem:
   if (!bytes) return std::unexpected(fmt::format("读取 plugin.json 失败: {}", bytes.error()));
   auto parsed = json::parse_value(*bytes);
   if (!parsed) return std::unexpected(fmt::format("plugin.json 不是合法 JSON: {}", parsed.error().text()));
-  const nlohmann::json* id_value = member(*parsed, "id");
+  const nlohmann::json* id_value = json_member(*parsed, "id");
   std::string id = id_value != nullptr && id_value->is_string() ? id_value->get<std::string>() : "";
   if (!is_valid_ext_id(id)) return std::unexpected(fmt::format("非法插件 id: {}", id));
   const std::string folder = utf8_lossy(dir.filename().string());
@@ -78,18 +73,18 @@ std::optional<ExtManifest> installed_manifest(std::string_view id) {
 }
 
 std::string manifest_str_field(const ExtManifest& ext, std::string_view key) {
-  const nlohmann::json* value = member(ext.manifest, key);
+  const nlohmann::json* value = json_member(ext.manifest, key);
   return value != nullptr && value->is_string() ? value->get<std::string>() : "";
 }
 
 std::string plugin_manifest_version(const ExtManifest& ext) { return manifest_str_field(ext, "version"); }
 
 std::string plugin_display_name(const ExtManifest& ext, std::string_view lang_code) {
-  const nlohmann::json* name = member(ext.manifest, "name");
+  const nlohmann::json* name = json_member(ext.manifest, "name");
   if (name == nullptr) return ext.id;
   if (name->is_string()) return name->get<std::string>();
   for (std::string_view code : {lang_code, std::string_view("en"), std::string_view("zh-CN")}) {
-    if (const nlohmann::json* text = member(*name, code)) return text->is_string() ? text->get<std::string>() : ext.id;
+    if (const nlohmann::json* text = json_member(*name, code)) return text->is_string() ? text->get<std::string>() : ext.id;
   }
   return ext.id;
 }
@@ -97,7 +92,7 @@ std::string plugin_display_name(const ExtManifest& ext, std::string_view lang_co
 std::string localized_text(const nlohmann::json& value, std::string_view lang_code) {
   if (value.is_string()) return value.get<std::string>();
   for (std::string_view code : {lang_code, std::string_view("en"), std::string_view("zh-CN")}) {
-    if (const nlohmann::json* text = member(value, code)) return text->is_string() ? text->get<std::string>() : "";
+    if (const nlohmann::json* text = json_member(value, code)) return text->is_string() ? text->get<std::string>() : "";
   }
   return "";
 }
@@ -111,18 +106,18 @@ FsPermission plugin_fs_permission(const ExtManifest& ext) {
   FsPermission permission;
   const nlohmann::json* fs = member_path(ext.manifest, "permissions", "fs");
   if (fs == nullptr) return permission;
-  if (const nlohmann::json* dirs = member(*fs, "dirs"); dirs != nullptr && dirs->is_array()) {
+  if (const nlohmann::json* dirs = json_member(*fs, "dirs"); dirs != nullptr && dirs->is_array()) {
     for (const nlohmann::json& dir : *dirs) {
       if (dir.is_string()) permission.dirs.push_back(dir.get<std::string>());
     }
   }
-  const nlohmann::json* mode = member(*fs, "mode");
+  const nlohmann::json* mode = json_member(*fs, "mode");
   permission.writable = mode != nullptr && mode->is_string() && mode->get<std::string>() != "readonly";
   return permission;
 }
 
 nlohmann::json plugin_settings_schema(const ExtManifest& ext) {
-  const nlohmann::json* schema = member(ext.manifest, "settings");
+  const nlohmann::json* schema = json_member(ext.manifest, "settings");
   return schema != nullptr && schema->is_object() ? *schema : nlohmann::json::object();
 }
 
@@ -135,7 +130,7 @@ nlohmann::json effective_ext_settings(const ExtManifest& ext, const ExtEntry& en
   nlohmann::json settings = nlohmann::json::object();
   const nlohmann::json schema = plugin_settings_schema(ext);
   for (const auto& [key, spec] : schema.items()) {
-    const nlohmann::json* fallback = member(spec, "default");
+    const nlohmann::json* fallback = json_member(spec, "default");
     nlohmann::json value = fallback != nullptr ? *fallback : nlohmann::json();
     if (const auto stored = entry.settings.find(key); stored != entry.settings.end() && json_kind(stored->second) == json_kind(value)) {
       value = stored->second;

@@ -1,20 +1,15 @@
 #include "extensions/page_ext_list.h"
 
 #include "extensions/ext_state_file.h"
+#include "json/json_members.h"
 
 namespace quelto {
 
 namespace {
 
-nlohmann::json member_or_null(const nlohmann::json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nlohmann::json() : *found;
-}
-
 nlohmann::json ui_permissions(const nlohmann::json& manifest) {
   nlohmann::json texts = nlohmann::json::array();
-  const nlohmann::json ui = member_or_null(member_or_null(manifest, "permissions"), "ui");
+  const nlohmann::json ui = json_member_or_null(json_member_or_null(manifest, "permissions"), "ui");
   if (ui.is_array()) {
     for (const nlohmann::json& item : ui) {
       if (item.is_string()) texts.push_back(item);
@@ -25,14 +20,14 @@ nlohmann::json ui_permissions(const nlohmann::json& manifest) {
 
 nlohmann::json page_entry(const ExtManifest& ext, const ExtEntry& entry, std::string_view lang_code) {
   std::string script = manifest_str_field(ext, "entry");
-  const nlohmann::json activate = member_or_null(ext.manifest, "activate");
+  const nlohmann::json activate = json_member_or_null(ext.manifest, "activate");
   return {
       {"id", ext.id},
       {"name", plugin_display_name(ext, lang_code)},
       {"version", plugin_manifest_version(ext)},
       {"entry", script.empty() ? "main.js" : script},
       {"i18n", "i18n.json"},
-      {"toolbar", member_or_null(activate, "toolbar")},
+      {"toolbar", json_member_or_null(activate, "toolbar")},
       {"activate", activate},
       {"permissions", {{"ui", ui_permissions(ext.manifest)}}},
       {"settings", effective_ext_settings(ext, entry)},

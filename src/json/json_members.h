@@ -1,5 +1,6 @@
 #pragma once
-// Reading members of the store's JSON documents, where a member of the wrong type counts as absent.
+// Reading members of loose JSON documents (manifests, store answers): a member of the wrong type, or
+// of a value that is no object, counts as absent.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@ inline const nlohmann::json* json_member(const nlohmann::json& object, std::stri
   if (!object.is_object()) return nullptr;
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
+}
+
+// The member's value; null when absent.
+inline nlohmann::json json_member_or_null(const nlohmann::json& object, std::string_view key) {
+  const nlohmann::json* value = json_member(object, key);
+  return value != nullptr ? *value : nlohmann::json();
 }
 
 // The member's text; empty when absent or not a text.
