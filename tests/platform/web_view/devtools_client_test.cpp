@@ -12,8 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Answers every command at once, except "Test.refuse" (an error with data), "Test.hold", whose
-// answer comes only right before the answer to the next "Test.release", and two that take about a
-// second: "Test.busy" works the processor meanwhile and says nothing, "Test.chatty" only sends
+// answer comes only right before the answer to the next "Test.release", and two that take about
+// three seconds: "Test.busy" works the processor meanwhile and says nothing, "Test.chatty" only sends
 // events meanwhile and waits between them.
 constexpr const char* stand_in_browser = R"(
 held=
@@ -23,10 +23,10 @@ while IFS= read -r -d '' command <&3; do
   case $command in
     *'"Test.hold"'*) held=$id ;;
     *'"Test.busy"'*)
-      for ((i = 0; i < 300000; i++)); do :; done
+      for ((i = 0; i < 900000; i++)); do :; done
       printf '{"id":%s,"result":{"echo":true}}\0' "$id" >&4 ;;
     *'"Test.chatty"'*)
-      for i in 1 2 3 4 5 6 7 8 9 10; do printf '{"method":"Test.tick","params":{}}\0' >&4; sleep 0.1; done
+      for ((i = 0; i < 30; i++)); do printf '{"method":"Test.tick","params":{}}\0' >&4; sleep 0.1; done
       printf '{"id":%s,"result":{"echo":true}}\0' "$id" >&4 ;;
     *'"Test.release"'*) printf '{"id":%s,"result":{"late":true}}\0{"id":%s,"result":{}}\0' "$held" "$id" >&4 ;;
     *'"Test.refuse"'*) printf '{"id":%s,"error":{"code":-32000,"message":"refused","data":"why"}}\0' "$id" >&4 ;;
@@ -43,8 +43,9 @@ std::shared_ptr<DevToolsClient> start_stand_in() {
 
 constexpr Patience at_once{.stall = 0ms, .ceiling = 0ms};
 constexpr Patience long_enough{.stall = 30s, .ceiling = 60s};
-// Far less than the slow commands take: only their progress keeps the waits going.
-constexpr Patience short_stall{.stall = 300ms, .ceiling = 60s};
+// Far less than the slow commands take, so only their progress keeps the waits going; still long
+// enough that a loaded machine's scheduling delays between their signs of life stay well inside it.
+constexpr Patience short_stall{.stall = 1s, .ceiling = 60s};
 
 TEST(DevToolsClient, AnswersRefusalsAndSilenceReadTheSameThroughEitherWait) {
   auto client = start_stand_in();
@@ -63,8 +64,8 @@ TEST(DevToolsClient, AnswersRefusalsAndSilenceReadTheSameThroughEitherWait) {
       {"Test.busy", short_stall, "", ""},
       {"Test.chatty", short_stall, "", ""},
       // One that says nothing and does nothing is stuck.
-      {"Test.hold", short_stall, "Test.hold got no answer: the browser did nothing for 0.3 s",
-       "Test.hold got no answer: the browser did nothing for 0.3 s"},
+      {"Test.hold", short_stall, "Test.hold got no answer: the browser did nothing for 1 s",
+       "Test.hold got no answer: the browser did nothing for 1 s"},
   };
   for (const auto& [method, patience, waited_error, awaited_error] : cases) {
     SCOPED_TRACE(method);
