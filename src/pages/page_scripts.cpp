@@ -32,12 +32,22 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "engine-settings",    "source-views",      "version-history", "ext-loader",
 };
 
+// The common UI script's parts under ui/preview/scripts/common-ui/, in the order they build on each
+// other: each adds its pieces to window.__mdUi, which the first defines, and the support library's
+// views (update notice, tools menu, feedback) come last.
+constexpr std::string_view kCommonUiParts[] = {
+    "basics",       "layers",          "route-failures", "toasts",        "menus",       "dialogs",
+    "viewer",       "floating-bars",   "key-bindings",   "document-text", "decorations", "new-file",
+    "about-box",    "print-export",    "external-editor", "context-menu", "reading-keys", "support",
+};
+
 std::string common_ui_text() {
-  // The support library's views (update notice, tools menu, feedback) follow the common UI they build
-  // on. The version and the edition stand inside single-quoted strings of the script.
-  std::string text(page_script(PageScript::common_ui));
-  text += "\r\n";
-  text += find_embedded_asset("preview/scripts/common-ui-support.js").value_or("");
+  // The version and the edition stand inside single-quoted strings of the parts.
+  std::string text;
+  for (const std::string_view part : kCommonUiParts) {
+    if (!text.empty()) text += "\r\n";
+    text += find_embedded_asset(fmt::format("preview/scripts/common-ui/{}.js", part)).value_or("");
+  }
   const std::string with_version = replaced_all(text, "{{VERSION}}", kAppVersion);
   return replaced_all(with_version, "{{EDITION}}", js_string_escape(tr_plain("edition.pro")));
 }

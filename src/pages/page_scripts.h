@@ -75,7 +75,8 @@ inline constexpr std::size_t kPageScriptCount = static_cast<std::size_t>(PageScr
 // The file name of the script without ".js", such as "storage-seed".
 std::string_view page_script_name(PageScript script);
 
-// The script's text; empty while its file is not part of the program.
+// The script's text; empty while its file is not part of the program. The common UI script is made
+// of parts: its text comes from page_script_text alone.
 std::string_view page_script(PageScript script);
 
 // script_block (script_nonce.h) of the text, or the empty text for an empty one: a script the

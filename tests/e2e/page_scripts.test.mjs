@@ -1,7 +1,7 @@
-// The page scripts as text: the registry of window globals (ui/preview/page-globals.json) says
-// exactly what each script defines and reads, every global read has an owner, and every message key
-// a script names literally stands in all nine language tables. The translation script, which needs
-// no page, runs here too.
+// The scripts of ui/ as text: the registry of window globals (ui/page-globals.json) says exactly what
+// each script defines and reads, every global of ours that a script reads has an owner, and every
+// message key a script names literally stands in all nine language tables. The translation script,
+// which needs no page, runs here too.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -10,22 +10,39 @@ import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
 
 const ui = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
-const scriptsDir = path.join(ui, 'preview', 'scripts');
-const registry = JSON.parse(fs.readFileSync(path.join(ui, 'preview', 'page-globals.json'), 'utf8'));
-const scripts = Object.fromEntries(fs.readdirSync(scriptsDir).filter((name) => name.endsWith('.js'))
-  .map((name) => [name.slice(0, -3), fs.readFileSync(path.join(scriptsDir, name), 'utf8')]));
+const registry = JSON.parse(fs.readFileSync(path.join(ui, 'page-globals.json'), 'utf8'));
 const tables = Object.fromEntries(fs.readdirSync(path.join(ui, 'i18n')).filter((name) => name.endsWith('.json'))
   .map((name) => [name.slice(0, -5), JSON.parse(fs.readFileSync(path.join(ui, 'i18n', name), 'utf8'))]));
+
+// Every script of ours under ui/, named by its path without ".js": the page scripts, the common UI's
+// parts, the editor, the comparison and welcome pages, the extensions and the bundle entries.
+function scriptsUnder(dir) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) return entry.name === 'node_modules' ? [] : scriptsUnder(full);
+    return entry.name.endsWith('.js') ? [full] : [];
+  });
+}
+const scripts = Object.fromEntries(scriptsUnder(ui)
+  .map((file) => [path.relative(ui, file).slice(0, -3), fs.readFileSync(file, 'utf8')]));
 
 const names = (text, pattern) => [...text.matchAll(pattern)].map((match) => match[1]);
 const sorted = (list) => [...new Set(list)].sort();
 
-// Assigned as window.__x = …; read as window.__x, or named as a hook in a string ('__mdX').
+// Our globals: "__" names, the editor's and the snippets' objects and the extension SDK. Assigned as
+// window.__x = …; read as window.__x, or named as a hook in a string ('__mdX').
+const OURS = String.raw`__\w+|Quelto\w+|quelto\b`;
 function globalsOf(text) {
-  const defines = sorted(names(text, /window\.(__\w+)\s*=(?!=)/g));
-  const reads = sorted([...names(text, /window\.(__\w+)/g), ...names(text, /['"](__md[A-Z]\w*)['"]/g)])
+  const defines = sorted(names(text, new RegExp(String.raw`window\.(${OURS})\s*=(?!=)`, 'g')));
+  const reads = sorted([...names(text, new RegExp(String.raw`window\.(${OURS})`, 'g')), ...names(text, /['"](__md[A-Z]\w*)['"]/g)])
     .filter((name) => !defines.includes(name));
   return { defines, reads };
+}
+
+// The globals read that no script defines, the native side does not set and no later part is awaited for.
+function unowned(entries, { native, awaited }) {
+  const defined = new Set(entries.flatMap((entry) => entry.defines));
+  return sorted(entries.flatMap((entry) => entry.reads)).filter((name) => !defined.has(name) && !(name in native) && !(name in awaited));
 }
 
 describe('page scripts', () => {
@@ -38,14 +55,17 @@ describe('page scripts', () => {
 
   test('every global read is defined by a script, set by the native side or awaited from a later part', () => {
     const entries = Object.values(registry.scripts);
+    assert.deepEqual(unowned(entries, registry), []);
     const defined = new Set(entries.flatMap((entry) => entry.defines));
     const read = new Set(entries.flatMap((entry) => entry.reads));
-    for (const name of read) {
-      assert.ok(defined.has(name) || name in registry.native || name in registry.awaited, `${name} has no owner`);
-    }
     for (const name of Object.keys(registry.awaited)) {
       assert.ok(read.has(name), `${name} is awaited but no script reads it`);
       assert.ok(!defined.has(name), `${name} is awaited but a script defines it`);
+    }
+    // A hook that a script reads and nothing defines is found, whichever way the script names it.
+    for (const planted of ['window.__mdPlanted()', "hook('__mdPlanted')", 'if (window.QueltoPlanted) go();']) {
+      const name = planted.match(/(__mdPlanted|QueltoPlanted)/)[1];
+      assert.deepEqual(unowned([...entries, globalsOf(planted)], registry), [name], planted);
     }
   });
 
@@ -68,7 +88,7 @@ describe('page scripts', () => {
 
   test('the translation script looks keys up, fills placeholders literally and marks elements', () => {
     const window = { __i18n: { greet: 'Hi {name}, {name}! {n} of {count}', price: 'Costs {sum}', 'a.b': 'dotted' } };
-    vm.runInNewContext(scripts.i18n, { window });
+    vm.runInNewContext(scripts['preview/scripts/i18n'], { window });
     const cases = [
       [['missing'], 'missing'],
       [['constructor'], 'constructor'],

@@ -91,11 +91,11 @@
       badge($('ctx-badge'), status.ctx_installed, 'settings.installed', 'settings.notInstalled');
       badge($('default-badge'), status.is_default, 'settings.isSet', 'settings.notSet');
       $('reset-icon').disabled = !status.custom_app_icon;
+      $('lang-select').value = status.language || '';  // none: the system's language
     }).catch(function () {});
   }
   function openSettings() {
     $('settings-dialog').classList.remove('hidden');
-    $('lang-select').value = window.__mdConfiguredLang || '';
     refreshStatus();
   }
   function closeSettings() { $('settings-dialog').classList.add('hidden'); }

@@ -14,8 +14,6 @@
   var forSettings = false;
   var SETTINGS_RELOAD = '__md_settings_reload';
 
-  function post(message) { if (window.ipc) window.ipc.postMessage(message); }
-
   // Full reloads are throttled to one per 500 ms.
   function fullReload() {
     var wait = lastFullReload + 500 - Date.now();

@@ -6,7 +6,6 @@
   var bar = document.getElementById('__md_titlebar');
   if (!bar) return;  // a page without the chrome skeleton (the stand-alone output file) has no window to steer
   var strip = document.getElementById('__md_tabstrip');
-  var t = window.__t || function (key) { return key; };
   var icons = window.__mdTitlebarIcons || {};
   var lastTabs = null;
 

@@ -6,10 +6,7 @@
   if (!ui || window !== window.top || window.__mdExportStatic) return;
   var t = ui.t;
   var el = ui.el;
-
-  function post(message) {
-    if (window.ipc) window.ipc.postMessage(message);
-  }
+  var post = ui.post;
 
   function getJson(path) {
     return fetch(path).then(function (response) { return response.json(); });
@@ -234,7 +231,6 @@
   };
 
   // ======== feedback ========
-  var IMAGE = /\.(jpe?g|png|gif|webp)$/i;
 
   function readAttachment(file) {
     return new Promise(function (resolve, reject) {

@@ -1,0 +1,98 @@
+// Decorations of the document (fold marks, table widths and the like) and what a content update
+// changed.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+
+  // A small page is decorated whole once parsed. A large one comes in chunks whose layout the
+  // browser skips while they are off screen: each chunk is decorated only as it nears the viewport,
+  // so loading never walks (or lays out) the whole document. (The preview frame's groups of blocks
+  // are laid out whole and so decorated whole.) A refreshed body starts over; every decorator leaves
+  // alone what it has already decorated.
+  var decorators = [];
+  var decorated = [];
+  var chunkWatch = null;
+  var decoratedChunks = new WeakSet();
+
+  function decorateRoot(root) {
+    decorated.push(root);
+    if (root.nodeType === 1) decoratedChunks.add(root);
+    decorators.forEach(function (decorator) { decorator(root); });
+  }
+
+  function decorateDocument() {
+    if (chunkWatch) chunkWatch.disconnect();
+    decorated = [];
+    var chunks = document.querySelectorAll('.md-chunk:not(.md-group)');
+    if (!chunks.length || typeof IntersectionObserver !== 'function') {
+      chunkWatch = null;
+      decorateRoot(document);
+      return;
+    }
+    chunkWatch = new IntersectionObserver(function (entries, watch) {
+      entries.forEach(function (entry) {
+        if (!entry.isIntersecting) return;
+        watch.unobserve(entry.target);
+        decorateRoot(entry.target);
+      });
+    }, { rootMargin: '100% 0px' });
+    for (var i = 0; i < chunks.length; i++) chunkWatch.observe(chunks[i]);
+  }
+
+  // decorator(root) decorates what lies inside root (the document, one chunk or one new block; use
+  // `matching` to take in the root itself).
+  function decorate(decorator) {
+    decorators.push(decorator);
+    decorated.forEach(function (root) { decorator(root); });
+  }
+
+  // A refresh that replaced some blocks has only those decorated: typing in a long document must not
+  // walk the rest of it on every key.
+  function decorateUpdate(event) {
+    if (!event.blocks) { decorateDocument(); return; }
+    // The later part of a large page: new chunks wait for the viewport like those the page came
+    // with; blocks added to a chunk are decorated with it, at once when it already was.
+    if (event.appended && chunkWatch) {
+      event.blocks.forEach(function (block) {
+        if (block.classList.contains('md-chunk')) chunkWatch.observe(block);
+        else if (decoratedChunks.has(block.parentNode)) decorators.forEach(function (decorator) { decorator(block); });
+      });
+      return;
+    }
+    event.blocks.forEach(function (block) {
+      decorators.forEach(function (decorator) { decorator(block); });
+    });
+  }
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', decorateDocument);
+  else decorateDocument();
+  window.addEventListener('md-content-updated', decorateUpdate);
+
+  // ---- what a content update changed ----
+  // The elements that match the selector in root, root itself included.
+  function matching(root, selector) {
+    var found = Array.prototype.slice.call(root.querySelectorAll(selector));
+    if (root.nodeType === 1 && root.matches(selector)) found.unshift(root);
+    return found;
+  }
+
+  // The elements matching the selector that an "md-content-updated" event brought (without an event,
+  // or for a whole new body, those of the whole document).
+  function updated(event, selector) {
+    if (!event || !event.blocks) return matching(document, selector);
+    return event.blocks.reduce(function (found, block) { return found.concat(matching(block, selector)); }, []);
+  }
+
+  var HEADINGS = 'h1, h2, h3, h4, h5, h6';
+
+  // Whether the update may have changed the document's headings.
+  function headingsUpdated(event) {
+    if (!event || !event.blocks) return true;
+    return event.blocks.concat(event.removed || []).some(function (block) { return matching(block, HEADINGS).length > 0; });
+  }
+
+  ui.decorate = decorate;
+  ui.matching = matching;
+  ui.updated = updated;
+  ui.headingsUpdated = headingsUpdated;
+})();

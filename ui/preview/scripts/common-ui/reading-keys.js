@@ -1,0 +1,83 @@
+// Key and mouse bindings of the reading view, and the browser's own keys kept from the page.
+(function () {
+  'use strict';
+  var ui = window.__mdUi;
+  var post = ui.post;
+  var hook = ui.hook;
+  var matches = ui.matches;
+  var binding = ui.binding;
+  var isTop = window === window.top;
+
+  // ---- leaving the document ----
+  function closeDocument() {
+    post(window.__mdTabsMode ? 'tab-close' : 'close-window');
+  }
+
+  function toggleFullscreen() { post('titlebar:fullscreen'); }
+
+  var ESC_AFTER_SETTINGS_RELOAD = 2000;  // ms
+  function typing(target) {
+    return !!(target && target.closest && target.closest('input, textarea, select, [contenteditable="true"]'));
+  }
+
+  document.addEventListener('keydown', function (event) {
+    if (event.defaultPrevented || event.isComposing) return;
+    if (event.key === 'Escape') {
+      if (ui.closeTopLayer()) {
+        event.preventDefault();
+        return;
+      }
+      var welcome = hook('__mdWelcomeDialogOpen');
+      if (!isTop || ui.editing() || typing(event.target) || (welcome && welcome())) return;
+      if ((window.__mdUiSettings || {}).esc_close_doc === false) return;
+      // Right after the page was built again for a setting, the key was meant for what the old page
+      // showed (the settings panel, say): it closes no document.
+      if (Date.now() - (window.__mdReloadedForSettingsAt || 0) < ESC_AFTER_SETTINGS_RELOAD) return;
+      event.preventDefault();
+      closeDocument();
+      return;
+    }
+    if (!isTop || ui.editing()) return;
+    if (matches(binding('fullscreen'), event)) {
+      event.preventDefault();
+      toggleFullscreen();
+    } else if (matches(binding('externalEdit'), event) && hook('__mdOpenExternalEditor')) {
+      event.preventDefault();
+      hook('__mdOpenExternalEditor')();
+    } else if (event.altKey && !event.ctrlKey && !event.metaKey && (event.key === 'ArrowLeft' || event.key === 'ArrowRight')) {
+      if (typing(event.target)) return;
+      event.preventDefault();
+      post(event.key === 'ArrowLeft' ? 'nav-back' : 'nav-forward');
+    } else if (matches('Ctrl+W', event)) {
+      event.preventDefault();
+      closeDocument();
+    } else if (matches('Ctrl+Q', event)) {
+      event.preventDefault();
+      post('exit');
+    }
+  });
+
+  // The browser's own keys would open its windows (a new tab or window, history, downloads, the page
+  // source, bookmarks, a save, open or system print dialog) inside the program: the page keeps them.
+  // Listened for on the window, so every binding of the page's own has had the key first.
+  var BROWSER_KEYS = ['Ctrl+T', 'Ctrl+N', 'Ctrl+H', 'Ctrl+J', 'Ctrl+U', 'Ctrl+O', 'Ctrl+S', 'Ctrl+D',
+    'Ctrl+Shift+T', 'Ctrl+Shift+N', 'Ctrl+Shift+O', 'Ctrl+Shift+B', 'Ctrl+Shift+Delete', 'Ctrl+Shift+P'];
+  window.addEventListener('keydown', function (event) {
+    if (matches('Ctrl+P', event)) {
+      // The program's own print, never the browser's preview (whose page header names the page's
+      // internal address); a frame asks the page it is part of.
+      event.preventDefault();
+      if (isTop) ui.exportPdf();
+      else if (window.top.__mdUi && window.top.__mdUi.exportPdf) window.top.__mdUi.exportPdf();
+      return;
+    }
+    if (BROWSER_KEYS.some(function (keys) { return matches(keys, event); })) event.preventDefault();
+  });
+
+  // The mouse's back and forward buttons walk the document history.
+  document.addEventListener('mouseup', function (event) {
+    if (!isTop || (event.button !== 3 && event.button !== 4)) return;
+    event.preventDefault();
+    post(event.button === 3 ? 'nav-back' : 'nav-forward');
+  });
+})();
