@@ -1,5 +1,5 @@
-// The page scripts' lint: ESLint's recommended rules. Page scripts run in the browser as classic
-// scripts; the bundle entries are modules that esbuild bundles.
+// The lint of ui/'s scripts: ESLint's recommended rules. Page scripts run in the browser as classic
+// scripts; the bundle entries and the editor's files are modules that esbuild bundles.
 import js from '@eslint/js';
 import globals from 'globals';
 
@@ -18,7 +18,7 @@ export default [
     languageOptions: { globals: { quelto: 'readonly' } }
   },
   {
-    files: ['bundles/**/*.js'],
+    files: ['bundles/**/*.js', 'editor/**/*.js'],
     languageOptions: { sourceType: 'module' }
   }
 ];
