@@ -53,7 +53,7 @@ describe('page scripts', () => {
     }
   });
 
-  test('every global read is defined by a script, set by the native side or awaited from a later part', () => {
+  test('every global read is defined by a script, set by the native side or awaited from a later part; one owner each', () => {
     const entries = Object.values(registry.scripts);
     assert.deepEqual(unowned(entries, registry), []);
     const defined = new Set(entries.flatMap((entry) => entry.defines));
@@ -62,6 +62,9 @@ describe('page scripts', () => {
       assert.ok(read.has(name), `${name} is awaited but no script reads it`);
       assert.ok(!defined.has(name), `${name} is awaited but a script defines it`);
     }
+    // One owner each, but for the hooks a later script takes over on purpose.
+    const owners = (name) => Object.entries(registry.scripts).filter(([, entry]) => entry.defines.includes(name)).length;
+    assert.deepEqual([...defined].filter((name) => owners(name) > 1).sort(), Object.keys(registry.redefined).sort());
     // A hook that a script reads and nothing defines is found, whichever way the script names it.
     for (const planted of ['window.__mdPlanted()', "hook('__mdPlanted')", 'if (window.QueltoPlanted) go();']) {
       const name = planted.match(/(__mdPlanted|QueltoPlanted)/)[1];
