@@ -10,7 +10,7 @@ import { artifactsDir, tempDir } from './harness.mjs';
 import {
   instanceToken, pageTargets, postPath, runAttached, startApp, userFolders, waitFor, zenityStandIn
 } from './app_harness.mjs';
-import { focusShownWindow, shownWindow, startOpenbox, startXScreen, xprop } from './x_screen.mjs';
+import { focusShownWindow, shownWindow, withXScreen, xprop } from './x_screen.mjs';
 import { captureScreen } from './xwd_png.mjs';
 import { EXPORT_DOCUMENT, writeExportImages } from './export_document.mjs';
 
@@ -116,11 +116,9 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
   const xvfb = ['/usr/bin/Xvfb', '/usr/bin/xwd'].every((tool) => fs.existsSync(tool));
   test('on an X screen: one window with the document, no browser chrome, following the user\'s changes', { skip: !xvfb && 'Xvfb or xwd missing' },
     async () => {
-      const screen = await startXScreen();
-      let run;
-      try {
-        run = await runOn('screen.md', '# Heading on the screen\n\nBody text.\n',
-          { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' });
+      await withXScreen(async (screen, keep) => {
+        const run = keep(await runOn('screen.md', '# Heading on the screen\n\nBody text.\n',
+          { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' }));
         await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
         assert.equal(await run.page.textContent('h1'), 'Heading on the screen');
         const chrome = await run.page.evaluate(() => window.outerHeight - window.innerHeight);
@@ -161,21 +159,16 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.ok(shown[0].includes(`"${run.file} - quelto"`), shown[0]);
         const classes = execFileSync('xwininfo', ['-root', '-children', '-display', screen.display], { encoding: 'utf8' });
         assert.ok(!/"Chromium(-browser)?"\)/.test(classes), classes);
-      } finally {
-        if (run) await run.end();
-        screen.stop();
-      }
+      });
     });
 
   const xdotool = xvfb && fs.existsSync('/usr/bin/xdotool');
   test('on an X screen: the browser\'s own keys open no window of it; the outline key shows the headings',
     { skip: !xdotool && 'Xvfb or xdotool missing' }, async () => {
-      const screen = await startXScreen();
-      let run;
-      try {
+      await withXScreen(async (screen, keep) => {
         const sections = Array.from({ length: 14 }, (_, i) => `## Section ${i + 1}\n\n${'Text of the section. '.repeat(40)}\n\n` +
           `### Detail ${i + 1}\n\nMore text.\n`).join('\n');
-        run = await runOn('long.md', `# A Long Document\n\n${sections}`, { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' });
+        const run = keep(await runOn('long.md', `# A Long Document\n\n${sections}`, { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' }));
         await run.page.waitForFunction(() => typeof window.__mdToggleSidebar === 'function' && window.__mdUi, null,
           { timeout: START_DEADLINE });
         const before = await pageTargets(run.browser);
@@ -207,24 +200,16 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         fs.mkdirSync(artifactsDir, { recursive: true });
         const shot = captureScreen(screen.display, path.join(artifactsDir, 'sidebar-outline.png'));
         assert.ok(shot.distinctColours > 4, 'the screen shows the page');
-      } catch (error) {
-        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
-        throw error;
-      } finally {
-        if (run) await run.end();
-        screen.stop();
-      }
+      });
     });
 
   test('on an X screen: F3 opens the source beside its preview; closing the tab writes what was typed and not saved',
     { skip: !xdotool && 'Xvfb or xdotool missing' }, async () => {
-      const screen = await startXScreen();
-      let run;
-      try {
+      await withXScreen(async (screen, keep) => {
         const sections = Array.from({ length: 6 }, (_, i) => `## Part ${i + 1}\n\n${'Words of the part. '.repeat(12)}\n\n` +
           `- item one\n- item two\n`).join('\n');
-        run = await runOn('split.md', `# Split Editing\n\n${sections}`, { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' },
-          { ui: { tabs_enabled: true } });
+        const run = keep(await runOn('split.md', `# Split Editing\n\n${sections}`, { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0' },
+          { ui: { tabs_enabled: true } }));
         await run.page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: START_DEADLINE });
         const xdo = focusShownWindow(screen.display);
         xdo('key', 'F3');
@@ -243,23 +228,15 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         await run.page.click('#__md_tabstrip .__md_tab[data-id="1"] .__md_tab_x');
         await waitFor(() => fs.readFileSync(run.file, 'utf8').includes('Typed on the X screen.'),
           { what: 'the unsaved text on disk', timeout: START_DEADLINE });
-      } catch (error) {
-        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
-        throw error;
-      } finally {
-        if (run) await run.end();
-        screen.stop();
-      }
+      });
     });
 
   // Pages sharing a renderer share its one thread: a large document being parsed in one tab would
   // stall the page read in another.
   test('on an X screen: each tab page has a renderer of its own, so a page kept busy holds up no other',
     { skip: !xvfb && 'Xvfb or xwd missing' }, async () => {
-      const screen = await startXScreen();
-      let run;
-      try {
-        run = await runOn('busy.md', '# Busy tab\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
+      await withXScreen(async (screen, keep) => {
+        const run = keep(await runOn('busy.md', '# Busy tab\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } }));
         const other = path.join(work, 'free.md');
         fs.writeFileSync(other, '# Free tab\n');
         const token = instanceToken(run.folders, run.app);
@@ -276,18 +253,13 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.equal(await free.evaluate(() => document.querySelector('h1').textContent), 'Free tab');
         assert.equal(busyEnded, false, 'the second tab answered only once the first was free again');
         await busy;
-      } finally {
-        if (run) await run.end();
-        screen.stop();
-      }
+      });
     });
 
   test('on an X screen: placed on its monitor; a resize reaches the hidden tab\'s page, which keeps it when shown',
     { skip: !xvfb && 'Xvfb or xwd missing' }, async () => {
-      const screen = await startXScreen();
-      let run;
-      try {
-        run = await runOn('first.md', '# First tab\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
+      await withXScreen(async (screen, keep) => {
+        const run = keep(await runOn('first.md', '# First tab\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } }));
         // A first start centres the default size on the X screen's one monitor of 1280 x 800.
         const firstCdp = await run.page.context().newCDPSession(run.page);
         const placed = await firstCdp.send('Browser.getWindowForTarget');
@@ -323,13 +295,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         const back = await firstCdp.send('Browser.getWindowForTarget');
         assert.deepEqual([back.bounds.windowState, back.bounds.width, back.bounds.height], ['normal', 1000, 640]);
         await hidden.waitForFunction((wanted) => `${innerWidth}x${innerHeight}` === wanted, size, { timeout: START_DEADLINE });
-      } catch (error) {
-        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
-        throw error;
-      } finally {
-        if (run) await run.end();
-        screen.stop();
-      }
+      });
     });
 
   // Nothing attaches to the browser here: a DevTools client keeps every page rendering, which hid that
@@ -339,17 +305,14 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
   for (const manager of ['no window manager', 'openbox']) {
     test(`on an X screen with ${manager} and nothing attached: opening into a new tab and switching tabs complete painted within 2 s`,
       { skip: (manager === 'openbox' ? !openbox : !xvfb) && `Xvfb, xwd or ${manager} missing` }, async () => {
-        const screen = await startXScreen();
-        const desktop = manager === 'openbox' ? await startOpenbox(screen.display) : null;
-        const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
-        let app;
-        try {
+        await withXScreen(async (screen, keep) => {
+          const folders = keep(userFolders({ config: { ui: { tabs_enabled: true } } }), () => folders.remove());
           const [first, second, third] = ['one', 'two', 'three'].map((name) => {
             const file = path.join(work, `${name}-${manager.length}.md`);
             fs.writeFileSync(file, `# Tab ${name}\n\n${'Some text of the tab. '.repeat(200)}\n`);
             return file;
           });
-          app = await startApp(first, { folders, platform: 'linux', env: { DISPLAY: screen.display } });
+          const app = keep(await startApp(first, { folders, platform: 'linux', env: { DISPLAY: screen.display } }));
           await logged(app, 'TabReady 到达 tab 1');
           const token = instanceToken(folders, app);
           const handOver = async (route, document, tab) => {
@@ -380,24 +343,14 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
             const info = execFileSync('xwininfo', ['-display', screen.display, '-all', '-id', id], { encoding: 'utf8' });
             assert.match(info, /Backing Store State: WhenMapped/, id);
           }
-        } catch (error) {
-          if (app) error.message += `\n--- quelto stderr ---\n${app.output.stderr.slice(-4000)}`;
-          throw error;
-        } finally {
-          if (app) await app.stop();
-          folders.remove();
-          desktop?.kill();
-          screen.stop();
-        }
+        }, { openbox: manager === 'openbox' });
       });
   }
 
   test('on an X screen: the X server going away ends the program as closing its window does', { skip: !xvfb && 'Xvfb or xwd missing' },
     async () => {
-      const screen = await startXScreen();
-      let run;
-      try {
-        run = await runOn('desktop.md', '# On the desktop\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
+      await withXScreen(async (screen, keep) => {
+        const run = keep(await runOn('desktop.md', '# On the desktop\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } }));
         await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
         const session = path.join(run.folders.roaming, 'quelto', 'session.json');
         const before = fs.readFileSync(session, 'utf8');
@@ -412,10 +365,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.ok(config.window_width > 0 && config.window_height > 0, JSON.stringify(config));
         assert.equal(fs.readFileSync(session, 'utf8'), before);
         assert.deepEqual(JSON.parse(before).tabs.map((tab) => tab.path), [run.file]);
-      } finally {
-        if (run) await run.end();
-        screen.stop();
-      }
+      });
     });
 
   const pdfTools = xvfb && ['/usr/bin/pdftotext', '/usr/bin/pdftohtml'].every((tool) => fs.existsSync(tool));
@@ -424,14 +374,12 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
       // The save dialog is zenity on a desktop: a stand-in answers with the target and keeps its arguments.
       const target = path.join(work, 'chosen.pdf');
       const zenity = zenityStandIn(work, target);
-      const screen = await startXScreen();
-      let run;
-      try {
+      await withXScreen(async (screen, keep) => {
         const longLine = 'const sum = ' + Array.from({ length: 30 }, (_, i) => `term${i}`).join(' + ') + '; // LINE-END';
         // The document the HTML export is tried on follows, with its images beside.
         writeExportImages(work);
-        run = await runOn('report.md', `# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n\n\`\`\`js\n${longLine}\n\`\`\`\n\n${EXPORT_DOCUMENT}`,
-          { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${zenity.bin}:${process.env.PATH}` });
+        const run = keep(await runOn('report.md', `# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n\n\`\`\`js\n${longLine}\n\`\`\`\n\n${EXPORT_DOCUMENT}`,
+          { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${zenity.bin}:${process.env.PATH}` }));
         await run.page.waitForSelector('h2', { timeout: START_DEADLINE });
         // The reader's dark theme with the sidebar open is not what the paper gets.
         await run.page.waitForFunction(() => typeof window.__mdToggleSidebar === 'function' && window.__mdSetTheme, null,
@@ -469,10 +417,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.ok(images.length >= 3, 'the three images are printed');
         // The outline came from the first stage: nothing fell back.
         assert.ok(!/降级/.test(run.app.output.stderr), run.app.output.stderr);
-      } finally {
-        if (run) await run.end();
-        screen.stop();
-      }
+      });
     });
 });
 

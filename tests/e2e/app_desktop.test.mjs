@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
 import { instanceToken, postPath, programEnv, runAttached, runToExit, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
-import { managedClients, placeOf, shownPlaces, startOpenbox, startXScreen, watchShownWindows, xprop } from './x_screen.mjs';
+import { managedClients, placeOf, shownPlaces, watchShownWindows, withXScreen, xprop } from './x_screen.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const START_DEADLINE = 90000;
@@ -34,11 +34,9 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
   const xdotool = xvfb && fs.existsSync('/usr/bin/xdotool');
   test('on an X screen: the start shows no window but the main one, where it belongs', { skip: !xdotool && 'Xvfb or xdotool missing' },
     async () => {
-      const screen = await startXScreen();
-      const watch = watchShownWindows(screen.display);
-      let run;
-      try {
-        run = await runOn('start.md', '# Started\n', { DISPLAY: screen.display });
+      await withXScreen(async (screen, keep) => {
+        const watch = keep(watchShownWindows(screen.display));
+        const run = keep(await runOn('start.md', '# Started\n', { DISPLAY: screen.display }));
         await run.page.waitForSelector('h1', { timeout: START_DEADLINE });
         await new Promise((resolve) => setTimeout(resolve, 500));
         // Windows parked off the screen are not seen; the main window has the default size, centred on
@@ -48,19 +46,15 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
           return x + width > 0 && y + height > 0 && x < 1280 && y < 800;
         };
         assert.deepEqual((await watch.stop()).filter(onScreen), ['1200x800+40+0']);
-      } finally {
-        await watch.stop();
-        if (run) await run.end();
-        screen.stop();
-      }
+      });
     });
 
   test('on an X screen: a second window of its own opens beside the first, not over it; the welcome window is centred',
     { skip: !xdotool && 'Xvfb or xdotool missing' }, async () => {
-      const screen = await startXScreen();
-      const folders = userFolders({ config: { ui: { tabs_enabled: false } } });
-      const apps = [];
-      try {
+      await withXScreen(async (screen, keep) => {
+        const folders = keep(userFolders({ config: { ui: { tabs_enabled: false } } }), () => folders.remove());
+        const apps = [];
+        keep(apps, () => Promise.all(apps.map((app) => app.stop())));
         for (const name of ['first', 'second']) {
           const file = path.join(work, `${name}-window.md`);
           fs.writeFileSync(file, `# The ${name} window\n`);
@@ -81,20 +75,13 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         await waitFor(() => shownPlaces(screen.display).length === 1, { what: 'the welcome window', timeout: START_DEADLINE });
         await settled(screen.display, ['960x700+160+50']);
         assert.deepEqual(shownPlaces(screen.display), ['960x700+160+50']);
-      } finally {
-        await Promise.all(apps.map((app) => app.stop()));
-        folders.remove();
-        screen.stop();
-      }
+      });
     });
 
   test('on an X screen with openbox: only the shown window is listed; minimised by the page and restored by the task bar or another start, it is back in place',
     { skip: !wmctrl && 'Xvfb, openbox or wmctrl missing' }, async () => {
-      const screen = await startXScreen();
-      const desktop = await startOpenbox(screen.display);
-      let run;
-      try {
-        run = await runOn('minimise.md', '# Minimise me\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } });
+      await withXScreen(async (screen, keep) => {
+        const run = keep(await runOn('minimise.md', '# Minimise me\n', { DISPLAY: screen.display }, { ui: { tabs_enabled: true } }));
         await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
           { timeout: START_DEADLINE });
         // A second tab: its page's window and the first one's stay hidden, with the browser's own.
@@ -155,13 +142,6 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         assert.equal((await post('/_tabs/activate', run.file)).status, 200);
         await waitFor(() => listed().length === 1 && listed()[0] !== shown, { what: 'the first tab\'s window listed alone',
           timeout: START_DEADLINE });
-      } catch (error) {
-        if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
-        throw error;
-      } finally {
-        if (run) await run.end();
-        desktop.kill();
-        screen.stop();
-      }
+      }, { openbox: true });
     });
 });

@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
 import { instanceToken, postPath, programEnv, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
-import { startXScreen } from './x_screen.mjs';
+import { withXScreen } from './x_screen.mjs';
 import { screenPixels } from './xwd_png.mjs';
 
 const START_DEADLINE = 90000;
@@ -82,21 +82,21 @@ test('on an X screen: a 50 MB document opened beside others keeps the window sho
     fs.writeFileSync(files[0], '# Alpha\n\nThe first document.\n');
     fs.writeFileSync(files[1], '# Beta\n\nThe second document.\n');
     fs.writeFileSync(files[2], largeDocument(50 * 1024 * 1024));
-    const screen = await startXScreen();
-    const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
-    const app = await startApp(files[0], { folders, platform: 'linux', env: { DISPLAY: screen.display } });
-    const log = () => app.output.stderr;
-    const count = (text) => log().split(text).length - 1;
-    const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-    // The pointer leaves the window after each click: a tab's tooltip is no part of a page.
-    const click = ({ x, y }) => execFileSync('xdotool', ['mousemove', String(x), String(y), 'click', '1', 'mousemove', '5', '795'],
-      { env: { ...process.env, DISPLAY: screen.display } });
-    const shown = async () => digest(await screenPixels(screen.display));
-    const switchedTo = (tab) => `）→ tab ${tab}\n`;  // a switch completed, however it ended
-    const seen = [];
-    let watching = true;
-    let watch = null;
-    try {
+    await withXScreen(async (screen, keep) => {
+      const folders = keep(userFolders({ config: { ui: { tabs_enabled: true } } }), () => folders.remove());
+      const app = keep(await startApp(files[0], { folders, platform: 'linux', env: { DISPLAY: screen.display } }));
+      const log = () => app.output.stderr;
+      const count = (text) => log().split(text).length - 1;
+      const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      // The pointer leaves the window after each click: a tab's tooltip is no part of a page.
+      const click = ({ x, y }) => execFileSync('xdotool', ['mousemove', String(x), String(y), 'click', '1', 'mousemove', '5', '795'],
+        { env: { ...process.env, DISPLAY: screen.display } });
+      const shown = async () => digest(await screenPixels(screen.display));
+      const switchedTo = (tab) => `）→ tab ${tab}\n`;  // a switch completed, however it ended
+      const seen = [];
+      let watching = true;
+      let watch = null;
+      keep({ end: async () => { watching = false; await watch; } });
       await waitFor(() => log().includes('tab-parsed 到达 tab 1'), { what: 'the first page', timeout: START_DEADLINE });
       const token = instanceToken(folders, app);
       assert.equal((await postPath(app, token, '/_tabs/open', files[1])).status, 200);
@@ -168,14 +168,5 @@ test('on an X screen: a 50 MB document opened beside others keeps the window sho
       const whole = new Set(Object.values(pictures));
       const torn = seen.filter((sample, i) => !whole.has(sample.picture) && i > 0 && seen[i - 1].picture === sample.picture);
       assert.deepEqual(torn.map((sample) => `+${sample.at - opened} ms`), [], 'the window showed only whole pages');
-    } catch (error) {
-      error.message += `\n--- quelto stderr ---\n${log().slice(-6000)}`;
-      throw error;
-    } finally {
-      watching = false;
-      await watch;
-      await app.stop();
-      folders.remove();
-      screen.stop();
-    }
+    });
   });

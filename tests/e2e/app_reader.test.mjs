@@ -10,7 +10,7 @@ import { tempDir } from './harness.mjs';
 import {
   instanceToken, pageTargets, postPath, programEnv, runAttached, runToExit, spawnProgram, userFolders, waitFor, zenityStandIn
 } from './app_harness.mjs';
-import { focusShownWindow, shownPlaces, startXScreen } from './x_screen.mjs';
+import { focusShownWindow, shownPlaces, withXScreen } from './x_screen.mjs';
 import { lookAt } from './xwd_png.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
@@ -34,20 +34,12 @@ const tabPage = (run, tab) => waitFor(() => run.browser.contexts().flatMap((c) =
   .find((p) => new URL(p.url()).searchParams.get('tab') === String(tab)), { what: `the page of tab ${tab}`, timeout: START_DEADLINE });
 
 // Runs the test body on a fresh X screen with the program on the document; stderr joins a failure.
-async function onScreen(name, text, { config, env = {} } = {}, body) {
-  const screen = await startXScreen();
-  let run;
-  try {
-    run = await runAttached(documentFile(name, text), { env: { DISPLAY: screen.display, ...env }, config });
+function onScreen(name, text, { config, env = {} } = {}, body) {
+  return withXScreen(async (screen, keep) => {
+    const run = keep(await runAttached(documentFile(name, text), { env: { DISPLAY: screen.display, ...env }, config }));
     await run.page.waitForFunction(() => window.__mdUi && window.__mdLoadSettingsJs, null, { timeout: START_DEADLINE });
     await body(run, screen);
-  } catch (error) {
-    if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
-    throw error;
-  } finally {
-    if (run) await run.end();
-    screen.stop();
-  }
+  });
 }
 
 describe('the reader on an X screen', { concurrency: 1, skip: !xvfb && 'Xvfb or xdotool missing' }, () => {
@@ -92,12 +84,14 @@ describe('the reader on an X screen', { concurrency: 1, skip: !xvfb && 'Xvfb or 
 
   test('two documents opened at the same instant with tabs on (a file manager\'s Enter on two files) make one window '
     + 'with two tabs', async () => {
-    const screen = await startXScreen();
-    const folders = userFolders({ config: { ui: { tabs_enabled: true } } });
-    const files = ['together-one.md', 'together-two.md'].map((name) => documentFile(name, `# ${name}\n`));
-    const env = programEnv(folders, { QUELTO_PLATFORM: 'linux', DISPLAY: screen.display, PORT: '0' });
-    const runs = files.map((file) => spawnProgram(process.env.QUELTO_BINARY, [file], env));
-    try {
+    await withXScreen(async (screen, keep) => {
+      const folders = keep(userFolders({ config: { ui: { tabs_enabled: true } } }), () => folders.remove());
+      const files = ['together-one.md', 'together-two.md'].map((name) => documentFile(name, `# ${name}\n`));
+      const env = programEnv(folders, { QUELTO_PLATFORM: 'linux', DISPLAY: screen.display, PORT: '0' });
+      const runs = files.map((file) => spawnProgram(process.env.QUELTO_BINARY, [file], env)).map((run) => keep(run, async () => {
+        if (!run.ended()) run.child.kill('SIGKILL');
+        await run.exited;
+      }));
       // One start hands its document to the other and ends; the other shows both.
       const ended = await waitFor(() => runs.find((run) => run.ended()), { what: 'one start handing over', timeout: START_DEADLINE });
       assert.deepEqual(ended.ended(), { code: 0, signal: null }, ended.output.stderr);
@@ -112,15 +106,7 @@ describe('the reader on an X screen', { concurrency: 1, skip: !xvfb && 'Xvfb or 
       await waitFor(() => shownPlaces(screen.display).length === 1, { what: 'the window', timeout: START_DEADLINE });
       await sleep(1000);
       assert.equal(shownPlaces(screen.display).length, 1, 'one window');
-    } catch (error) {
-      for (const run of runs) error.message += `\n--- a start's stderr ---\n${run.output.stderr.slice(-3000)}`;
-      throw error;
-    } finally {
-      for (const run of runs) if (!run.ended()) run.child.kill('SIGKILL');
-      await Promise.all(runs.map((run) => run.exited));
-      folders.remove();
-      screen.stop();
-    }
+    });
   });
 
   test('without a window manager: minimised by the page, the window comes back in place when another start asks for it',

@@ -2,50 +2,34 @@
 // manager: closing the window or a tab with unsaved split-editor text, a CRLF file saved from the
 // split editor, a task box clicked inside a quote, and a file changed by another program under
 // unsaved text.
-import { describe, test, before, after } from 'node:test';
+import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
 import { runAttached, waitFor } from './app_harness.mjs';
-import { managedClients, startOpenbox, startXScreen } from './x_screen.mjs';
+import { managedClients, withXScreen } from './x_screen.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const DEADLINE = 90000;
 
 const desktop = ['/usr/bin/Xvfb', '/usr/bin/openbox', '/usr/bin/wmctrl'].every((tool) => fs.existsSync(tool));
 const work = tempDir('quelto-writer-text-');
-let screen;
-let manager;
-before(async () => {
-  if (!desktop) return;
-  screen = await startXScreen();
-  manager = await startOpenbox(screen.display);
-});
-after(() => {
-  if (manager) manager.kill();
-  if (screen) screen.stop();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => fs.rmSync(work, { recursive: true, force: true }));
 
 const onDisk = (file) => fs.readFileSync(file, 'utf8');
 
-// The real program on a document of its own, its page attached; `body` runs with it and what the
-// program said is added to a failure.
-async function withProgram(name, text, body, config) {
+// The real program on a document of its own, on an X screen of its own with a window manager, its
+// page attached; `body` runs with it and the screen, and what the program said is added to a failure.
+function withProgram(name, text, body, config) {
   const file = path.join(work, name);
   fs.writeFileSync(file, text);
-  const run = await runAttached(file, { env: { DISPLAY: screen.display }, config });
-  try {
+  return withXScreen(async (screen, keep) => {
+    const run = keep(await runAttached(file, { env: { DISPLAY: screen.display }, config }));
     await run.page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: DEADLINE });
-    await body(run);
-  } catch (error) {
-    error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-4000)}`;
-    throw error;
-  } finally {
-    await run.end();
-  }
+    await body(run, screen);
+  }, { openbox: true });
 }
 
 async function openSplit(page) {
@@ -64,7 +48,7 @@ async function typeAtEnd(page, text) {
 describe('the writer\'s text on disk', { concurrency: 1, skip: !desktop && 'Xvfb, openbox or wmctrl missing' }, () => {
   // About 1 MB: a save of it takes longer than any fixed pause before the process ends.
   const big = '# Big\n\n' + Array.from({ length: 9000 }, (_, i) => `Paragraph ${i} ${'of many words '.repeat(8)}\n`).join('\n');
-  const closeByWindowManager = () => {
+  const closeByWindowManager = (run, screen) => {
     const [window] = managedClients(screen.display);
     execFileSync('wmctrl', ['-i', '-c', window], { env: { ...process.env, DISPLAY: screen.display } });
   };
@@ -74,12 +58,12 @@ describe('the writer\'s text on disk', { concurrency: 1, skip: !desktop && 'Xvfb
   ];
   for (const [how, close] of closes) {
     test(`${how} with unsaved split-editor text in a 1 MB document: the program ends once the text is on disk`, async () => {
-      await withProgram('big.md', big, async (run) => {
+      await withProgram('big.md', big, async (run, screen) => {
         await openSplit(run.page);
         const typed = '\nTyped just before closing.';
         await typeAtEnd(run.page, typed);
         assert.ok(onDisk(run.file) === big, 'nothing is saved yet');
-        close(run);
+        close(run, screen);
         assert.deepEqual(await run.app.exited, { code: 0, signal: null });
         const written = onDisk(run.file);
         assert.equal(written.slice(-80), (big + typed).slice(-80));
@@ -107,7 +91,7 @@ describe('the writer\'s text on disk', { concurrency: 1, skip: !desktop && 'Xvfb
   });
 
   test('a save that fails at closing keeps the window, which closes once the save can be made', async () => {
-    await withProgram('blocked.md', '# Blocked\n', async (run) => {
+    await withProgram('blocked.md', '# Blocked\n', async (run, screen) => {
       await openSplit(run.page);
       await typeAtEnd(run.page, '\nKept in the editor.');
       // A folder where the file was: the save's rename fails, whoever runs the tests.
@@ -122,7 +106,7 @@ describe('the writer\'s text on disk', { concurrency: 1, skip: !desktop && 'Xvfb
       assert.ok(await run.page.evaluate(() => document.querySelector('#__md_split .cm-content').textContent.includes('Kept in the editor.')));
       // A second signal would end the program at once (the way out of a hung one): the window's close.
       fs.rmdirSync(run.file);
-      closeByWindowManager();
+      closeByWindowManager(run, screen);
       assert.deepEqual(await run.app.exited, { code: 0, signal: null });
       assert.equal(onDisk(run.file), '# Blocked\n\nKept in the editor.');
     });

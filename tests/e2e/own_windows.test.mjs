@@ -13,9 +13,9 @@ const START_DEADLINE = 90000;
 const work = tempDir('quelto-own-windows-');
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 
-// Starts the program with the arguments and attaches to the page of its own local server.
-async function runWindow(args) {
-  const folders = userFolders();
+// Starts the program with the arguments (and config.json) and attaches to the page of its own local server.
+async function runWindow(args, { config } = {}) {
+  const folders = userFolders({ config });
   const env = programEnv(folders, { QUELTO_PLATFORM: 'linux', ...DEBUG_PORT_ENV });
   const { child, output, exited, ended } = spawnProgram(process.env.QUELTO_BINARY, args, env);
   const alive = () => { if (ended()) throw new Error(`quelto ended (${JSON.stringify(ended())}): ${output.stderr}`); };
@@ -41,9 +41,9 @@ const pressToClose = (page, key) => page.keyboard.press(key).catch((error) => {
 });
 
 describe('windows of their own', { concurrency: 1 }, () => {
-  test('--settings opens the welcome page with the settings dialog; Escape closes the dialog, then the window',
-    async () => {
-      const run = await runWindow(['--settings']);
+  test('--settings opens the welcome page with the settings dialog showing the configured language; Escape closes the '
+    + 'dialog, then the window', async () => {
+      const run = await runWindow(['--settings'], { config: { language: 'en' } });
       try {
         const { page } = run;
         assert.match(page.url(), /^http:\/\/127\.0\.0\.1:\d+\/\?bound=0&settings=1$/);
@@ -52,6 +52,7 @@ describe('windows of their own', { concurrency: 1 }, () => {
         assert.equal(await page.textContent('#assoc-card .badge'), 'Not associated');
         assert.equal(await page.locator('[data-welcome-action="set_default"]').count(), 1);
         assert.equal(await page.getAttribute('html', 'lang'), 'en');
+        await page.waitForFunction(() => document.getElementById('lang-select').value === 'en', null, { timeout: START_DEADLINE });
         await page.keyboard.press('Escape');
         await page.waitForSelector('#settings-dialog.hidden', { state: 'attached' });
         assert.ok(await page.isVisible('#mode-card'), 'the welcome page stays');

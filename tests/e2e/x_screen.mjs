@@ -51,6 +51,39 @@ export async function startXScreen() {
   }
 }
 
+// Runs body(screen, keep) on an X screen of its own, with openbox managing it when asked, and takes
+// it all down whatever happens. keep(thing, end) hands over what the body started: a run of the
+// program (its stderr's tail then joins a failure), the user folders, a window watch. Each is ended
+// last first, by `end` or else its own end() or stop(), before the screen stops. Returns the body's
+// result.
+export async function withXScreen(body, { openbox = false } = {}) {
+  const screen = await startXScreen();
+  const kept = [];
+  const keep = (thing, end = () => (thing.end ?? thing.stop).call(thing)) => {
+    kept.push({ thing, end });
+    return thing;
+  };
+  try {
+    if (openbox) {
+      const manager = await startOpenbox(screen.display);
+      keep(manager, () => manager.kill());
+    }
+    return await body(screen, keep);
+  } catch (error) {
+    for (const { thing } of kept) {
+      const stderr = (thing.app ?? thing).output?.stderr;
+      if (stderr !== undefined) error.message += `\n--- quelto stderr ---\n${stderr.slice(-4000)}`;
+    }
+    throw error;
+  } finally {
+    try {
+      for (const { end } of kept.reverse()) await end();
+    } finally {
+      screen.stop();
+    }
+  }
+}
+
 // The ids of the program's viewable windows, a line each. The search ends with nothing found, or
 // with an X error when a window it walks goes meanwhile (a browser starting makes and drops
 // windows): it is then made again.
