@@ -9,7 +9,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { DEBUG_PORT_ENV, connectBrowser, instanceToken, postPath, startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
-import { shownPlaces } from '../tests/e2e/x_screen.mjs';
+import { shownPlaces, startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const eyeProgram = path.join(here, '..', 'build', 'bench', 'screen_region_watch');
@@ -103,6 +103,7 @@ export async function startOnScreen(display, firstFile, { env = {} } = {}) {
     throw error;
   }
   const token = instanceToken(folders, app);
+  let stopping = null;
   return {
     app, folders, log, token,
     async openTab(file) {
@@ -113,9 +114,10 @@ export async function startOnScreen(display, firstFile, { env = {} } = {}) {
       await log.after(from, new RegExp(`TabReady 到达 tab ${tab}（`), `tab ${tab} ready`);
       return tab;
     },
-    async stop() {
-      await app.stop();
-      folders.remove();
+    // Once only: a bench may end a run itself before its screen's end does.
+    stop() {
+      stopping ??= app.stop().then(() => folders.remove());
+      return stopping;
     }
   };
 }
@@ -123,10 +125,11 @@ export async function startOnScreen(display, firstFile, { env = {} } = {}) {
 // Where things lie in the pages of a calibration start: the program on the same screen and documents
 // as the measured start, this time with a debugging port, each file after the first
 // opened in a tab of its own; `measure(page, window)` runs against the last tab's page (a playwright
-// page) and the window's place, and its answer is returned with that place. The measured start that follows is another
+// page) and the window's place, and its answer is returned with that place; `env` is the program's
+// as in the measured start. The measured start that follows is another
 // process with nothing attached, whose pages lie where these did.
-export async function calibrate(display, files, measure) {
-  const run = await startOnScreen(display, files[0], { env: DEBUG_PORT_ENV });
+export async function calibrate(display, files, measure, { env = {} } = {}) {
+  const run = await startOnScreen(display, files[0], { env: { ...env, ...DEBUG_PORT_ENV } });
   let browser = null;
   try {
     for (const file of files.slice(1)) await run.openTab(file);
@@ -138,6 +141,9 @@ export async function calibrate(display, files, measure) {
       { what: `the page of tab ${tab}` });
     const window = programWindow(display);
     return { ...await measure(page, window), window };
+  } catch (error) {
+    error.message += `\n--- the calibration start's stderr ---\n${run.app.output.stderr.slice(-3000)}`;
+    throw error;
   } finally {
     await browser?.close().catch(() => {});
     await run.stop();
@@ -204,4 +210,37 @@ export function writeDocument(folder, name, text) {
   const file = path.join(folder, name);
   fs.writeFileSync(file, text);
   return file;
+}
+
+// A bench on a private X screen (Xvfb; openbox too when asked): `body` gets { work, display, eye,
+// start } (a folder of its own, the screen, the eye on it, and `start(file, options)`, which starts the
+// program there as startOnScreen does) and its answer is returned. A failure carries the end of the
+// last started program's log; whatever happened, the programs, the eye and the screen end and the
+// folder goes.
+export async function onPrivateScreen(prefix, body, { openbox = false } = {}) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const screen = await startXScreen();
+  const started = [];
+  let windowManager = null;
+  let eye = null;
+  try {
+    if (openbox) windowManager = await startOpenbox(screen.display);
+    eye = startEye(screen.display);
+    const start = async (file, options) => {
+      const run = await startOnScreen(screen.display, file, options);
+      started.push(run);
+      return run;
+    };
+    return await body({ work, display: screen.display, eye, start });
+  } catch (error) {
+    const last = started.at(-1);
+    if (last) error.message += `\n--- the last started program's stderr ---\n${last.app.output.stderr.slice(-3000)}`;
+    throw error;
+  } finally {
+    eye?.stop();
+    for (const run of started) await run.stop();
+    windowManager?.kill();
+    screen.stop();
+    await removeFolder(work);
+  }
 }

@@ -7,30 +7,23 @@
 // rendered with the letter). Where the paragraphs lie comes from a calibration start with a debugging
 // port. Prints medians and p95 with the machine's load.
 //   QUELTO_BINARY=build/src/quelto node bench/live_edit_latency.mjs [rounds=20] [KiB=1024]
-import fs from 'node:fs';
 import os from 'node:os';
-import path from 'node:path';
-import { startXScreen } from '../tests/e2e/x_screen.mjs';
-import { calibrate, longDocument, loadAverage, onScreen, rectText, sleep, startEye, startOnScreen, summary, writeDocument,
+import { calibrate, longDocument, loadAverage, onPrivateScreen, onScreen, rectText, sleep, summary, writeDocument,
   xdotool } from './desktop_bench.mjs';
 
 const rounds = Number(process.argv[2] || 20);
 const kib = Number(process.argv[3] || 1024);
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-live-bench-'));
-const text = longDocument({ bytes: kib * 1024 });
-const file = writeDocument(work, 'long.md', text);
-const paragraphLines = text.split('\n').map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
-
 // The changes an input made to a rectangle, as [ms, look] from the look before it.
 const changes = (answer) => answer.split(' ').slice(2).map((entry) => entry.split(':').map(Number));
 
-const screen = await startXScreen();
-const eye = startEye(screen.display);
-let run = null;
-try {
+await onPrivateScreen('quelto-live-bench-', async ({ work, display, eye, start }) => {
+  const text = longDocument({ bytes: kib * 1024 });
+  const file = writeDocument(work, 'long.md', text);
+  const paragraphLines = text.split('\n').map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
+
   // The paragraphs wholly on the first screen once editing is on, where they lie.
-  const layout = await calibrate(screen.display, [file], async (page, window) => {
+  const layout = await calibrate(display, [file], async (page, window) => {
     await page.keyboard.press('F2');
     await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'));
     await sleep(1000);
@@ -41,12 +34,12 @@ try {
     if (!found.length) throw new Error('no paragraph on the first screen');
     return { paragraphs: found.map((box) => ({ line: box.line, ...onScreen(window, box) })) };
   });
-  run = await startOnScreen(screen.display, file);
+  await start(file);
   // The keys go where the pointer is (no window manager gives the focus): over the page.
   const first = layout.paragraphs[0];
-  await xdotool(screen.display, 'mousemove', String(Math.round(first.x + 20)), String(Math.round(first.y + first.height / 2)));
+  await xdotool(display, 'mousemove', String(Math.round(first.x + 20)), String(Math.round(first.y + first.height / 2)));
   await sleep(300);
-  await xdotool(screen.display, 'key', 'F2');
+  await xdotool(display, 'key', 'F2');
   await sleep(2000);
 
   const loadBefore = loadAverage();
@@ -55,7 +48,7 @@ try {
   for (let r = 0; r < rounds; r++) {
     const paragraph = layout.paragraphs[r % layout.paragraphs.length];
     const region = rectText(paragraph);
-    await xdotool(screen.display, 'mousemove', String(Math.round(paragraph.x + 20)), String(Math.round(paragraph.y + paragraph.height / 2)));
+    await xdotool(display, 'mousemove', String(Math.round(paragraph.x + 20)), String(Math.round(paragraph.y + paragraph.height / 2)));
     await sleep(300);
     const opened = changes(await eye.ask(`press button 1500 ${region}`));
     if (opened.length > 1) toEditable.push(opened[1][0]);
@@ -71,12 +64,4 @@ try {
   console.log(`real clicks and keys and the screen's pixels, Xvfb, nothing attached; load average ${loadBefore} before, ${loadAverage()} after, on ${os.cpus().length} cores:`);
   console.log(`  click to the block changed on screen (its editor): ${summary(toEditable)}   goal: under 50 ms`);
   console.log(`  Escape to the block rendered on screen: ${summary(toRendered)}   goal: under 100 ms`);
-} catch (error) {
-  if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-3000)}`;
-  throw error;
-} finally {
-  eye.stop();
-  await run?.stop();
-  screen.stop();
-  fs.rmSync(work, { recursive: true, force: true });
-}
+});

@@ -16,25 +16,13 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { startXScreen } from '../tests/e2e/x_screen.mjs';
-import { calibrate, longDocument, loadAverage, onScreen, rectText, sleep, startEye, startOnScreen, summary, writeDocument,
+import { calibrate, longDocument, loadAverage, onPrivateScreen, onScreen, rectText, sleep, summary, writeDocument,
   xdotool } from './desktop_bench.mjs';
 import { splitLineLayout, toastPlace } from './split_layout.mjs';
 
 const exports = Number(process.argv[2] || 5);
 const saves = Number(process.argv[3] || 20);
 const IMAGES = 20;
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-save-bench-'));
-fs.mkdirSync(path.join(work, 'img'));
-const pixels = Buffer.alloc(50 * 1024, 0).map((_, i) => (i * 131) % 251);
-for (let i = 0; i < IMAGES; i++) fs.writeFileSync(path.join(work, 'img', `p${i}.png`), pixels);
-const lines = longDocument({ bytes: 1024 * 1024 }).split('\n');
-const imageEvery = Math.floor(lines.length / IMAGES);
-for (let i = IMAGES - 1; i >= 0; i--) lines.splice(40 + i * imageEvery, 0, '', `![p](img/p${i}.png)`, '');
-const text = lines.join('\n');
-const file = writeDocument(work, 'doc.md', text);
-const paragraphLines = lines.map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
 
 // Resolves to the time (ms since the epoch) at which `check` first holds, looking every millisecond.
 function firstTime(check, timeout = 30000) {
@@ -69,15 +57,23 @@ async function wholeTime(target, timeout = 60000) {
   return since;
 }
 
-const screen = await startXScreen();
-const eye = startEye(screen.display);
 const run = promisify(execFile);
-const xenv = { ...process.env, DISPLAY: screen.display };
-const dialogShown = async () => (await run('xdotool', ['search', '--onlyvisible', '--class', 'zenity'], { env: xenv })
-  .catch(() => ({ stdout: '' }))).stdout.trim();
-let app = null;
-try {
-  const layout = await calibrate(screen.display, [file], async (page, window) => {
+
+await onPrivateScreen('quelto-save-bench-', async ({ work, display, eye, start }) => {
+  fs.mkdirSync(path.join(work, 'img'));
+  const pixels = Buffer.alloc(50 * 1024, 0).map((_, i) => (i * 131) % 251);
+  for (let i = 0; i < IMAGES; i++) fs.writeFileSync(path.join(work, 'img', `p${i}.png`), pixels);
+  const lines = longDocument({ bytes: 1024 * 1024 }).split('\n');
+  const imageEvery = Math.floor(lines.length / IMAGES);
+  for (let i = IMAGES - 1; i >= 0; i--) lines.splice(40 + i * imageEvery, 0, '', `![p](img/p${i}.png)`, '');
+  const text = lines.join('\n');
+  const file = writeDocument(work, 'doc.md', text);
+  const paragraphLines = lines.map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
+  const xenv = { ...process.env, DISPLAY: display };
+  const dialogShown = async () => (await run('xdotool', ['search', '--onlyvisible', '--class', 'zenity'], { env: xenv })
+    .catch(() => ({ stdout: '' }))).stdout.trim();
+
+  const layout = await calibrate(display, [file], async (page, window) => {
     const toast = await toastPlace(page, window);
     const heading = await page.evaluate(() => {
       const r = [...document.querySelectorAll('h1')].find((h) => !h.closest('[id^="__md_"]')).getBoundingClientRect();
@@ -97,8 +93,8 @@ try {
     return { toast, menuAt: point(heading), printOrExport: point(printOrExport), exportHtml: point(exportHtml),
       split: await splitLineLayout(page, window, paragraphLines) };
   });
-  const moveTo = (at) => xdotool(screen.display, 'mousemove', String(Math.round(at.x)), String(Math.round(at.y)));
-  app = await startOnScreen(screen.display, file);
+  const moveTo = (at) => xdotool(display, 'mousemove', String(Math.round(at.x)), String(Math.round(at.y)));
+  await start(file);
   const loadBefore = loadAverage();
 
   const toDialog = [];
@@ -107,7 +103,7 @@ try {
   for (let round = 0; round < exports; round++) {
     const target = path.join(work, `export-${round}.html`);
     await moveTo(layout.menuAt);
-    await xdotool(screen.display, 'click', '3');
+    await xdotool(display, 'click', '3');
     await sleep(300);
     await moveTo(layout.printOrExport);
     await sleep(400);
@@ -119,9 +115,9 @@ try {
     toDialog.push(Date.now() - clicked);
     await sleep(800);
     // No window manager gives the dialog the keyboard: it is given as one would.
-    await xdotool(screen.display, 'windowfocus', '--sync', dialog.split('\n').at(-1));
-    await xdotool(screen.display, 'key', 'ctrl+a');
-    await xdotool(screen.display, 'type', '--delay', '5', target);
+    await xdotool(display, 'windowfocus', '--sync', dialog.split('\n').at(-1));
+    await xdotool(display, 'key', 'ctrl+a');
+    await xdotool(display, 'type', '--delay', '5', target);
     await sleep(500);
     const written = wholeTime(target);
     const entered = Number((await eye.ask(`press Return 1 ${quiet}`)).split(' ')[1]);
@@ -130,10 +126,10 @@ try {
     await sleep(1500);
   }
 
-  await xdotool(screen.display, 'key', 'F3');
+  await xdotool(display, 'key', 'F3');
   await sleep(3000);
   await moveTo(layout.split.end);
-  await xdotool(screen.display, 'click', '1');
+  await xdotool(display, 'click', '1');
   await sleep(800);
   const toast = rectText(layout.toast);
   const toDisk = [];
@@ -156,12 +152,4 @@ try {
   console.log(`               Enter in the dialog to the file whole on the disk ${summary(toWritten)}   goal (the route's): under 300 ms`);
   console.log(`  save (Ctrl+S in the split editor): to the new bytes on the disk ${summary(toDisk)}   goal (the route's): under 20 ms`);
   console.log(`                                     to the "saved" toast on screen ${summary(toToast)}`);
-} catch (error) {
-  if (app) error.message += `\n--- quelto stderr ---\n${app.app.output.stderr.slice(-3000)}`;
-  throw error;
-} finally {
-  eye.stop();
-  await app?.stop();
-  screen.stop();
-  fs.rmSync(work, { recursive: true, force: true });
-}
+});

@@ -10,32 +10,25 @@
 // Where the line, the paragraph and the end of the line lie comes from a calibration start with a
 // debugging port. Prints medians and p95 with the machine's load.
 //   QUELTO_BINARY=build/src/quelto node bench/split_editor_latency.mjs [keys=60] [KiB=100]
-import fs from 'node:fs';
 import os from 'node:os';
-import path from 'node:path';
-import { startXScreen } from '../tests/e2e/x_screen.mjs';
-import { calibrate, longDocument, loadAverage, rectText, sleep, startEye, startOnScreen, summary, writeDocument, xdotool } from './desktop_bench.mjs';
+import { calibrate, longDocument, loadAverage, onPrivateScreen, rectText, sleep, summary, writeDocument, xdotool } from './desktop_bench.mjs';
 import { splitLineLayout } from './split_layout.mjs';
 
 const keys = Number(process.argv[2] || 60);
 const kib = Number(process.argv[3] || 100);
 const BLINK_MS = 1300;  // the editor's caret blinks on and off within this
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-split-bench-'));
-const text = longDocument({ bytes: kib * 1024 });
-const file = writeDocument(work, 'long.md', text);
-const paragraphLines = text.split('\n').map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
+await onPrivateScreen('quelto-split-bench-', async ({ work, display, eye, start }) => {
+  const text = longDocument({ bytes: kib * 1024 });
+  const file = writeDocument(work, 'long.md', text);
+  const paragraphLines = text.split('\n').map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
 
-const screen = await startXScreen();
-const eye = startEye(screen.display);
-let run = null;
-try {
-  const layout = await calibrate(screen.display, [file], (page, window) => splitLineLayout(page, window, paragraphLines));
+  const layout = await calibrate(display, [file], (page, window) => splitLineLayout(page, window, paragraphLines));
   const editor = rectText(layout.editor);
   const preview = rectText(layout.preview);
-  run = await startOnScreen(screen.display, file);
+  await start(file);
   // The keys go where the pointer is (no window manager gives the focus): over the page.
-  await xdotool(screen.display, 'mousemove', String(layout.window.x + layout.window.width / 2), String(layout.window.y + layout.window.height / 2));
+  await xdotool(display, 'mousemove', String(layout.window.x + layout.window.width / 2), String(layout.window.y + layout.window.height / 2));
   await sleep(1000);
 
   // F3 to the editor's line as it looks once open, from the reading view; Escape closes the split
@@ -57,8 +50,8 @@ try {
       await sleep(800);
     }
   }
-  await xdotool(screen.display, 'mousemove', String(Math.round(layout.end.x)), String(Math.round(layout.end.y)));
-  await xdotool(screen.display, 'click', '1');
+  await xdotool(display, 'mousemove', String(Math.round(layout.end.x)), String(Math.round(layout.end.y)));
+  await xdotool(display, 'click', '1');
   await sleep(800);
 
   // A letter and BackSpace in turn, so that the line keeps its length (a longer one would wrap out
@@ -87,12 +80,4 @@ try {
   console.log(`  keystroke to the editor's line changed on screen:  ${summary(toEditor)}   goal: p95 under 16 ms`);
   console.log(`  keystroke to the preview's paragraph changed on screen: ${summary(toPreview)}   goal: under 100 ms`);
   if (missedEditor || missedPreview) console.log(`  keystrokes not shown within 3 s: editor ${missedEditor}, preview ${missedPreview}`);
-} catch (error) {
-  if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-3000)}`;
-  throw error;
-} finally {
-  eye.stop();
-  await run?.stop();
-  screen.stop();
-  fs.rmSync(work, { recursive: true, force: true });
-}
+});

@@ -12,10 +12,9 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startXScreen } from '../tests/e2e/x_screen.mjs';
 import { browserProgram } from './browser_trace.mjs';
 import { aloneArguments, pageServer, savedPage } from './chromium_alone.mjs';
-import { loadAverage, proseDocument, removeFolder, sleep, startOnScreen, writeDocument } from './desktop_bench.mjs';
+import { loadAverage, onPrivateScreen, proseDocument, sleep, writeDocument } from './desktop_bench.mjs';
 
 const count = Number(process.argv[2] || 5);
 const settle = Number(process.argv[3] || 5000);
@@ -91,12 +90,10 @@ function measure(rootPid) {
 }
 
 const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-memory-bench-'));
-const files = Array.from({ length: count }, (_, i) => writeDocument(work, `tab-${i + 1}.md`, proseDocument(`Tab ${i + 1}`, kib * 1024)));
-const screen = await startXScreen();
-const results = [];
-try {
-  const run = await startOnScreen(screen.display, files[0]);
+await onPrivateScreen('quelto-memory-bench-', async ({ work, display, start }) => {
+  const files = Array.from({ length: count }, (_, i) => writeDocument(work, `tab-${i + 1}.md`, proseDocument(`Tab ${i + 1}`, kib * 1024)));
+  const results = [];
+  const run = await start(files[0]);
   try {
     await settled(run.app.child.pid);
     const one = measure(run.app.child.pid);
@@ -110,19 +107,19 @@ try {
   const pages = {};
   let switches = null;
   for (const file of files) {
-    const saved = await savedPage(file, screen.display, work);
+    const saved = await savedPage(file, display, work);
     pages[`/${path.basename(file, '.md')}.html`] = saved.page;
     switches = saved.switches;
   }
   const server = await pageServer(pages);
   const profile = fs.mkdtempSync(path.join(work, 'chromium-'));
   const url = (file) => `http://127.0.0.1:${server.address().port}/${path.basename(file, '.md')}.html`;
-  const browser = spawn(browserProgram(), aloneArguments(switches, profile, url(files[0])), { env: { ...process.env, DISPLAY: screen.display }, stdio: 'ignore' });
+  const browser = spawn(browserProgram(), aloneArguments(switches, profile, url(files[0])), { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
   try {
     await settled(browser.pid);
     const one = measure(browser.pid);
     for (const file of files.slice(1)) {
-      const further = spawn(browserProgram(), aloneArguments(switches, profile, url(file)), { env: { ...process.env, DISPLAY: screen.display }, stdio: 'ignore' });
+      const further = spawn(browserProgram(), aloneArguments(switches, profile, url(file)), { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
       await new Promise((resolve) => further.once('exit', resolve));
       await sleep(1000);
     }
@@ -142,7 +139,4 @@ try {
     console.log(`  ${side}, per further tab: renderers PSS ${mb((many.rendererPss - one.rendererPss) / (count - 1))}, `
       + `all processes PSS ${mb((many.allPss - one.allPss) / (count - 1))}`);
   }
-} finally {
-  screen.stop();
-  await removeFolder(work);
-}
+});

@@ -10,12 +10,9 @@
 // items and the heading lie comes from a calibration start of the same documents with a debugging
 // port, before the measured start. Prints medians and p95 with the load average.
 //   QUELTO_BINARY=build/src/quelto node bench/tab_switch_clicks.mjs [switches per size=20] [--openbox]
-import fs from 'node:fs';
 import os from 'node:os';
-import path from 'node:path';
-import { startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
-import { calibrate, loadAverage, msOfDay, onScreen, programWindow, proseDocument, rectText, sleep, stampOf, startEye,
-  startOnScreen, stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
+import { calibrate, loadAverage, msOfDay, onPrivateScreen, onScreen, programWindow, proseDocument, rectText, sleep, stampOf,
+  stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
 
 const withOpenbox = process.argv.includes('--openbox');
 const [switchesArgument] = process.argv.slice(2).filter((argument) => argument !== '--openbox');
@@ -23,23 +20,18 @@ const switches = Number(switchesArgument || 20);
 const SEEN_TIMEOUT_MS = 5000;
 const SWITCH_DEADLINE = 40000;  // the hand-over's own fallback completes a switch after about 30 s
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-click-bench-'));
 const sizes = [['100 KB', 100 * 1024], ['1 MB', 1024 * 1024], ['5 MB', 5 * 1024 * 1024]];
-const files = sizes.flatMap(([label, bytes]) => ['Alpha', 'Beta'].map((name) =>
-  writeDocument(work, `${name}-${bytes}.md`, proseDocument(`${name} ${label}`, bytes))));
 
-const screen = await startXScreen();
-const windowManager = withOpenbox ? await startOpenbox(screen.display) : null;
-const eye = startEye(screen.display);
-let run = null;
-try {
-  const layout = await calibrate(screen.display, files, stripAndHeading);
-  run = await startOnScreen(screen.display, files[0]);
+await onPrivateScreen('quelto-click-bench-', async ({ work, display, eye, start }) => {
+  const files = sizes.flatMap(([label, bytes]) => ['Alpha', 'Beta'].map((name) =>
+    writeDocument(work, `${name}-${bytes}.md`, proseDocument(`${name} ${label}`, bytes))));
+  const layout = await calibrate(display, files, stripAndHeading);
+  const run = await start(files[0]);
   for (const file of files.slice(1)) await run.openTab(file);
   // Every switch must show the incoming window where the calibration start showed its window.
   const place = layout.window;
   const samePlace = () => {
-    const now = programWindow(screen.display);
+    const now = programWindow(display);
     if (now.x !== place.x || now.y !== place.y) throw new Error(`the program's window is at ${rectText(now)}, not ${rectText(place)}`);
   };
   samePlace();
@@ -54,7 +46,7 @@ try {
   // Clicks the tab; the time until the screen shows `look` (when given), and the switch's log figures.
   const clickTab = async (tab, look) => {
     samePlace();
-    await xdotool(screen.display, 'mousemove', ...itemAt(tab).map(String));
+    await xdotool(display, 'mousemove', ...itemAt(tab).map(String));
     await sleep(100);
     const from = log.mark();
     const answer = await eye.ask(`click ${region} ${look ?? 0} ${look ? SEEN_TIMEOUT_MS : 1}`);
@@ -119,13 +111,4 @@ try {
     if (missed.length) console.log(`${indent}not seen within ${SEEN_TIMEOUT_MS} ms: ${missed.length}`);
   }
   console.log('  goal: median under 50 ms, p95 under 120 ms');
-} catch (error) {
-  if (run) error.message += `\n--- quelto stderr ---\n${run.app.output.stderr.slice(-3000)}`;
-  throw error;
-} finally {
-  eye.stop();
-  await run?.stop();
-  windowManager?.kill();
-  screen.stop();
-  fs.rmSync(work, { recursive: true, force: true });
-}
+}, { openbox: withOpenbox });
