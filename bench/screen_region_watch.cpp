@@ -8,11 +8,11 @@
 //                               (a blinking caret shows two)
 //   click X Y W H HASH MS    -> "seen T CHANGED POLLS AT BETWEEN" or "missed -1 CHANGED POLLS AT BETWEEN":
 //                               presses and releases the first button where the pointer is and
-//                               looks at the rectangle until its hash is HASH; T and CHANGED (the
-//                               first look that differed from the look before the click, -1 for
-//                               none) from the click; BETWEEN how many times the rectangle showed
-//                               something else than the look before the click and HASH (a blank or
-//                               half-drawn frame); gives up after MS ms.
+//                               looks at the rectangle until its hash is HASH (or one of several
+//                               joined by ","); T and CHANGED (the first look that differed from
+//                               the look before the click, -1 for none) from the click; BETWEEN how
+//                               many times the rectangle showed something else than the look before
+//                               the click and HASH (a blank or half-drawn frame); gives up after MS ms.
 //   until X Y W H HASH MS    -> as click, without the click: the time from the command
 //   copy X Y W H HASH MS FROM TO
 //                            -> as click, timed from writing FROM's bytes over the file TO in place
@@ -23,8 +23,9 @@
 //                               hash is none of SAME (hashes joined by ",", "-" for none), -1 when
 //                               none came within MS ms.
 //   press INPUT MS X Y W H   -> "pressed AT T:H...": gives the input (the first button where the pointer
-//                               is, or keys: keysyms joined by "+", as "Control_L+s") and records every
-//                               change of the rectangle for MS ms (the first entry is the look before)
+//                               is, "wheelN": N steps of the wheel down, or keys: keysyms joined by "+",
+//                               as "Control_L+s") and records every change of the rectangle for MS ms
+//                               (the first entry is the look before)
 //   watch X Y W H MAX MIN STILL
 //                            -> "watched AT T:H...": every change of the rectangle from the command
 //                               on (the first entry is the look at the start), until it has shown
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -90,12 +92,23 @@ void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 std::string text(std::optional<std::uint64_t> hash) { return hash ? std::to_string(*hash) : "none"; }
 
-// Presses and releases the first button, or the keys of keysyms joined by "+" (held in that order,
-// let go in the other, as "Control_L+s"); false when a key is not on the keyboard.
+// Presses and releases the first button, turns the wheel down N steps ("wheelN": X's fifth button
+// once a step), or presses the keys of keysyms joined by "+" (held in that order, let go in the
+// other, as "Control_L+s"); false when a key is not on the keyboard.
 bool give_input(Display* display, const std::string& input) {
   if (input == "button") {
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    return true;
+  }
+  if (input.starts_with("wheel") && input.size() > 5) {
+    const int steps = std::atoi(input.c_str() + 5);
+    if (steps <= 0) return false;
+    for (int step = 0; step < steps; ++step) {
+      XTestFakeButtonEvent(display, 5, True, CurrentTime);
+      XTestFakeButtonEvent(display, 5, False, CurrentTime);
+    }
     XFlush(display);
     return true;
   }
@@ -122,9 +135,9 @@ void copy_over(const std::string& from, const std::string& to) {
 
 // The input goes to the X server the moment it is stamped: no program is started for it, whose start
 // would count as the user's time.
-std::string act_until(Display* display, const Rect& rect, std::uint64_t wanted, double timeout_ms,
+std::string act_until(Display* display, const Rect& rect, const std::set<std::string>& wanted, double timeout_ms,
                       const std::function<void()>& act) {
-  const auto before = look(display, rect);
+  const auto before = text(look(display, rect));
   const double wall = wall_ms();
   const auto start = Clock::now();
   act();
@@ -134,13 +147,14 @@ std::string act_until(Display* display, const Rect& rect, std::uint64_t wanted, 
   auto last = before;
   std::string answer;
   while (answer.empty()) {
-    const auto now = look(display, rect);
+    const auto now = text(look(display, rect));
     const double at = ms_since(start);
+    const bool is_wanted = wanted.contains(now);
     ++polls;
     if (changed < 0 && now != before) changed = at;
-    if (now != last && now != before && now != wanted) ++between;
+    if (now != last && now != before && !is_wanted) ++between;
     last = now;
-    if (now == wanted) {
+    if (is_wanted) {
       answer = "seen " + std::to_string(at);
     } else if (at > timeout_ms) {
       answer = "missed -1";
@@ -263,7 +277,7 @@ std::string answer(Display* display, const std::string& line) {
     return words ? looks(display, rect, ms) : "error: " + line;
   }
   if (command == "click" || command == "until" || command == "copy") {
-    std::uint64_t wanted = 0;
+    std::string wanted;
     double timeout_ms = 0;
     std::string from, to;
     words >> wanted >> timeout_ms;
@@ -273,7 +287,7 @@ std::string answer(Display* display, const std::string& line) {
       if (command == "click") give_input(display, "button");
       if (command == "copy") copy_over(from, to);
     };
-    return act_until(display, rect, wanted, timeout_ms, act);
+    return act_until(display, rect, hash_list(wanted), timeout_ms, act);
   }
   if (command == "watch") {
     double max_ms = 0, min_ms = 0, still_ms = 0;
