@@ -23,7 +23,7 @@
 //                               hash is none of SAME (hashes joined by ",", "-" for none), -1 when
 //                               none came within MS ms.
 //   press INPUT MS X Y W H   -> "pressed AT T:H...": gives the input (the first button where the pointer
-//                               is, "wheelN": N steps of the wheel down, or keys: keysyms joined by "+",
+//                               is, "wheelN": N steps of the wheel down 16 ms apart, or keys: keysyms joined by "+",
 //                               as "Control_L+s") and records every change of the rectangle for MS ms
 //                               (the first entry is the look before)
 //   watch X Y W H MAX MIN STILL
@@ -92,6 +92,8 @@ void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 std::string text(std::optional<std::uint64_t> hash) { return hash ? std::to_string(*hash) : "none"; }
 
+constexpr unsigned long kWheelStepMs = 16;
+
 // Presses and releases the first button, turns the wheel down N steps ("wheelN": X's fifth button
 // once a step), or presses the keys of keysyms joined by "+" (held in that order, let go in the
 // other, as "Control_L+s"); false when a key is not on the keyboard.
@@ -105,8 +107,10 @@ bool give_input(Display* display, const std::string& input) {
   if (input.starts_with("wheel") && input.size() > 5) {
     const int steps = std::atoi(input.c_str() + 5);
     if (steps <= 0) return false;
+    // A step every 16 ms, as a quick turn of a wheel gives them (the X server holds each back that
+    // long after the one before): steps that come all at once, the browser drops some of.
     for (int step = 0; step < steps; ++step) {
-      XTestFakeButtonEvent(display, 5, True, CurrentTime);
+      XTestFakeButtonEvent(display, 5, True, step == 0 ? CurrentTime : kWheelStepMs);
       XTestFakeButtonEvent(display, 5, False, CurrentTime);
     }
     XFlush(display);
