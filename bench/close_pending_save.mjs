@@ -10,20 +10,16 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { tempDir } from '../tests/e2e/harness.mjs';
 import { runAttached } from '../tests/e2e/app_harness.mjs';
-import { managedClients, startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
-import { longDocument } from './desktop_bench.mjs';
+import { managedClients } from '../tests/e2e/x_screen.mjs';
+import { longDocument, onPrivateScreen } from './desktop_bench.mjs';
 
 const runs = Number(process.argv[2] || 3);
 const sizes = (process.argv[3] || '1,10,50').split(',').map(Number);
 const DEADLINE = 600000;
 const TYPED = '\nTyped before closing.';
 
-const work = tempDir('quelto-close-bench-');
-const screen = await startXScreen();
-const manager = await startOpenbox(screen.display);
-try {
+await onPrivateScreen('quelto-close-bench-', async ({ work, display }) => {
   for (const megabytes of sizes) {
     const text = longDocument({ bytes: megabytes * 1024 * 1024 });
     const times = [];
@@ -32,7 +28,7 @@ try {
     for (let run = 0; run < runs; run++) {
       const file = path.join(work, `close-${megabytes}.md`);
       fs.writeFileSync(file, text);
-      const program = await runAttached(file, { env: { DISPLAY: screen.display } });
+      const program = await runAttached(file, { env: { DISPLAY: display } });
       try {
         const { page } = program;
         await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: DEADLINE });
@@ -46,9 +42,9 @@ try {
           return view.state.doc.sliceString(view.state.doc.length - typed.length) === typed;
         }, TYPED, { timeout: DEADLINE });
         loads.push(os.loadavg()[0]);
-        const [window] = managedClients(screen.display);
+        const [window] = managedClients(display);
         const asked = performance.now();
-        execFileSync('wmctrl', ['-i', '-c', window], { env: { ...process.env, DISPLAY: screen.display } });
+        execFileSync('wmctrl', ['-i', '-c', window], { env: { ...process.env, DISPLAY: display } });
         const size = Buffer.byteLength(text + TYPED);
         const onDisk = setInterval(() => {
           if (written.length === times.length && fs.statSync(file, { throwIfNoEntry: false })?.size === size)
@@ -70,8 +66,4 @@ try {
     console.log(`${megabytes} MB: close to text on disk ${figures(written)}; close to end ${figures(times)} ` +
       `(${runs} runs; load ${Math.min(...loads).toFixed(1)}-${Math.max(...loads).toFixed(1)} on ${os.cpus().length} cores)`);
   }
-} finally {
-  manager.kill();
-  screen.stop();
-  fs.rmSync(work, { recursive: true, force: true });
-}
+}, { openbox: true });
