@@ -9,7 +9,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { DEBUG_PORT_ENV, connectBrowser, instanceToken, postPath, startApp, userFolders, waitFor } from '../tests/e2e/app_harness.mjs';
-import { shownPlaces, startOpenbox, startXScreen } from '../tests/e2e/x_screen.mjs';
+import { shownPlaces, withXScreen } from '../tests/e2e/x_screen.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const eyeProgram = path.join(here, '..', 'build', 'bench', 'screen_region_watch');
@@ -214,33 +214,15 @@ export function writeDocument(folder, name, text) {
 
 // A bench on a private X screen (Xvfb; openbox too when asked): `body` gets { work, display, eye,
 // start } (a folder of its own, the screen, the eye on it, and `start(file, options)`, which starts the
-// program there as startOnScreen does) and its answer is returned. A failure carries the end of the
-// last started program's log; whatever happened, the programs, the eye and the screen end and the
-// folder goes.
-export async function onPrivateScreen(prefix, body, { openbox = false } = {}) {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
-  const screen = await startXScreen();
-  const started = [];
-  let windowManager = null;
-  let eye = null;
-  try {
-    if (openbox) windowManager = await startOpenbox(screen.display);
-    eye = startEye(screen.display);
-    const start = async (file, options) => {
-      const run = await startOnScreen(screen.display, file, options);
-      started.push(run);
-      return run;
-    };
-    return await body({ work, display: screen.display, eye, start });
-  } catch (error) {
-    const last = started.at(-1);
-    if (last) error.message += `\n--- the last started program's stderr ---\n${last.app.output.stderr.slice(-3000)}`;
-    throw error;
-  } finally {
-    eye?.stop();
-    for (const run of started) await run.stop();
-    windowManager?.kill();
-    screen.stop();
-    await removeFolder(work);
-  }
+// program there as startOnScreen does) and its answer is returned. A failure carries the started
+// programs' logs; whatever happened, the programs and the eye end, the folder goes and the screen
+// stops.
+export function onPrivateScreen(prefix, body, { openbox = false } = {}) {
+  return withXScreen(async (screen, keep) => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    keep(work, () => removeFolder(work));
+    const eye = keep(startEye(screen.display));
+    const start = async (file, options) => keep(await startOnScreen(screen.display, file, options));
+    return body({ work, display: screen.display, eye, start });
+  }, { openbox });
 }
