@@ -56,6 +56,15 @@ function stripPlaces({ at }, activeIndex) {
   const width = right - left + 1;
   return (index) => ({ x: left + (index - activeIndex) * (width + TAB_GAP) + 20, y: 20 });
 }
+// How long after `clicked` (a time of the clock) the program acted, by the stamp it logged the act
+// with (the line ends `before`): the test's own work meanwhile (reading the screen) does not count.
+function actedAfter(clicked, before) {
+  const [, hours, minutes, seconds, ms] = /\[(\d\d):(\d\d):(\d\d)\.(\d{3})\][^\n]*$/.exec(before);
+  const stamp = ((Number(hours) * 60 + Number(minutes)) * 60 + Number(seconds)) * 1000 + Number(ms);
+  const day = 24 * 3600 * 1000;
+  return (stamp - (clicked - new Date(clicked).setHours(0, 0, 0, 0)) + day) % day;
+}
+
 // What tells the pages apart and shows a whole one: the band of the document's first heading, and
 // the window buttons at the title bar's end (not the strip, which changes with the tabs).
 const REGIONS = [
@@ -147,7 +156,7 @@ test('on an X screen: a 50 MB document opened beside others keeps the window sho
         const clicked = Date.now();
         click(stripItem(index));
         await waitFor(() => count(acted) > actedBefore, { what: `the click on tab ${tab}`, timeout: 60000 });
-        const took = Date.now() - clicked;
+        const took = actedAfter(clicked, log().split(acted)[actedBefore]);
         if (took > CLICK_DEADLINE) slow.push(`tab ${tab} at +${clicked - opened} ms took ${took} ms`);
         await waitFor(() => count(done) > doneBefore, { what: `the switch to tab ${tab}`, timeout: 60000 });
         if (!firstScreen && count(switchedTo(3)) > 0) firstScreen = Date.now();
