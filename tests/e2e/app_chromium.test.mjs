@@ -303,7 +303,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
   // one, drew no frame on a screen without a compositor).
   const openbox = xvfb && fs.existsSync('/usr/bin/openbox');
   for (const manager of ['no window manager', 'openbox']) {
-    test(`on an X screen with ${manager} and nothing attached: opening into a new tab and switching tabs complete painted within 2 s`,
+    test(`on an X screen with ${manager} and nothing attached: opening into a new tab and switching tabs complete painted, not by the fallback`,
       { skip: (manager === 'openbox' ? !openbox : !xvfb) && `Xvfb, xwd or ${manager} missing` }, async () => {
         await withXScreen(async (screen, keep) => {
           const folders = keep(userFolders({ config: { ui: { tabs_enabled: true } } }), () => folders.remove());
@@ -332,7 +332,9 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
             await handOver('/_tabs/open', third, 3),
             await handOver('/_tabs/activate', first, 1)
           ];
-          for (const each of switches) assert.ok(each.result === 'painted' && each.ms < 2000, JSON.stringify(switches));
+          // How fast is the benches' question; here each switch must end by its page's paint, far inside
+          // the 30 s fallback, on however loaded a machine.
+          for (const each of switches) assert.ok(each.result === 'painted' && each.ms < 15000, JSON.stringify(switches));
           // The page a switch brings out from under the outgoing one was painted while covered: the X
           // server keeps what each window of the browser drew (a blank frame otherwise, until redrawn).
           const env = { ...process.env, DISPLAY: screen.display };
