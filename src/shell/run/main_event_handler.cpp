@@ -25,6 +25,7 @@
 #include "strings/bool_text.h"
 #include "strings/percent.h"
 #include "tab_colors/tab_colors.h"
+#include "util/overloaded.h"
 
 namespace quelto {
 
@@ -191,89 +192,93 @@ void pick_folder(const ev::PickFolder& request) {
   }
 }
 
-void handle_user_event(EventLoopContext& context, UserEvent event) {
-  std::visit(
-      [&](auto& e) {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, ev::OpenPath>) {
-          if (is_main_window(context, e.window)) open_path(context, e.path, 0);
-        } else if constexpr (std::is_same_v<E, ev::OpenPathAt>) {
-          if (is_main_window(context, e.window)) open_path(context, e.path, e.auto_live_edit);
-        } else if constexpr (std::is_same_v<E, ev::NewBlankTab>) {
-          if (!is_main_window(context, e.window) || !context.ipc_context.state->tabs_enabled) return;
-          if (const auto tab = open_placeholder_tab(context)) {
-            tab_log("新开新标签页占位 {}（共 {}）", tab->id, context.tab_views.size());
-            switch_to_tab(context, tab->id);
-          }
-        } else if constexpr (std::is_same_v<E, ev::ActivateTab>) {
-          if (!is_main_window(context, e.window)) return;
-          tab_log("ActivateTab tab {}", e.tab);
-          activate(context, e.tab);
-        } else if constexpr (std::is_same_v<E, ev::ActivateTabRemote>) {
-          tab_log("ActivateTabRemote tab {}", e.tab);
-          activate(context, e.tab);
-        } else if constexpr (std::is_same_v<E, ev::CloseTab>) {
-          close_one_tab(context, e);
-        } else if constexpr (std::is_same_v<E, ev::SetTabEditing>) {
-          change_tab(context, e.tab, [&](TabState& tab) { tab.editing = e.flag; });
-        } else if constexpr (std::is_same_v<E, ev::OpenPathRemote>) {
-          open_path(context, e.path, 0);
-        } else if constexpr (std::is_same_v<E, ev::LocateTabRemote>) {
-          tab_log("LocateTabRemote tab {} line {}", e.tab, e.line);
-          evaluate_in(context.view_of(e.tab), locate_line_script(e.line));
-        } else if constexpr (std::is_same_v<E, ev::LocatePathRemote>) {
-          tab_log("LocatePathRemote {} line {}", e.path.string(), e.line);
-          const auto tab = tab_by_path(*context.ipc_context.state, e.path);
-          platform::WebView* view = tab ? context.view_of(tab->id) : nullptr;
-          evaluate_in(view != nullptr ? view : active_view(context), locate_line_script(e.line));
-        } else if constexpr (std::is_same_v<E, ev::LocateSelfRemote>) {
-          tab_log("LocateSelfRemote line {}", e.line);
-          evaluate_in(active_view(context), locate_line_script(e.line));
-        } else if constexpr (std::is_same_v<E, ev::LocateColdRemote>) {
-          tab_log("LocateColdRemote line {}", e.line);
-          evaluate_in(active_view(context), fmt::format("window.__mdColdLocate && window.__mdColdLocate({})", e.line));
-        } else if constexpr (std::is_same_v<E, ev::TabReady>) {
-          const bool awaited = context.awaiting_ready.contains(e.tab);
-          tab_log("TabReady 到达 tab {}（pending 在册: {}）", e.tab, bool_text(awaited));
-          if (!is_main_window(context, e.window)) return;
-          evaluate_in(context.view_of(e.tab), dom_clock_script());
-          if (!awaited) return quiet_hidden_page(context, e.tab);
-          context.awaiting_ready.erase(e.tab);
-          switch_to_tab(context, e.tab);
-        } else if constexpr (std::is_same_v<E, ev::FirstFrameAck>) {
-          first_frame_ack(context, e);
-        } else if constexpr (std::is_same_v<E, ev::FirstFrameTimeout>) {
-          first_frame_timeout(context, e);
-        } else if constexpr (std::is_same_v<E, ev::TabProbeRetry>) {
-          tab_probe_retry(context, e);
-        } else if constexpr (std::is_same_v<E, ev::SetTabLocked>) {
-          if (!is_main_window(context, e.window)) return;
-          if (change_tab(context, e.tab, [&](TabState& tab) { tab.locked = e.flag; }))
-            save_session(*context.ipc_context.state, session_path());
-        } else if constexpr (std::is_same_v<E, ev::SetTabColor>) {
-          if (!is_main_window(context, e.window)) return;
-          if (change_tab(context, e.tab, [&](TabState& tab) {
-                tab.color = e.color;
-                store_tab_color(tab.md_file->copy(), e.color, tab_colors_path());
-              }))
-            save_session(*context.ipc_context.state, session_path());
-        } else if constexpr (std::is_same_v<E, ev::MoveTab>) {
-          if (is_main_window(context, e.window)) move_tab(context, e);
-        } else if constexpr (std::is_same_v<E, ev::CloseTabs>) {
-          close_tabs(context, e);
-        } else if constexpr (std::is_same_v<E, ev::CloseTabsNow>) {
-          if (!is_main_window(context, e.window)) return;
-          for (const std::uint64_t id : e.ids) close_tab(context, id);
-        } else if constexpr (std::is_same_v<E, ev::TabContentFs>) {
-          tab_content_fs(context, e);
-        } else if constexpr (std::is_same_v<E, ev::PickFolder>) {
-          pick_folder(e);
-        } else if constexpr (std::is_same_v<E, ev::RebuildHiddenPages>) {
-          rebuild_hidden_pages(context);
-        }
-      },
-      event);
-}
+// One overload per event and no catch-all: an event added to UserEvent without a handler here
+// does not compile, where it would otherwise be dropped in silence.
+struct UserEventHandler {
+  EventLoopContext& context;
+
+  void operator()(const ev::OpenPath& e) const {
+    if (is_main_window(context, e.window)) open_path(context, e.path, 0);
+  }
+  void operator()(const ev::OpenPathAt& e) const {
+    if (is_main_window(context, e.window)) open_path(context, e.path, e.auto_live_edit);
+  }
+  void operator()(const ev::NewBlankTab& e) const {
+    if (!is_main_window(context, e.window) || !context.ipc_context.state->tabs_enabled) return;
+    if (const auto tab = open_placeholder_tab(context)) {
+      tab_log("新开新标签页占位 {}（共 {}）", tab->id, context.tab_views.size());
+      switch_to_tab(context, tab->id);
+    }
+  }
+  void operator()(const ev::ActivateTab& e) const {
+    if (!is_main_window(context, e.window)) return;
+    tab_log("ActivateTab tab {}", e.tab);
+    activate(context, e.tab);
+  }
+  void operator()(const ev::ActivateTabRemote& e) const {
+    tab_log("ActivateTabRemote tab {}", e.tab);
+    activate(context, e.tab);
+  }
+  void operator()(const ev::CloseTab& e) const { close_one_tab(context, e); }
+  void operator()(const ev::SetTabEditing& e) const {
+    change_tab(context, e.tab, [&](TabState& tab) { tab.editing = e.flag; });
+  }
+  void operator()(const ev::OpenPathRemote& e) const { open_path(context, e.path, 0); }
+  void operator()(const ev::LocateTabRemote& e) const {
+    tab_log("LocateTabRemote tab {} line {}", e.tab, e.line);
+    evaluate_in(context.view_of(e.tab), locate_line_script(e.line));
+  }
+  void operator()(const ev::LocatePathRemote& e) const {
+    tab_log("LocatePathRemote {} line {}", e.path.string(), e.line);
+    const auto tab = tab_by_path(*context.ipc_context.state, e.path);
+    platform::WebView* view = tab ? context.view_of(tab->id) : nullptr;
+    evaluate_in(view != nullptr ? view : active_view(context), locate_line_script(e.line));
+  }
+  void operator()(const ev::LocateSelfRemote& e) const {
+    tab_log("LocateSelfRemote line {}", e.line);
+    evaluate_in(active_view(context), locate_line_script(e.line));
+  }
+  void operator()(const ev::LocateColdRemote& e) const {
+    tab_log("LocateColdRemote line {}", e.line);
+    evaluate_in(active_view(context), fmt::format("window.__mdColdLocate && window.__mdColdLocate({})", e.line));
+  }
+  void operator()(const ev::TabReady& e) const {
+    const bool awaited = context.awaiting_ready.contains(e.tab);
+    tab_log("TabReady 到达 tab {}（pending 在册: {}）", e.tab, bool_text(awaited));
+    if (!is_main_window(context, e.window)) return;
+    evaluate_in(context.view_of(e.tab), dom_clock_script());
+    if (!awaited) return quiet_hidden_page(context, e.tab);
+    context.awaiting_ready.erase(e.tab);
+    switch_to_tab(context, e.tab);
+  }
+  void operator()(const ev::FirstFrameAck& e) const { first_frame_ack(context, e); }
+  void operator()(const ev::FirstFrameTimeout& e) const { first_frame_timeout(context, e); }
+  void operator()(const ev::TabProbeRetry& e) const { tab_probe_retry(context, e); }
+  void operator()(const ev::SetTabLocked& e) const {
+    if (!is_main_window(context, e.window)) return;
+    if (change_tab(context, e.tab, [&](TabState& tab) { tab.locked = e.flag; }))
+      save_session(*context.ipc_context.state, session_path());
+  }
+  void operator()(const ev::SetTabColor& e) const {
+    if (!is_main_window(context, e.window)) return;
+    if (change_tab(context, e.tab, [&](TabState& tab) {
+          tab.color = e.color;
+          store_tab_color(tab.md_file->copy(), e.color, tab_colors_path());
+        }))
+      save_session(*context.ipc_context.state, session_path());
+  }
+  void operator()(const ev::MoveTab& e) const {
+    if (is_main_window(context, e.window)) move_tab(context, e);
+  }
+  void operator()(const ev::CloseTabs& e) const { close_tabs(context, e); }
+  void operator()(const ev::CloseTabsNow& e) const {
+    if (!is_main_window(context, e.window)) return;
+    for (const std::uint64_t id : e.ids) close_tab(context, id);
+  }
+  void operator()(const ev::TabContentFs& e) const { tab_content_fs(context, e); }
+  void operator()(const ev::PickFolder& e) const { pick_folder(e); }
+  void operator()(const ev::RebuildHiddenPages&) const { rebuild_hidden_pages(context); }
+};
 
 // A line of the fake platform's control channel: what the user or a page would have done.
 void handle_control(EventLoopContext& context, const std::string& line) {
@@ -287,27 +292,26 @@ void handle_control(EventLoopContext& context, const std::string& line) {
     const platform::PixelRect client = window.client_rect();
     on_resized(context, client.width, client.height);
   };
+  namespace control = platform::control;
   std::visit(
-      [&](auto& c) {
-        using C = std::decay_t<decltype(c)>;
-        namespace control = platform::control;
-        if constexpr (std::is_same_v<C, control::Resize>) {
-          window.resize(c.width, c.height);
-          resized();
-        } else if constexpr (std::is_same_v<C, control::Move>) {
-          window.move_to(c.x, c.y);
-        } else if constexpr (std::is_same_v<C, control::SetState>) {
-          window.set_state(c.state);
-          resized();
-        } else if constexpr (std::is_same_v<C, control::Close>) {
-          on_close_requested(context);
-        } else if constexpr (std::is_same_v<C, control::PageMessage>) {
-          if (platform::WebView* view = context.view_of(c.tab)) platform::fake_page_message(*view, c.text);
-        } else if constexpr (std::is_same_v<C, control::Drop>) {
-          if (platform::WebView* view = context.view_of(c.tab)) platform::fake_drop(*view, c.paths);
-        } else if constexpr (std::is_same_v<C, control::OpenUrls>) {
-          on_open_urls(context, c.urls);
-        }
+      Overloaded{
+          [&](const control::Resize& c) {
+            window.resize(c.width, c.height);
+            resized();
+          },
+          [&](const control::Move& c) { window.move_to(c.x, c.y); },
+          [&](const control::SetState& c) {
+            window.set_state(c.state);
+            resized();
+          },
+          [&](const control::Close&) { on_close_requested(context); },
+          [&](const control::PageMessage& c) {
+            if (platform::WebView* view = context.view_of(c.tab)) platform::fake_page_message(*view, c.text);
+          },
+          [&](const control::Drop& c) {
+            if (platform::WebView* view = context.view_of(c.tab)) platform::fake_drop(*view, c.paths);
+          },
+          [&](const control::OpenUrls& c) { on_open_urls(context, c.urls); },
       },
       *command);
 }
@@ -319,22 +323,16 @@ std::string locate_line_script(std::uint32_t line) {
 }
 
 bool handle_main_user_event(EventLoopContext& context, MainEventLoop::Event event) {
-  std::visit(
-      [&](auto& e) {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, we::Resized>) {
-          on_resized(context, e.width, e.height);
-        } else if constexpr (std::is_same_v<E, we::CloseRequested>) {
-          on_close_requested(context);
-        } else if constexpr (std::is_same_v<E, we::OpenUrls>) {
-          on_open_urls(context, e.urls);
-        } else if constexpr (std::is_same_v<E, we::Control>) {
-          handle_control(context, e.line);
-        } else if constexpr (std::is_same_v<E, UserEvent>) {
-          handle_user_event(context, std::move(e));
-        }
-      },
-      event);
+  std::visit(Overloaded{
+                 [&](const we::Resized& e) { on_resized(context, e.width, e.height); },
+                 [&](const we::CloseRequested&) { on_close_requested(context); },
+                 [&](const we::OpenUrls& e) { on_open_urls(context, e.urls); },
+                 [&](const we::Control& e) { handle_control(context, e.line); },
+                 // The loop runs tasks before they reach a handler; one handed over directly runs too.
+                 [](const we::Task& task) { task.run(); },
+                 [&](const UserEvent& e) { std::visit(UserEventHandler{context}, e); },
+             },
+             event);
   return true;
 }
 
