@@ -36,16 +36,10 @@ function(quelto_declare_module name)
   set(QUELTO_MODULE_REACH ${reach} PARENT_SCOPE)
 endfunction()
 
-function(quelto_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPS;LIBS")
-  set(dir ${QUELTO_SOURCE_DIR}/${name})
-  if(NOT IS_DIRECTORY ${dir})
-    message(FATAL_ERROR "module ${name}: there is no folder src/${name}")
-  endif()
-  quelto_declare_module(${name} DEPS ${arg_DEPS})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+# Adds the build step that checks the includes of module NAME (folder DIR) against the reach just
+# declared; OUT_VAR gets the stamp file a target depends on to run it.
+function(quelto_include_check name dir out_var)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-
   set(checked ${CMAKE_CURRENT_BINARY_DIR}/layering/${name}.checked)
   quelto_module_names(modules)
   string(REPLACE ";" "," reach_text "${QUELTO_MODULE_REACH}")
@@ -57,6 +51,28 @@ function(quelto_module name)
     DEPENDS ${files} ${QUELTO_LAYERING_CHECK}
     COMMENT "Checking the includes of module ${name}"
     VERBATIM)
+  set(${out_var} ${checked} PARENT_SCOPE)
+endfunction()
+
+# Declares a library made elsewhere (a package beside src/, folder DIR) as module NAME, and checks its
+# includes as every module's are: nothing is built from it before the check has passed.
+function(quelto_declare_package name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPS")
+  quelto_declare_module(${name} DEPS ${arg_DEPS})
+  quelto_include_check(${name} ${dir} checked)
+  add_custom_target(quelto_${name}_layering DEPENDS ${checked})
+  add_dependencies(quelto_${name} quelto_${name}_layering)
+endfunction()
+
+function(quelto_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPS;LIBS")
+  set(dir ${QUELTO_SOURCE_DIR}/${name})
+  if(NOT IS_DIRECTORY ${dir})
+    message(FATAL_ERROR "module ${name}: there is no folder src/${name}")
+  endif()
+  quelto_declare_module(${name} DEPS ${arg_DEPS})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  quelto_include_check(${name} ${dir} checked)
 
   list(TRANSFORM arg_DEPS PREPEND quelto_ OUTPUT_VARIABLE dep_targets)
   if(sources)
