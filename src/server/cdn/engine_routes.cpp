@@ -11,7 +11,7 @@
 #include "engines/multi_download.h"
 #include "engines/single_download.h"
 #include "json/json.h"
-#include "server/cdn/cached_file.h"
+#include "server/cached_file.h"
 #include "server/katex/katex_font_route.h"
 #include "server/plugins/plugin_engine_files.h"
 #include "server/typed_handler.h"

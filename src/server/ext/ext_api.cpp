@@ -9,7 +9,7 @@
 #include "extensions/ext_sandbox.h"
 #include "server/ext/ext_file_ops.h"
 #include "server/ext/ext_host_ops.h"
-#include "server/ext/ext_replies.h"
+#include "server/ext_replies.h"
 #include "server/ext_store/store_ops.h"
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"

@@ -15,7 +15,7 @@
 
 #include "extensions/ext_sandbox.h"
 #include "extensions/ext_state_file.h"
-#include "server/ext/ext_replies.h"
+#include "server/ext_replies.h"
 #include "strings/utf8.h"
 #include "util/fd_write.h"
 #include "util/file_read.h"

@@ -11,7 +11,7 @@
 #include "i18n/i18n.h"
 #include "library/local_day.h"
 #include "platform/shell.h"
-#include "server/ext/ext_replies.h"
+#include "server/ext_replies.h"
 
 namespace quelto {
 

@@ -8,7 +8,7 @@
 #include "ext_store/store_install.h"
 #include "ext_store/store_list.h"
 #include "i18n/i18n.h"
-#include "server/ext/ext_replies.h"
+#include "server/ext_replies.h"
 #include "server/settings/settings_reply.h"
 
 namespace quelto {

@@ -1,7 +1,7 @@
 #include "server/katex/katex_font_route.h"
 
 #include "engines/engine_catalogue.h"
-#include "server/cdn/cached_file.h"
+#include "server/cached_file.h"
 
 namespace quelto {
 

@@ -5,7 +5,7 @@
 
 #include "config/paths.h"
 #include "engines/engine_catalogue.h"
-#include "server/cdn/cached_file.h"
+#include "server/cached_file.h"
 
 namespace quelto {
 

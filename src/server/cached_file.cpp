@@ -1,4 +1,4 @@
-#include "server/cdn/cached_file.h"
+#include "server/cached_file.h"
 
 #include "util/file_read.h"
 
