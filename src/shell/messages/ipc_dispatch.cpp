@@ -4,8 +4,8 @@
 
 #include "app_state/tab_queries.h"
 #include "session/session_file.h"
-#include "shell/run/exit_app.h"
 #include "shell/messages/ipc_message_groups.h"
+#include "shell/window/exit_app.h"
 
 namespace quelto {
 

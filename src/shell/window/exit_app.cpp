@@ -1,4 +1,4 @@
-#include "shell/run/exit_app.h"
+#include "shell/window/exit_app.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
