@@ -19,7 +19,7 @@ bool qolm_render_pieces(std::string_view text, bool hard_soft_breaks, std::uint3
                         const std::function<void(std::string_view)>& take_piece) {
   // The engine takes a 32-bit size: a larger text cannot be handed over whole.
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-  const std::uint32_t flags = kSystemParseFlags | (hard_soft_breaks ? kHardSoftBreaksFlag : 0);
+  const std::uint32_t flags = kSystemParseFlags | (hard_soft_breaks ? ParseFlag::HardSoftBreaks : 0u);
   return markdown_to_html(text.data(), static_cast<std::uint32_t>(text.size()), pass_piece,
                           const_cast<std::function<void(std::string_view)>*>(&take_piece), flags, render_flags,
                           nullptr) == 0;

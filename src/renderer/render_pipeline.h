@@ -7,15 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include <qolm.h>
+
 namespace quelto {
 
 // The HTML text, or the error text of the engine step.
 using RenderResult = std::expected<std::string, std::string>;
 
-inline constexpr std::uint32_t kSystemParseFlags = 0x1F7F0C;
-inline constexpr std::uint32_t kHardSoftBreaksFlag = 0x8000;
-inline constexpr std::uint32_t kPipelineRenderFlags = 0xC;  // skip a byte-order mark, full document
-inline constexpr std::uint32_t kFragmentRenderFlags = 0x4;  // skip a byte-order mark, body content only
+// Every extension on; spaces kept, indented code, HTML blocks and inline HTML allowed. Soft breaks
+// become hard ones only where the writer's setting asks (`hard_soft_breaks`).
+inline constexpr std::uint32_t kSystemParseFlags =
+    ParseFlag::BareUrls | ParseFlag::BareEmails | ParseFlag::Tables | ParseFlag::Strikethrough |
+    ParseFlag::BareWww | ParseFlag::TaskLists | ParseFlag::Math | ParseFlag::WikiLinks | ParseFlag::Underline |
+    ParseFlag::FrontMatter | ParseFlag::Components | ParseFlag::Attributes | ParseFlag::Alerts |
+    ParseFlag::Highlight;
+inline constexpr std::uint32_t kPipelineRenderFlags = RenderFlag::SkipBom | RenderFlag::FullDocument;
+inline constexpr std::uint32_t kFragmentRenderFlags = RenderFlag::SkipBom;  // body content only
 
 inline constexpr std::string_view kEngineFailure = "qolm 渲染失败";
 
