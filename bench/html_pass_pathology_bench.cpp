@@ -83,7 +83,7 @@ const std::vector<Pathology>& pathologies() {
        [](std::size_t n) {
          return [html = document(repeat("<table>\n<tr><td>a\n<td>b\n</table>\n<p>text</p>\n", n))] {
            std::string cut = html;
-           quelto::Chunks(quelto::BodyMarkup::kAny).cut(cut);
+           quelto::Chunks(quelto::BodyMarkup::any).cut(cut);
          };
        }},
       {"stray_end_tags",
@@ -91,7 +91,7 @@ const std::vector<Pathology>& pathologies() {
          return [html = document("<table>\n" + repeat("<tr><td>a</p>\n", n) + "</table>\n" +
                                  repeat("<p>some text</p>\n", n))] {
            std::string cut = html;
-           quelto::Chunks(quelto::BodyMarkup::kAny).cut(cut);
+           quelto::Chunks(quelto::BodyMarkup::any).cut(cut);
          };
        }},
       {"markers_before_text",

@@ -14,7 +14,7 @@ std::size_t unit_end(std::string_view html, std::size_t from, std::size_t end, s
     if (cut < least) return true;
     found = from + cut;
     return false;
-  }, BodyMarkup::kAny);
+  }, BodyMarkup::any);
   return found;
 }
 

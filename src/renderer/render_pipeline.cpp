@@ -39,7 +39,7 @@ constexpr std::size_t kMaxCarriedDefinitions = 2048;
 // Read fresh on every render so a change of the setting shows on the next one.
 bool configured_hard_soft_breaks() { return load_config().hard_soft_breaks; }
 
-enum class Chunking { kNone, kLargeBodies };
+enum class Chunking { none, large_bodies };
 
 // Steps 2 to 7 (but 5) over a text that carries its markers.
 RenderResult render_marked(const MarkedText& marked, Chunking chunking) {
@@ -69,16 +69,16 @@ RenderResult render_marked(const MarkedText& marked, Chunking chunking) {
   }
   if (const std::optional<std::size_t> invalid = utf8.finish()) return engine_output_not_utf8(*invalid);
   html_stages.finish(html);
-  if (chunking == Chunking::kLargeBodies) {
+  if (chunking == Chunking::large_bodies) {
     // Without "<" in the Markdown, the HTML holds only the engine's tags: so do the embeds and the
     // footnote section the stages write from the same text.
-    Chunks(marked.facts.holds_less_than ? BodyMarkup::kAny : BodyMarkup::kEngineOnly).cut(html);
+    Chunks(marked.facts.holds_less_than ? BodyMarkup::any : BodyMarkup::engine_only).cut(html);
   }
   return html;
 }
 
 RenderResult render_document(std::string_view text, Chunking chunking) {
-  return render_marked(mark_source_lines(text, 0, FootnoteDefinitionLines::kTakenOut), chunking);
+  return render_marked(mark_source_lines(text, 0, FootnoteDefinitionLines::taken_out), chunking);
 }
 
 // "^\s{0,3}\[[^\]\n]+\]:\s*\S": a link reference definition line.
@@ -96,9 +96,9 @@ bool is_reference_definition(std::string_view line) {
 
 }  // namespace
 
-RenderResult render_markdown(std::string_view text) { return render_document(text, Chunking::kNone); }
+RenderResult render_markdown(std::string_view text) { return render_document(text, Chunking::none); }
 
-RenderResult render_markdown_str(std::string_view text) { return render_document(text, Chunking::kLargeBodies); }
+RenderResult render_markdown_str(std::string_view text) { return render_document(text, Chunking::large_bodies); }
 
 RenderResult render_line_range(std::string_view text, std::optional<std::uint64_t> start,
                                std::optional<std::uint64_t> end) {
@@ -128,9 +128,9 @@ RenderResult render_line_range(std::string_view text, std::optional<std::uint64_
   for (std::uint64_t i = first; i <= last; ++i) (range_text += lines[i - 1]) += '\n';
   // The first line of the range carries the marker number `first`: the document's own numbers.
   const auto line_base = static_cast<std::int64_t>(first) - static_cast<std::int64_t>(definitions.size()) - 2;
-  MarkedText marked = mark_source_lines(range_text, line_base, FootnoteDefinitionLines::kKept);
+  MarkedText marked = mark_source_lines(range_text, line_base, FootnoteDefinitionLines::kept);
   marked.footnotes = std::move(extracted.footnotes);
-  return render_marked(marked, Chunking::kNone);
+  return render_marked(marked, Chunking::none);
 }
 
 }  // namespace quelto

@@ -21,9 +21,9 @@ struct MarkedTag {
 };
 
 enum class MarkerMatch {
-  kTag,      // followed by a start tag
-  kNone,     // stays a comment
-  kPending,  // the bytes that follow decide
+  tag,      // followed by a start tag
+  none,     // stays a comment
+  pending,  // the bytes that follow decide
 };
 
 // Matches a marker at `at` followed by optional white space and a start tag. With `more_follows` the
@@ -36,10 +36,10 @@ MarkerMatch match_marker(std::string_view html, std::size_t at, bool more_follow
   while (p < end && is_ascii_digit(*p)) ++p;
   const auto left = static_cast<std::size_t>(end - p);
   if (more_follows && left < kMarkerClose.size() && memcmp(p, kMarkerClose.data(), left) == 0) {
-    return MarkerMatch::kPending;
+    return MarkerMatch::pending;
   }
   if (p == digits || left < kMarkerClose.size() || memcmp(p, kMarkerClose.data(), kMarkerClose.size()) != 0) {
-    return MarkerMatch::kNone;
+    return MarkerMatch::none;
   }
   const std::string_view line(digits, p - digits);
   p += kMarkerClose.size();
@@ -47,17 +47,17 @@ MarkerMatch match_marker(std::string_view html, std::size_t at, bool more_follow
     const std::size_t space = leading_space_length(std::string_view(p, end - p));
     if (space == 0) {
       const bool may_be_cut = static_cast<unsigned char>(*p) >= 0x80 && end - p < kLongestCharacter;
-      return more_follows && may_be_cut ? MarkerMatch::kPending : MarkerMatch::kNone;
+      return more_follows && may_be_cut ? MarkerMatch::pending : MarkerMatch::none;
     }
     p += space;
   }
-  if (p == end) return more_follows ? MarkerMatch::kPending : MarkerMatch::kNone;
+  if (p == end) return more_follows ? MarkerMatch::pending : MarkerMatch::none;
   const char* const name = ++p;
   while (p < end && is_ascii_alnum(*p)) ++p;
-  if (p == end && more_follows) return MarkerMatch::kPending;
-  if (p == name) return MarkerMatch::kNone;
+  if (p == end && more_follows) return MarkerMatch::pending;
+  if (p == name) return MarkerMatch::none;
   found = {line, std::string_view(name, p - name), static_cast<std::size_t>(p - html.data())};
-  return MarkerMatch::kTag;
+  return MarkerMatch::tag;
 }
 
 // The next marker at or after `from`, found by what follows its "<!--": HTML is full of "<", but
@@ -84,11 +84,11 @@ std::size_t append_attributed(std::string_view input, bool more_follows, std::st
   for (std::size_t at = find_marker(input, 0); at != std::string_view::npos;) {
     MarkedTag match;
     const MarkerMatch outcome = match_marker(input, at, more_follows, match);
-    if (outcome == MarkerMatch::kPending) {
+    if (outcome == MarkerMatch::pending) {
       taken = at;
       break;
     }
-    if (outcome == MarkerMatch::kNone) {  // stays a comment
+    if (outcome == MarkerMatch::none) {  // stays a comment
       at = find_marker(input, at + 1);
       continue;
     }

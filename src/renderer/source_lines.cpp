@@ -288,7 +288,7 @@ MarkedText mark_source_lines(std::string_view text, std::int64_t line_base, Foot
   std::int64_t i = 0;
   SourceLines lines(text);
   for (std::optional<std::string_view> line; (line = lines.next()); ++i) {
-    if (definition_lines == FootnoteDefinitionLines::kTakenOut && definitions.take(*line)) {
+    if (definition_lines == FootnoteDefinitionLines::taken_out && definitions.take(*line)) {
       writer.leave_out(*line);
       line = line->substr(line->size());  // an empty line where it ended
     }
@@ -302,11 +302,11 @@ MarkedText mark_source_lines(std::string_view text, std::int64_t line_base, Foot
 }
 
 std::string inject_source_lines(std::string_view text, std::int64_t line_base) {
-  return mark_source_lines(text, line_base, FootnoteDefinitionLines::kKept).text;
+  return mark_source_lines(text, line_base, FootnoteDefinitionLines::kept).text;
 }
 
 std::vector<std::uint64_t> block_start_lines(std::string_view text) {
-  const std::string marked = mark_source_lines(text, 0, FootnoteDefinitionLines::kTakenOut).text;
+  const std::string marked = mark_source_lines(text, 0, FootnoteDefinitionLines::taken_out).text;
   std::vector<std::uint64_t> starts;
   SourceLines lines(marked);
   while (const std::optional<std::string_view> line = lines.next()) {

@@ -32,8 +32,8 @@ struct MarkedText {
 };
 
 enum class FootnoteDefinitionLines {
-  kTakenOut,  // read and written as empty lines, collected as footnotes
-  kKept,      // text like any other
+  taken_out,  // read and written as empty lines, collected as footnotes
+  kept,       // text like any other
 };
 
 // The marker before line i (from 0) carries line_base + 1 + i.

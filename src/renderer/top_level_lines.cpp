@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-enum class ElementKind { kNormal, kVoid, kRawText };
+enum class ElementKind { normal, void_element, raw_text };
 
 // Void elements have no end tag; raw-text elements hold text in which "<" starts no tag.
 ElementKind element_kind(std::string_view name) {
@@ -20,17 +20,20 @@ ElementKind element_kind(std::string_view name) {
     ElementKind kind;
   };
   static constexpr Known kKnown[] = {
-      {"area", ElementKind::kVoid},     {"base", ElementKind::kVoid},      {"br", ElementKind::kVoid},
-      {"col", ElementKind::kVoid},      {"embed", ElementKind::kVoid},     {"hr", ElementKind::kVoid},
-      {"img", ElementKind::kVoid},      {"input", ElementKind::kVoid},     {"link", ElementKind::kVoid},
-      {"meta", ElementKind::kVoid},     {"param", ElementKind::kVoid},     {"source", ElementKind::kVoid},
-      {"track", ElementKind::kVoid},    {"wbr", ElementKind::kVoid},       {"script", ElementKind::kRawText},
-      {"style", ElementKind::kRawText}, {"textarea", ElementKind::kRawText}, {"title", ElementKind::kRawText},
+      {"area", ElementKind::void_element},   {"base", ElementKind::void_element},
+      {"br", ElementKind::void_element},     {"col", ElementKind::void_element},
+      {"embed", ElementKind::void_element},  {"hr", ElementKind::void_element},
+      {"img", ElementKind::void_element},    {"input", ElementKind::void_element},
+      {"link", ElementKind::void_element},   {"meta", ElementKind::void_element},
+      {"param", ElementKind::void_element},  {"source", ElementKind::void_element},
+      {"track", ElementKind::void_element},  {"wbr", ElementKind::void_element},
+      {"script", ElementKind::raw_text},     {"style", ElementKind::raw_text},
+      {"textarea", ElementKind::raw_text},   {"title", ElementKind::raw_text},
   };
   for (const Known& known : kKnown) {
     if (known.name.size() == name.size() && same_tag_name(known.name, name)) return known.kind;
   }
-  return ElementKind::kNormal;
+  return ElementKind::normal;
 }
 
 // Offset of the "</name" that ends a raw-text element, letter case ignored; kNone when missing.
@@ -83,18 +86,19 @@ std::size_t after_markup(std::string_view body, BodyMarkup markup, OpenElements&
   if (is_letter_at(body, lt + 1)) {
     const std::size_t name_end = tag_name_end(body, lt + 2);
     // The engine escapes ">" in attribute values: its tags end at their first ">".
-    const std::size_t end = markup == BodyMarkup::kEngineOnly ? body.find('>', name_end) : find_tag_close(body, name_end);
+    const std::size_t end =
+        markup == BodyMarkup::engine_only ? body.find('>', name_end) : find_tag_close(body, name_end);
     if (end == kNone) return kNone;
     const std::string_view name = body.substr(lt + 1, name_end - lt - 1);
     const ElementKind kind = element_kind(name);
-    if (body[end - 1] == '/' || kind == ElementKind::kVoid) return end + 1;
+    if (body[end - 1] == '/' || kind == ElementKind::void_element) return end + 1;
     // Of the engine's own tags the nesting after an element is that before it: no need to track it.
     // A raw-text element still ends at the first end tag of its name, as a browser reads it.
-    if (markup == BodyMarkup::kEngineOnly && kind == ElementKind::kNormal) {
+    if (markup == BodyMarkup::engine_only && kind == ElementKind::normal) {
       return after_balanced_element(body, name, end + 1);
     }
     open.open(name);
-    return kind == ElementKind::kRawText ? find_end_tag(body, name, end + 1) : end + 1;
+    return kind == ElementKind::raw_text ? find_end_tag(body, name, end + 1) : end + 1;
   }
   if (body.substr(lt + 1, 1) == "/" && is_letter_at(body, lt + 2)) {
     const std::size_t name_end = tag_name_end(body, lt + 3);

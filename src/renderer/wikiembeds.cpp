@@ -22,30 +22,30 @@ struct Embed {
 };
 
 enum class Match {
-  kFound,
-  kNone,
-  kPending,  // the bytes that follow decide
+  found,
+  none,
+  pending,  // the bytes that follow decide
 };
 
 // Whether `html` has `fixed` at `at`; with `more_follows`, pending where it ends in a part of it.
 Match match_fixed(std::string_view html, std::size_t at, std::string_view fixed, bool more_follows) {
   const std::string_view rest = html.substr(at);
-  if (rest.starts_with(fixed)) return Match::kFound;
-  return more_follows && fixed.starts_with(rest) ? Match::kPending : Match::kNone;
+  if (rest.starts_with(fixed)) return Match::found;
+  return more_follows && fixed.starts_with(rest) ? Match::pending : Match::none;
 }
 
 // The embed element whose opener stands at `at`. With `more_follows` the HTML is not complete yet:
 // a match that runs into its end waits for the bytes that follow.
 Match match_embed(std::string_view html, std::size_t at, bool more_follows, Embed& embed) {
-  const Match none_or_pending = more_follows ? Match::kPending : Match::kNone;
+  const Match none_or_pending = more_follows ? Match::pending : Match::none;
   std::size_t i = at + kEmbedOpen.size();
   const std::size_t target_end = html.find('"', i);
   if (target_end == std::string_view::npos) return none_or_pending;
   embed = {html.substr(i, target_end - i), std::nullopt, 0};
   i = target_end + 1;
   const Match size = match_fixed(html, i, kSizeAttr, more_follows);
-  if (size == Match::kPending) return size;
-  if (size == Match::kFound) {
+  if (size == Match::pending) return size;
+  if (size == Match::found) {
     const std::size_t size_start = i + kSizeAttr.size();
     const std::size_t size_end = html.find('"', size_start);
     if (size_end == std::string_view::npos) return none_or_pending;
@@ -53,7 +53,7 @@ Match match_embed(std::string_view html, std::size_t at, bool more_follows, Embe
     i = size_end + 1;
   }
   const Match close = match_fixed(html, i, kEmbedClose, more_follows);
-  if (close == Match::kFound) embed.end = i + kEmbedClose.size();
+  if (close == Match::found) embed.end = i + kEmbedClose.size();
   return close;
 }
 
@@ -110,11 +110,11 @@ std::size_t append_embeds_replaced(std::string_view input, bool more_follows, st
   for (std::size_t at = find_text(input, kEmbedOpen); at != std::string_view::npos;) {
     Embed embed;
     const Match match = match_embed(input, at, more_follows, embed);
-    if (match == Match::kPending) {
+    if (match == Match::pending) {
       out.append(input.substr(copied, at - copied));
       return at;
     }
-    if (match == Match::kNone) {  // stays as it is
+    if (match == Match::none) {  // stays as it is
       at = find_text(input, kEmbedOpen, at + 1);
       continue;
     }

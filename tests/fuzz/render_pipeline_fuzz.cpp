@@ -38,7 +38,7 @@ RenderResult render_step_by_step(std::string_view text) {
   std::string html = quelto::apply_source_line_attrs(*engine);
   html = quelto::rewrite_wikiembeds(html);
   if (!extracted.footnotes.empty()) html = quelto::append_footnotes(html, extracted.footnotes, hard_soft_breaks);
-  return quelto::wrap_chunks(html, quelto::BodyMarkup::kAny);
+  return quelto::wrap_chunks(html, quelto::BodyMarkup::any);
 }
 
 // Fragments that reach every pass: raw HTML and its "<", embeds, footnotes in odd places, markers

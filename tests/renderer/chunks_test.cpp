@@ -136,9 +136,9 @@ TEST(Chunks, EngineMarkupIsCutAsByTheFullWalk) {
   for (const std::uint32_t seed : {1u, 2u, 3u}) {
     const std::string html = "<!DOCTYPE html>\n<html>\n<head>\n</head>\n<body>\n" + engine_body(900 * 1024, seed) +
                              "</body>\n</html>\n";
-    const std::string walked = wrap_chunks(html, BodyMarkup::kAny);
+    const std::string walked = wrap_chunks(html, BodyMarkup::any);
     ASSERT_GT(pieces(walked).size(), 10u);
-    EXPECT_TRUE(wrap_chunks(html, BodyMarkup::kEngineOnly) == walked) << seed;
+    EXPECT_TRUE(wrap_chunks(html, BodyMarkup::engine_only) == walked) << seed;
   }
 }
 

@@ -205,7 +205,7 @@ TEST_F(RenderPipeline, ChunksOfHtmlWithoutRawHtmlMatchTheFullWalk) {
     ASSERT_TRUE(html);
     const std::string walked = wrap_chunks(*html);
     EXPECT_GT(piece_starts(walked).size(), 10u);
-    const std::string passed_over = wrap_chunks(*html, BodyMarkup::kEngineOnly);
+    const std::string passed_over = wrap_chunks(*html, BodyMarkup::engine_only);
     EXPECT_EQ(piece_starts(passed_over), piece_starts(walked)) << embeds;
     EXPECT_TRUE(passed_over == walked) << embeds;
     const RenderResult whole = render_markdown_str(text);

@@ -78,7 +78,7 @@ TEST(SourceLineMarkers, DefinitionsEmptiedInTheWalkAsByExtractionFirst) {
       "para\n[^a]: interrupts\n1. list\n   [^b]: inside item",
   };
   for (const char* const text : texts) {
-    const MarkedText marked = mark_source_lines(text, 0, FootnoteDefinitionLines::kTakenOut);
+    const MarkedText marked = mark_source_lines(text, 0, FootnoteDefinitionLines::taken_out);
     const std::vector<Footnote>& footnotes = marked.footnotes;
     const ExtractedFootnotes extracted = extract_footnotes(text);
     EXPECT_EQ(marked.text, inject_source_lines(extracted.text, 0)) << text;
@@ -115,7 +115,7 @@ TEST(SourceLineMarkers, FactsAboutTheText) {
       {"<x-wikiembed data-target=\"a\"></x-wikiembed>", true, true},
   };
   for (const auto& c : cases) {
-    const TextFacts facts = mark_source_lines(c.text, 0, FootnoteDefinitionLines::kTakenOut).facts;
+    const TextFacts facts = mark_source_lines(c.text, 0, FootnoteDefinitionLines::taken_out).facts;
     EXPECT_EQ(facts.holds_less_than, c.less_than) << c.text;
     EXPECT_EQ(facts.may_hold_wikiembeds, c.embeds) << c.text;
   }

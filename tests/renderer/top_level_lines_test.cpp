@@ -9,7 +9,7 @@ namespace quelto {
 namespace {
 
 // The offsets of the line starts between top-level elements of `body`, which is given its "</body>".
-std::vector<std::size_t> top_level_line_starts(const std::string& body, BodyMarkup markup = BodyMarkup::kAny) {
+std::vector<std::size_t> top_level_line_starts(const std::string& body, BodyMarkup markup = BodyMarkup::any) {
   const std::string html = body + "</body>";
   std::vector<std::size_t> starts;
   for_each_top_level_line_start(
@@ -101,12 +101,12 @@ TEST(TopLevelLineStarts, EngineOnlyMarkupGivesTheSameLineStarts) {
       {"<div>\n<p>a</p>\n<p>b</p>", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(top_level_line_starts(c.body, BodyMarkup::kEngineOnly), c.starts) << c.body;
+    EXPECT_EQ(top_level_line_starts(c.body, BodyMarkup::engine_only), c.starts) << c.body;
     EXPECT_EQ(top_level_line_starts(c.body), c.starts) << c.body;
   }
   // The engine never writes a self-closing start tag: one that ends in "/" (an attribute named so)
   // still waits for its end tag, as a browser reads it.
-  EXPECT_EQ(top_level_line_starts("<note>\n<note a/>\n<p>x</p>\n</note>\n</note>\n<p>y</p>", BodyMarkup::kEngineOnly),
+  EXPECT_EQ(top_level_line_starts("<note>\n<note a/>\n<p>x</p>\n</note>\n</note>\n<p>y</p>", BodyMarkup::engine_only),
             std::vector<std::size_t>{42});
 }
 
@@ -116,7 +116,7 @@ TEST(TopLevelLineStarts, StopsWhenTheCallerHasEnough) {
   for_each_top_level_line_start(std::string_view(html).substr(0, html.size() - 7), [&](std::size_t at) {
     starts.push_back(at);
     return false;
-  }, BodyMarkup::kAny);
+  }, BodyMarkup::any);
   EXPECT_EQ(starts, std::vector<std::size_t>{9});
 }
 

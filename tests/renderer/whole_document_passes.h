@@ -44,7 +44,7 @@ inline std::string append_footnotes(std::string_view html, const std::vector<Foo
   return run_stage(links, html);
 }
 
-inline std::string wrap_chunks(std::string_view html, BodyMarkup markup = BodyMarkup::kAny) {
+inline std::string wrap_chunks(std::string_view html, BodyMarkup markup = BodyMarkup::any) {
   std::string cut(html);
   Chunks(markup).cut(cut);
   return cut;
