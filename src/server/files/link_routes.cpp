@@ -8,6 +8,7 @@
 #include "server/files/json_answers.h"
 #include "server/files/new_documents.h"
 #include "server/tab_lookup.h"
+#include "server/state_read.h"
 #include "server/typed_handler.h"
 #include "strings/unicode_case.h"
 #include "strings/utf8.h"
@@ -56,6 +57,10 @@ Response file_link(const AppState& state, const Request& request) {
   return json_reply(200, {{"path", path_text(resolved)}});
 }
 
+Response current_path(const AppState& state, const Request& request) {
+  return json_reply(200, {{"current_path", path_text(tab_document(state, request))}});
+}
+
 Response nav_state(const AppState& state, const Request& request) {
   auto tab = tab_from_header(state, request.headers);
   std::lock_guard lock(tab->nav_history_mutex);
@@ -85,17 +90,10 @@ Response wiki_link(const AppState& state, const Request& request, const Wikilink
 }  // namespace
 
 void bind_link_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime) {
-  router.bind("GET", "/_mdlink", on_blocking_pool(runtime, [state](Request&& request, Reply reply) {
-                reply(md_link(*state, request));
-              }));
-  router.bind("GET", "/_filelink", on_blocking_pool(runtime, [state](Request&& request, Reply reply) {
-                reply(file_link(*state, request));
-              }));
-  router.bind("GET", "/_mdlink/current", [state](Request&& request, Reply reply) {
-    reply(json_reply(200, {{"current_path", path_text(tab_document(*state, request))}}));
-  });
-  router.bind("GET", "/_nav/state",
-              [state](Request&& request, Reply reply) { reply(nav_state(*state, request)); });
+  router.bind("GET", "/_mdlink", on_blocking_pool(runtime, state_read(state, &md_link)));
+  router.bind("GET", "/_filelink", on_blocking_pool(runtime, state_read(state, &file_link)));
+  router.bind("GET", "/_mdlink/current", state_read(state, &current_path));
+  router.bind("GET", "/_nav/state", state_read(state, &nav_state));
   router.bind("POST", "/_newmd",
               on_blocking_pool(runtime, with_body<NewMdRequest>([state](Request&& request, NewMdRequest body,
                                                                         Reply reply) {

@@ -7,6 +7,7 @@
 #include "server/files/find_file_by_name.h"
 #include "server/files/image_types.h"
 #include "server/asset_response.h"
+#include "server/state_read.h"
 #include "server/typed_handler.h"
 #include "strings/percent.h"
 #include "util/file_read.h"
@@ -76,12 +77,8 @@ Response image_file(const AppState& state, const Request& request) {
 }  // namespace
 
 void bind_resource_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime) {
-  router.bind("GET", "/*path", on_blocking_pool(runtime, [state](Request&& request, Reply reply) {
-                reply(document_relative_file(*state, request));
-              }));
-  router.bind("GET", "/_img", on_blocking_pool(runtime, [state](Request&& request, Reply reply) {
-                reply(image_file(*state, request));
-              }));
+  router.bind("GET", "/*path", on_blocking_pool(runtime, state_read(state, &document_relative_file)));
+  router.bind("GET", "/_img", on_blocking_pool(runtime, state_read(state, &image_file)));
 }
 
 }  // namespace quelto

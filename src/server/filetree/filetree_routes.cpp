@@ -10,6 +10,7 @@
 #include "server/files/new_documents.h"
 #include "server/filetree/entry_names.h"
 #include "server/filetree/folder_listing.h"
+#include "server/state_read.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
 #include "strings/ascii.h"
@@ -96,9 +97,7 @@ nlohmann::json drive_list(std::uint32_t mask) {
 }
 
 void bind_filetree_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime) {
-  router.bind("GET", "/_files", on_blocking_pool(runtime, [state](Request&& request, Reply reply) {
-                reply(folder_listing(*state, request));
-              }));
+  router.bind("GET", "/_files", on_blocking_pool(runtime, state_read(state, &folder_listing)));
   router.bind("GET", "/_drives", [](Request&&, Reply reply) { reply(json_reply(200, drive_list(0))); });
   router.bind("POST", "/_fscreate",
               on_blocking_pool(runtime, with_body<FsCreateRequest>([](Request&&, FsCreateRequest body, Reply reply) {
