@@ -1,7 +1,6 @@
 // Messages about the window, the theme, the update installer and the program's end.
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "shell/window/window_frame.h"
 #include "strings/ascii.h"
 #include "strings/utf8.h"
+#include "util/path_within.h"
 
 namespace quelto {
 
@@ -33,8 +33,8 @@ bool is_in_update_folder(const fs::path& installer) {
   std::error_code error;
   const fs::path folder = fs::canonical(bastle::bastle_params().update_dir, error);
   if (error) return false;
-  const auto [folder_end, installer_at] = std::mismatch(folder.begin(), folder.end(), installer.begin(), installer.end());
-  return folder_end == folder.end() && installer_at != installer.end() &&
+  // Below the folder, never the folder itself.
+  return installer != folder && path_is_within(folder, installer) &&
          ascii_lower(installer.extension().string()) == ".exe";
 }
 
