@@ -142,14 +142,16 @@ std::uint64_t DevToolsClient::send_command(const std::string& method, Json param
   const std::string gone = "the browser is not running";
   std::uint64_t id = 0;
   bool registered = false;
+  std::string end_reason;
   {
     std::lock_guard lock(mutex_);
     id = ++next_id_;
     command["id"] = id;
     if (!ended_) registered = pending_.emplace(id, std::move(pending)).second;
+    end_reason = end_reason_;
   }
   if (!registered) {
-    deliver(std::move(pending), std::unexpected(gone));
+    deliver(std::move(pending), std::unexpected(end_reason.empty() ? gone : end_reason));
   } else if (!pipe_->send(command.dump(-1, ' ', false, Json::error_handler_t::replace))) {
     answer(id, std::unexpected(gone));
   }
@@ -252,6 +254,7 @@ void DevToolsClient::ended(const std::string& reason) {
   {
     std::lock_guard lock(mutex_);
     ended_ = true;
+    end_reason_ = reason;
     orphans.swap(pending_);
   }
   for (auto& [id, pending] : orphans) deliver(std::move(pending), std::unexpected(reason));

@@ -155,6 +155,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   std::uint64_t next_waiter_ = 0;
   std::map<std::uint64_t, EventWaiter> event_waiters_;
   std::atomic<bool> ended_{false};
+  std::string end_reason_;  // how the browser ended, under `mutex_`
   std::atomic<std::int64_t> last_heard_{0};  // steady-clock ticks of the last text the browser sent
   std::atomic<bool> closing_{false};
   std::unordered_map<std::string, EventHandler> listeners_;  // main thread only

@@ -1,6 +1,7 @@
 #include "platform/web_view/devtools_pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -60,22 +61,25 @@ std::expected<std::unique_ptr<DevToolsPipe>, std::string> DevToolsPipe::launch(
   // Commands go over a socket so that a write to a browser that died fails instead of raising SIGPIPE.
   std::array<int, 2> commands{-1, -1};
   std::array<int, 2> answers{-1, -1};
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, commands.data()) != 0) return std::unexpected(last_os_error());
-  if (::pipe2(answers.data(), O_CLOEXEC) != 0) {
+  std::array<int, 2> errors{-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, commands.data()) != 0 ||
+      ::pipe2(answers.data(), O_CLOEXEC) != 0 || ::pipe2(errors.data(), O_CLOEXEC) != 0) {
     const auto error = last_os_error();
-    close_if_open(commands[0]);
-    close_if_open(commands[1]);
+    for (auto* pair : {&commands, &answers, &errors})
+      for (int& fd : *pair) close_if_open(fd);
     return std::unexpected(error);
   }
   int child_in = moved_above_range(commands[1]);
   int child_out = moved_above_range(answers[1]);
+  int child_errors = moved_above_range(errors[1]);
   int ours_out = commands[0];
   int ours_in = answers[0];
+  int ours_errors = errors[0];
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, child_errors, 2);
   posix_spawn_file_actions_adddup2(&setup.actions, child_in, browser_commands_fd);
   posix_spawn_file_actions_adddup2(&setup.actions, child_out, browser_answers_fd);
   // Sockets of the program's own servers must not live on in the browser.
@@ -100,16 +104,22 @@ std::expected<std::unique_ptr<DevToolsPipe>, std::string> DevToolsPipe::launch(
   const int failure = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
   close_if_open(child_in);
   close_if_open(child_out);
+  close_if_open(child_errors);
   if (failure != 0) {
     close_if_open(ours_out);
     close_if_open(ours_in);
+    close_if_open(ours_errors);
     return std::unexpected(fmt::format("cannot start {}: {}", program.string(), std::strerror(failure)));
   }
-  return std::unique_ptr<DevToolsPipe>(new DevToolsPipe(pid, ours_out, ours_in, std::move(handlers)));
+  return std::unique_ptr<DevToolsPipe>(new DevToolsPipe(pid, ours_out, ours_in, ours_errors, std::move(handlers)));
 }
 
-DevToolsPipe::DevToolsPipe(pid_t pid, int to_browser, int from_browser, Handlers handlers)
-    : pid_(pid), to_browser_(to_browser), from_browser_(from_browser), handlers_(std::move(handlers)) {
+DevToolsPipe::DevToolsPipe(pid_t pid, int to_browser, int from_browser, int browser_errors, Handlers handlers)
+    : pid_(pid),
+      to_browser_(to_browser),
+      from_browser_(from_browser),
+      browser_errors_(browser_errors),
+      handlers_(std::move(handlers)) {
   reader_ = std::thread([this] { read_loop(); });
 }
 
@@ -117,6 +127,7 @@ DevToolsPipe::~DevToolsPipe() {
   close_gracefully(std::chrono::milliseconds(0));
   if (reader_.joinable()) reader_.join();
   close_if_open(from_browser_);
+  close_if_open(browser_errors_);
 }
 
 bool DevToolsPipe::send(std::string_view json) {
@@ -165,10 +176,30 @@ std::string DevToolsPipe::reap(bool wait) {
   return exit_reason_;
 }
 
+// Keeps what the browser wrote to its standard error; false once that stream has nothing more now
+// (ended, or, once made non-blocking, empty).
+bool DevToolsPipe::read_errors() {
+  std::array<char, 4096> chunk;
+  const ssize_t count = ::read(browser_errors_, chunk.data(), chunk.size());
+  if (count < 0 && errno == EINTR) return true;
+  if (count <= 0) return false;
+  error_tail_.append(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
+  return true;
+}
+
 void DevToolsPipe::read_loop() {
   std::string pending;
   std::array<char, 64 * 1024> chunk;
+  bool errors_open = true;
   for (;;) {
+    std::array<pollfd, 2> streams{pollfd{.fd = from_browser_, .events = POLLIN, .revents = 0},
+                                  pollfd{.fd = errors_open ? browser_errors_ : -1, .events = POLLIN, .revents = 0}};
+    if (::poll(streams.data(), streams.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (streams[1].revents != 0) errors_open = read_errors();
+    if (streams[0].revents == 0) continue;
     const ssize_t count = ::read(from_browser_, chunk.data(), chunk.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
@@ -184,7 +215,15 @@ void DevToolsPipe::read_loop() {
   for (int attempt = 0; attempt < 100 && (reason = reap(false)).empty(); ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  handlers_.on_end(reason.empty() ? "the browser closed its DevTools pipe" : reason);
+  if (reason.empty()) reason = "the browser closed its DevTools pipe";
+  // What it wrote before it ended is in the pipe by now; its helpers may hold the stream open longer.
+  ::fcntl(browser_errors_, F_SETFL, O_NONBLOCK);
+  while (errors_open && read_errors()) {
+  }
+  if (const std::string words = error_tail_.text(); !words.empty()) {
+    reason += fmt::format("; its last error output:\n{}", words);
+  }
+  handlers_.on_end(reason);
 }
 
 }  // namespace quelto::platform

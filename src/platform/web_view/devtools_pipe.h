@@ -1,7 +1,8 @@
 #pragma once
 // A browser process started with its DevTools endpoint on fds 3 (commands in) and 4 (answers out):
 // NUL-separated JSON texts both ways. One reader thread hands every text it reads to `on_text` and,
-// when the pipe ends, tells `on_end` how the process ended. Both run on the reader thread.
+// when the pipe ends, tells `on_end` how the process ended, with the last lines it wrote to its
+// standard error: the only clue to a browser that gives up at its start. Both run on the reader thread.
 #include <sys/types.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/web_view/output_tail.h"
+
 namespace quelto::platform {
 
 class DevToolsPipe {
@@ -24,8 +27,8 @@ class DevToolsPipe {
     std::function<void(std::string reason)> on_end;
   };
 
-  // Starts the program with the arguments (argv, never a shell); stdin, stdout and stderr go to
-  // /dev/null.
+  // Starts the program with the arguments (argv, never a shell); stdin and stdout go to /dev/null,
+  // stderr is read and only its tail kept.
   [[nodiscard]] static std::expected<std::unique_ptr<DevToolsPipe>, std::string> launch(
       const std::filesystem::path& program, const std::vector<std::string>& arguments, Handlers handlers);
 
@@ -43,14 +46,19 @@ class DevToolsPipe {
   pid_t pid() const { return pid_; }
 
  private:
-  DevToolsPipe(pid_t pid, int to_browser, int from_browser, Handlers handlers);
+  DevToolsPipe(pid_t pid, int to_browser, int from_browser, int browser_errors, Handlers handlers);
   void read_loop();
+  bool read_errors();
   std::string reap(bool wait);
+
+  static constexpr std::size_t error_tail_bytes = 4096;
 
   pid_t pid_;
   std::mutex write_mutex_;
   int to_browser_;
   int from_browser_;
+  int browser_errors_;
+  OutputTail error_tail_{error_tail_bytes};
   Handlers handlers_;
   std::mutex exit_mutex_;
   bool reaped_ = false;

@@ -97,5 +97,28 @@ TEST(DevToolsClient, CommandsGivenUpAtTheirDeadlineIgnoreTheirLateAnswers) {
   }
 }
 
+// A browser that gives up at its start says why only on its standard error: the failure carries the
+// end of it, however much came before.
+TEST(DevToolsClient, ABrowserEndingAtItsStartIsReportedWithItsLastErrorOutput) {
+  constexpr const char* gives_up = R"(
+read -r -d '' command <&3
+echo "early noise that scrolls away" >&2
+for ((i = 0; i < 400; i++)); do echo "line $i of chatter that fills the tail several times over" >&2; done
+printf 'Missing X server or $DISPLAY\n' >&2
+exit 1
+)";
+  auto client = DevToolsClient::start("/bin/bash", {"-c", gives_up}, [](std::function<void()>) {}, {});
+  ASSERT_TRUE(client) << client.error();
+  const auto version =
+      (*client)->await_all({(*client)->call_deferred("Browser.getVersion", DevToolsClient::Json::object(), "")}, long_enough);
+  ASSERT_FALSE(version);
+  const std::string& error = version.error();
+  EXPECT_TRUE(error.starts_with("Browser.getVersion: the browser exited with code 1; its last error output:\nline "))
+      << error;
+  EXPECT_TRUE(error.ends_with("chatter that fills the tail several times over\nMissing X server or $DISPLAY")) << error;
+  EXPECT_EQ(error.find("early noise"), std::string::npos);
+  EXPECT_LT(error.size(), 4200u);
+}
+
 }  // namespace
 }  // namespace quelto::platform
