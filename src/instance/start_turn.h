@@ -1,8 +1,9 @@
 #pragma once
 // Starts that run at the same moment take turns. A file manager that opens two selected documents
 // starts two processes at once: each would probe, find no instance yet and open a window of its own.
-// The turn is held from the probe until this process can take a hand-off itself (its server answers,
-// its record names it and its event loop takes events), so the next start finds it and hands over.
+// The turn is held from the probe until this process can take a hand-off itself and show it (its
+// server answers, its record names it, its window and browser are up), so the next start finds it
+// and hands over, and never to a start whose browser then fails.
 #include <chrono>
 #include <filesystem>
 #include <optional>

@@ -139,6 +139,41 @@ describe('tabs across processes and runs', { concurrency: 1 }, () => {
     return { files: answer.tabs.map((tab) => tab.file), active: answer.tabs.find((tab) => tab.active)?.file };
   };
 
+  test('a document handed over while the running start\'s browser fails at its start still opens', async () => {
+    const folders = userFolders({ config: tabsOn });
+    // The first start's browser gives up when the test says so, after the second start has come.
+    const gate = path.join(folders.home, 'browser-gives-up');
+    const browser = path.join(folders.home, 'failing-browser');
+    fs.writeFileSync(browser, `#!/bin/sh\nwhile [ ! -e '${gate}' ]; do sleep 0.05; done\necho 'no display to open' >&2\nexit 1\n`,
+      { mode: 0o755 });
+    const first = await startApp(documentFile('first-start.md'), {
+      folders, platform: 'linux', env: { QUELTO_CHROMIUM: browser, QUELTO_UDF_RESET: '1' }
+    });
+    const handed = documentFile('handed-over.md');
+    const secondStart = startApp(handed, { folders });
+    let second;
+    try {
+      // A hand-over to the first start would end the second at once.
+      const early = await Promise.race([secondStart.then(() => 'window', () => 'ended'),
+        new Promise((resolve) => setTimeout(resolve, 5000, 'waiting'))]);
+      assert.equal(early, 'waiting', 'the second start waits for the first one\'s window');
+      fs.writeFileSync(gate, '');
+      assert.equal((await first.exited).code, 1);
+      // The browser's own last words say why it gave up.
+      assert.match(first.output.stderr, /exited with code 1; its last error output:\nno display to open/);
+      second = await secondStart;
+      // Its own window shows it (beside the first start's document, from the session that one saved).
+      const { active } = await tabFiles(second);
+      assert.equal(active, fs.realpathSync(handed));
+    } finally {
+      fs.writeFileSync(gate, '');
+      await first.stop();
+      if (second) await second.stop();
+      else await secondStart.then((app) => app.stop(), () => {});
+      folders.remove();
+    }
+  });
+
   test('another document opens in the running window, and its tabs come back at the next start', async () => {
     const folders = userFolders({ config: tabsOn });
     const [one, two] = [documentFile('one.md'), documentFile('two.md')].map((file) => fs.realpathSync(file));

@@ -1,6 +1,7 @@
 #include "shell/run/run_app.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -238,7 +239,6 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
                                                          .ahead = std::move(ahead)});
   if (auto serving = start_serving(state, **runtime, loop.queue()); !serving) return serving;
   take_user_events(*state, loop.queue());
-  turn.release();  // this process takes hand-offs now
   start_background_work(**runtime);
   const std::string base_url = fmt::format("http://127.0.0.1:{}", state->server_port.load());
   print_banner(*state, document, base_url);
@@ -255,8 +255,15 @@ std::expected<void, std::string> run_app(const RunRequest& request) {
                                       .loop = loop.queue(),
                                       .browser = &browser},
                                      context);
-      !opened)
+      !opened) {
+    // A start that cannot show its window must not be found by the next start, which waits for
+    // the turn to hand its document over; it starts on its own instead.
+    cleanup_live_sessions(live_dir(), ::getpid());
     return opened;
+  }
+  // Hand-offs from here on open in a window that stands: a browser that dies at its start would
+  // have taken the documents handed over meanwhile with it.
+  turn.release();
   run_event_loop(loop, context);
   return {};
 }
