@@ -119,4 +119,21 @@ describe('page scripts', () => {
     assert.equal(attribute.attributes.title, 'dotted');
     assert.equal(threeParts.attributes.title, undefined);
   });
+  // The failure texts of the save, export and settings routes as the server's sources write them:
+  // the page must know each one's form, or a changed text would reach the user untranslated.
+  test('every failure text the save, export and settings routes send has its form and message key', () => {
+    const server = path.join(ui, '..', 'src', 'server');
+    const failure = /(?:edit_failure\(\d+, |\{"error", |unexpected\((?:fmt::format\()?(?:std::string\()?)"([^\x00-\x7f][^"]*)"/g;
+    const texts = ['editor_api', 'exports', 'live', 'settings'].flatMap((folder) => fs.readdirSync(path.join(server, folder))
+      .filter((name) => name.endsWith('.cpp'))
+      .flatMap((name) => names(fs.readFileSync(path.join(server, folder, name), 'utf8'), failure)));
+    assert.ok(texts.length >= 10, texts.join('\n'));
+    const page = Object.values(scripts).find((text) => text.includes('ROUTE_FAILURES = ['));
+    const forms = vm.runInNewContext(/ROUTE_FAILURES = (\[[\s\S]*?\n\s*\]);/.exec(page)[1]);
+    for (const text of texts) {
+      const form = forms.find(([prefix]) => text.startsWith(prefix));
+      assert.ok(form, `the page does not know "${text}"`);
+      assert.ok(form[1] === '' || form[1] in tables.en, form[1]);
+    }
+  });
 });
