@@ -263,7 +263,8 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         // A first start centres the default size on the X screen's one monitor of 1280 x 800.
         const firstCdp = await run.page.context().newCDPSession(run.page);
         const placed = await firstCdp.send('Browser.getWindowForTarget');
-        assert.deepEqual(placed.bounds, { left: 40, top: 0, width: 1200, height: 800, windowState: 'normal' });
+        assert.deepEqual(placed.bounds, { left: 40, top: 0, width: 1200, height: 800, windowState: 'normal' },
+          `placed at ${JSON.stringify(placed.bounds)}\n${run.app.output.stderr.slice(-2000)}`);
         const second = path.join(work, 'second.md');
         fs.writeFileSync(second, '# Second tab\n');
         const token = instanceToken(run.folders, run.app);

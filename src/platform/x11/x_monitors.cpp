@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "platform/environment.h"
 #include "platform/x11/xlib.h"
 
@@ -42,7 +44,11 @@ std::optional<std::vector<Monitor>> x_screen_monitors() {
   const Xlib* x = xlib();
   if (x == nullptr) return std::nullopt;
   Display* display = x->open_display(nullptr);
-  if (display == nullptr) return std::nullopt;
+  if (display == nullptr) {
+    // The window is then placed on a default monitor: say why.
+    fmt::print(stderr, "[x11] cannot open the X display {}\n", *env_value("DISPLAY"));
+    return std::nullopt;
+  }
   std::vector<XMonitor> listed;
   if (x->get_monitors != nullptr) {
     int count = 0;
