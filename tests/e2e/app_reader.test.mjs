@@ -103,6 +103,10 @@ describe('the reader on an X screen', { concurrency: 1, skip: !xvfb && 'Xvfb or 
       const listed = () => fetch(`http://127.0.0.1:${port}/_tabs`, { headers: { 'x-quelto-token': token } }).then((r) => r.json());
       await waitFor(async () => (await listed()).tabs.length === 2, { what: 'two tabs', timeout: START_DEADLINE });
       assert.deepEqual((await listed()).tabs.map((tab) => tab.file).sort(), files.map((file) => fs.realpathSync(file)).sort());
+      // Until the handed-over tab's page has painted, its view stands mapped below the shown one; a
+      // loaded machine can take seconds there, so the windows are counted once the switch is done.
+      await waitFor(() => /交接完成（\w+）→ tab 2\n/.test(kept.output.stderr), { what: 'the switch to the second tab',
+        timeout: START_DEADLINE });
       await waitFor(() => shownPlaces(screen.display).length === 1, { what: 'the window', timeout: START_DEADLINE });
       await sleep(1000);
       assert.equal(shownPlaces(screen.display).length, 1, 'one window');
