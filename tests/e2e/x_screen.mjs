@@ -37,8 +37,11 @@ export async function startOpenbox(display) {
 }
 
 // An X server of its own: Xvfb picks a free display itself and names it on the descriptor given.
+// -noreset: by default the server resets whenever its last client leaves (a test's xdotool, the
+// program's placement look), and a browser connecting at that moment is refused and exits with
+// "Missing X server or $DISPLAY".
 export async function startXScreen() {
-  const server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+  const server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   let named = '';
   server.stdio[3].on('data', (chunk) => { named += chunk; });
