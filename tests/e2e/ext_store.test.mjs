@@ -52,7 +52,8 @@ async function startStore() {
     }
     if (request.url === '/api/plugins/stats.json') return send(200, JSON.stringify({ v: 1, stats: { hello: { total: 12 } } }));
     const found = /^\/b\/hello-(1\.[01])\.json$/.exec(request.url);
-    if (found) return send(200, BUNDLES[found[1]]);
+    // A tampered store serves a bundle other than the one its index's checksum names.
+    if (found) return send(200, store.tampered ? BUNDLES[found[1]] + ' ' : BUNDLES[found[1]]);
     send(404, '{}');
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -113,6 +114,13 @@ describe('extension store', () => {
     assert.match(await row.textContent(), /Hello 1\.1.*Says hello · hello · 12 installs/);
     assert.equal(await row.locator('.__md_store_install').textContent(), 'Install');
     await shot(page, 'list');
+
+    // A refused install is said in the interface language, not as the route's code.
+    setup.store.tampered = true;
+    await row.locator('.__md_store_install').click();
+    await page.waitForSelector('#__md_toasts :text("Installation failed: the download does not match the store\'s checksum")');
+    setup.store.tampered = false;
+    assert.equal(readState().plugins?.hello, undefined, 'nothing installed');
 
     const installed = await api(page, { op: 'install_from_store', id: 'hello', version: '1.0' });
     assert.equal(installed.ok, true, JSON.stringify(installed));
