@@ -7,18 +7,11 @@ import { insertTemplate } from './insert-commands.js';
 export function slashMenu(view, snippets) {
   var timer = 0;
 
-  function sharedMenu() {
-    var shared = snippetRegistry();
-    return shared && shared.slashMenu ? shared : null;
-  }
-
   function slashQuery() {
-    var shared = sharedMenu();
-    if (!shared || typeof shared.slashQueryAt !== 'function') return null;
     var main = view().state.selection.main;
     if (!main.empty) return null;
     var line = view().state.doc.lineAt(main.head);
-    var found = shared.slashQueryAt(view().state.doc.sliceString(line.from, main.head));
+    var found = snippetRegistry().slashQueryAt(view().state.doc.sliceString(line.from, main.head));
     return found ? { from: line.from + found.slashOffset, to: main.head, query: found.query } : null;
   }
 
@@ -30,8 +23,8 @@ export function slashMenu(view, snippets) {
 
   function evaluate() {
     timer = 0;
-    var shared = sharedMenu();
-    if (!view() || !shared) return;
+    if (!view()) return;
+    var shared = snippetRegistry();
     var menu = shared.slashMenu;
     var found = slashQuery();
     if (!found) { if (menu.isOpen()) menu.close(); return; }
@@ -45,8 +38,8 @@ export function slashMenu(view, snippets) {
   }
 
   function close() {
-    var shared = sharedMenu();
-    if (shared && shared.slashMenu.isOpen()) shared.slashMenu.close();
+    var menu = snippetRegistry().slashMenu;
+    if (menu.isOpen()) menu.close();
   }
 
   return {
@@ -58,8 +51,8 @@ export function slashMenu(view, snippets) {
     close: close,
     // The open menu takes its keys (arrows, Enter, Escape).
     key: function (event) {
-      var shared = sharedMenu();
-      return !!(shared && shared.slashMenu.isOpen() && shared.slashMenu.key(event));
+      var menu = snippetRegistry().slashMenu;
+      return menu.isOpen() && menu.key(event);
     },
     destroy: function () {
       clearTimeout(timer);
