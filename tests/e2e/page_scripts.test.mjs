@@ -119,21 +119,48 @@ describe('page scripts', () => {
     assert.equal(attribute.attributes.title, 'dotted');
     assert.equal(threeParts.attributes.title, undefined);
   });
-  // The failure texts of the save, export and settings routes as the server's sources write them:
-  // the page must know each one's form, or a changed text would reach the user untranslated.
-  test('every failure text the save, export and settings routes send has its form and message key', () => {
-    const server = path.join(ui, '..', 'src', 'server');
-    const failure = /(?:edit_failure\(\d+, |\{"error", |unexpected\((?:fmt::format\()?(?:std::string\()?)"([^\x00-\x7f][^"]*)"/g;
-    const texts = ['editor_api', 'exports', 'live', 'settings'].flatMap((folder) => fs.readdirSync(path.join(server, folder))
-      .filter((name) => name.endsWith('.cpp'))
-      .flatMap((name) => names(fs.readFileSync(path.join(server, folder, name), 'utf8'), failure)));
-    assert.ok(texts.length >= 10, texts.join('\n'));
-    const page = Object.values(scripts).find((text) => text.includes('ROUTE_FAILURES = ['));
-    const forms = vm.runInNewContext(/ROUTE_FAILURES = (\[[\s\S]*?\n\s*\]);/.exec(page)[1]);
-    for (const text of texts) {
-      const form = forms.find(([prefix]) => text.startsWith(prefix));
-      assert.ok(form, `the page does not know "${text}"`);
-      assert.ok(form[1] === '' || form[1] in tables.en, form[1]);
+  // The failure texts the routes send, as the server's sources write them (a "{}" filled with a
+  // sample, a cause added after ": " where one may follow): the page must know each one's form and
+  // say it by a message key whose values the form fills, or a changed text would reach the user
+  // untranslated.
+  test('every failure text of the routes the page shows has its form, its message key and its values', () => {
+    const root = path.join(ui, '..');
+    const sources = [
+      ...['editor_api', 'exports', 'live', 'settings', 'history'].map((folder) => path.join('src', 'server', folder)),
+      path.join('bastle', 'updater'), path.join('bastle', 'update'), path.join('bastle', 'feedback')
+    ].flatMap((folder) => fs.readdirSync(path.join(root, folder)).filter((name) => /\.(?:cpp|h)$/.test(name))
+      .map((name) => path.join(folder, name)))
+      .concat(['single_download', 'multi_download', 'editor_bundle_download'].map((name) => `src/engines/${name}.cpp`));
+    const logged = /fmt::print|stderr|debug_log|^\s*\/\/|"\[/;
+    // A literal, and whether a cause follows it after ": " (with_cause, caused) or a detail is appended.
+    const literal = /(with_cause\(|caused\()?"((?:[^"\\\n]|\\.)*[^\x00-\x7f](?:[^"\\\n]|\\.)*)"/g;
+    const texts = sources.flatMap((file) => fs.readFileSync(path.join(root, file), 'utf8').split('\n')
+      .filter((line) => !logged.test(line)).flatMap((line) => [...line.matchAll(literal)]))
+      .filter(([, , text]) => !text.startsWith('{}'))  // a text made of another one, checked below
+      .map(([, caused, text]) => text.replaceAll('{}', '12345678') + (caused ? ': the cause' : /[:：] ?$/.test(text) ? 'the detail' : ''));
+    assert.ok(texts.length >= 50, texts.join('\n'));
+    const composed = 'sha256 校验失败（期望 12345678…，实际 abcdef01…）——服务器上的安装包可能已重新构建，请重试；' +
+      '若仍失败，请到官网下载页手动下载；服务器上已有更新的版本 v2.1.0，请重新检查更新后重试';
+    const window = { __mdUi: { t: (key, values) => ({ key, values }) } };
+    vm.runInNewContext(scripts['preview/scripts/common-ui/route-failures'], { window });
+    for (const text of [...texts, composed]) {
+      const said = window.__mdUi.errorText(text);
+      assert.notEqual(said, text, `the page does not know "${text}"`);
+      if (typeof said === 'string') continue;  // the detail alone, which the toast's own words frame
+      assert.ok(said.key in tables.en, said.key);
+      for (const name of names(tables.en[said.key], /\{(\w+)\}/g)) {
+        assert.ok(said.values[name], `${said.key} lacks {${name}} from "${text}"`);
+      }
     }
+    assert.deepEqual({ ...window.__mdUi.errorText(composed).values }, { msg: '', expected: '12345678', actual: 'abcdef01', version: '2.1.0' });
+    assert.equal(window.__mdUi.errorText('something else: 保存失败: x'), 'something else: 保存失败: x');
+    // The extension store's install codes: the whole code, alone or before ": " and a detail.
+    const codes = [['sha-mismatch', 'settingsPanel.extFailChecksum', {}], ['client: timed out', 'settingsPanel.extFailDownload', { msg: 'timed out' }],
+      ['bad-path: ../x', 'settingsPanel.extFailDamaged', { code: 'bad-path: ../x' }], ['mismatch', 'settingsPanel.extFailDamaged', { code: 'mismatch' }]];
+    for (const [code, key, values] of codes) {
+      const said = window.__mdUi.errorText(code);
+      assert.deepEqual([said.key, { ...said.values }], [key, { msg: '', ...values }], code);
+    }
+    assert.equal(window.__mdUi.errorText('clients'), 'clients');
   });
 });

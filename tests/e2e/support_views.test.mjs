@@ -107,7 +107,11 @@ describe('the support library in the page', { concurrency: 1 }, () => {
 
         site.installer = TAMPERED;
         await notice.getByRole('button', { name: 'Install now' }).click();
-        await waitFor(async () => (await notice.textContent()).includes('sha256 校验失败'), { what: 'the checksum failure' });
+        // Said in the interface language, the two digests' starts kept.
+        await waitFor(async () => (await notice.textContent()).includes('The installer does not match its checksum'),
+          { what: 'the checksum failure' });
+        assert.match(await notice.textContent(), /expected [0-9a-f]{8}…, got [0-9a-f]{8}…/);
+        assert.doesNotMatch(await notice.textContent(), /[\u4e00-\u9fff]/);
         assert.equal(fs.existsSync(installer), false);
         assert.equal(fs.existsSync(`${installer}.part`), false);
 

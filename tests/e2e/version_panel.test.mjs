@@ -101,6 +101,22 @@ describe('the version history panel', { concurrency: 1 }, () => {
     await page.waitForSelector('#__md_dialog_versions', { state: 'detached', timeout: PAGE_DEADLINE });
   });
 
+  test('a version gone before its restore is said in the interface language, the file left as it was', async () => {
+    const before = fs.readFileSync(fixture.documentPath, 'utf8');
+    await openPanel(page);
+    // The version goes between the list and the click, as another window's history clean-up would do it.
+    await page.route('**/_versions/restore', (route) => route.continue({ postData: JSON.stringify({ id: 987654321 }) }));
+    await rows(page).nth(1).locator('[data-action="restore"]').click();
+    await page.click('#__md_dialog_versionrestore .__md_primary');
+    const toast = page.locator('.__md_toast_error').last();
+    await toast.waitFor({ timeout: PAGE_DEADLINE });
+    assert.equal(await toast.textContent(), 'Failed: This version no longer exists');
+    assert.equal(fs.readFileSync(fixture.documentPath, 'utf8'), before);
+    await page.unroute('**/_versions/restore');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#__md_dialog_versions', { state: 'detached', timeout: PAGE_DEADLINE });
+  });
+
   test('a long history arrives a page at a time as the list scrolls', async () => {
     for (let n = 0; n < 240; n++) await recorded(page, `# Draft\n\nEdit ${n}.\n`);
     const total = (await page.evaluate(() => fetch('/_versions/list').then((r) => r.json()))).versions.length;

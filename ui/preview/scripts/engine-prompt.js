@@ -331,7 +331,7 @@
           get.disabled = never.disabled = false;
           get.textContent = t('common.retry');
           text.className = '__md_engine_error';
-          text.textContent = t('common.downloadFailed', { msg: error.message });
+          text.textContent = t('common.downloadFailed', { msg: ui ? ui.errorText(error.message) : error.message });
         });
       }
       get.addEventListener('click', begin);

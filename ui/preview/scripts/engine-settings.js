@@ -67,7 +67,7 @@
         }, engine.cached).then(function (usedNow) {
           ui.toast(t(usedNow ? 'settings.engineDoneToast' : 'settings.engineDoneToastLazy', { name: t(NAMES[engine.id]) }));
         }, function (error) {
-          ui.toast(t('common.downloadFailed', { msg: error.message }), 'error');
+          ui.toast(t('common.downloadFailed', { msg: ui.errorText(error.message) }), 'error');
         }).then(redraw);
       });
       get.setAttribute('data-action', engine.cached ? 'redownload' : 'download');

@@ -92,31 +92,12 @@
     } else if (item.blocked === 'host-too-old') {
       notes.push(t('settingsPanel.extUnsupported'));
     } else if (item.blocked) {
-      notes.push(t('settingsPanel.extInstallFail', { msg: item.blocked }));
+      notes.push(t('settingsPanel.extInstallFail', { msg: ui.errorText(item.blocked) }));
     }
     if (item.installedRevoked && item.blocked !== 'revoked') {
       notes.push(t('settingsPanel.extRevokedHint', { reason: item.installedRevoked }));
     }
     return notes.join(' · ');
-  }
-
-  // The install route refuses with a code, some with a detail after ": " (a bundle's bad path, the
-  // download's own error); the toast says it in the interface language, the detail kept as it came.
-  var INSTALL_FAILURES = {
-    'sha-mismatch': 'settingsPanel.extFailChecksum',
-    'too-large': 'settingsPanel.extFailTooLarge',
-    'download-failed': 'settingsPanel.extFailDownload',
-    'client': 'settingsPanel.extFailDownload',
-    'no-such-plugin': 'settingsPanel.extFailNotListed',
-    'bad-id': 'settingsPanel.extFailNotListed'
-  };
-  var DAMAGED_BUNDLE = ['bad-json', 'bad-schema', 'mismatch', 'bad-path', 'bad-file', 'bad-base64', 'missing-manifest',
-    'bad-manifest', 'manifest-id-mismatch', 'manifest-version-mismatch'];
-  function installFailureText(code) {
-    var cut = code.indexOf(': ');
-    var name = cut < 0 ? code : code.slice(0, cut);
-    var key = INSTALL_FAILURES[name] || (DAMAGED_BUNDLE.indexOf(name) >= 0 ? 'settingsPanel.extFailDamaged' : '');
-    return key ? t(key, { msg: cut < 0 ? '' : code.slice(cut + 2), code: code }) : code;
   }
 
   // Install or update to the listed version; `done` redraws both lists.
@@ -132,7 +113,7 @@
         return done();
       }, function (error) {
         button.disabled = false;
-        ui.toast(t('settingsPanel.extInstallFail', { msg: installFailureText(error.message) }), 'error');
+        ui.toast(t('settingsPanel.extInstallFail', { msg: ui.errorText(error.message) }), 'error');
       });
     });
     return button;

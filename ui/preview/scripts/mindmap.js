@@ -331,7 +331,7 @@
         ui.toast(t('common.operationFailed', { msg: error.message }), 'error');
       });
     }, function (error) {
-      ui.toast(t('mindmap.downloadFailed', { msg: error.message }), 'error');
+      ui.toast(t('mindmap.downloadFailed', { msg: ui.errorText(error.message) }), 'error');
     });
   }
 

@@ -30,7 +30,7 @@
   }
 
   function failed(failure) {
-    ui.toast(t('history.failed', { msg: (failure && failure.message) || String(failure) }), 'error');
+    ui.toast(t('history.failed', { msg: ui.errorText((failure && failure.message) || failure) }), 'error');
   }
 
   function dark() { return typeof window.__isThemeDark === 'function' && window.__isThemeDark(); }

@@ -139,7 +139,7 @@
         post('update-install:' + status.path);
       } }]);
     } else if (status.phase === 'failed') {
-      updateNotice.text(t('update.downloadFailed', { msg: status.error }));
+      updateNotice.text(t('update.downloadFailed', { msg: ui.errorText(status.error) }));
       updateNotice.progress(null);
       updateNotice.buttons([
         { key: 'update.retryDownload', primary: true, run: startDownload },
@@ -197,7 +197,7 @@
     body.appendChild(line);
     getJson('/_update/check').then(function (answer) {
       if (answer.error) {
-        line.textContent = t('update.checkFailed', { msg: answer.error });
+        line.textContent = t('update.checkFailed', { msg: ui.errorText(answer.error) });
       } else if (answer.has_update) {
         line.textContent = t('update.available', { version: answer.latest_version, installed: answer.current_version });
         offered = { version: answer.latest_version, url: answer.url, setupUrl: answer.setup_url, sha256: answer.setup_sha256 };
@@ -277,7 +277,7 @@
           shown.close();
           ui.toast(t('feedback.submitted'), 'success');
         } else {
-          error.textContent = answer.error === 'offline' ? t('feedback.offline') : String(answer.error || '');
+          error.textContent = answer.error === 'offline' ? t('feedback.offline') : ui.errorText(answer.error);
         }
       }, function (failure) {
         error.textContent = String(failure);
