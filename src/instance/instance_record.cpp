@@ -153,7 +153,8 @@ std::vector<InstanceEntry> list_instances(const fs::path& live_folder, pid_t sel
                        .files = lowered_strings(record, "files"),
                        .hwnd = unsigned_member(record, "hwnd").value_or(0),
                        .last_active = unsigned_member(record, "last_active").value_or(0),
-                       .port = static_cast<std::uint16_t>(*port)});
+                       .port = static_cast<std::uint16_t>(*port),
+                       .pid = static_cast<pid_t>(*pid)});
   });
   return entries;
 }

@@ -25,6 +25,7 @@ struct InstanceEntry {
   std::uint64_t hwnd = 0;
   std::uint64_t last_active = 0;
   std::uint16_t port = 0;
+  pid_t pid = 0;
 };
 
 std::filesystem::path instance_record_path(const std::filesystem::path& folder, std::uint16_t port);

@@ -4,6 +4,8 @@
 // The turn is held from the probe until this process can take a hand-off itself and show it (its
 // server answers, its record names it, its window and browser are up), so the next start finds it
 // and hands over, and never to a start whose browser then fails.
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -12,21 +14,35 @@
 
 namespace quelto {
 
+// How long a start waits for the turn. The start that holds it either shows its window or fails
+// within minutes (its own waits for its browser end so), and a start that dies lets go at once; so
+// a start waits on while the holder runs, `stopped` at the most while the holder is stopped, and
+// `ceiling` at the most in all, for a holder that got stuck some other way.
+struct TurnPatience {
+  std::chrono::milliseconds stopped;
+  std::chrono::milliseconds ceiling;
+};
+inline constexpr TurnPatience kTurnPatience{.stopped = std::chrono::seconds(30), .ceiling = std::chrono::minutes(5)};
+
 class StartTurn {
  public:
-  // Waits until no other start holds the turn (an exclusive lock on `lock_file`), for `patience` at
-  // the most: a start that got stuck holding it must not keep every later start from running.
-  // Without a usable lock file there is no turn to take and the start goes on at once.
-  static StartTurn wait(const std::filesystem::path& lock_file,
-                        std::chrono::milliseconds patience = std::chrono::seconds(30));
+  // Waits until no other start holds the turn (an exclusive lock on `lock_file`, which names the
+  // holder's process), within `patience`. Without a usable lock file there is no turn to take and
+  // the start goes on at once.
+  static StartTurn wait(const std::filesystem::path& lock_file, TurnPatience patience = kTurnPatience);
 
   bool held() const { return lock_ && lock_->holds_lock(); }
+  // The start that still held the turn when this one gave up waiting: its window is not up, so it
+  // must not be handed a document; this start opens its own.
+  std::optional<pid_t> passed_over() const { return passed_over_; }
   // Lets the next start go; also when this object goes.
   void release() { lock_.reset(); }
 
  private:
-  explicit StartTurn(std::optional<platform::LockFile> lock) : lock_(std::move(lock)) {}
+  StartTurn(std::optional<platform::LockFile> lock, std::optional<pid_t> passed_over)
+      : lock_(std::move(lock)), passed_over_(passed_over) {}
   std::optional<platform::LockFile> lock_;
+  std::optional<pid_t> passed_over_;
 };
 
 }  // namespace quelto

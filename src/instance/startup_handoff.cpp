@@ -26,11 +26,18 @@ bool holds(const InstanceEntry& entry, const std::string& key) {
   return entry.md_file == key || std::ranges::find(entry.files, key) != entry.files.end();
 }
 
+// The other instances that may take a hand-off: all but a start passed over while under way.
+std::vector<InstanceEntry> takers(const HandoffSetup& setup) {
+  std::vector<InstanceEntry> entries = list_instances(setup.live_folder, ::getpid());
+  std::erase_if(entries, [&](const InstanceEntry& entry) { return setup.passed_over == entry.pid; });
+  return entries;
+}
+
 // The instances that answered, most recently active first.
-std::vector<InstanceEntry> probed_instances(const fs::path& live_folder) {
+std::vector<InstanceEntry> probed_instances(const HandoffSetup& setup) {
   std::vector<InstanceEntry> kept;
-  for (InstanceEntry& entry : list_instances(live_folder, ::getpid())) {
-    const ProbeOutcome outcome = probe_instance(entry, live_folder, kDocumentTimeout);
+  for (InstanceEntry& entry : takers(setup)) {
+    const ProbeOutcome outcome = probe_instance(entry, setup.live_folder, kDocumentTimeout);
     if (outcome == ProbeOutcome::answered || outcome == ProbeOutcome::error_status) kept.push_back(std::move(entry));
   }
   std::ranges::stable_sort(kept, std::ranges::greater{}, &InstanceEntry::last_active);
@@ -71,7 +78,7 @@ void bring_holder_forward(const fs::path& live_folder, const fs::path& path) {
 
 bool handoff_without_document(const HandoffSetup& setup) {
   std::optional<InstanceEntry> chosen;
-  for (InstanceEntry& entry : list_instances(setup.live_folder, ::getpid())) {
+  for (InstanceEntry& entry : takers(setup)) {
     if (probe_instance(entry, setup.live_folder, kBlankStartTimeout) != ProbeOutcome::answered) continue;
     if (!entry.tabs_enabled || entry.hwnd == 0) continue;
     if (!chosen || entry.last_active > chosen->last_active) chosen = std::move(entry);
@@ -86,7 +93,7 @@ bool handoff_for_document(const HandoffSetup& setup, const ResolvedDocument& doc
   const fs::path& resolved = document.path;
   const std::string key = lowercase_path_text(resolved);
   if (!document.folder) {
-    const std::vector<InstanceEntry> instances = probed_instances(setup.live_folder);
+    const std::vector<InstanceEntry> instances = probed_instances(setup);
     for (const InstanceEntry& entry : instances) {
       if (!holds(entry, key)) continue;
       if (entry.probed_files && entry.tabs_enabled) {

@@ -1,6 +1,8 @@
 #pragma once
 // The first step of a start: a running instance may take the request instead, and this process then
 // ends without a window.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,7 @@ namespace quelto {
 
 struct HandoffSetup {
   std::filesystem::path live_folder;  // where the instance records are
+  std::optional<pid_t> passed_over;   // a start still under way, which cannot take a hand-off yet
 };
 
 // A start without a document: true when a running instance with tabs and a window was brought to the

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "util/fd_write.h"
+
 namespace quelto::platform {
 
 std::optional<LockFile> LockFile::open(const std::filesystem::path& path) {
@@ -54,6 +56,10 @@ LockFile::Attempt LockFile::try_lock_exclusive() {
     return Attempt::taken;
   }
   return errno == EWOULDBLOCK ? Attempt::held_elsewhere : Attempt::failed;
+}
+
+bool LockFile::replace_contents(std::string_view text) {
+  return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0 && write_all(fd_, text).has_value();
 }
 
 }  // namespace quelto::platform

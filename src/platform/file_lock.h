@@ -3,6 +3,7 @@
 // flock locks belong to the open file, so two opens in one process also exclude each other.
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace quelto::platform {
 
@@ -25,6 +26,8 @@ class LockFile {
   // Waits until the exclusive lock is taken; false when the system refuses it.
   bool lock_exclusive();
   bool holds_lock() const { return locked_; }
+  // Replaces the file's contents with `text`; false when the write fails.
+  bool replace_contents(std::string_view text);
 
  private:
   explicit LockFile(int fd) : fd_(fd) {}

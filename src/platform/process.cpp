@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "platform/environment.h"
 #include "platform/process_fake.h"
@@ -24,11 +25,13 @@ std::filesystem::path started_program_name() {
 }
 
 // A zombie has ended; only its exit status is left to collect.
-bool is_zombie(pid_t pid) {
+// The state letter of /proc/PID/stat (R, S, D, T, t, Z, ...); nothing when it cannot be read.
+std::optional<char> process_state(pid_t pid) {
   const auto stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return false;
+  if (!stat) return std::nullopt;
   const auto name_end = stat->rfind(')');
-  return name_end != std::string::npos && name_end + 2 < stat->size() && (*stat)[name_end + 2] == 'Z';
+  if (name_end == std::string::npos || name_end + 2 >= stat->size()) return std::nullopt;
+  return (*stat)[name_end + 2];
 }
 
 }  // namespace
@@ -60,7 +63,12 @@ std::filesystem::path own_exe_path() {
 bool pid_alive(pid_t pid) {
   if (pid <= 0) return false;
   if (::kill(pid, 0) != 0 && errno != EPERM) return false;
-  return !is_zombie(pid);
+  return process_state(pid) != 'Z';
+}
+
+bool pid_stopped(pid_t pid) {
+  const auto state = process_state(pid);
+  return state == 'T' || state == 't';
 }
 
 std::expected<std::string, std::string> path_argument(const std::filesystem::path& path) {

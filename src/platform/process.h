@@ -54,6 +54,8 @@ std::filesystem::path own_exe_path();
 
 // True while a process with this id exists (a zombie counts as ended).
 bool pid_alive(pid_t pid);
+// True while the process is stopped (a signal or a debugger holds it): it makes no progress.
+bool pid_stopped(pid_t pid);
 
 // A path as an argument for another program or for this executable: absolute and canonical (the
 // file must exist), so that it can never be read as an option.

@@ -130,6 +130,16 @@ TEST_F(HandoffFixture, ADocumentNobodyShowsGoesToTheLatestTabInstanceUnlessANewW
   EXPECT_TRUE(older.requests().empty());
 }
 
+// A start that still held the start turn when this one gave up waiting has no window up: it is
+// handed nothing, and this start opens the document itself.
+TEST_F(HandoffFixture, AStartPassedOverWhileUnderWayIsHandedNothing) {
+  const fs::path path = document("Waited.md");
+  StubInstance starting(200, tabs_answer(true, "/other.md"));
+  starting.record_in(live, "/other.md", 1);
+  EXPECT_FALSE(handoff_for_document({.live_folder = live, .passed_over = ::getppid()}, {.path = path}, false, {}));
+  EXPECT_TRUE(starting.requests().empty());
+}
+
 TEST_F(HandoffFixture, AnInstanceThatIsGoneLosesItsRecordAndTheStartTakesTheDocument) {
   const fs::path path = document("Mine.md");
   std::uint16_t closed_port = 0;

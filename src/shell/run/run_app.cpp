@@ -58,8 +58,8 @@ class UserEventProxy final : public EventLoopProxy {
 // The phases of a run, in the order they run; each does one thing.
 
 // A running instance may take the start instead of this process: true when one did.
-bool hand_off(const RunRequest& request) {
-  const HandoffSetup setup{.live_folder = live_dir()};
+bool hand_off(const RunRequest& request, std::optional<pid_t> passed_over) {
+  const HandoffSetup setup{.live_folder = live_dir(), .passed_over = passed_over};
   if (request.target.kind != StartTarget::Kind::document) return handoff_without_document(setup);
   return handoff_for_document(setup, request.target.document, request.new_window, request.locate_line);
 }
@@ -212,7 +212,7 @@ void run_event_loop(MainEventLoop& loop, EventLoopContext& context) {
 
 std::expected<void, std::string> run_app(const RunRequest& request) {
   StartTurn turn = StartTurn::wait(local_data_dir() / "start.lock");
-  if (hand_off(request)) return {};
+  if (hand_off(request, turn.passed_over())) return {};
   if (!check_webview2_runtime()) return {};
   const std::optional<ResolvedDocument> document =
       request.target.kind == StartTarget::Kind::document ? std::optional(request.target.document) : std::nullopt;
