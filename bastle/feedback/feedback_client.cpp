@@ -8,7 +8,7 @@
 
 #include "crypto/hmac.h"
 #include "crypto/sha256.h"
-#include "bastle/lib/http_client.h"
+#include "http_fetch/http_fetch.h"
 #include "json/json.h"
 
 namespace bastle {
@@ -96,8 +96,8 @@ std::string reply_sign_string(std::string_view legacy_id, std::string_view hw_id
 
 std::optional<nlohmann::json> post_feedback_api(const BastleParams& params, std::string_view path,
                                                 const nlohmann::json& body) {
-  auto reply = http_post_json(params.feedback_base + std::string(path), body.dump(),
-                              {.total = 10s, .max_body = kAnswerLimit});
+  auto reply = quelto::http_post_json(params.feedback_base + std::string(path), body.dump(),
+                                      {.total = 10s, .max_body = kAnswerLimit, .success_only = false});
   if (!reply) return std::nullopt;
   auto answer = quelto::json::parse_value(reply->body);
   if (!answer) return std::nullopt;

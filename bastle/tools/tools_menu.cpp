@@ -5,8 +5,8 @@
 #include <mutex>
 #include <optional>
 
-#include "bastle/lib/http_client.h"
 #include "bastle/tools/tools_manifest.h"
+#include "http_fetch/http_fetch.h"
 
 namespace bastle {
 
@@ -39,8 +39,8 @@ std::optional<ToolsManifest> fresh_cached() {
 }
 
 std::optional<ToolsManifest> fetch_remote(const std::string& url) {
-  auto reply = http_get(url, {.total = 10s, .max_body = kManifestLimit});
-  if (!reply || reply->status < 200 || reply->status > 299) return std::nullopt;
+  auto reply = quelto::http_get(url, {.total = 10s, .max_body = kManifestLimit});
+  if (!reply) return std::nullopt;
   auto manifest = parse_tools_manifest(reply->body);
   if (!manifest) return std::nullopt;
   ToolsCache& slot = cache();

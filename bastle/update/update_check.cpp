@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "bastle/lib/http_client.h"
+#include "http_fetch/http_fetch.h"
 #include "json/json.h"
 #include "update/versions.h"
 
@@ -47,13 +47,11 @@ UpdateCheckResult offer_of(const BastleParams& params, const LatestRelease& rele
           .has_update = quelto::is_newer_version(params.version, latest)};
 }
 
-std::string failure_text(const HttpFailure& failure) {
-  switch (failure.stage) {
-    case HttpFailure::Stage::setup: return "HTTP 客户端构造失败: " + failure.text;
-    case HttpFailure::Stage::request: return "请求失败: " + failure.text;
-    case HttpFailure::Stage::body: break;
-  }
-  return "响应解析失败: " + failure.text;
+std::string failure_text(const quelto::HttpFailure& failure) {
+  using Kind = quelto::HttpFailure::Kind;
+  if (failure.kind == Kind::setup) return "HTTP 客户端构造失败: " + failure.text;
+  if (failure.kind == Kind::request) return "请求失败: " + failure.text;
+  return "响应解析失败: " + failure.text;  // an answer came, but its body was not read whole
 }
 
 }  // namespace
@@ -62,7 +60,8 @@ std::expected<UpdateCheckResult, std::string> fetch_update_manifest(const Bastle
   if (params.is_store_fn()) {
     return UpdateCheckResult{.current_version = params.version, .latest_version = params.version};
   }
-  auto reply = http_get(params.manifest_url, {.total = 10s, .max_body = kManifestLimit});
+  // The status is not looked at: an error page fails as a manifest that does not read.
+  auto reply = quelto::http_get(params.manifest_url, {.total = 10s, .max_body = kManifestLimit, .success_only = false});
   if (!reply) return std::unexpected(failure_text(reply.error()));
   auto release = quelto::json::decode_document<LatestRelease>(reply->body);
   if (!release) return std::unexpected("响应解析失败: " + release.error().text());

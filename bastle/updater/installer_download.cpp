@@ -12,7 +12,7 @@
 #include <boost/url/url.hpp>
 
 #include "crypto/sha256.h"
-#include "bastle/lib/http_client.h"
+#include "http_fetch/http_fetch.h"
 #include "bastle/lib/long_waits.h"
 #include "bastle/update/update_check.h"
 #include "bastle/updater/download_status.h"
@@ -29,6 +29,8 @@ using namespace std::chrono_literals;
 
 // No installer of ours comes near this; a larger declared or received body is refused.
 constexpr std::uint64_t kMaxInstallerBytes = 1ull << 30;
+// No limit on the whole transfer: a slow but live link completes.
+constexpr quelto::HttpPolicy kInstallerPolicy{.connect = 15s, .stall = 30s, .max_body = kMaxInstallerBytes};
 
 nlohmann::json refused(std::string error) { return {{"error", std::move(error)}, {"ok", false}}; }
 nlohmann::json accepted() { return {{"ok", true}}; }
@@ -109,14 +111,20 @@ class PartFile {
   int fd_ = -1;
 };
 
-std::string failure_text(const StreamFailure& failure) {
-  switch (failure.stage) {
-    case StreamFailure::Stage::setup: return "HTTP 客户端构造失败: " + failure.text;
-    case StreamFailure::Stage::request: return "请求失败: " + failure.text;
-    case StreamFailure::Stage::transfer: return "传输中断: " + failure.text;
-    case StreamFailure::Stage::stopped: break;
+std::string failure_text(const quelto::HttpFailure& failure) {
+  using Kind = quelto::HttpFailure::Kind;
+  switch (failure.kind) {
+    case Kind::setup: return "HTTP 客户端构造失败: " + failure.text;
+    case Kind::request: return "请求失败: " + failure.text;
+    case Kind::status: return "服务器返回错误: " + failure.text;
+    case Kind::declared_too_large:
+    case Kind::read_too_large: return size_cap_text();
+    case Kind::stopped: return failure.text;
+    case Kind::short_body:
+    case Kind::empty_body:
+    case Kind::transfer: break;
   }
-  return failure.text;
+  return "传输中断: " + failure.text;
 }
 
 std::expected<std::uint64_t, DownloadError> download_once(const BastleParams& params, const std::string& url,
@@ -127,26 +135,25 @@ std::expected<std::uint64_t, DownloadError> download_once(const BastleParams& pa
   quelto::Sha256Stream digest;
   std::uint64_t total = 0;
   std::uint64_t counter = 0;
-  const StreamReader reader{
-      .on_head = [&](long status, std::optional<std::uint64_t> length) -> std::optional<std::string> {
-        if (status < 200 || status > 299) return fmt::format("服务器返回错误: HTTP status {} for url ({})", status, url);
-        total = length.value_or(0);
-        if (total > kMaxInstallerBytes) return size_cap_text();
+  const quelto::HttpReader reader{
+      .on_head = [&](const quelto::HttpHead& head) -> std::optional<std::string> {
+        total = head.length.value_or(0);
         with_download_status([total](DownloadStatus& status_now) { status_now.total = total; });
         return file.create(part);
       },
       .on_piece = [&](std::string_view piece) -> std::optional<std::string> {
-        if (counter + piece.size() > kMaxInstallerBytes) return size_cap_text();
         if (auto failed = file.write(piece)) return failed;
         digest.feed(piece);
         counter += piece.size();
         with_download_status([counter](DownloadStatus& status_now) { status_now.received = counter; });
         return std::nullopt;
       }};
-  auto streamed = http_stream(url, {.connect = 15s, .stall = 30s}, reader);
-  if (!streamed) return std::unexpected(failure_text(streamed.error()));
+  auto streamed = quelto::http_stream(url, kInstallerPolicy, reader);
+  // A body short of its declared length is told after the flush, as the other failures of the file.
+  const bool cut_short = !streamed && streamed.error().kind == quelto::HttpFailure::Kind::short_body;
+  if (!streamed && !cut_short) return std::unexpected(failure_text(streamed.error()));
   if (auto failed = file.flush_and_close()) return std::unexpected(*failed);
-  if (total != 0 && counter != total) return std::unexpected(IncompleteBody{counter, total});
+  if (cut_short) return std::unexpected(IncompleteBody{counter, total});
   if (!expected.empty()) {
     if (std::string actual = digest.finish_hex(); actual != expected) {
       return std::unexpected(ChecksumMismatch{expected, std::move(actual)});

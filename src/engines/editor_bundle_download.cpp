@@ -12,7 +12,7 @@ namespace quelto {
 
 namespace {
 
-constexpr EngineClientLimits kEditorClientLimits{.whole = std::chrono::seconds(60)};
+constexpr HttpPolicy kEditorClientPolicy = engine_client_policy({.total = std::chrono::seconds(60)});
 constexpr std::string_view kStatusPrefix = "HTTP ";
 constexpr std::string_view kReadPrefix = "读取响应失败: ";
 
@@ -28,8 +28,8 @@ EngineReply write_editor_fallback(std::string_view builtin) {
 
 EngineReply download_editor_bundle(std::string_view builtin) {
   debug_log("[EditorJS] 开始下载 editor.js...");
-  auto client = EngineClient::build(kEditorClientLimits);
-  if (!client) return engine_error_reply(500, "创建客户端失败: " + client.error());
+  auto client = HttpClient::build(kEditorClientPolicy);
+  if (!client) return engine_error_reply(500, "创建客户端失败: " + client.error().text);
   // No engine id: this download reports no progress.
   auto body = fetch_engine_url(*client, "", site_url() + "/static/quelto-editor.js", "quelto-editor.js", 1);
   if (!body) {

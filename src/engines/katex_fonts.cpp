@@ -25,7 +25,7 @@ std::vector<std::string_view> missing_katex_fonts(const std::filesystem::path& f
 
 void download_katex_fonts(const std::vector<std::string_view>& fonts, const std::filesystem::path& folder,
                           CachedFiles cached) {
-  auto client = EngineClient::build(kKatexFontClientLimits);
+  auto client = HttpClient::build(kKatexFontClientPolicy);
   if (!client) return;
   const std::vector<std::string> bases = katex_bases();
   for (std::string_view font : fonts) {

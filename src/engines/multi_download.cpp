@@ -33,7 +33,7 @@ struct FileFamily {
   std::filesystem::path folder;
   std::vector<EngineFileEntry> files;
   std::uint64_t file_count = 0;
-  EngineClientLimits limits;
+  HttpPolicy client;
   std::optional<std::string_view> opening_log;
   bool make_folder_first = false;
   bool strict_presence = false;  // present only as a non-empty regular file
@@ -61,8 +61,8 @@ bool present(const FileFamily& family, const std::filesystem::path& path) {
 std::optional<EngineReply> fetch_files(const FileFamily& family, CachedFiles cached) {
   if (family.opening_log) fmt::print(stderr, "{}\n", *family.opening_log);
   engine_progress_begin(family.id, family.file_count);
-  auto client = EngineClient::build(family.limits);
-  if (!client) return engine_error_reply(500, "创建客户端失败: " + client.error());
+  auto client = HttpClient::build(family.client);
+  if (!client) return engine_error_reply(500, "创建客户端失败: " + client.error().text);
   if (family.make_folder_first) {
     std::error_code error;
     std::filesystem::create_directories(family.folder, error);
@@ -145,7 +145,7 @@ EngineReply download_highlight(CachedFiles cached) {
       .folder = highlight_dir(),
       .files = highlight_files(),
       .file_count = 3,
-      .limits = kMirrorClientLimits,
+      .client = kMirrorClientPolicy,
       .opening_log = "[Highlight] 开始下载 highlight.js...",
       .make_parent_per_file = true,
       .skip_log = "[Highlight] 已缓存，跳过: {file}",
@@ -164,7 +164,7 @@ EngineReply download_markmap(CachedFiles cached) {
       .folder = markmap_dir(),
       .files = markmap_files(),
       .file_count = 3,
-      .limits = kMirrorClientLimits,
+      .client = kMirrorClientPolicy,
       .make_folder_first = true,
       .skip_log = "[Markmap] 已缓存，跳过: {file}",
       .attempt_log = "[Markmap] 开始下载: {url}",
@@ -181,7 +181,7 @@ EngineReply download_visimer(CachedFiles cached) {
       .folder = visimer_engines_dir(),
       .files = visimer_files(),
       .file_count = 2,
-      .limits = kMirrorClientLimits,
+      .client = kMirrorClientPolicy,
       .make_folder_first = true,
       .skip_log = "[Visimer] 已缓存，跳过: {file}",
       .attempt_log = "[Visimer] 开始下载: {url}",
@@ -202,7 +202,7 @@ EngineReply download_katex(Runtime& runtime, CachedFiles cached) {
       .folder = katex_dir(),
       .files = katex_core_files(),
       .file_count = 22,
-      .limits = kKatexClientLimits,
+      .client = kKatexClientPolicy,
       .opening_log = "[KaTeX] 开始下载 KaTeX...",
       .strict_presence = true,
       .make_parent_per_file = true,

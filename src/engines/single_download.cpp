@@ -23,8 +23,8 @@ EngineDescriptor mermaid_descriptor() {
 
 EngineReply download_engine(const EngineDescriptor& engine) {
   engine_progress_begin(engine.id, 1);
-  auto client = EngineClient::build(kMirrorClientLimits);
-  if (!client) return engine_error_reply(500, "创建客户端失败: " + client.error());
+  auto client = HttpClient::build(kMirrorClientPolicy);
+  if (!client) return engine_error_reply(500, "创建客户端失败: " + client.error().text);
   MirrorErrors errors;
   std::string body;
   bool kept = false;

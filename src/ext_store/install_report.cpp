@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bastle/lib/http_client.h"
 #include "crypto/sha256.h"
+#include "http_fetch/http_fetch.h"
 #include "services/service_urls.h"
 
 namespace quelto {
@@ -31,7 +31,7 @@ std::optional<InstallReport> make_install_report(std::string_view id, std::strin
 }
 
 void send_install_report(const InstallReport& report) {
-  (void)bastle::http_post_json(report.url, report.body, {.total = 8s, .max_body = kReplyLimit});
+  (void)http_post_json(report.url, report.body, {.total = 8s, .max_body = kReplyLimit});
 }
 
 }  // namespace quelto

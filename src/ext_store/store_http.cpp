@@ -1,27 +1,26 @@
 #include "ext_store/store_http.h"
 
-#include <fmt/format.h>
-
-#include "bastle/lib/http_client.h"
+#include "http_fetch/http_fetch.h"
 
 namespace quelto {
 
 std::expected<std::string, StoreGetFailure> store_get(const std::string& url, const StoreGetLimits& limits) {
   using Kind = StoreGetFailure::Kind;
-  auto reply = bastle::http_get(url, {.total = limits.total, .max_body = limits.max_body});
-  if (!reply) {
-    const bastle::HttpFailure& failure = reply.error();
-    switch (failure.stage) {
-      case bastle::HttpFailure::Stage::setup: return std::unexpected(StoreGetFailure{Kind::client, failure.text});
-      case bastle::HttpFailure::Stage::request: return std::unexpected(StoreGetFailure{Kind::fetch, failure.text});
-      case bastle::HttpFailure::Stage::body: break;
-    }
-    return std::unexpected(StoreGetFailure{failure.too_large ? Kind::too_large : Kind::body, failure.text});
+  auto reply = http_get(url, {.total = limits.total, .max_body = limits.max_body});
+  if (reply) return std::move(reply->body);
+  HttpFailure& failure = reply.error();
+  switch (failure.kind) {
+    case HttpFailure::Kind::setup: return std::unexpected(StoreGetFailure{Kind::client, std::move(failure.text)});
+    case HttpFailure::Kind::request: return std::unexpected(StoreGetFailure{Kind::fetch, std::move(failure.text)});
+    case HttpFailure::Kind::status: return std::unexpected(StoreGetFailure{Kind::status, std::move(failure.text)});
+    case HttpFailure::Kind::declared_too_large:
+    case HttpFailure::Kind::read_too_large: return std::unexpected(StoreGetFailure{Kind::too_large, std::move(failure.text)});
+    case HttpFailure::Kind::short_body:
+    case HttpFailure::Kind::empty_body:
+    case HttpFailure::Kind::transfer:
+    case HttpFailure::Kind::stopped: break;
   }
-  if (reply->status < 200 || reply->status > 299) {
-    return std::unexpected(StoreGetFailure{Kind::status, fmt::format("HTTP status {} for url ({})", reply->status, url)});
-  }
-  return std::move(reply->body);
+  return std::unexpected(StoreGetFailure{Kind::body, std::move(failure.text)});
 }
 
 std::string store_get_failure_text(const StoreGetFailure& failure) {

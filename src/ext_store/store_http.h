@@ -1,5 +1,5 @@
 #pragma once
-// The store's GET requests: the support library's client with a time-out for the whole exchange and
+// The store's GET requests: the download client with a time-out for the whole exchange and
 // a cap on the body, checked against the declared length and again while reading.
 #include <chrono>
 #include <cstddef>

@@ -30,6 +30,46 @@ std::size_t content_length(const std::string& head) {
   return at == std::string::npos ? 0 : std::strtoull(lower.c_str() + at + 17, nullptr, 10);
 }
 
+// Whether a head came before the client closed; the body is read up to its declared length.
+bool read_request(int client, ScriptedRequest& request) {
+  std::string received;
+  char buffer[65536];
+  std::size_t head_end = std::string::npos;
+  while ((head_end = received.find("\r\n\r\n")) == std::string::npos) {
+    const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  const std::string head = received.substr(0, head_end);
+  request.method = head.substr(0, head.find(' '));
+  const std::size_t start = head.find(' ') + 1;
+  request.path = head.substr(start, head.find(' ', start) - start);
+  request.body = received.substr(head_end + 4);
+  const std::size_t length = content_length(head);
+  while (request.body.size() < length) {
+    const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    request.body.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// Whether the connection is still open after the answer.
+bool send_answer(int client, const ScriptedAnswer& reply) {
+  bool open = send_all(client, reply.bytes.data(), reply.bytes.size());
+  if (open && reply.filler_bytes > 0) {
+    std::string block;
+    while (block.size() < 65536) block += reply.filler;
+    block.resize(65536 - 65536 % reply.filler.size());
+    for (std::uint64_t left = reply.filler_bytes; open && left > 0;) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      open = send_all(client, block.data(), piece);
+      left -= piece;
+    }
+  }
+  return open;
+}
+
 }  // namespace
 
 ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)) {
@@ -66,6 +106,7 @@ void ScriptedServer::serve() {
     if (::poll(&waiting, 1, 50) <= 0) continue;
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    ++connections_;
     // One thread per connection: a client may hold one open (a download) while another asks.
     ++answering_;
     std::thread([this, client] {
@@ -76,45 +117,18 @@ void ScriptedServer::serve() {
 }
 
 void ScriptedServer::answer(int client) {
-  std::string received;
-  char buffer[65536];
-  std::size_t head_end = std::string::npos;
-  while ((head_end = received.find("\r\n\r\n")) == std::string::npos) {
-    const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-    if (got <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  ScriptedRequest request;
-  if (head_end != std::string::npos) {
-    const std::string head = received.substr(0, head_end);
-    request.method = head.substr(0, head.find(' '));
-    const std::size_t start = head.find(' ') + 1;
-    request.path = head.substr(start, head.find(' ', start) - start);
-    request.body = received.substr(head_end + 4);
-    const std::size_t length = content_length(head);
-    while (request.body.size() < length) {
-      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      request.body.append(buffer, static_cast<std::size_t>(got));
+  for (bool first = true;; first = false) {
+    ScriptedRequest request;
+    if (!read_request(client, request) && !first) break;  // the client closed the kept connection
+    {
+      std::lock_guard lock(mutex_);
+      seen_.push_back(request);
     }
-  }
-  {
-    std::lock_guard lock(mutex_);
-    seen_.push_back(request);
-  }
-  const ScriptedAnswer reply = script_(request);
-  bool open = send_all(client, reply.bytes.data(), reply.bytes.size());
-  if (open && reply.filler_bytes > 0) {
-    std::string block;
-    while (block.size() < 65536) block += reply.filler;
-    block.resize(65536 - 65536 % reply.filler.size());
-    for (std::uint64_t left = reply.filler_bytes; open && left > 0;) {
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-      open = send_all(client, block.data(), piece);
-      left -= piece;
-    }
+    const ScriptedAnswer reply = script_(request);
+    if (!send_answer(client, reply) || !reply.keep_open) break;
   }
   ::shutdown(client, SHUT_WR);
+  char buffer[4096];
   while (::recv(client, buffer, sizeof buffer, 0) > 0) {
   }
   ::close(client);

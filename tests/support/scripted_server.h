@@ -22,6 +22,7 @@ struct ScriptedAnswer {
   std::string bytes;                 // status line, headers and (start of the) body, sent as they are
   std::uint64_t filler_bytes = 0;    // then this many bytes of `filler`, repeated, streamed
   std::string filler = std::string(1, 'x');
+  bool keep_open = false;            // then wait on the same connection for the next request
 };
 
 class ScriptedServer {
@@ -37,6 +38,7 @@ class ScriptedServer {
   // Every request seen so far, in order.
   std::vector<ScriptedRequest> requests() const;
   int count(const std::string& path) const;
+  int connections() const { return connections_.load(); }
 
  private:
   void serve();
@@ -49,6 +51,7 @@ class ScriptedServer {
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> answering_{0};  // connections still being answered
+  std::atomic<int> connections_{0};
   std::thread thread_;
 };
 
