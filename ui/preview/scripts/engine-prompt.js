@@ -218,16 +218,9 @@
   }
 
   // ---- the offer: one card per engine in a corner of the page ----
-  function element(tag, className, text) {
-    var node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  }
-
   function style() {
     if (document.getElementById('__md_engine_style')) return;
-    var sheet = element('style');
+    var sheet = ui.el('style');
     sheet.id = '__md_engine_style';
     sheet.textContent =
       '#__md_engine_offers{position:fixed;right:16px;bottom:16px;z-index:2147483000;display:flex;flex-direction:column;gap:8px;max-width:340px}' +
@@ -254,7 +247,7 @@
 
   function offers() {
     if (!box) {
-      box = element('div');
+      box = ui.el('div');
       box.id = '__md_engine_offers';
       new MutationObserver(place).observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
     }
@@ -280,21 +273,18 @@
     var existing = document.getElementById('__md_engine_offer_' + options.id);
     if (existing) return existing.__mdOffer;
     pendingOffers[options.id] = options;
-    var card = element('div', '__md_engine_offer');
+    var card = ui.el('div', '__md_engine_offer');
     card.id = '__md_engine_offer_' + options.id;
     card.setAttribute('role', 'dialog');
-    card.appendChild(element('h3', '', t(options.titleKey)));
-    var text = element('p', '', t(options.descKey, { size: options.size }));
+    card.appendChild(ui.el('h3', '', t(options.titleKey)));
+    var text = ui.el('p', '', t(options.descKey, { size: options.size }));
     card.appendChild(text);
-    var bar = element('div', '__md_engine_bar');
-    var fill = element('div');
-    bar.appendChild(fill);
-    bar.hidden = true;
-    card.appendChild(bar);
-    var buttons = element('div', '__md_engine_buttons');
-    var get = element('button', '__md_primary', t(options.actionKey));
-    var never = element('button', '', t('common.dontRemind'));
-    var close = element('button', '', t('common.close'));
+    var bar = ui.progressBar('__md_engine_bar');
+    card.appendChild(bar.node);
+    var buttons = ui.el('div', '__md_engine_buttons');
+    var get = ui.el('button', '__md_primary', t(options.actionKey));
+    var never = ui.el('button', '', t('common.dontRemind'));
+    var close = ui.el('button', '', t('common.close'));
     get.type = never.type = close.type = 'button';
     buttons.appendChild(get);
     buttons.appendChild(never);
@@ -319,14 +309,15 @@
       });
       function begin() {
         get.disabled = never.disabled = true;
-        bar.hidden = false;
+        bar.set(0);
         text.className = '';
         var progressKey = options.progressKey || 'highlight.downloading';
         download(options.id, function (share) {
-          fill.style.width = Math.round(share * 100) + '%';
-          text.textContent = t(progressKey, { percent: Math.round(share * 100) });
+          var percent = Math.round(share * 100);
+          bar.set(percent);
+          text.textContent = t(progressKey, { percent: percent });
         }, options.refresh).then(function () {
-          if (ui && options.doneKey) ui.toast(t(options.doneKey));
+          if (options.doneKey) ui.toast(t(options.doneKey));
         }, function (error) {
           get.disabled = never.disabled = false;
           get.textContent = t('common.retry');

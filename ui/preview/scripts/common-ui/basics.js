@@ -39,6 +39,21 @@
     return node;
   }
 
+  // A bar hidden until `set` shows it filled to a percentage; set(null) hides it again.
+  function progressBar(className) {
+    var bar = el('div', className);
+    var fill = el('div');
+    bar.appendChild(fill);
+    bar.hidden = true;
+    return {
+      node: bar,
+      set: function (percent) {
+        bar.hidden = percent === null;
+        fill.style.width = (percent || 0) + '%';
+      }
+    };
+  }
+
   function chrome(node) {
     return !!(node.closest && node.closest('[id^="__md_"]'));
   }
@@ -75,7 +90,7 @@
   }
 
   window.__mdUi = {
-    t: t, post: post, hook: hook, el: el, label: label, attr: attr, button: button, chrome: chrome, editing: editing,
-    styleOnce: styleOnce, stored: stored, store: store, jsonAnswer: jsonAnswer
+    t: t, post: post, hook: hook, el: el, label: label, attr: attr, button: button, progressBar: progressBar, chrome: chrome,
+    editing: editing, styleOnce: styleOnce, stored: stored, store: store, jsonAnswer: jsonAnswer
   };
 })();

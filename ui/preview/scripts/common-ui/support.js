@@ -85,18 +85,15 @@
     node.appendChild(el('div', '__md_notice_title', title));
     var body = el('div', '__md_notice_text', text || '');
     node.appendChild(body);
-    var bar = el('div', '__md_progress');
-    var fill = el('div');
-    bar.appendChild(fill);
-    bar.hidden = true;
-    node.appendChild(bar);
+    var bar = ui.progressBar('__md_progress');
+    node.appendChild(bar.node);
     var row = el('div', '__md_notice_buttons');
     node.appendChild(row);
     noticeBox().appendChild(node);
     return {
       node: node,
       text: function (value) { body.textContent = value; },
-      progress: function (percent) { bar.hidden = percent === null; fill.style.width = (percent || 0) + '%'; },
+      progress: bar.set,
       buttons: function (list) {
         row.textContent = '';
         list.forEach(function (spec) {
