@@ -219,6 +219,27 @@ describe('in-place editing', { concurrency: 1 }, () => {
     assert.match(await page.locator('body').innerText(), /Deep ones\. Wide ones\./);
     assert.deepEqual(errors, []);
   });
+
+  test('the page\'s editing hooks serve the open mode: a flush saves the open block, the split view takes over and back', async () => {
+    const mode = () => page.evaluate(() => ['__md_live_on', '__md_split_on'].filter((name) => document.documentElement.classList.contains(name)).join());
+    await page.keyboard.press('F2');
+    await until(async () => (await mode()) === '__md_live_on', 'in-place editing');
+    await block(page, 'second paragraph').click();
+    await page.waitForSelector('.__md_le_block .cm-content');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' Pines.');
+    assert.equal(await page.evaluate(() => window.__mdEditingActive()), true);
+    await page.evaluate(() => window.__mdEditFlush());
+    assert.match(onDisk(), /trees\..* Pines\.\n/);
+
+    await page.evaluate(() => window.__mdEnterSplitEdit());
+    await until(async () => (await mode()) === '__md_split_on', 'the split view in place of in-place editing');
+    await page.evaluate(() => window.__mdEnterLiveEdit());
+    await until(async () => (await mode()) === '__md_live_on', 'in-place editing in place of the split view');
+    await page.evaluate(() => window.__mdLeaveLiveEdit());
+    await until(async () => (await mode()) === '' && !(await page.evaluate(() => window.__mdEditingActive())), 'the reading view');
+    assert.deepEqual(errors, []);
+  });
 });
 
 describe('a document the shell opens for editing', () => {

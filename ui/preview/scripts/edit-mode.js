@@ -505,11 +505,26 @@
   }
 
   // ---- what the page and the host call ----
-  // The in-place editing of the same bundle opens the same editor on the same text.
-  window.__mdEditorKit = { loadEditing: loadEditing, postSave: postSave, theme: theme, notePaste: notePaste };
-  window.__mdEnterSplitEdit = function () { return session ? leave() : enter(); };
-  window.__mdEditingActive = function () { return !!session; };
+  // The in-place editing of the same bundle opens the same editor on the same text, leaves this view
+  // before it opens, and registers itself as `inPlace` (active, leave, flush, pageEvent): the hooks
+  // below serve whichever of the two modes is open.
+  var kit = window.__mdEditorKit = {
+    loadEditing: loadEditing, postSave: postSave, theme: theme, notePaste: notePaste,
+    leaveSplit: function () { return session ? leave() : true; },
+    inPlace: null
+  };
+
+  function inPlaceOpen() { return kit.inPlace && kit.inPlace.active() ? kit.inPlace : null; }
+
+  window.__mdEnterSplitEdit = function () {
+    var other = inPlaceOpen();
+    if (other) return other.leave().then(function () { return enter(); });
+    return session ? leave() : enter();
+  };
+  window.__mdEditingActive = function () { return !!session || !!inPlaceOpen(); };
   window.__mdEditFlush = function () {
+    var other = inPlaceOpen();
+    if (other) return other.flush();
     var s = session;
     if (!s || !dirty(s)) return undefined;
     // The tab or window waits for this save: the preview, which shows the editor's text already, is
@@ -550,6 +565,8 @@
 
   // The tab's page events while the split view is open; true when handled here.
   window.__mdEditorPageEvent = function (text) {
+    var other = inPlaceOpen();
+    if (other) return other.pageEvent(text);
     var s = session;
     if (!s) return false;
     if (text === 'doc-switch') {

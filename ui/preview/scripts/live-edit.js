@@ -12,12 +12,9 @@
   var QUIET_AFTER_LEAVE = 1500;   // ms in which the page ignores the echo of the last save
   var CLICK_SLOP = 4;             // px a click may move and still open a block
 
-  // The split editor of the same bundle: its scripts, its readers and its hooks, which this mode shares.
+  // The split editor of the same bundle: its scripts and its readers, and the page's editing hooks,
+  // which serve this mode through `kit.inPlace` while it is open.
   var kit = window.__mdEditorKit;
-  var split = {
-    active: window.__mdEditingActive, flush: window.__mdEditFlush,
-    pageEvent: window.__mdEditorPageEvent, enter: window.__mdEnterSplitEdit
-  };
   if (!kit || !window.__mdBlocks || !window.__mdShowLines) return;
 
   var session = null;
@@ -454,8 +451,7 @@
       return Promise.resolve(true);
     }
     if (entering) return entering;
-    var leavingSplit = split.active && split.active() ? split.enter() : true;
-    entering = Promise.resolve(leavingSplit).then(kit.loadEditing).then(function (loaded) {
+    entering = Promise.resolve(kit.leaveSplit()).then(kit.loadEditing).then(function (loaded) {
       if (loaded) open(loaded.answer, loaded.snippets, line);
       entering = null;
       return !!loaded;
@@ -535,18 +531,19 @@
       return !!((el || !next) && openGap(s, el));
     });
   };
-  window.__mdEnterSplitEdit = function () {
-    return session ? leave().then(function () { return split.enter(); }) : split.enter();
+  kit.inPlace = {
+    active: function () { return !!session; },
+    leave: leave,
+    flush: function () {
+      var s = session;
+      return currentText(s) !== s.disk ? save(s, { final: true, keepalive: true }) : undefined;
+    },
+    pageEvent: pageEvent
   };
-  window.__mdEditingActive = function () { return !!session || !!(split.active && split.active()); };
-  window.__mdEditFlush = function () {
+
+  // The tab's page events while this mode is open; true when handled here.
+  function pageEvent(text) {
     var s = session;
-    if (!s) return split.flush ? split.flush() : undefined;
-    return currentText(s) !== s.disk ? save(s, { final: true, keepalive: true }) : undefined;
-  };
-  window.__mdEditorPageEvent = function (text) {
-    var s = session;
-    if (!s) return split.pageEvent ? split.pageEvent(text) : false;
     if (text === 'doc-switch') {
       s.cancelled = true;  // the page reloads on the new document; nothing more is saved here
       clearTimeout(s.saveTimer);
@@ -557,5 +554,5 @@
       return true;
     }
     return text === 're-render';
-  };
+  }
 })();
