@@ -522,7 +522,8 @@ describe('a damaged engine cache and a failed download', () => {
       await page.waitForSelector('#__md_engine_offer_highlight p.__md_engine_error');
       await page.waitForTimeout(1500);  // several progress polls later
       const text = await offerText(page, 'highlight');
-      assert.match(text, /^Download failed: 下载 highlight\.min\.js 失败: .*HTTP 404 Not Found/);
+      // The mirrors' own words (addresses, statuses) kept as detail, the rest in the interface language.
+      assert.match(text, /^Download failed: Every download source failed for highlight\.min\.js: .*HTTP 404 Not Found/);
       assert.equal(await page.$eval('#__md_engine_offer_highlight button.__md_primary', (button) => button.textContent), 'Retry');
       await shot(page, 'repair-3-failed');
       await page.close();
