@@ -90,6 +90,32 @@ TEST_F(TabLifecycle, AViewThatCannotBeBuiltRollsTheTabBack) {
   EXPECT_NE(open_placeholder_tab(context), nullptr);
 }
 
+// The browser builds a view after create_view has returned, and may fail at it then.
+TEST_F(TabLifecycle, AViewTheBrowserFailsToBuildIsBuiltOnceMoreThenItsTabGoes) {
+  open_tabs(*this, 1);
+  const auto tab = open_placeholder_tab(context);
+  ASSERT_TRUE(tab);
+  switch_to_tab(context, tab->id);  // the switch waits for a page that never comes
+  auto events = tab_by_id(state(), 1)->page_events.subscribe();
+
+  fail_build(tab->id, "the browser refused");
+  EXPECT_EQ(browser->created, 3u);
+  EXPECT_EQ(view(tab->id)->shown_below, 1) << "the second view takes the first one's place in the switch";
+  EXPECT_EQ(order(), (std::vector<std::uint64_t>{1, tab->id}));
+
+  fail_build(tab->id, "refused again\nand again");
+  EXPECT_EQ(order(), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(view(tab->id), nullptr);
+  EXPECT_FALSE(context.pending_handover);
+  EXPECT_FALSE(context.awaiting_ready.contains(tab->id));
+  EXPECT_EQ(current(), 1u);
+  EXPECT_EQ(shown(), std::vector<std::uint64_t>{1});
+  const auto told = events->try_recv();
+  ASSERT_TRUE(std::holds_alternative<std::string>(told));
+  EXPECT_TRUE(std::get<std::string>(told).starts_with("open-failed:")) << std::get<std::string>(told);
+  EXPECT_EQ(std::get<std::string>(told).find('\n'), std::string::npos);
+}
+
 TEST_F(TabLifecycle, OpeningAPathShownInATabSwitchesToIt) {
   const auto folder = std::filesystem::temp_directory_path() / ("quelto-open-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);

@@ -42,6 +42,7 @@ class RecordingView final : public platform::WebView {
   std::vector<std::string> scripts;
   std::vector<platform::JsonCallback> awaiting;  // the scripts' outcomes still to be answered, oldest first
   int shown_below = 0;
+  std::function<void(std::string)> on_build_failed;  // the browser gives up building it
 
  private:
   std::uint64_t id_;
@@ -56,7 +57,9 @@ class RecordingContext final : public platform::WebContext {
       --fail_next;
       return std::unexpected(std::string("no room\nfor another view"));
     }
-    return std::make_unique<RecordingView>(++created, options.visible);
+    auto view = std::make_unique<RecordingView>(++created, options.visible);
+    view->on_build_failed = std::move(options.on_build_failed);
+    return view;
   }
   std::expected<void, std::string> set_access_cookie(std::uint16_t, const std::string&) override { return {}; }
   void set_color_scheme(platform::ColorScheme scheme) override { schemes.push_back(scheme); }
@@ -123,6 +126,11 @@ struct TabWorld {
       for (const auto& tab : tabs) ids.push_back(tab->id);
       return ids;
     });
+  }
+  // The browser gives up building the tab's view (which its handler may destroy).
+  void fail_build(std::uint64_t tab, const std::string& error) {
+    const auto report = view(tab)->on_build_failed;
+    report(error);
   }
   // The views shown now, by tab id.
   std::vector<std::uint64_t> shown() {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <set>
 #include <thread>
@@ -99,22 +100,16 @@ class ChromiumContext final : public WebContext {
   }
 
   std::expected<std::unique_ptr<WebView>, std::string> create_view(WebViewOptions options) override {
-    auto page = spare_page_ ? std::expected<PageTarget, std::string>(*std::exchange(spare_page_, std::nullopt))
-                            : new_page(desktop_ ? open_popup() : create_target());
-    if (!page) return std::unexpected(page.error());
-    auto view = ChromiumView::open(shared_, *page, std::move(options));
-    if (!view) {
-      shared_->client->call("Target.closeTarget", {{"targetId", page->target_id}}, "");
-      return std::unexpected(view.error());
-    }
-    return std::unique_ptr<WebView>(std::move(*view));
+    if (!shared_->client->alive()) return std::unexpected(std::string("the browser has ended"));
+    return std::unique_ptr<WebView>(
+        ChromiumView::open(shared_, [this](PageReply reply) { find_page(std::move(reply)); }, std::move(options)));
   }
 
   std::expected<void, std::string> set_access_cookie(std::uint16_t port, const std::string& token) override {
     Json cookie{{"name", "quelto_token"}, {"value", token},     {"url", cookie_url(port)},
                 {"path", "/"},            {"httpOnly", true},   {"sameSite", "Strict"}};
     // A fresh profile may take seconds to open its cookie store: the first view is prepared meanwhile.
-    shared_->cookie = shared_->client->call_deferred("Storage.setCookies", {{"cookies", Json::array({cookie})}}, "");
+    set_cookie(shared_, std::move(cookie));
     return {};
   }
 
@@ -200,45 +195,81 @@ class ChromiumContext final : public WebContext {
     hints_->set_listed(std::move(shown), std::move(lowered));
   }
 
-  std::expected<std::string, std::string> open_popup() {
-    auto created = shared_->client->expect_event("Target.targetCreated", [anchor = anchor_target_](const Json& params) {
-      const auto& info = params.value("targetInfo", Json::object());
-      return info.value("type", std::string()) == "page" && info.value("openerId", std::string()) == anchor;
-    });
-    const Json open{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"}, {"userGesture", true}};
-    if (auto opened = wait("Runtime.evaluate", open, anchor_session_); !opened) return std::unexpected(opened.error());
-    auto event = shared_->client->await_event(created, browser_patience);
-    if (!event) return std::unexpected(event.error());
-    return event->value("targetInfo", Json::object()).value("targetId", std::string());
+  // A runner of the browser's answers that does nothing once the context is gone.
+  template <typename Step>
+  auto while_alive(Step step) {
+    return [alive = std::weak_ptr(self_), step = std::move(step)](auto&&... arguments) mutable {
+      if (alive.lock()) step(std::forward<decltype(arguments)>(arguments)...);
+    };
   }
 
-  bool await_marker(long long window_id) {
-    DevToolsClient::Watch watch(*shared_->client, marker_patience);
-    while (!hints_->await_window(window_id, DevToolsClient::Watch::slice))
-      if (watch.expired()) return false;
-    return true;
+  // A page for a new view, told on the main thread: the start's own tab while it is spare, else a new
+  // target in a window of its own.
+  void find_page(PageReply reply) {
+    if (spare_page_) return reply(*std::exchange(spare_page_, std::nullopt));
+    auto attach = while_alive([this, reply](std::expected<std::string, std::string> target) mutable {
+      if (!target) return reply(std::unexpected(target.error()));
+      new_page(*target, std::move(reply));
+    });
+    if (desktop_) return open_popup(std::move(attach));
+    shared_->client->call("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}}, "",
+                          [attach](const DevToolsClient::Answer& created) mutable {
+                            if (!created) return attach(std::unexpected("Target.createTarget: " + created.error()));
+                            attach(created->value("targetId", std::string()));
+                          });
+  }
+
+  // The anchor opens the popup; the browser reports it among its targets (see on_browser_event), in
+  // the order they were asked for.
+  void open_popup(std::function<void(std::expected<std::string, std::string>)> then) {
+    const std::uint64_t ticket = ++popup_tickets_;
+    popup_waiters_.push_back({ticket, std::move(then)});
+    const Json open{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"}, {"userGesture", true}};
+    shared_->client->call("Runtime.evaluate", open, anchor_session_,
+                          while_alive([this, ticket](const DevToolsClient::Answer& opened) {
+                            if (opened) return;
+                            const auto waiter = std::ranges::find(popup_waiters_, ticket, &PopupWaiter::ticket);
+                            if (waiter == popup_waiters_.end()) return;
+                            auto then = std::move(waiter->then);
+                            popup_waiters_.erase(waiter);
+                            then(std::unexpected("Runtime.evaluate: " + opened.error()));
+                          }));
+  }
+
+  // Waits for the X side to know the window by its marker title, on a thread of its own; `then`
+  // learns on the main thread whether it did.
+  void await_marker(long long window_id, std::function<void(bool)> then) {
+    std::thread([hints = hints_, client = shared_->client, post = shared_->post, window_id, then = std::move(then)] {
+      DevToolsClient::Watch watch(*client, marker_patience);
+      bool known = true;
+      while (known && !hints->await_window(window_id, DevToolsClient::Watch::slice)) known = !watch.expired();
+      post([then, known] { then(known); });
+    }).detach();
   }
 
   // A page target attached through its own session, in a window of its own.
-  std::expected<PageTarget, std::string> new_page(std::expected<std::string, std::string> target) {
-    if (!target) return std::unexpected(target.error());
-    const auto answers = shared_->client->call_all_deferred(
-        {{"Target.attachToTarget", {{"targetId", *target}, {"flatten", true}}},
-         {"Browser.getWindowForTarget", {{"targetId", *target}}}},
-        "");
-    if (auto found = shared_->client->await_all(answers, browser_patience); !found)
-      return std::unexpected(found.error());
-    PageTarget page{.target_id = *target,
-                    .session_id = answers[0].answer.get()->value("sessionId", std::string()),
-                    .window_id = answers[1].answer.get()->value("windowId", 0LL)};
-    // The page's own title would replace the marker: it loads once the window is known. A window
-    // never recognised only stays in the desktop's lists.
-    if (hints_) {
-      show_marker_title(page.session_id, page.window_id);
-      if (!await_marker(page.window_id) && options_.on_error)
-        options_.on_error("the desktop did not show the new window's marker title");
-    }
-    return page;
+  void new_page(const std::string& target, PageReply reply) {
+    shared_->client->call(
+        "Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, "",
+        while_alive([this, target, reply = std::move(reply)](const DevToolsClient::Answer& attached) mutable {
+          if (!attached) return reply(std::unexpected("Target.attachToTarget: " + attached.error()));
+          PageTarget page{.target_id = target, .session_id = attached->value("sessionId", std::string())};
+          shared_->client->call("Browser.getWindowForTarget", {{"targetId", target}}, "",
+                                while_alive([this, page, reply](const DevToolsClient::Answer& window) mutable {
+                                  if (!window) return reply(std::unexpected("Browser.getWindowForTarget: " + window.error()));
+                                  page.window_id = window->value("windowId", 0LL);
+                                  if (!hints_) return reply(page);
+                                  // The page's own title would replace the marker: it loads once the
+                                  // window is known. A window never recognised only stays in the
+                                  // desktop's lists.
+                                  show_marker_title(page.session_id, page.window_id);
+                                  await_marker(page.window_id, while_alive([this, page, reply](bool known) {
+                                    if (!known && options_.on_error)
+                                      options_.on_error("the desktop did not show the new window's marker title");
+                                    reply(page);
+                                  }));
+                                }));
+        }));
   }
 
   // Without a desktop the browser opens a tab of its own at start: the first view takes it, and its
@@ -246,17 +277,18 @@ class ChromiumContext final : public WebContext {
   // view's own set-up finds it running.
   std::expected<void, std::string> prepare_spare_page(const std::string& initial) {
     if (initial.empty()) return {};
-    auto page = new_page(initial);
-    if (!page) return std::unexpected(page.error());
-    for (const char* domain : {"Page.enable", "Runtime.enable"}) shared_->client->call(domain, Json::object(), page->session_id);
-    spare_page_ = std::move(*page);
+    const auto answers = shared_->client->call_all_deferred(
+        {{"Target.attachToTarget", {{"targetId", initial}, {"flatten", true}}},
+         {"Browser.getWindowForTarget", {{"targetId", initial}}}},
+        "");
+    if (auto found = shared_->client->await_all(answers, browser_patience); !found)
+      return std::unexpected(found.error());
+    PageTarget page{.target_id = initial,
+                    .session_id = answers[0].answer.get()->value("sessionId", std::string()),
+                    .window_id = answers[1].answer.get()->value("windowId", 0LL)};
+    for (const char* domain : {"Page.enable", "Runtime.enable"}) shared_->client->call(domain, Json::object(), page.session_id);
+    spare_page_ = std::move(page);
     return {};
-  }
-
-  std::expected<std::string, std::string> create_target() {
-    auto created = wait("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}});
-    if (!created) return std::unexpected(created.error());
-    return created->value("targetId", std::string());
   }
 
   // Windows the browser opens by itself (its own shortcuts: a new tab or window, history, downloads,
@@ -277,6 +309,12 @@ class ChromiumContext final : public WebContext {
   void on_browser_event(const std::string& method, const Json& params) {
     if (method == "Target.targetCreated") {
       const auto& info = params.value("targetInfo", Json::object());
+      const bool popup = info.value("type", std::string()) == "page" && info.value("openerId", std::string()) == anchor_target_;
+      if (desktop_ && popup && !popup_waiters_.empty()) {
+        auto then = std::move(popup_waiters_.front().then);
+        popup_waiters_.pop_front();
+        return then(info.value("targetId", std::string()));
+      }
       if (foreign_target(info)) {
         shared_->client->call("Target.closeTarget", {{"targetId", info.value("targetId", std::string())}}, "");
       }
@@ -299,7 +337,14 @@ class ChromiumContext final : public WebContext {
   std::string anchor_target_;
   std::optional<PageTarget> spare_page_;  // without a desktop: the start's own tab, until a view takes it
   std::string anchor_session_;
-  std::unique_ptr<XWindowHints> hints_;  // on a desktop with an X display
+  std::shared_ptr<XWindowHints> hints_;  // on a desktop with an X display
+  struct PopupWaiter {
+    std::uint64_t ticket = 0;
+    std::function<void(std::expected<std::string, std::string>)> then;
+  };
+  std::deque<PopupWaiter> popup_waiters_;  // views waiting for their popup, oldest first
+  std::uint64_t popup_tickets_ = 0;
+  std::shared_ptr<ChromiumContext*> self_ = std::make_shared<ChromiumContext*>(this);  // for answers come later
 };
 
 }  // namespace

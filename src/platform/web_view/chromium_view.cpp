@@ -25,6 +25,8 @@ constexpr auto restore_recheck = std::chrono::milliseconds(150);
 constexpr int restore_tries = 100;
 // Time for a window manager to take a window to its lower layer before it is minimized there.
 constexpr auto minimize_delay = std::chrono::milliseconds(250);
+// How often a view being built asks whether the browser is still at it.
+constexpr auto build_check_interval = std::chrono::milliseconds(500);
 
 Json color_json(Rgba color) {
   return Json{{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a / 255.0}};
@@ -68,39 +70,12 @@ Json document_pattern(std::string_view stage) {
   return Json{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", stage}};
 }
 
+// Documents over the network pause at their answer until the page is ready for them.
+bool pauses_at_answer(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
 // A paused request is at its answer once the answer (or its failure) is known.
 bool at_response_stage(const Json& params) {
   return params.contains("responseStatusCode") || params.contains("responseErrorReason");
-}
-
-bool all_answered(const std::vector<DevToolsClient::DeferredAnswer>& answers) {
-  return std::ranges::all_of(answers, [](const DevToolsClient::DeferredAnswer& deferred) {
-    return deferred.answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
-}
-
-// The view's first document request, let through when it pauses before the set-up is answered and the
-// navigation hook allows it (asked here as the view's handler would ask it); its id, or nothing when
-// the view's handler will meet it.
-std::optional<std::string> release_first_request(DevToolsClient& client, const std::string& session,
-                                                 DevToolsClient::ExpectedEvent& request,
-                                                 const std::vector<DevToolsClient::DeferredAnswer>& prepared,
-                                                 const WebViewOptions& options) {
-  constexpr auto slice = std::chrono::milliseconds(2);
-  DevToolsClient::Watch watch(client, browser_patience);
-  while (!watch.expired()) {
-    if (request.params.wait_for(slice) == std::future_status::ready) {
-      const Json params = request.params.get();
-      const auto url = params.value("request", Json::object()).value("url", std::string());
-      if (options.allow_navigation && !options.allow_navigation({.url = url, .user_initiated = false}))
-        return std::nullopt;
-      auto id = params.value("requestId", std::string());
-      client.call("Fetch.continueRequest", {{"requestId", id}}, session);
-      return id;
-    }
-    if (all_answered(prepared)) break;
-  }
-  return std::nullopt;
 }
 
 // The local path of a file: URL (a file dropped on the page), or nothing for any other URL.
@@ -116,71 +91,161 @@ std::optional<std::filesystem::path> dropped_file(std::string_view url) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<ChromiumView>, std::string> ChromiumView::open(std::shared_ptr<ChromiumViewShared> shared,
-                                                                             PageTarget target, WebViewOptions options) {
-  DevToolsClient& client = *shared->client;
-  // Other documents (data:, about:) never pause, so they load only once the view is ready.
-  const bool request_pauses = options.url.starts_with("http://") || options.url.starts_with("https://");
+void set_cookie(const std::shared_ptr<ChromiumViewShared>& shared, Json cookie) {
+  shared->cookie.asked = true;
+  shared->cookie.outcome.reset();
+  shared->client->call("Storage.setCookies", {{"cookies", Json::array({std::move(cookie)})}}, "",
+                       [weak = std::weak_ptr(shared)](const DevToolsClient::Answer& answer) {
+                         const auto alive = weak.lock();
+                         if (!alive) return;
+                         alive->cookie.outcome = std::expected<void, std::string>();
+                         if (!answer) alive->cookie.outcome = std::unexpected("Storage.setCookies: " + answer.error());
+                         for (auto& wake : std::exchange(alive->cookie.waiting, {})) wake();
+                       });
+}
+
+std::unique_ptr<ChromiumView> ChromiumView::open(std::shared_ptr<ChromiumViewShared> shared, const PageSource& page,
+                                                 WebViewOptions options) {
+  auto view = std::make_unique<ChromiumView>(std::move(shared), std::move(options));
+  view->build_watch_.emplace(*view->shared_->client, browser_patience);
+  view->check_build_patience();
+  page([self = std::weak_ptr(view->self_), client = view->shared_->client](std::expected<PageTarget, std::string> target) {
+    if (const auto alive = self.lock()) return (*alive)->build(std::move(target));
+    // The view went while the browser opened its page: the page is nobody's.
+    if (target) client->call("Target.closeTarget", {{"targetId", target->target_id}}, "");
+  });
+  return view;
+}
+
+ChromiumView::ChromiumView(std::shared_ptr<ChromiumViewShared> shared, WebViewOptions options)
+    : id_(next_web_view_id()),
+      shared_(std::move(shared)),
+      options_(std::move(options)),
+      background_(options_.background),
+      bounds_(options_.bounds),
+      visible_(options_.visible) {}
+
+ChromiumView::~ChromiumView() {
+  std::erase(shared_->views, this);
+  if (shared_->on_shown_changed) shared_->on_shown_changed();
+  if (!target_.session_id.empty()) shared_->client->stop_listening(target_.session_id);
+  if (!target_.target_id.empty()) shared_->client->call("Target.closeTarget", {{"targetId", target_.target_id}}, "");
+}
+
+// The page's set-up is sent at once and answered in any order; the first navigation over the network
+// goes out meanwhile, once the fetch hook is in (and its request once the access cookie is set), and
+// its answer waits at the hook until the page is ready: the page commits with its hooks in. Other
+// documents (data:, about:) never pause, so they load only once the page is ready.
+void ChromiumView::build(std::expected<PageTarget, std::string> page) {
+  if (!page) return fail(page.error());
+  target_ = std::move(*page);
+  DevToolsClient& client = *shared_->client;
+  client.listen(target_.session_id, [this](const std::string& method, const Json& params) { on_event(method, params); });
+  holds_answers_ = pauses_at_answer(options_.url);
   Json patterns = Json::array({document_pattern("Request")});
-  if (request_pauses) patterns.push_back(document_pattern("Response"));
-  const auto pausing =
-      client.call_all_deferred({{"Fetch.enable", {{"patterns", std::move(patterns)}}}}, target.session_id);
+  if (holds_answers_) patterns.push_back(document_pattern("Response"));
+  set_up_scheme_ = shared_->scheme;
   std::vector<DevToolsClient::Command> setup{
+      {"Fetch.enable", {{"patterns", std::move(patterns)}}},
       // Scripts for new documents run only where the Page domain is on; bindings report only where
       // the Runtime domain is.
       {"Page.enable", Json::object()},
       {"Runtime.enable", Json::object()},
       {"Runtime.addBinding", {{"name", ipc_binding_name}}},
       {"Page.addScriptToEvaluateOnNewDocument", {{"source", ipc_bridge_script}}},
-      {"Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(options.background)}}},
-      {"Emulation.setEmulatedMedia", {{"features", color_scheme_features(shared->scheme)}}}};
-  if (shared->on_frame_changed) {
+      {"Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(background_)}}},
+      {"Emulation.setEmulatedMedia", {{"features", color_scheme_features(set_up_scheme_)}}}};
+  if (shared_->on_frame_changed) {
     setup.push_back({"Runtime.addBinding", {{"name", frame_binding_name}}});
     setup.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", frame_watch_script}}});
   }
-  auto prepared = client.call_all_deferred(setup, target.session_id);
-  if (auto paused = client.await_all(pausing, browser_patience); !paused) return std::unexpected(paused.error());
-  // The page's renderer may still be starting, and the set-up above waits for it; a navigation over
-  // the network need not. Its request goes out as soon as the cookie is set, and its answer waits at
-  // the hook, which the main thread lets through only after this returns: the page commits with its
-  // hooks in.
-  std::optional<std::string> released;
-  if (request_pauses) {
-    auto request = client.expect_event("Fetch.requestPaused", [frame = target.target_id](const Json& params) {
-      return params.value("frameId", std::string()) == frame && !at_response_stage(params);
-    });
-    send_reported(client, target.session_id, "Page.navigate", {{"url", options.url}}, shared->on_error);
-    const bool cookie_set = !shared->cookie || client.await_all({*shared->cookie}, browser_patience);
-    if (cookie_set) released = release_first_request(client, target.session_id, request, prepared, options);
-    client.forget_event(request);
+  set_up_left_ = setup.size();
+  for (auto& [method, params] : setup) {
+    client.call(method, std::move(params), target_.session_id,
+                [self = std::weak_ptr(self_), method](const DevToolsClient::Answer& answer) {
+                  if (const auto alive = self.lock()) (*alive)->set_up_answered(method, answer);
+                });
   }
-  if (shared->cookie) prepared.push_back(*shared->cookie);
-  if (auto ready = client.await_all(prepared, browser_patience); !ready) return std::unexpected(ready.error());
-  auto view = std::make_unique<ChromiumView>(std::move(shared), std::move(target), std::move(options));
-  view->released_request_ = std::move(released);
-  view->holds_answers_ = request_pauses;
-  if (!request_pauses) view->navigate(view->options_.url);
-  return view;
+  if (!shared_->cookie.asked || shared_->cookie.outcome) return cookie_settled();
+  shared_->cookie.waiting.push_back([self = std::weak_ptr(self_)] {
+    if (const auto alive = self.lock()) (*alive)->cookie_settled();
+  });
 }
 
-ChromiumView::ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options)
-    : id_(next_web_view_id()),
-      shared_(std::move(shared)),
-      target_(std::move(target)),
-      options_(std::move(options)),
-      background_(options_.background),
-      bounds_(options_.bounds),
-      visible_(options_.visible) {
+void ChromiumView::set_up_answered(const std::string& method, const DevToolsClient::Answer& answer) {
+  if (stage_ != Stage::building) return;
+  if (!answer) return fail(method + ": " + answer.error());
+  if (method == "Fetch.enable" && holds_answers_)
+    send_reported(*shared_->client, target_.session_id, "Page.navigate", {{"url", options_.url}}, shared_->on_error);
+  if (--set_up_left_ == 0 && cookie_ready_) become_ready();
+}
+
+void ChromiumView::cookie_settled() {
+  if (stage_ != Stage::building) return;
+  if (const auto& outcome = shared_->cookie.outcome; outcome && !*outcome) return fail(outcome->error());
+  cookie_ready_ = true;
+  for (const Json& params : std::exchange(held_requests_, {})) on_request_paused(params);
+  if (set_up_left_ == 0) become_ready();
+}
+
+// Ready: the window takes its place, then the calls kept meanwhile run in order, then the first
+// answer reaches the page.
+void ChromiumView::become_ready() {
+  stage_ = Stage::ready;
+  build_watch_.reset();
   shared_->views.push_back(this);
-  shared_->client->listen(target_.session_id, [this](const std::string& method, const Json& params) { on_event(method, params); });
+  if (shared_->scheme != set_up_scheme_) apply_color_scheme();
   place_window();
+  if (!pauses_at_answer(options_.url)) navigate(options_.url);
+  asked_visible_.reset();
+  for (auto& call : std::exchange(kept_, {})) call(*this);
+  const std::weak_ptr<ChromiumView*> self = self_;
+  for (const Json& params : std::exchange(held_requests_, {})) {
+    if (self.expired()) return;  // a hook closed the view
+    on_request_paused(params);
+  }
 }
 
-ChromiumView::~ChromiumView() {
-  std::erase(shared_->views, this);
-  if (shared_->on_shown_changed) shared_->on_shown_changed();
-  shared_->client->stop_listening(target_.session_id);
-  shared_->client->call("Target.closeTarget", {{"targetId", target_.target_id}}, "");
+// The page is given up: the calls kept for it answer the failure, and the host hears of it.
+void ChromiumView::fail(const std::string& error) {
+  if (stage_ != Stage::building) return;
+  stage_ = Stage::failed;
+  failure_ = error;
+  build_watch_.reset();
+  held_requests_.clear();
+  asked_visible_.reset();
+  if (!target_.session_id.empty()) shared_->client->stop_listening(target_.session_id);
+  if (!target_.target_id.empty()) shared_->client->call("Target.closeTarget", {{"targetId", target_.target_id}}, "");
+  target_ = {};
+  for (auto& call : std::exchange(kept_, {})) call(*this);
+  if (!options_.on_build_failed) {
+    if (shared_->on_error) shared_->on_error("a web view could not be built: " + error);
+    return;
+  }
+  shared_->post([self = std::weak_ptr(self_), error] {
+    const auto alive = self.lock();
+    if (!alive) return;
+    auto report = (*alive)->options_.on_build_failed;  // the host may destroy the view
+    report(error);
+  });
+}
+
+// A browser that does nothing for the view, or never gets to it, fails its build as a wait for it
+// would have; a busy one is waited for.
+void ChromiumView::check_build_patience() {
+  if (stage_ != Stage::building) return;
+  if (build_watch_->expired()) return fail("the browser built no page for the view" + build_watch_->reason());
+  later(build_check_interval, [](ChromiumView& view) { view.check_build_patience(); });
+}
+
+bool ChromiumView::keep_for_later(std::function<void(ChromiumView&)> call) {
+  if (stage_ != Stage::building) return false;
+  kept_.push_back(std::move(call));
+  return true;
+}
+
+void ChromiumView::answer_failure(JsonCallback on_result) const {
+  if (on_result) shared_->post([done = std::move(on_result), error = failure_] { done(std::unexpected(error)); });
 }
 
 void ChromiumView::command(const std::string& method, Json params) {
@@ -188,6 +253,7 @@ void ChromiumView::command(const std::string& method, Json params) {
 }
 
 void ChromiumView::navigate(const std::string& url) {
+  if (keep_for_later([url](ChromiumView& view) { view.navigate(url); }) || stage_ == Stage::failed) return;
   host_navigating_ = true;
   command("Page.navigate", {{"url", url}});
 }
@@ -196,6 +262,8 @@ void ChromiumView::navigate(const std::string& url) {
 // queue more window commands ahead of the switch the browser is busy with. Its page takes the size
 // at once (see emulate_hidden_size); its window takes it once shown.
 void ChromiumView::set_visible(bool visible) {
+  if (stage_ == Stage::building) asked_visible_ = visible;
+  if (keep_for_later([visible](ChromiumView& view) { view.set_visible(visible); }) || stage_ == Stage::failed) return;
   under_ = false;
   if (visible == visible_ && !visible) return;
   visible_ = visible;
@@ -209,6 +277,18 @@ void ChromiumView::set_visible(bool visible) {
 // minimized window): the upper one is raised after it.
 bool ChromiumView::show_below(WebView& upper) {
   auto* chromium = dynamic_cast<ChromiumView*>(&upper);
+  if (stage_ == Stage::building) {
+    asked_visible_ = true;
+    // The upper view may be gone by the time this one is ready: then there is nothing to be below.
+    std::weak_ptr<ChromiumView*> above;
+    if (chromium != nullptr) above = chromium->self_;
+    kept_.push_back([above](ChromiumView& view) {
+      if (const auto alive = above.lock()) return (void)view.show_below(**alive);
+      view.set_visible(true);
+    });
+    return chromium != nullptr && chromium->visible();
+  }
+  if (stage_ == Stage::failed) return false;
   const bool under = chromium != nullptr && chromium->visible_;
   const bool raised_first = under && !shared_->window_manager;
   if (raised_first) chromium->command("Page.bringToFront", Json::object());
@@ -221,6 +301,7 @@ bool ChromiumView::show_below(WebView& upper) {
 }
 
 void ChromiumView::set_bounds(PixelRect bounds) {
+  if (keep_for_later([bounds](ChromiumView& view) { view.set_bounds(bounds); }) || stage_ == Stage::failed) return;
   const bool moved = bounds != bounds_;
   bounds_ = bounds;
   if (!moved) return;
@@ -230,13 +311,16 @@ void ChromiumView::set_bounds(PixelRect bounds) {
 
 // The view takes over: it leaves the lower layer, and comes to the front.
 void ChromiumView::focus() {
-  if (!visible_) return;
+  if (keep_for_later([](ChromiumView& view) { view.focus(); })) return;
+  if (!visible_ || stage_ == Stage::failed) return;
   under_ = false;
   if (shared_->on_shown_changed) shared_->on_shown_changed();
   command("Page.bringToFront", Json::object());
 }
 
 void ChromiumView::evaluate(const std::string& script, JsonCallback on_result) {
+  if (keep_for_later([script, on_result](ChromiumView& view) { view.evaluate(script, on_result); })) return;
+  if (stage_ == Stage::failed) return answer_failure(std::move(on_result));
   Json params{{"expression", script}, {"returnByValue", true}};
   if (!on_result) {
     shared_->client->call("Runtime.evaluate", std::move(params), target_.session_id);
@@ -249,10 +333,17 @@ void ChromiumView::evaluate(const std::string& script, JsonCallback on_result) {
 
 void ChromiumView::set_background_color(Rgba color) {
   background_ = color;
+  if (keep_for_later([color](ChromiumView& view) { view.set_background_color(color); }) || stage_ == Stage::failed) return;
   command("Emulation.setDefaultBackgroundColorOverride", {{"color", color_json(color)}});
 }
 
 std::expected<void, std::string> ChromiumView::print_to_pdf(const std::filesystem::path& target, DoneCallback on_done) {
+  const bool kept = keep_for_later([target, on_done](ChromiumView& view) {
+    // Refused once the page is given up: then the refusal is the outcome.
+    if (auto started = view.print_to_pdf(target, on_done); !started && on_done) on_done(std::unexpected(started.error()));
+  });
+  if (kept) return {};
+  if (stage_ == Stage::failed) return std::unexpected(failure_);
   if (!shared_->client->alive()) return std::unexpected(std::string("the browser has ended"));
   shared_->client->call("Page.printToPDF", {{"printBackground", true}, {"displayHeaderFooter", false}}, target_.session_id,
                         [target, done = std::move(on_done)](auto answer) {
@@ -263,6 +354,10 @@ std::expected<void, std::string> ChromiumView::print_to_pdf(const std::filesyste
 }
 
 void ChromiumView::call_devtools(const std::string& method, const std::string& params_json, JsonCallback on_result) {
+  const bool kept = keep_for_later(
+      [method, params_json, on_result](ChromiumView& view) { view.call_devtools(method, params_json, on_result); });
+  if (kept) return;
+  if (stage_ == Stage::failed) return answer_failure(std::move(on_result));
   Json params = Json::parse(params_json, nullptr, false);
   if (!params.is_object()) {
     if (on_result) shared_->post([done = std::move(on_result)] { done(std::unexpected(std::string("the parameters are not a JSON object"))); });
@@ -453,16 +548,17 @@ void ChromiumView::on_request_paused(const Json& params) {
   const auto session = target_.session_id;
   const auto go_on = [&] { client->call("Fetch.continueRequest", {{"requestId", request_id}}, session); };
   const auto refuse = [&] { client->call("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session); };
+  // While the page is built, its first request waits for the access cookie, and answers for the page.
+  if (stage_ == Stage::building && (at_response_stage(params) || !cookie_ready_)) {
+    held_requests_.push_back(params);
+    return;
+  }
   if (at_response_stage(params)) {
     go_on();
     // Only the view's first answer waits for the hooks; later documents pause only at their request.
     if (std::exchange(holds_answers_, false)) {
       client->call("Fetch.enable", {{"patterns", Json::array({document_pattern("Request")})}}, session);
     }
-    return;
-  }
-  if (released_request_ == request_id) {
-    released_request_.reset();
     return;
   }
   if (params.value("frameId", std::string()) != target_.target_id) return go_on();

@@ -14,6 +14,13 @@ namespace quelto::platform {
 
 class ChromiumView;
 
+// The access cookie of a context's views, asked for once before they load (main thread only).
+struct AccessCookie {
+  bool asked = false;
+  std::optional<std::expected<void, std::string>> outcome;  // none while the browser has not answered
+  std::vector<std::function<void()>> waiting;  // run once it has
+};
+
 // What the views of one context share (main thread only): the browser connection, the settings
 // that reach every view, and the views alive, so that those settings reach them.
 struct ChromiumViewShared {
@@ -24,8 +31,8 @@ struct ChromiumViewShared {
   std::function<void(WindowFrame)> on_frame_changed;
   WindowFrame frame;
   ColorScheme scheme = ColorScheme::automatic;
-  // The access cookie's command, sent before any view exists; a view's first navigation waits for it.
-  std::optional<DevToolsClient::DeferredAnswer> cookie;
+  // The access cookie: a view's first request waits until the browser holds it (see set_cookie).
+  AccessCookie cookie;
   std::vector<ChromiumView*> views;
   bool window_manager = false;  // a window manager runs on the desktop: minimizing hides a window
   // On a desktop: a view was shown or hidden, so the windows the desktop may list changed.
@@ -39,15 +46,22 @@ struct PageTarget {
   long long window_id = 0;
 };
 
+// Asks the browser for a page target for a new view: the answer comes later, on the main thread.
+using PageReply = std::function<void(std::expected<PageTarget, std::string>)>;
+using PageSource = std::function<void(PageReply)>;
+
+// Asks the browser to hold the access cookie; the outcome reaches the views waiting for it.
+void set_cookie(const std::shared_ptr<ChromiumViewShared>& shared, DevToolsClient::Json cookie);
+
 class ChromiumView final : public WebView {
  public:
-  // Installs the navigation hook, starts loading the options' URL, installs the message bridge, the
-  // background and the colour scheme and waits until the page has them all and the access cookie is
-  // set; the page's request may go out meanwhile, but its answer reaches the page only once the view
-  // exists (see open()).
-  [[nodiscard]] static std::expected<std::unique_ptr<ChromiumView>, std::string> open(
-      std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options);
-  ChromiumView(std::shared_ptr<ChromiumViewShared> shared, PageTarget target, WebViewOptions options);
+  // The view at once, its page still to be built: the page target from `page`, then the navigation
+  // hook, the message bridge, the background and the colour scheme; the options' URL starts loading
+  // meanwhile (once the access cookie is set), and its answer reaches the page only once the page
+  // has them all. Calls made until then are kept and sent in order (see WebView).
+  static std::unique_ptr<ChromiumView> open(std::shared_ptr<ChromiumViewShared> shared, const PageSource& page,
+                                            WebViewOptions options);
+  ChromiumView(std::shared_ptr<ChromiumViewShared> shared, WebViewOptions options);
   ~ChromiumView() override;
 
   std::uint64_t id() const override { return id_; }
@@ -56,7 +70,7 @@ class ChromiumView final : public WebView {
 
   void navigate(const std::string& url) override;
   void set_visible(bool visible) override;
-  bool visible() const override { return visible_; }
+  bool visible() const override { return asked_visible_.value_or(visible_); }
   // Not on top: hidden, or shown below another view.
   bool lowered() const { return !visible_ || under_; }
   bool show_below(WebView& upper) override;
@@ -79,6 +93,20 @@ class ChromiumView final : public WebView {
   bool below() const { return under_; }
 
  private:
+  enum class Stage { building, ready, failed };
+
+  // The steps of the build, each run when the browser has answered the one before.
+  void build(std::expected<PageTarget, std::string> page);
+  void set_up_answered(const std::string& method, const DevToolsClient::Answer& answer);
+  void cookie_settled();
+  void become_ready();
+  void fail(const std::string& error);
+  void check_build_patience();
+  // While the page is built: keeps the call for later and answers true; false once it is built.
+  bool keep_for_later(std::function<void(ChromiumView&)> call);
+  // Answers a call's callback with the reason the build failed.
+  void answer_failure(JsonCallback on_result) const;
+
   void command(const std::string& method, DevToolsClient::Json params);
   void on_event(const std::string& method, const DevToolsClient::Json& params);
   void on_request_paused(const DevToolsClient::Json& params);
@@ -112,9 +140,17 @@ class ChromiumView final : public WebView {
   std::uint64_t placement_ = 0;
   bool restoring_ = false;  // the window is on its way back: what it reads meanwhile is no user's doing
   std::shared_ptr<ChromiumView*> self_ = std::make_shared<ChromiumView*>(this);  // for tasks run later
-  // The first document request, let through while the view was set up; its pause still reaches the
-  // handler, which leaves it alone.
-  std::optional<std::string> released_request_;
+  Stage stage_ = Stage::building;
+  std::string failure_;  // why the build failed
+  std::vector<std::function<void(ChromiumView&)>> kept_;  // calls made while the page is built, in order
+  std::optional<bool> asked_visible_;  // what those calls asked, while the page is built
+  std::size_t set_up_left_ = 0;  // set-up commands not answered yet
+  bool cookie_ready_ = false;
+  ColorScheme set_up_scheme_ = ColorScheme::automatic;  // the scheme the set-up gave the page
+  std::optional<DevToolsClient::Watch> build_watch_;
+  // Document requests that paused while the page was built: the first request waits for the access
+  // cookie, and answers wait until the page is ready for them.
+  std::vector<DevToolsClient::Json> held_requests_;
   bool holds_answers_ = false;  // document answers pause until the first one has been let through
   // Addresses the page's main frame was last sent to by a click on a link, newest last.
   std::deque<std::string> clicked_links_;

@@ -179,28 +179,6 @@ void DevToolsClient::deliver(Pending pending, Answer result) {
   }
 }
 
-DevToolsClient::ExpectedEvent DevToolsClient::expect_event(std::string method, EventTest test) {
-  std::lock_guard lock(mutex_);
-  const auto key = ++next_waiter_;
-  auto& waiter = event_waiters_[key];
-  waiter.method = std::move(method);
-  waiter.test = std::move(test);
-  return {key, waiter.params.get_future()};
-}
-
-std::expected<DevToolsClient::Json, std::string> DevToolsClient::await_event(ExpectedEvent& event, Patience patience) {
-  Watch watch(*this, patience);
-  const bool arrived = ready_within(event.params, watch);
-  forget_event(event);
-  if (!arrived) return std::unexpected("the browser did not report it" + watch.reason());
-  return event.params.get();
-}
-
-void DevToolsClient::forget_event(const ExpectedEvent& event) {
-  std::lock_guard lock(mutex_);
-  event_waiters_.erase(event.key);
-}
-
 void DevToolsClient::listen(const std::string& session, EventHandler handler) { listeners_[session] = std::move(handler); }
 
 void DevToolsClient::stop_listening(const std::string& session) { listeners_.erase(session); }
@@ -232,16 +210,6 @@ void DevToolsClient::receive(const std::string& text) {
   auto method = message.value("method", std::string());
   if (method.empty()) return;
   auto params = message.value("params", Json::object());
-  {
-    std::lock_guard lock(mutex_);
-    for (auto it = event_waiters_.begin(); it != event_waiters_.end(); ++it) {
-      auto& waiter = it->second;
-      if (waiter.method != method || !waiter.test(params)) continue;
-      waiter.params.set_value(params);
-      event_waiters_.erase(it);
-      break;
-    }
-  }
   post_([weak = weak_from_this(), session = message.value("sessionId", std::string()), method = std::move(method),
          params = std::move(params)] {
     if (auto self = weak.lock()) self->dispatch_event(session, method, params);

@@ -3,7 +3,8 @@
 // command carries the session of the page it is for ("" for the browser itself).
 //
 // Answers and events reach the main thread through `post`; only the waits below block, and they
-// block the calling thread, never the reader. A wait lasts as long as the browser lives and shows
+// block the calling thread, never the reader (the browser's start waits, on a thread of its own; the
+// main thread never does). A wait lasts as long as the browser lives and shows
 // progress (see Patience): a loaded machine may keep a busy browser from answering for many seconds,
 // and only a browser that is gone or does nothing at all is given up on.
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,7 +45,6 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   using Json = nlohmann::json;
   using Answer = std::expected<Json, std::string>;  // the command's result object, or its error text
   using EventHandler = std::function<void(const std::string& method, const Json& params)>;
-  using EventTest = std::function<bool(const Json& params)>;
 
   // Starts the browser; `on_browser_exit` is posted when it ends without close() having been asked.
   [[nodiscard]] static std::expected<std::shared_ptr<DevToolsClient>, std::string> start(
@@ -80,16 +79,6 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // time-out for whoever else awaits it.
   [[nodiscard]] std::expected<void, std::string> await_all(const std::vector<DeferredAnswer>& answers,
                                                            Patience patience);
-
-  // An event to wait for: registered before the command that causes it, then awaited.
-  struct ExpectedEvent {
-    std::uint64_t key = 0;
-    std::future<Json> params;
-  };
-  ExpectedEvent expect_event(std::string method, EventTest test);
-  [[nodiscard]] std::expected<Json, std::string> await_event(ExpectedEvent& event, Patience patience);
-  // No longer waited for: the event, when it comes, only reaches its session's listener.
-  void forget_event(const ExpectedEvent& event);
 
   // The events of one session, run on the main thread in the order they arrived.
   void listen(const std::string& session, EventHandler handler);
@@ -129,11 +118,6 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
     std::function<void(Answer)> on_answer;        // posted
     std::shared_ptr<std::promise<Answer>> waiter;  // or fulfilled right away
   };
-  struct EventWaiter {
-    std::string method;
-    EventTest test;
-    std::promise<Json> params;
-  };
 
   explicit DevToolsClient(PostToMain post, std::function<void(std::string)> on_browser_exit);
   std::uint64_t send_command(const std::string& method, Json params, const std::string& session, Pending pending);
@@ -149,11 +133,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   PostToMain post_;
   std::function<void(std::string)> on_browser_exit_;
   std::unique_ptr<DevToolsPipe> pipe_;
-  std::mutex mutex_;  // guards the maps below and next ids; the reader and the main thread meet here
+  std::mutex mutex_;  // guards the map below and the next id; the reader and the main thread meet here
   std::uint64_t next_id_ = 0;
   std::unordered_map<std::uint64_t, Pending> pending_;
-  std::uint64_t next_waiter_ = 0;
-  std::map<std::uint64_t, EventWaiter> event_waiters_;
   std::atomic<bool> ended_{false};
   std::string end_reason_;  // how the browser ended, under `mutex_`
   std::atomic<std::int64_t> last_heard_{0};  // steady-clock ticks of the last text the browser sent

@@ -7,6 +7,12 @@
 // (page messages, navigation decisions, drops, results, errors, browser exit) are never run on the
 // browser's reader thread: they are handed to `post`, which must queue them for the main thread.
 // Web views must be destroyed before their context.
+//
+// Nothing here waits on the browser on the main thread. `create_view` returns the view at once, while
+// the browser still builds its page; the view keeps the calls made meanwhile and sends them, in the
+// order they were made, once the page is ready for them (`visible` answers as last asked). A build
+// that fails is told to the view's `on_build_failed`; the view then does nothing more, and its
+// callbacks get the error. A view destroyed while it is built leaves nothing behind in the browser.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -109,6 +115,9 @@ struct WebViewOptions {
   // The page asked to stay when it was to be unloaded by none of its own doing and not by navigate():
   // the user is closing its window while it holds unsaved work. The view stays; the host decides.
   std::function<void()> on_unload_refused;
+  // The browser could not build the view's page: why. Run once, never after the view is destroyed;
+  // without it the reason goes to the context's on_error.
+  std::function<void(std::string)> on_build_failed;
 };
 
 class WebView {
@@ -150,6 +159,8 @@ class WebContext {
  public:
   virtual ~WebContext() = default;  // closes the browser (asks, then kills it after a grace time)
 
+  // The view at once (see the threading note above); an error only when the browser cannot take
+  // another view at all (it has ended).
   [[nodiscard]] virtual std::expected<std::unique_ptr<WebView>, std::string> create_view(WebViewOptions options) = 0;
 
   // The access cookie "quelto_token" (HttpOnly, SameSite=Strict, Path=/) for http://127.0.0.1:port,

@@ -119,6 +119,11 @@ std::expected<void, std::string> run_own_window(const OwnServer& server, const O
                                 },
                                 .on_drop = [on_drop = spec.on_drop](std::vector<std::filesystem::path> paths) {
                                   if (on_drop) on_drop(paths);
+                                },
+                                // A window without its page ends as one that could not open.
+                                .on_build_failed = [](const std::string& error) {
+                                  fmt::print(stderr, "Error: {}\n", error);
+                                  platform::end_process(1);
                                 }});
   if (!view) return std::unexpected(view.error());
   parts.active.view = view->get();

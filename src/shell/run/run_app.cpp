@@ -20,6 +20,7 @@
 #include "instance/startup_handoff.h"
 #include "library/library_store.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "platform/termination_signals.h"
 #include "platform/web_view/browser_arguments.h"
 #include "platform/window/control_channel.h"
@@ -31,6 +32,7 @@
 #include "shell/run/banner.h"
 #include "shell/run/first_tabs.h"
 #include "shell/run/main_event_handler.h"
+#include "shell/run/startup_failure.h"
 #include "shell/window/main_window.h"
 #include "tab_render/html_output.h"
 #include "watcher/file_watcher.h"
@@ -179,6 +181,14 @@ void take_user_events(AppState& state, const std::shared_ptr<MainEventLoop::Queu
   state.event_proxy = std::make_shared<UserEventProxy>(loop);
 }
 
+// The first view is built while the loop runs; a start whose view the browser cannot build ends as
+// a start that could not open its window does.
+void end_failed_start(const std::string& error) {
+  cleanup_live_sessions(live_dir(), ::getpid());
+  show_startup_failure(error);
+  platform::end_process(1);
+}
+
 // The main window with the first tab's view, and what feeds the loop from outside: the cold locate,
 // the fake platform's control lines, other instances' front requests.
 std::expected<void, std::string> open_main_window(const WindowRequest& request, EventLoopContext& context) {
@@ -188,7 +198,8 @@ std::expected<void, std::string> open_main_window(const WindowRequest& request, 
                                          .base_url = request.base_url,
                                          .page_url = first_page_url(request.base_url, start, state, request.welcome),
                                          .loop = request.loop,
-                                         .browser = request.browser},
+                                         .browser = request.browser,
+                                         .on_first_view_failed = end_failed_start},
                                         context);
       !created)
     return std::unexpected(created.error());

@@ -201,7 +201,11 @@ std::expected<void, std::string> run_tab_smoke(std::size_t view_count, bool auto
   for (std::size_t i = 0; i < view_count; ++i) {
     auto view = web->create_view({.url = smoke_page_url(i, view_count, auto_walk),
                                   .visible = i == 0,
-                                  .on_message = page_message_handler(queue, run)});
+                                  .on_message = page_message_handler(queue, run),
+                                  .on_build_failed = [i](const std::string& error) {
+                                    smoke_log(fmt::format("[smoke] webview {} 建失败: {}", i + 1, error));
+                                    platform::end_process(1);
+                                  }});
     if (!view) return std::unexpected(view.error());
     run.add_view(std::move(*view));
     smoke_log(fmt::format("[smoke] webview {}/{} 建好", i + 1, view_count));

@@ -61,8 +61,11 @@ void destroy_view(EventLoopContext& context, std::uint64_t tab) {
   }
 }
 
+void child_view_failed(EventLoopContext& context, std::uint64_t tab, const std::string& error, bool retried);
+
+// `retried`: the second build for the tab, after the first failed.
 std::expected<std::unique_ptr<platform::WebView>, std::string> build_child_view(EventLoopContext& context,
-                                                                               std::uint64_t tab) {
+                                                                               std::uint64_t tab, bool retried) {
   if (!context.view_environment) return std::unexpected(std::string("no web context"));
   platform::WebViewOptions options = tab_webview_builder({.base_url = context.tab_base_url,
                                                           .page_url = fmt::format("{}?tab={}", context.tab_base_url, tab),
@@ -72,6 +75,9 @@ std::expected<std::unique_ptr<platform::WebView>, std::string> build_child_view(
                                                           .bounds = child_view_bounds(*context.ipc_context.window)},
                                                          context.ipc_context);
   options.visible = false;  // a switch shows it
+  options.on_build_failed = [&context, tab, retried](const std::string& error) {
+    child_view_failed(context, tab, error, retried);
+  };
   return context.view_environment->create_view(std::move(options));
 }
 
@@ -83,14 +89,61 @@ std::string one_line_detail(const std::string& error) {
   return detail;
 }
 
+void log_failed_view(std::uint64_t tab, const std::string& error) {
+  tab_log("建 webview 失败，回滚 tab {}: {}", tab, error);
+  debug_log(fmt::format("[tab] 建 webview 失败，回滚 tab {}: {}", tab, error));
+}
+
+void tell_open_failed(AppState& state, const std::string& error) {
+  broadcast_to_all_tabs(state, "open-failed:" + tr("tabs.openFailed", {{"msg", one_line_detail(error)}}));
+}
+
 void roll_back_tab(EventLoopContext& context, const TabState& tab, const std::string& error) {
   AppState& state = *context.ipc_context.state;
-  tab_log("建 webview 失败，回滚 tab {}: {}", tab.id, error);
-  debug_log(fmt::format("[tab] 建 webview 失败，回滚 tab {}: {}", tab.id, error));
+  log_failed_view(tab.id, error);
   state.tabs.write([&](TabList& tabs) { std::erase_if(tabs, [&](const auto& each) { return each->id == tab.id; }); });
   release_folder_watch(context.ipc_context.watcher.get(), state, tab.md_file->copy());
-  broadcast_to_all_tabs(state, "open-failed:" + tr("tabs.openFailed", {{"msg", one_line_detail(error)}}));
+  tell_open_failed(state, error);
   broadcast_to_all_tabs(state, "tabs-changed");
+}
+
+// The tab's second view takes the failed one's place, and its part in a switch under way.
+void replace_view(EventLoopContext& context, std::uint64_t tab, std::unique_ptr<platform::WebView> view) {
+  TabView* entry = context.tab_view(tab);
+  if (entry == nullptr) return;
+  platform::WebView*& active = context.ipc_context.active_webview->view;
+  const bool shown = active == entry->view.get();
+  if (shown) active = view.get();
+  entry->view = std::move(view);
+  const auto& pending = context.pending_handover;
+  platform::WebView* outgoing = pending && pending->incoming == tab ? context.view_of(pending->outgoing) : nullptr;
+  if (outgoing != nullptr) {
+    entry->view->show_below(*outgoing);
+  } else if (shown) {
+    entry->view->set_visible(true);
+  }
+}
+
+void take_tab_out(EventLoopContext& context, const std::shared_ptr<TabState>& closing, bool record_version);
+
+// The browser could not build the tab's view after it was registered: it is built once more on the
+// same context (see open_new_tab), and when that fails too the tab goes, as a closed one does, and
+// every page is told.
+void child_view_failed(EventLoopContext& context, std::uint64_t tab, const std::string& error, bool retried) {
+  std::string reason = error;
+  if (!retried) {
+    debug_log(fmt::format("[tab] build_as_child 失败（{}），换新 UDF 槽位重建 WebContext 重试", error));
+    auto view = build_child_view(context, tab, true);
+    if (view) return replace_view(context, tab, std::move(*view));
+    reason = view.error();
+  }
+  debug_log("[tab] UDF 换槽重试仍失败");
+  AppState& state = *context.ipc_context.state;
+  const auto failed = tab_by_id(state, tab);
+  if (!failed) return;
+  log_failed_view(tab, reason);
+  tell_open_failed(state, reason);
+  take_tab_out(context, failed, false);
 }
 
 }  // namespace
@@ -118,12 +171,12 @@ std::shared_ptr<TabState> new_document_tab(AppState& state, DocWatchers* watcher
 bool open_new_tab(EventLoopContext& context, const std::shared_ptr<TabState>& tab, bool render_now) {
   AppState& state = *context.ipc_context.state;
   if (render_now) spawn_initial_render(tab);
-  auto view = build_child_view(context, tab->id);
+  auto view = build_child_view(context, tab->id, false);
   if (!view) {
     // The profile folder stays the process's own: a second browser would take every open view with
     // the old one, so the retry is on the same context.
     debug_log(fmt::format("[tab] build_as_child 失败（{}），换新 UDF 槽位重建 WebContext 重试", view.error()));
-    view = build_child_view(context, tab->id);
+    view = build_child_view(context, tab->id, true);
     debug_log(fmt::format("[tab] UDF 换槽重试{}", view ? "成功" : "仍失败"));
   }
   if (!view) {
@@ -186,10 +239,19 @@ bool open_in_tab(const IpcContext& context, std::uint64_t calling_tab, const fs:
 }
 
 void close_tab(EventLoopContext& context, std::uint64_t tab) {
-  AppState& state = *context.ipc_context.state;
-  const auto closing = tab_by_id(state, tab);
+  const auto closing = tab_by_id(*context.ipc_context.state, tab);
   if (!closing || closing->locked) return;
+  take_tab_out(context, closing, true);
+}
 
+namespace {
+
+// The tab leaves the window: a switch involving it is settled, a neighbour takes over when it was
+// shown, its view goes. `record_version`: its document's closing version is kept (a closed tab; not
+// one whose view never came).
+void take_tab_out(EventLoopContext& context, const std::shared_ptr<TabState>& closing, bool record_version) {
+  AppState& state = *context.ipc_context.state;
+  const std::uint64_t tab = closing->id;
   if (auto pending = take_pending_handover(context)) {
     const bool painted = state.acked_probe_serial >= pending->serial;
     if (pending->incoming == tab) {
@@ -228,7 +290,8 @@ void close_tab(EventLoopContext& context, std::uint64_t tab) {
 
   state.tabs.write([&](TabList& tabs) { std::erase_if(tabs, [&](const auto& each) { return each->id == tab; }); });
   const fs::path document = closing->md_file->copy();
-  if (!document.empty() && !is_folder(document)) post_recording([document] { record_close_version(document); });
+  if (record_version && !document.empty() && !is_folder(document))
+    post_recording([document] { record_close_version(document); });
   release_folder_watch(context.ipc_context.watcher.get(), state, document);
   save_session(state, session_path());
   context.awaiting_ready.erase(tab);
@@ -245,6 +308,8 @@ void close_tab(EventLoopContext& context, std::uint64_t tab) {
   destroy_view(context, tab);
   if (*position < state.active_index) --state.active_index;
 }
+
+}  // namespace
 
 std::vector<std::uint64_t> collect_close_ids(const AppState& state, CloseMode mode, std::uint64_t tab) {
   const TabList tabs = state.tabs.copy();

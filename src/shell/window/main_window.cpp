@@ -81,13 +81,15 @@ std::expected<void, std::string> create_main_window(const MainWindowRequest& req
   context.theme_text = config.theme;
   context.ipc_context.follow_theme = [&context](std::string_view theme) { follow_theme_in_views(context, theme); };
   context.ipc_context.active_webview = std::make_shared<ActiveWebView>(ActiveWebView{.web_context = &web});
-  auto view = web.create_view(tab_webview_builder({.base_url = request.base_url,
-                                                   .page_url = request.page_url,
-                                                   .theme = config.theme,
-                                                   .tab_id = active->id,
-                                                   .child = false,
-                                                   .bounds = child_view_bounds(*context.ipc_context.window)},
-                                                  context.ipc_context));
+  platform::WebViewOptions options = tab_webview_builder({.base_url = request.base_url,
+                                                          .page_url = request.page_url,
+                                                          .theme = config.theme,
+                                                          .tab_id = active->id,
+                                                          .child = false,
+                                                          .bounds = child_view_bounds(*context.ipc_context.window)},
+                                                         context.ipc_context);
+  options.on_build_failed = request.on_first_view_failed;
+  auto view = web.create_view(std::move(options));
   if (!view) return std::unexpected(view.error());
   context.ipc_context.active_webview->view = view->get();
   context.tab_views.push_back({.view = std::move(*view), .tab_id = active->id, .is_child = false});

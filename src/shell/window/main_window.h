@@ -29,12 +29,14 @@ struct MainWindowRequest {
   std::string page_url;  // the first page
   std::shared_ptr<MainEventLoop::Queue> loop;
   MainBrowserStart* browser = nullptr;
+  // The first view could not be built after all (told on the main thread once the loop runs).
+  std::function<void(std::string)> on_first_view_failed;
 };
 
 // Creates the window where the saved placement says (or centred), shows it, takes the started
-// browser, hands it the access cookie and builds the first tab's view. The context comes back with
-// the window, its web context, the first view and the IPC context filled in. An error when the
-// browser or the view cannot be started.
+// browser, hands it the access cookie and starts building the first tab's view. The context comes
+// back with the window, its web context, the first view and the IPC context filled in. An error
+// when the browser or the view cannot be started.
 [[nodiscard]] std::expected<void, std::string> create_main_window(const MainWindowRequest& request,
                                                                   EventLoopContext& context);
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/web_view/browser_arguments.h"
 #include "platform/web_view/chromium_context.h"
 #include "support/main_queue.h"
@@ -133,6 +135,56 @@ TEST_F(ChromiumWebView, PagesTalkToTheShellAndTheShellToThePages) {
   EXPECT_NE(version->value().find("passed through"), std::string::npos);
 }
 
+// The page count of the browser, as a view's session sees it.
+std::size_t page_targets(MainQueue& queue, WebView& view) {
+  std::optional<JsonResult> listed;
+  view.call_devtools("Target.getTargets", "{}", [&](JsonResult r) { listed = std::move(r); });
+  if (!queue.run_until([&] { return listed.has_value(); }) || !*listed) return 0;
+  const auto targets = nlohmann::json::parse(**listed).value("targetInfos", nlohmann::json::array());
+  return std::ranges::count_if(targets, [](const auto& info) { return info.value("type", std::string()) == "page"; });
+}
+
+TEST_F(ChromiumWebView, CallsMadeWhileThePageIsBuiltRunInOrderOnceItIsReady) {
+  auto context = start();
+  ASSERT_TRUE(context);
+  std::vector<std::string> messages;
+  auto view = context->create_view({.url = server_.url("/a"),
+                                    .visible = false,
+                                    .on_message = [&messages](std::string text) { messages.push_back(std::move(text)); }});
+  ASSERT_TRUE(view);
+  // Nothing was asked of the browser's page yet: its build goes on as the main thread runs.
+  EXPECT_TRUE(server_.seen().empty());
+  std::vector<std::string> answers;
+  const auto keep = [&](JsonResult r) { answers.push_back(r ? *r : "error: " + r.error()); };
+  (*view)->evaluate("1", keep);
+  (*view)->call_devtools("Runtime.evaluate", R"({"expression":"2","returnByValue":true})",
+                         [&](JsonResult r) { answers.push_back(r && r->find("\"value\":2") != std::string::npos ? "2" : "?"); });
+  (*view)->evaluate("3", keep);
+  (*view)->set_visible(true);
+  EXPECT_TRUE((*view)->visible()) << "a view answers as last asked";
+  (*view)->navigate(server_.url("/b"));
+  ASSERT_TRUE(queue_.run_until([&] { return answers.size() == 3; }));
+  EXPECT_EQ(answers, (std::vector<std::string>{"1", "2", "3"}));
+  ASSERT_TRUE(arrives(messages, "b-loaded")) << "the navigation asked for last wins";
+  EXPECT_TRUE(testing::wait_until([&] { return evaluate(**view, "document.visibilityState") == "\"visible\""; }));
+}
+
+TEST_F(ChromiumWebView, AViewDestroyedWhileItIsBuiltLeavesNoPageBehind) {
+  auto context = start();
+  ASSERT_TRUE(context);
+  std::vector<std::string> messages;
+  auto kept = open(*context, "/a", messages);
+  ASSERT_TRUE(kept && arrives(messages, "a-loaded"));
+  const std::size_t before = page_targets(queue_, *kept);
+  ASSERT_GT(before, 0u);
+  auto gone = context->create_view({.url = server_.url("/b")});
+  ASSERT_TRUE(gone);
+  gone->reset();
+  EXPECT_GT(page_targets(queue_, *kept), before) << "the browser had opened its page";
+  EXPECT_TRUE(testing::wait_until([&] { return page_targets(queue_, *kept) == before; }));
+  for (const auto& request : server_.seen()) EXPECT_NE(request.target, "/b");
+}
+
 TEST_F(ChromiumWebView, OnlyAClickOnALinkCountsAsStartedByAPerson) {
   auto context = start();
   ASSERT_TRUE(context);
@@ -212,8 +264,28 @@ TEST_F(ChromiumWebView, ReportsTheBrowsersDeath) {
   ::kill(*pid, SIGKILL);
   ASSERT_TRUE(queue_.run_until([&] { return exit_reason.has_value(); }));
   EXPECT_NE(exit_reason->find("signal 9"), std::string::npos) << *exit_reason;
-  std::vector<std::string> messages;
   EXPECT_FALSE(context->create_view({.url = server_.url("/a")})) << "a dead browser builds no view";
+}
+
+// The browser ends while a view is built: the view says so, and the calls it kept answer with it.
+TEST_F(ChromiumWebView, AViewBuiltWhenTheBrowserDiesReportsItAndAnswersItsCalls) {
+  auto context = start();
+  ASSERT_TRUE(context);
+  std::vector<std::string> messages;
+  auto first = open(*context, "/a", messages);  // takes the browser's own tab
+  ASSERT_TRUE(first && arrives(messages, "a-loaded"));
+  std::optional<std::string> failure;
+  auto view = context->create_view({.url = server_.url("/b"), .on_build_failed = [&](std::string error) { failure = std::move(error); }});
+  ASSERT_TRUE(view);
+  std::optional<JsonResult> answer;
+  (*view)->evaluate("1", [&](JsonResult r) { answer = std::move(r); });
+  const auto pid = browser_child();
+  ASSERT_TRUE(pid);
+  ::kill(*pid, SIGKILL);
+  ASSERT_TRUE(queue_.run_until([&] { return failure.has_value() && answer.has_value(); }));
+  EXPECT_FALSE(failure->empty());
+  ASSERT_FALSE(*answer);
+  EXPECT_EQ(answer->error(), *failure);
 }
 
 }  // namespace
