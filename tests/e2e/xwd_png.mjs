@@ -44,9 +44,17 @@ const XWD_ARGUMENTS = (display) => ['-root', '-silent', '-display', display];
 const XWD_BUFFER = 256 * 1024 * 1024;
 
 // The screen's pixels now (see xwdPixels), read without holding up the caller's other work.
+// The browser opens and closes short-lived windows of its own all along; one that goes while xwd
+// walks the screen's windows fails the dump (BadWindow), and the screen is read again.
 export async function screenPixels(display) {
-  const { stdout } = await promisify(execFile)('xwd', XWD_ARGUMENTS(display), { encoding: 'buffer', maxBuffer: XWD_BUFFER });
-  return xwdPixels(stdout);
+  for (let attempt = 1; ; attempt++) {
+    try {
+      const { stdout } = await promisify(execFile)('xwd', XWD_ARGUMENTS(display), { encoding: 'buffer', maxBuffer: XWD_BUFFER });
+      return xwdPixels(stdout);
+    } catch (error) {
+      if (attempt === 5 || !String(error.stderr).includes('BadWindow')) throw error;
+    }
+  }
 }
 
 // The screen of the display now (see xwdPixels).
