@@ -30,23 +30,6 @@ using Clock = std::chrono::steady_clock;
 std::mutex running_mutex;
 std::set<pid_t> running_captures;  // guarded by running_mutex
 
-class RunningCapture {
- public:
-  explicit RunningCapture(pid_t pid) : pid_(pid) {
-    std::lock_guard hold(running_mutex);
-    running_captures.insert(pid_);
-  }
-  RunningCapture(const RunningCapture&) = delete;
-  RunningCapture& operator=(const RunningCapture&) = delete;
-  ~RunningCapture() {
-    std::lock_guard hold(running_mutex);
-    running_captures.erase(pid_);
-  }
-
- private:
-  pid_t pid_;
-};
-
 // Output beyond this is read and dropped, so a runaway child cannot exhaust memory.
 constexpr std::size_t kMaxCapturedBytes = 64u << 20;
 
@@ -119,6 +102,29 @@ class SpawnSetup {
  private:
   posix_spawnattr_t attributes_{};
   posix_spawn_file_actions_t actions_{};
+};
+
+// A captured child, started and listed in one step under the lock: the program's end, which ends
+// the listed ones under the same lock, never misses a child that has started.
+class RunningCapture {
+ public:
+  RunningCapture(SpawnSetup& setup, std::span<const std::string> argv) {
+    std::lock_guard hold(running_mutex);
+    pid_ = setup.spawn(argv, {});
+    if (pid_) running_captures.insert(*pid_);
+  }
+  RunningCapture(const RunningCapture&) = delete;
+  RunningCapture& operator=(const RunningCapture&) = delete;
+  ~RunningCapture() {
+    if (!pid_) return;
+    std::lock_guard hold(running_mutex);
+    running_captures.erase(*pid_);
+  }
+  // Listed until this object goes, after the child is collected, so its id is never another's.
+  const std::expected<pid_t, int>& pid() const { return pid_; }
+
+ private:
+  std::expected<pid_t, int> pid_;
 };
 
 struct Pipe {
@@ -267,7 +273,8 @@ std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::str
   setup.dup_to(input_pipe->read_end, 0);
   setup.dup_to(output_pipe->write_end, 1);
   setup.null_device(2, O_WRONLY);
-  const auto pid = setup.spawn(argv, {});
+  const RunningCapture running(setup, argv);
+  const auto& pid = running.pid();
   close_fd(input_pipe->read_end);
   close_fd(output_pipe->write_end);
   if (!pid) {
@@ -279,7 +286,6 @@ std::expected<CapturedRun, std::string> run_and_capture(std::span<const std::str
   if (input_pipe->write_end >= 0) ::fcntl(input_pipe->write_end, F_SETFL, O_NONBLOCK);
 
   const Clock::time_point deadline = Clock::now() + timeout;
-  const RunningCapture running(*pid);  // until it is collected, so its id is never another's
   CapturedRun run;
   const bool drained = exchange(input_pipe->write_end, input, output_pipe->read_end, run.output, deadline);
   close_fd(input_pipe->write_end);
