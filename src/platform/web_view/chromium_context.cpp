@@ -47,7 +47,10 @@ class ChromiumContext final : public WebContext {
   ChromiumContext(WebContextOptions options, bool desktop) : WebContext(options.user_data_dir), options_(std::move(options)), desktop_(desktop) {}
 
   ~ChromiumContext() override {
-    if (shared_) shared_->on_shown_changed = nullptr;
+    if (shared_) {
+      shared_->on_shown_changed = nullptr;
+      shared_->shown_whole = nullptr;
+    }
     hints_.reset();
     if (!shared_) return;
     shared_->client->stop_listening("");
@@ -93,7 +96,17 @@ class ChromiumContext final : public WebContext {
                                      if (report) report("the X server is gone");
                                      if (close) close();
                                    });
-      if (hints_) shared_->on_shown_changed = [this] { list_shown_windows(); };
+      if (hints_) {
+        shared_->on_shown_changed = [this] { list_shown_windows(); };
+        shared_->shown_whole = [hints = hints_.get()](long long window_id) { return hints->shown_whole(window_id); };
+        hints_->on_shown_whole([post = options_.post, shared = std::weak_ptr(shared_)](long long window_id) {
+          post([shared, window_id] {
+            const auto alive = shared.lock();
+            ChromiumView* waiting = alive ? alive->taking_over : nullptr;
+            if (waiting != nullptr && waiting->window_id() == window_id) waiting->take_over();
+          });
+        });
+      }
       return open_anchor(initial);
     }
     return prepare_spare_page(initial);

@@ -27,6 +27,8 @@ constexpr int restore_tries = 100;
 constexpr auto minimize_delay = std::chrono::milliseconds(250);
 // How often a view being built asks whether the browser is still at it.
 constexpr auto build_check_interval = std::chrono::milliseconds(500);
+// A window manager that never shows a window whole by our measure does not keep a switch waiting.
+constexpr auto take_over_patience = std::chrono::milliseconds(1000);
 
 Json color_json(Rgba color) {
   return Json{{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a / 255.0}};
@@ -127,6 +129,7 @@ ChromiumView::ChromiumView(std::shared_ptr<ChromiumViewShared> shared, WebViewOp
 
 ChromiumView::~ChromiumView() {
   std::erase(shared_->views, this);
+  if (shared_->taking_over == this) end_waiting_take_over(*shared_);
   if (shared_->on_shown_changed) shared_->on_shown_changed();
   if (!target_.session_id.empty()) shared_->client->stop_listening(target_.session_id);
   if (!target_.target_id.empty()) shared_->client->call("Target.closeTarget", {{"targetId", target_.target_id}}, "");
@@ -264,6 +267,12 @@ void ChromiumView::navigate(const std::string& url) {
 void ChromiumView::set_visible(bool visible) {
   if (stage_ == Stage::building) asked_visible_ = visible;
   if (keep_for_later([visible](ChromiumView& view) { view.set_visible(visible); }) || stage_ == Stage::failed) return;
+  if (shared_->taking_over == this) end_waiting_take_over(*shared_);
+  hide_waits_ = false;
+  if (!visible && visible_ && !under_ && shared_->taking_over != nullptr) {
+    hide_waits_ = true;
+    return;
+  }
   under_ = false;
   if (visible == visible_ && !visible) return;
   visible_ = visible;
@@ -276,6 +285,8 @@ void ChromiumView::set_visible(bool visible) {
 // window is minimized, and only bringing it to the front restores it (the browser refuses to move a
 // minimized window): the upper one is raised after it.
 bool ChromiumView::show_below(WebView& upper) {
+  if (shared_->taking_over == this) end_waiting_take_over(*shared_);
+  hide_waits_ = false;
   auto* chromium = dynamic_cast<ChromiumView*>(&upper);
   if (stage_ == Stage::building) {
     asked_visible_ = true;
@@ -309,13 +320,38 @@ void ChromiumView::set_bounds(PixelRect bounds) {
   else emulate_hidden_size();
 }
 
-// The view takes over: it leaves the lower layer, and comes to the front.
+// The view takes over: it leaves the lower layer, and comes to the front. A window the window manager
+// is still bringing back from the minimized state (openbox animates it: a title bar sweeping over
+// the window below, for a tenth of a second or more after the page painted unseen) waits in the
+// lower layer until the manager shows it whole, and the views hidden meanwhile stay on top until
+// then: raised at once, the animation showed over the outgoing page.
 void ChromiumView::focus() {
   if (keep_for_later([](ChromiumView& view) { view.focus(); })) return;
   if (!visible_ || stage_ == Stage::failed) return;
+  hide_waits_ = false;
+  if (under_ && shared_->shown_whole && !shared_->shown_whole(target_.window_id)) {
+    shared_->taking_over = this;
+    later(take_over_patience, [](ChromiumView& view) {
+      if (view.shared_->taking_over == &view) view.take_over();
+    });
+    return;
+  }
+  take_over();
+}
+
+void ChromiumView::take_over() {
+  if (shared_->taking_over == this) shared_->taking_over = nullptr;
   under_ = false;
   if (shared_->on_shown_changed) shared_->on_shown_changed();
   command("Page.bringToFront", Json::object());
+  end_waiting_take_over(*shared_);
+}
+
+void ChromiumView::end_waiting_take_over(ChromiumViewShared& shared) {
+  shared.taking_over = nullptr;
+  const std::vector<ChromiumView*> views = shared.views;
+  for (ChromiumView* view : views)
+    if (view->hide_waits_) view->set_visible(false);
 }
 
 void ChromiumView::evaluate(const std::string& script, JsonCallback on_result) {

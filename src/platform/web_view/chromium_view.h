@@ -37,6 +37,10 @@ struct ChromiumViewShared {
   bool window_manager = false;  // a window manager runs on the desktop: minimizing hides a window
   // On a desktop: a view was shown or hidden, so the windows the desktop may list changed.
   std::function<void()> on_shown_changed;
+  // On a desktop: whether the window manager shows the browser window whole (see take_over()).
+  std::function<bool(long long window_id)> shown_whole;
+  // The view focused while its window was not shown whole yet: it takes over once it is.
+  ChromiumView* taking_over = nullptr;
 };
 
 // A page target the context created and attached to.
@@ -91,6 +95,8 @@ class ChromiumView final : public WebView {
   // Shown below another view (a tab taking over once its page has painted), until it is focused,
   // shown or hidden again, or another view is shown below it.
   bool below() const { return under_; }
+  // Comes to the top, and the views hidden meanwhile go (see focus()).
+  void take_over();
 
  private:
   enum class Stage { building, ready, failed };
@@ -120,6 +126,8 @@ class ChromiumView final : public WebView {
   void restore_window(bool raise, int tries_left);
   void after_restore_request(std::uint64_t placement, int tries_left, bool placed = false);
   void later(std::chrono::milliseconds delay, std::function<void(ChromiumView&)> task);
+  // No view waits to take over any more: the views hidden meanwhile go now.
+  static void end_waiting_take_over(ChromiumViewShared& shared);
   void emulate_hidden_size();
   void read_window_frame();
 
@@ -133,6 +141,7 @@ class ChromiumView final : public WebView {
   std::optional<PageSize> emulated_size_;  // the page's size while the view is hidden
   bool minimized_ = false;  // hidden under a window manager: its window is minimized
   bool under_ = false;  // see below()
+  bool hide_waits_ = false;  // hidden while another view waits to take over: it stays until then
   // Moved away or minimized by the program: where its window stands then is no user's doing (on a
   // bare X server the browser reads a window parked off the screen as a normal one).
   bool parked_ = false;

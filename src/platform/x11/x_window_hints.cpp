@@ -203,6 +203,30 @@ void XWindowHints::learned(long long window_id, unsigned long x_window) {
   known_changed_.notify_all();
 }
 
+bool XWindowHints::shown_whole(long long window_id) {
+  std::lock_guard lock(mutex_);
+  return whole_.contains(window_id);
+}
+
+void XWindowHints::on_shown_whole(std::function<void(long long)> notice) {
+  std::lock_guard lock(mutex_);
+  on_shown_whole_ = std::move(notice);
+}
+
+void XWindowHints::whole_changed(long long window_id, bool whole) {
+  std::function<void(long long)> notice;
+  {
+    std::lock_guard lock(mutex_);
+    if (!whole) {
+      whole_.erase(window_id);
+      return;
+    }
+    whole_.insert(window_id);
+    notice = on_shown_whole_;
+  }
+  if (notice) notice(window_id);
+}
+
 void XWindowHints::wake() {
   const std::uint64_t one = 1;
   (void)!::write(connection_->wake, &one, sizeof one);
@@ -215,13 +239,14 @@ namespace {
 class BrowserWindows {
  public:
   BrowserWindows(const Xlib& x, Display* display, const Atoms& atoms, pid_t browser,
-                 std::function<void(long long, XWindow)> on_learned)
+                 std::function<void(long long, XWindow)> on_learned, std::function<void(long long, bool)> on_whole)
       : x_(x),
         display_(display),
         atoms_(atoms),
         browser_(browser),
         root_(DefaultRootWindow(display)),
-        on_learned_(std::move(on_learned)) {}
+        on_learned_(std::move(on_learned)),
+        on_whole_(std::move(on_whole)) {}
 
   // Every window of the process so far, and news of those to come.
   void watch_screen(const WantedHints& wanted) {
@@ -234,6 +259,9 @@ class BrowserWindows {
   }
 
   void on_event(const XEvent& event, const WantedHints& wanted) {
+    if (event.type == MapNotify || event.type == UnmapNotify || event.type == ConfigureNotify ||
+        event.type == ReparentNotify)
+      look_whole(event.xany.window);
     if (event.type == CreateNotify && event.xcreatewindow.parent == root_) {
       watch(event.xcreatewindow.window, wanted);
     } else if (event.type == DestroyNotify) {
@@ -267,7 +295,37 @@ class BrowserWindows {
   struct Applied {
     std::optional<bool> above;
     std::optional<long long> id;
+    bool whole = false;
+    XWindow frame = 0;  // the window's top-level ancestor when last looked at
   };
+
+  // A window of the browser, or the frame a window manager keeps one in, was shown, hidden, moved or
+  // sized: whether the windows concerned are shown whole now.
+  void look_whole(XWindow changed) {
+    for (auto& [window, applied] : applied_) {
+      if (!applied.id || (window != changed && applied.frame != changed)) continue;
+      const bool whole = shown_whole(window, applied);
+      if (whole == applied.whole) continue;
+      applied.whole = whole;
+      on_whole_(*applied.id, whole);
+    }
+  }
+
+  // Viewable, in a frame at least its size. A window manager that animates a window's way back from
+  // the minimized state grows the frame around it first, showing only part of it (under openbox a
+  // title bar sweeping over the window below), for a tenth of a second or more after mapping it.
+  bool shown_whole(XWindow window, Applied& applied) {
+    XWindowAttributes own{};
+    if (x_.get_window_attributes(display_, window, &own) == 0 || own.map_state != IsViewable) return false;
+    applied.frame = window;
+    for (auto parent = x_parent(x_, display_, window); parent && *parent != root_ && *parent != 0;
+         parent = x_parent(x_, display_, *parent))
+      applied.frame = *parent;
+    if (applied.frame == window) return true;
+    XWindowAttributes frame{};
+    return x_.get_window_attributes(display_, applied.frame, &frame) != 0 && frame.width >= own.width &&
+           frame.height >= own.height;
+  }
 
   void take_if_ours(XWindow window, const WantedHints& wanted) {
     if (applied_.contains(window) || !belongs(window)) return;
@@ -284,6 +342,7 @@ class BrowserWindows {
     if (!applied.id) return;
     apply_listing(window, applied, wanted);
     on_learned_(*applied.id, window);
+    look_whole(window);
   }
 
   // A tab switch shows the incoming window from under the outgoing one. Without a compositor the X
@@ -388,6 +447,7 @@ class BrowserWindows {
   pid_t browser_;
   XWindow root_;
   std::function<void(long long, XWindow)> on_learned_;
+  std::function<void(long long, bool)> on_whole_;
   std::map<XWindow, Applied> applied_;  // the browser's windows
 };
 
@@ -396,7 +456,8 @@ class BrowserWindows {
 void XWindowHints::run() {
   Connection& c = *connection_;
   BrowserWindows windows(c.x, c.display, c.atoms, browser_,
-                         [this](long long window_id, XWindow window) { learned(window_id, window); });
+                         [this](long long window_id, XWindow window) { learned(window_id, window); },
+                         [this](long long window_id, bool whole) { whole_changed(window_id, whole); });
   // The thread's own copy: taken when the owner says there is news, not at every event.
   const auto take_wanted = [this] {
     std::lock_guard lock(mutex_);

@@ -63,6 +63,10 @@ class XWindowHints {
   bool await_window(long long window_id, std::chrono::milliseconds timeout);
   // The X window of that browser window, once known.
   std::optional<unsigned long> x_window(long long window_id);
+  // Whether the window manager shows that browser window whole (see shown_whole in the source).
+  bool shown_whole(long long window_id);
+  // `notice` runs, on the thread, each time the window manager comes to show a window whole.
+  void on_shown_whole(std::function<void(long long window_id)> notice);
 
  private:
   struct Connection;
@@ -72,6 +76,7 @@ class XWindowHints {
   void run();
   void wake();
   void learned(long long window_id, unsigned long x_window);
+  void whole_changed(long long window_id, bool whole);
 
   std::unique_ptr<Connection> connection_;
   pid_t browser_;
@@ -79,6 +84,8 @@ class XWindowHints {
   WantedHints wanted_;  // guarded by mutex_
   std::map<long long, unsigned long> known_;  // browser window ids and their X windows; guarded by mutex_
   std::condition_variable known_changed_;
+  std::set<long long> whole_;  // guarded by mutex_
+  std::function<void(long long)> on_shown_whole_;  // guarded by mutex_
   std::atomic<bool> stopping_{false};
   // Shared with the thread, which may still tell it after this is gone.
   std::shared_ptr<std::atomic<ThreadEnd>> end_ = std::make_shared<std::atomic<ThreadEnd>>(ThreadEnd::running);

@@ -92,15 +92,36 @@ void on_display_lost(Display* display, std::function<void()> notice) {
   }
 }
 
-std::vector<::Window> x_children(const Xlib& x, Display* display, ::Window parent) {
-  ::Window root = 0, parent_of = 0;
+namespace {
+
+struct Tree {
+  ::Window parent = 0;
+  std::vector<::Window> children;
+};
+
+std::optional<Tree> tree_of(const Xlib& x, Display* display, ::Window window) {
+  ::Window root = 0;
   ::Window* list = nullptr;
   unsigned int count = 0;
-  std::vector<::Window> found;
-  if (x.query_tree(display, parent, &root, &parent_of, &list, &count) != 0 && list != nullptr)
-    found.assign(list, list + count);
+  Tree tree;
+  const bool read = x.query_tree(display, window, &root, &tree.parent, &list, &count) != 0;
+  if (read && list != nullptr) tree.children.assign(list, list + count);
   if (list != nullptr) x.free(list);
-  return found;
+  if (!read) return std::nullopt;
+  return tree;
+}
+
+}  // namespace
+
+std::vector<::Window> x_children(const Xlib& x, Display* display, ::Window parent) {
+  auto tree = tree_of(x, display, parent);
+  return tree ? std::move(tree->children) : std::vector<::Window>();
+}
+
+std::optional<::Window> x_parent(const Xlib& x, Display* display, ::Window window) {
+  const auto tree = tree_of(x, display, window);
+  if (!tree) return std::nullopt;
+  return tree->parent;
 }
 
 const Xlib* xlib() {

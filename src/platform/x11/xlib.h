@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quelto::platform {
@@ -40,6 +41,9 @@ const Xlib* xlib();
 
 // The child windows of a window, bottom first; empty when it has none or is gone.
 std::vector<::Window> x_children(const Xlib& x, Display* display, ::Window parent);
+
+// The parent of a window; nothing when it is gone.
+std::optional<::Window> x_parent(const Xlib& x, Display* display, ::Window window);
 
 // Sets what losing the X server on that connection does; an empty notice drops it (before the
 // connection is closed).
