@@ -71,6 +71,16 @@ export function programWindow(display) {
   return { x, y, width, height };
 }
 
+// The one window of the program on the screen, once the window a switch hid has gone (under a
+// window manager it is minimized a moment after the switch).
+export const soleProgramWindow = (display) => waitFor(() => {
+  try {
+    return programWindow(display);
+  } catch {
+    return null;
+  }
+}, { what: 'one window of the program on the screen', timeout: 5000 });
+
 // The program's standard error as lines, and waiting for a line that matches after a mark.
 export function programLog(app) {
   const lines = () => app.output.stderr.split('\n');
@@ -139,7 +149,7 @@ export async function calibrate(display, files, measure, { env = {} } = {}) {
     const isTab = (url) => url.startsWith(run.app.origin) && (new URL(url).searchParams.get('tab') ?? '1') === String(tab);
     const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => isTab(p.url())),
       { what: `the page of tab ${tab}` });
-    const window = programWindow(display);
+    const window = await soleProgramWindow(display);
     return { ...await measure(page, window), window };
   } catch (error) {
     error.message += `\n--- the calibration start's stderr ---\n${run.app.output.stderr.slice(-3000)}`;

@@ -12,7 +12,7 @@
 //   QUELTO_BINARY=build/src/quelto node bench/tab_switch_clicks.mjs [switches per size=20] [--openbox]
 import os from 'node:os';
 import { calibrate, loadAverage, msOfDay, onPrivateScreen, onScreen, programWindow, proseDocument, rectText, sleep, stampOf,
-  stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
+  soleProgramWindow, stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
 
 const withOpenbox = process.argv.includes('--openbox');
 const [switchesArgument] = process.argv.slice(2).filter((argument) => argument !== '--openbox');
@@ -34,6 +34,7 @@ await onPrivateScreen('quelto-click-bench-', async ({ work, display, eye, start 
     const now = programWindow(display);
     if (now.x !== place.x || now.y !== place.y) throw new Error(`the program's window is at ${rectText(now)}, not ${rectText(place)}`);
   };
+  await soleProgramWindow(display);
   samePlace();
   const itemAt = (tab) => {
     const item = onScreen(place, layout.items.find((each) => each.id === tab));
