@@ -156,7 +156,8 @@ describe('page scripts', () => {
     assert.equal(window.__mdUi.errorText('something else: 保存失败: x'), 'something else: 保存失败: x');
     // The extension store's install codes: the whole code, alone or before ": " and a detail.
     const codes = [['sha-mismatch', 'settingsPanel.extFailChecksum', {}], ['client: timed out', 'settingsPanel.extFailDownload', { msg: 'timed out' }],
-      ['bad-path: ../x', 'settingsPanel.extFailDamaged', { code: 'bad-path: ../x' }], ['mismatch', 'settingsPanel.extFailDamaged', { code: 'mismatch' }]];
+      ['bad-path: ../x', 'settingsPanel.extFailDamaged', { code: 'bad-path: ../x' }], ['mismatch', 'settingsPanel.extFailDamaged', { code: 'mismatch' }],
+      ['write-failed: disk full', 'settingsPanel.extFailWrite', { msg: 'disk full' }]];
     for (const [code, key, values] of codes) {
       const said = window.__mdUi.errorText(code);
       assert.deepEqual([said.key, { ...said.values }], [key, { msg: '', ...values }], code);

@@ -63,6 +63,9 @@
     [/^too-large(?:: (?<msg>.*))?$/s, 'settingsPanel.extFailTooLarge'],
     [/^(?:download-failed|client)(?:: (?<msg>.*))?$/s, 'settingsPanel.extFailDownload'],
     [/^(?:no-such-plugin|bad-id)(?:: (?<msg>.*))?$/s, 'settingsPanel.extFailNotListed'],
+    [/^no-version(?:: (?<msg>.*))?$/s, 'settingsPanel.extFailNoVersion'],
+    [/^bad-url(?:: (?<msg>.*))?$/s, 'settingsPanel.extFailBadUrl'],
+    [/^write-failed(?:: (?<msg>.*))?$/s, 'settingsPanel.extFailWrite'],
     [new RegExp('^(?<code>(?:' + DAMAGED + ')(?:: .*)?)$', 's'), 'settingsPanel.extFailDamaged'],
     // feedback
     [/^设备标识缺失$/, 'serverMsg.feedbackNoDevice'],
