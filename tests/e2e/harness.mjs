@@ -118,19 +118,21 @@ export async function launchBrowser({ args = [] } = {}) {
 }
 
 // A page of the tab as the host shows it: the access cookie set before the first navigation and
-// window.ipc in place before any page script, recording every message posted to it.
-export async function openTabPage(context, server, { theme, tab = server.tab } = {}) {
+// window.ipc in place before any page script, recording every message posted to it; `storage`:
+// local-storage entries the page finds from its start (the reader's stored choices).
+export async function openTabPage(context, server, { theme, tab = server.tab, storage = {} } = {}) {
   await context.addCookies([{
     name: 'quelto_token', value: server.token, domain: '127.0.0.1', path: '/', httpOnly: true, sameSite: 'Strict'
   }]);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.addInitScript(({ theme: wanted }) => {
+  await page.addInitScript(({ theme: wanted, storage: stored }) => {
     window.__ipcMessages = [];
     window.ipc = { postMessage: (text) => window.__ipcMessages.push(String(text)) };
     if (wanted) localStorage.setItem('quelto-theme', wanted);
-  }, { theme });
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  }, { theme, storage });
   await page.goto(`${server.origin}/?tab=${tab}`);
   return { page, errors };
 }

@@ -614,8 +614,14 @@ describe('reading tools', { concurrency: 1 }, () => {
 
 // Past 512 KiB the body comes in chunks whose layout the browser skips off screen; the tools
 // decorate a chunk only as it nears the viewport, so opening a large document never walks it whole.
-const LARGE_SECTION = (n) => `## Part ${n}\n\n| Key | Value |\n| --- | --- |\n| part | ${n} |\n\n${'Filler text for the chunked page. '.repeat(12)}\n\n`;
-const large = documentFixture('large.md', Array.from({ length: 1500 }, (_, n) => LARGE_SECTION(n)).join(''));
+// The page carries the start of the body and takes the rest in after, unit by unit; what the tools
+// make of each unit must add up to what they make of the whole. Every section repeats the heading
+// "Notes"; near the end a heading brings an id of its own that an early "Notes" would be given, and
+// the only first-level heading comes last.
+const LARGE_SECTION = (n) => `## Part ${n}\n\n| Key | Value |\n| --- | --- |\n| part | ${n} |\n\n${'Filler text for the chunked page. '.repeat(12)}\n\n`
+  + `### Notes\n\n同步 note ${n}.\n\n`;
+const LARGE_END = '<h2 id="notes-3">An id of its own</h2>\n\n# Appendix\n\nThe end.\n';
+const large = documentFixture('large.md', Array.from({ length: 1500 }, (_, n) => LARGE_SECTION(n)).join('') + LARGE_END);
 
 describe('a large document', () => {
   test('is decorated chunk by chunk as each comes into view', async () => {
@@ -641,6 +647,45 @@ describe('a large document', () => {
       assert.ok(last.folds > 0 && last.widths > 0, `the last chunk is decorated once in view: ${JSON.stringify(last)}`);
       assert.deepEqual(errors, []);
     } finally {
+      await page.close();
+    }
+  });
+
+  test('names headings, outlines and counts unit by unit as one pass over the whole body would', async () => {
+    const storage = { 'quelto-toc-visible': '1', 'quelto-toc-tab': 'toc', 'quelto-wordcount': '1' };
+    const { page, errors } = await openTabPage(large.browser.context, large.server, { storage });
+    try {
+      await page.addInitScript(() => {
+        window.__appendedTurns = 0;
+        window.addEventListener('md-content-updated', (event) => { if (event.appended) window.__appendedTurns++; });
+      });
+      await page.reload();
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      const turns = await page.evaluate(() => window.__appendedTurns);
+      assert.ok(turns >= 3, `the body came in several turns: ${turns}`);
+      const seen = () => page.evaluate(() => {
+        // The badge's count is settled once its pending update has run.
+        return new Promise((resolve) => setTimeout(resolve, 300)).then(() => ({
+          ids: [...document.querySelectorAll('h1, h2, h3')].filter((h) => !h.closest('[id^="__md_"]')).map((h) => h.id),
+          outline: [...document.querySelectorAll('.__md_toc_item')].map((item) =>
+            [item.textContent, item.getAttribute('data-level'), item.style.paddingLeft, item.getAttribute('href')].join(' ')),
+          count: document.getElementById('__md_wordcount').textContent
+        }));
+      });
+      const incremental = await seen();
+      assert.equal(incremental.outline.length, 1500 * 2 + 2);
+      assert.deepEqual(incremental.ids.slice(0, 4), ['part-0', 'notes', 'part-1', 'notes-1']);
+      // A whole new body: every tool takes the document in again, whole.
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent('md-content-updated', { detail: 'document' })));
+      const whole = await seen();
+      assert.deepEqual(incremental.ids, whole.ids);
+      assert.deepEqual(incremental.outline, whole.outline);
+      assert.equal(incremental.count, whole.count);
+      assert.equal(new Set(whole.ids).size, whole.ids.length, 'no two headings share a name');
+      assert.ok(whole.ids.includes('notes-3') && whole.outline.at(-1).startsWith('Appendix 1 12px'), whole.outline.at(-1));
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.evaluate(() => ['quelto-toc-visible', 'quelto-toc-tab', 'quelto-wordcount'].forEach((key) => localStorage.removeItem(key)));
       await page.close();
     }
   });

@@ -10,7 +10,8 @@
   var generation = window.__mdLaterBody;
   if (!anchor || typeof generation !== 'number') return;
 
-  // Time spent putting units in per turn; a unit once begun is always put in whole.
+  // Time a turn takes, putting units in and the listeners' work on them together; a unit once begun
+  // is always put in whole.
   var TURN_MS = 8;
   var P = 112;  // "p": the unit starts the next piece of the body
   var U = 117;  // "u": the unit goes on in the piece being filled
@@ -101,6 +102,8 @@
   }
   document.addEventListener('DOMContentLoaded', queueTurn);
 
+  // Each element is announced once: the blocks of a piece begun in this turn come with the piece.
+  var begunThisTurn = null;
   function putIn(unit, added) {
     var html = decoder.decode(unit.bytes);
     if (unit.starts || !piece) {
@@ -109,32 +112,47 @@
       anchor.parentNode.insertBefore(piece, anchor);
       piece.insertAdjacentHTML('beforeend', html);
       added.push(piece);
+      begunThisTurn = piece;
       return;
     }
     var last = piece.lastChild;
     piece.insertAdjacentHTML('beforeend', html);
+    if (piece === begunThisTurn) return;
     for (var node = last ? last.nextSibling : piece.firstChild; node; node = node.nextSibling) {
       if (node.nodeType === 1) added.push(node);
     }
   }
 
+  // The listeners' time for each millisecond of putting in, as the last turn that put anything in
+  // found it: the time for putting in is cut to leave them their share of the turn.
+  var listenersShare = 0;
+
   function takeTurn() {
     turnQueued = false;
     if (finished || !anchor.parentNode) return;
     var start = performance.now();
+    var putting = TURN_MS / (1 + listenersShare);
     var added = [];
     var unit = null;
+    begunThisTurn = null;
     try {
-      while (performance.now() - start < TURN_MS && (unit = nextUnit())) putIn(unit, added);
+      // A whole unit waiting is put in, however short the time left: a turn that put nothing would
+      // wait for bytes that have all come.
+      while ((unit = nextUnit())) {
+        putIn(unit, added);
+        if (performance.now() - start >= putting) break;
+      }
     } catch (error) {
       giveUp();
       return;
     }
     if (added.length) {
+      var put = performance.now();
       var event = new CustomEvent('md-content-updated', { detail: 'blocks' });
       event.blocks = added;
       event.appended = true;
       window.dispatchEvent(event);
+      listenersShare = (performance.now() - put) / Math.max(put - start, 0.1);
     }
     if (streamEnded && !unread) finish(true);
     else if (streamEnded && !unit) giveUp();  // the stream ended inside a unit

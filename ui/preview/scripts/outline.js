@@ -389,13 +389,18 @@
   var outlineNav = null;
   var outlineTop = 6;  // the highest level among the headings: it takes no indent
 
+  function levelOf(heading) { return Number(heading.tagName.charAt(1)); }
+  function indent(item, level) { item.style.paddingLeft = (12 + Math.max(0, level - outlineTop) * 14) + 'px'; }
+
+  function link(item, heading) { if (heading.id) item.href = '#' + encodeURIComponent(heading.id); }
+
   function addOutlineRows(found) {
     found.forEach(function (heading) {
-      var level = Number(heading.tagName.charAt(1));
+      var level = levelOf(heading);
       var item = el('a', '__md_toc_item', heading.textContent.trim());
       item.setAttribute('data-level', String(level));
-      item.style.paddingLeft = (12 + Math.max(0, level - outlineTop) * 14) + 'px';
-      if (heading.id) item.href = '#' + encodeURIComponent(heading.id);
+      indent(item, level);
+      link(item, heading);
       item.title = item.textContent;
       item.addEventListener('click', function (event) {
         event.preventDefault();
@@ -406,12 +411,16 @@
     });
   }
 
+  function topLevel(found, top) {
+    return found.reduce(function (level, heading) { return Math.min(level, levelOf(heading)); }, top);
+  }
+
   function outlineView() {
     var found = headings();
     outlineNav = el('nav', '__md_toc');
     outlineRows = [];
     if (!found.length) outlineNav.appendChild(el('div', '__md_lib_empty', t('toc.empty')));
-    outlineTop = found.reduce(function (level, heading) { return Math.min(level, Number(heading.tagName.charAt(1))); }, 6);
+    outlineTop = topLevel(found, 6);
     addOutlineRows(found);
     markReading();
     return outlineNav;
@@ -420,10 +429,17 @@
   // The later part of a large page adds its headings to the outline shown, after the others.
   function outlineAppended(event) {
     if (!isOpen() || shown !== 'toc' || !outlineNav || !window.__mdUi) return;
+    if (event.headingsRenamed) outlineRows.forEach(function (row) { link(row.item, row.heading); });
     var found = window.__mdUi.updated(event, HEADINGS).filter(outlined);
     if (!found.length) return;
     var empty = outlineNav.querySelector('.__md_lib_empty');
     if (empty) outlineNav.removeChild(empty);
+    // A higher level than any before takes the indent off the rows already shown, as it would have.
+    var top = topLevel(found, outlineTop);
+    if (top < outlineTop) {
+      outlineTop = top;
+      outlineRows.forEach(function (row) { indent(row.item, levelOf(row.heading)); });
+    }
     addOutlineRows(found);
   }
 

@@ -106,42 +106,71 @@
   }
 
   // Gives every heading of the document that has no id of its own the slug of its text; a slug
-  // already taken gets "-1", "-2", ... in document order. Blocks added after the last heading named
-  // (the later part of a large page) are named on from there.
+  // already taken gets "-1", "-2", ... in document order, the ids of their own taken first. Blocks
+  // added after the last heading named (the later part of a large page) are named on from there;
+  // should they bring an id of their own that an earlier heading was given as its slug, the named
+  // ones are named again from their kept texts, so the names are always those of one pass over the
+  // whole document. Then the update's event says so (`headingsRenamed`) to the listeners after this
+  // one. True when earlier headings were named again.
   var HEADINGS = 'h1, h2, h3, h4, h5, h6';
-  var taken = {};
+  var taken = Object.create(null);  // every name in use (ids of their own, slugs given): its repeats
+  var owned = [];                   // the ids of their own, in document order
+  var named = [];                   // { heading, base } of each heading given a slug, in document order
+  var given = Object.create(null);  // the slugs given
   function documentHeadings(found) {
     return Array.prototype.filter.call(found, function (heading) { return !heading.closest('[id^="__md_"]'); });
   }
+  function ownId(heading) { return heading.id && !heading.hasAttribute('data-md-slug'); }
 
   function nameHeadings() {
-    taken = {};
+    taken = Object.create(null);
+    owned = [];
+    named = [];
+    given = Object.create(null);
     nameMore(documentHeadings(document.querySelectorAll(HEADINGS)));
   }
 
+  function giveSlug(entry) {
+    var slug = entry.base;
+    while (Object.prototype.hasOwnProperty.call(taken, slug)) {
+      taken[entry.base] += 1;
+      slug = entry.base + '-' + taken[entry.base];
+    }
+    taken[slug] = 0;
+    given[slug] = true;
+    // Unchanged names are not written again: every write restyles, and a refresh renames them all.
+    if (entry.heading.id !== slug) entry.heading.id = slug;
+    if (!entry.heading.hasAttribute('data-md-slug')) entry.heading.setAttribute('data-md-slug', '');
+  }
+
   function nameMore(headings) {
+    var clash = false;
     headings.forEach(function (heading) {
-      if (heading.id && !heading.hasAttribute('data-md-slug')) taken[heading.id] = 0;
+      if (!ownId(heading)) return;
+      if (given[heading.id]) clash = true;
+      owned.push(heading.id);
+      taken[heading.id] = 0;
     });
+    if (clash) {
+      taken = Object.create(null);
+      given = Object.create(null);
+      owned.forEach(function (id) { taken[id] = 0; });
+      named.forEach(giveSlug);
+    }
+    var renamed = clash && named.length > 0;
     headings.forEach(function (heading) {
-      if (heading.id && !heading.hasAttribute('data-md-slug')) return;
-      var base = slugOf(headingText(heading));
-      if (!base) return;
-      var slug = base;
-      while (Object.prototype.hasOwnProperty.call(taken, slug)) {
-        taken[base] += 1;
-        slug = base + '-' + taken[base];
-      }
-      taken[slug] = 0;
-      // Unchanged names are not written again: every write restyles, and a refresh renames them all.
-      if (heading.id !== slug) heading.id = slug;
-      if (!heading.hasAttribute('data-md-slug')) heading.setAttribute('data-md-slug', '');
+      if (ownId(heading)) return;
+      var entry = { heading: heading, base: slugOf(headingText(heading)) };
+      if (!entry.base) return;
+      named.push(entry);
+      giveSlug(entry);
     });
+    return renamed;
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
   else nameHeadings();
   window.addEventListener('md-content-updated', function (event) {
-    if (event.appended && window.__mdUi) nameMore(documentHeadings(window.__mdUi.updated(event, HEADINGS)));
+    if (event.appended && window.__mdUi) event.headingsRenamed = nameMore(documentHeadings(window.__mdUi.updated(event, HEADINGS)));
     else if (!window.__mdUi || window.__mdUi.headingsUpdated(event)) nameHeadings();
   });
 

@@ -24,9 +24,19 @@
     try { return n.toLocaleString(window.__lang || undefined); } catch (e) { return String(n); }
   }
 
+  // The document's count, kept while the badge shows: counted whole once the body has changed, and
+  // for the later part of a large page only what came, which nothing runs across.
+  var total = 0;
+  var stale = true;
+  function countAppended(event) {
+    event.blocks.forEach(function (block) { total += countWords(ui.documentText(block).text); });
+  }
+
   function update() {
     if (!badge) return;
-    var all = countWords(ui.documentText().text);
+    if (stale) total = countWords(ui.documentText().text);
+    stale = false;
+    var all = total;
     var selection = document.getSelection();
     var anchor = selection && !selection.isCollapsed ? selection.anchorNode : null;
     var holder = anchor && (anchor.nodeType === 1 ? anchor : anchor.parentElement);
@@ -46,6 +56,7 @@
       badge.id = '__md_wordcount';
       badge.setAttribute('aria-live', 'polite');
       document.body.appendChild(badge);
+      stale = true;
       update();
     } else if (!on && badge) {
       badge.parentNode.removeChild(badge);
@@ -61,7 +72,12 @@
   };
 
   document.addEventListener('selectionchange', function () { if (badge) later(); });
-  window.addEventListener('md-content-updated', function () { if (badge) later(); });
+  window.addEventListener('md-content-updated', function (event) {
+    if (!badge) return;
+    if (event.appended && !stale) countAppended(event);
+    else stale = true;
+    later();
+  });
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', function () { show(enabled()); });
   else show(enabled());
 })();

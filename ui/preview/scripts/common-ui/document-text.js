@@ -13,9 +13,10 @@
   }
 
   // { text, nodes: [{ node, start }] }: the visible text nodes of the document (no chrome, scripts,
-  // styles or folded sections), with a line break between blocks so nothing runs across them.
-  function documentText() {
-    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
+  // styles or folded sections), with a line break between blocks so nothing runs across them; of
+  // one part of it when a root is given.
+  function documentText(root) {
+    var walker = document.createTreeWalker(root || document.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
       acceptNode: function (node) {
         if (node.nodeType === 3) return NodeFilter.FILTER_ACCEPT;
         if ((node.id && node.id.indexOf('__md_') === 0) || /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|BUTTON)$/.test(node.nodeName) ||
