@@ -76,11 +76,42 @@
     return found;
   }
 
+  // The elements matching the selector in a run of sibling blocks, in document order: one query of
+  // their parent (a piece of the body, never the body itself), cut by halves to the run.
+  function matchingRun(first, last, selector) {
+    var all = first.parentNode.querySelectorAll(selector);
+    // The first of `all` from `low` on for which `past` holds (it holds for all after it too).
+    function firstPast(low, past) {
+      for (var high = all.length; low < high;) {
+        var middle = (low + high) >> 1;
+        if (past(all[middle])) high = middle;
+        else low = middle + 1;
+      }
+      return low;
+    }
+    var from = firstPast(0, function (node) {
+      return !(first.compareDocumentPosition(node) & Node.DOCUMENT_POSITION_PRECEDING);
+    });
+    var to = firstPast(from, function (node) {
+      var place = last.compareDocumentPosition(node);
+      return (place & Node.DOCUMENT_POSITION_FOLLOWING) && !(place & Node.DOCUMENT_POSITION_CONTAINED_BY);
+    });
+    return Array.prototype.slice.call(all, from, to);
+  }
+
   // The elements matching the selector that an "md-content-updated" event brought (without an event,
-  // or for a whole new body, those of the whole document).
+  // or for a whole new body, those of the whole document). The later part of a large page brings
+  // hundreds of sibling blocks a turn: each run of them is searched at once.
   function updated(event, selector) {
     if (!event || !event.blocks) return matching(document, selector);
-    return event.blocks.reduce(function (found, block) { return found.concat(matching(block, selector)); }, []);
+    var blocks = event.blocks;
+    var found = [];
+    for (var start = 0, end; start < blocks.length; start = end) {
+      for (end = start + 1; end < blocks.length && blocks[end] === blocks[end - 1].nextElementSibling;) end++;
+      var run = end - start > 1 && blocks[start].parentNode !== document.body ? matchingRun(blocks[start], blocks[end - 1], selector) : matching(blocks[start], selector);
+      for (var i = 0; i < run.length; i++) found.push(run[i]);
+    }
+    return found;
   }
 
   var HEADINGS = 'h1, h2, h3, h4, h5, h6';
