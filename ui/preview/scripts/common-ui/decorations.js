@@ -5,13 +5,15 @@
   var ui = window.__mdUi;
 
   // A small page is decorated whole once parsed. A large one comes in chunks whose layout the
-  // browser skips while they are off screen: each chunk is decorated only as it nears the viewport,
-  // so loading never walks (or lays out) the whole document. (The preview frame's groups of blocks
-  // are laid out whole and so decorated whole.) A refreshed body starts over; every decorator leaves
-  // alone what it has already decorated.
+  // browser skips while they are off screen: each chunk is decorated as the browser first lays it out,
+  // near the viewport (it says so with "contentvisibilityautostatechange"), so loading never walks
+  // (or lays out) the whole document, and nothing is watched frame by frame for every chunk. (The
+  // preview frame's groups of blocks are laid out whole and so decorated whole.) A refreshed body
+  // starts over; every decorator leaves alone what it has already decorated.
+  var CHUNKS = '.md-chunk:not(.md-group)';
   var decorators = [];
   var decorated = [];
-  var chunkWatch = null;
+  var chunked = false;
   var decoratedChunks = new WeakSet();
 
   function decorateRoot(root) {
@@ -20,24 +22,30 @@
     decorators.forEach(function (decorator) { decorator(root); });
   }
 
+  // Whether the browser lays the chunk's content out now.
+  function laidOut(chunk) {
+    var first = chunk.firstElementChild;
+    return !!first && first.checkVisibility({ contentVisibilityAuto: true });
+  }
+
   function decorateDocument() {
-    if (chunkWatch) chunkWatch.disconnect();
     decorated = [];
-    var chunks = document.querySelectorAll('.md-chunk:not(.md-group)');
-    if (!chunks.length || typeof IntersectionObserver !== 'function') {
-      chunkWatch = null;
+    decoratedChunks = new WeakSet();
+    var chunks = document.querySelectorAll(CHUNKS);
+    chunked = chunks.length > 0;
+    if (!chunked) {
       decorateRoot(document);
       return;
     }
-    chunkWatch = new IntersectionObserver(function (entries, watch) {
-      entries.forEach(function (entry) {
-        if (!entry.isIntersecting) return;
-        watch.unobserve(entry.target);
-        decorateRoot(entry.target);
-      });
-    }, { rootMargin: '100% 0px' });
-    for (var i = 0; i < chunks.length; i++) chunkWatch.observe(chunks[i]);
+    // Chunks shown before the body changed say nothing new: they are decorated now.
+    for (var i = 0; i < chunks.length; i++) if (laidOut(chunks[i])) decorateRoot(chunks[i]);
   }
+
+  document.addEventListener('contentvisibilityautostatechange', function (event) {
+    var chunk = event.target;
+    if (!chunked || event.skipped || decoratedChunks.has(chunk) || !chunk.matches(CHUNKS)) return;
+    decorateRoot(chunk);
+  }, true);
 
   // decorator(root) decorates what lies inside root (the document, one chunk or one new block; use
   // `matching` to take in the root itself).
@@ -52,10 +60,9 @@
     if (!event.blocks) { decorateDocument(); return; }
     // The later part of a large page: new chunks wait for the viewport like those the page came
     // with; blocks added to a chunk are decorated with it, at once when it already was.
-    if (event.appended && chunkWatch) {
+    if (event.appended && chunked) {
       event.blocks.forEach(function (block) {
-        if (block.classList.contains('md-chunk')) chunkWatch.observe(block);
-        else if (decoratedChunks.has(block.parentNode)) decorators.forEach(function (decorator) { decorator(block); });
+        if (decoratedChunks.has(block.parentNode)) decorators.forEach(function (decorator) { decorator(block); });
       });
       return;
     }
