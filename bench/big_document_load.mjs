@@ -14,7 +14,9 @@
 // and a 1 MB stand-in of the big document under the same name. With --trace the program is started
 // with a debugging port and the browser traces itself (a session of the browser, attached to no page,
 // see browser_trace.mjs): the tasks of each page's main thread over 50 ms while the big document
-// loads are listed per page. The figures of a traced run carry the tracing's own cost.
+// loads are listed per page, and when the last later-body turn ended (the body whole, when the traced
+// span reaches that far: set BENCH_AFTER_READY_S). The figures of a traced run carry the tracing's
+// own cost.
 //   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace]
 // (BENCH_BIG_MB: another size; BENCH_AFTER_READY_S: clicks go on this long after ready, 2 s unless set;
 // BENCH_SHOTS: a folder for a picture of the screen at each end point not seen)
@@ -26,7 +28,7 @@ import { startXScreen } from '../tests/e2e/x_screen.mjs';
 import { captureScreen } from '../tests/e2e/xwd_png.mjs';
 import { calibrate, loadAverage, onScreen, programWindow, proseDocument, rectText, sleep, startEye, startOnScreen,
   stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
-import { longTasks, monotonicMicros, traceBrowser } from './browser_trace.mjs';
+import { lastCallEnd, longTasks, monotonicMicros, traceBrowser } from './browser_trace.mjs';
 
 const trace = process.argv.includes('--trace');
 const shots = process.env.BENCH_SHOTS;  // a folder for a picture of the screen at each end point not seen
@@ -111,7 +113,14 @@ async function measuredRun(kind, layout) {
       for (let i = 0; i < 10; i++) await clickFor(i % 2 ? READING : BIG, result.afterReady);
     }
     await secondStart.exited;
-    if (tracing) result.tasks = longTasks(await tracing.stop(), openedMicros, openedMicros + (result.ready + AFTER_READY_MS) * 1000);
+    if (tracing) {
+      const traced = await tracing.stop();
+      result.tasks = longTasks(traced, openedMicros, openedMicros + (result.ready + AFTER_READY_MS) * 1000);
+      const whole = lastCallEnd(traced, 'takeTurn');
+      result.bodyWhole = whole === null ? null : Math.round((whole - openedMicros) / 1000);
+      // A turn in the traced span's last second may not be the last one.
+      result.bodyWholeTraced = result.bodyWhole !== null && result.bodyWhole < result.ready + AFTER_READY_MS - 1000;
+    }
     return result;
   } finally {
     await run.stop();
@@ -141,6 +150,11 @@ try {
       console.log(`    then the big tab and back: ${summary(r.afterReady)}`);
     }
     console.log(`    clicks not answered on screen within ${SEEN_TIMEOUT_MS} ms (counted at that): ${r.missed}   goal: p95 under 100 ms`);
+    if (r.bodyWhole !== undefined) {
+      const whole = r.bodyWhole === null ? 'no later-body turn traced'
+        : `${r.bodyWholeTraced ? 'the big body whole' : 'the traced span ended first: not whole by'} ${(r.bodyWhole / 1000).toFixed(1)} s after the second start`;
+      console.log(`    the last later-body turn: ${whole}`);
+    }
     if (r.tasks) {
       for (const { label, count, longest, over } of r.tasks) {
         console.log(`    main-thread tasks over 50 ms in ${label}: ${count}, longest ${longest} ms${over.length ? ` (${over.join(', ')})` : ''}`);

@@ -110,3 +110,14 @@ export function longTasks(traceEvents, from, to) {
     over: tasks.sort((a, b) => b.dur - a.dur).slice(0, 12).sort((a, b) => a.ts - b.ts).map((t) => `${Math.round(t.dur / 1000)} ms at +${((t.ts - from) / 1e6).toFixed(1)} s [${spentOn(t)}]`)
   }));
 }
+
+// When the last call of a page function named `name` ended (monotonic microseconds), or null: with
+// the later body's `takeTurn`, when the last page took its body in whole.
+export function lastCallEnd(traceEvents, name) {
+  let end = null;
+  for (const event of traceEvents) {
+    if (event.ph !== 'X' || event.name !== 'FunctionCall' || event.args?.data?.functionName !== name) continue;
+    end = Math.max(end ?? 0, event.ts + event.dur);
+  }
+  return end;
+}
