@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t kFreshFor = 300;
-constexpr std::size_t kManifestLimit = 512 * 1024;
+constexpr std::size_t kToolsManifestLimit = 512 * 1024;
 
 // The last accepted remote text, never held across a request.
 struct ToolsCache {
@@ -39,7 +39,7 @@ std::optional<ToolsManifest> fresh_cached() {
 }
 
 std::optional<ToolsManifest> fetch_remote(const std::string& url) {
-  auto reply = quelto::http_get(url, {.total = 10s, .max_body = kManifestLimit});
+  auto reply = quelto::http_get(url, {.total = 10s, .max_body = kToolsManifestLimit});
   if (!reply) return std::nullopt;
   auto manifest = parse_tools_manifest(reply->body);
   if (!manifest) return std::nullopt;

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 constexpr std::uint64_t kCheckInterval = 24 * 60 * 60;
 // A manifest is a few hundred bytes; anything near this is not one.
-constexpr std::size_t kManifestLimit = 256 * 1024;
+constexpr std::size_t kUpdateManifestLimit = 256 * 1024;
 
 struct LatestRelease {
   std::string version;
@@ -61,7 +61,7 @@ std::expected<UpdateCheckResult, std::string> fetch_update_manifest(const Bastle
     return UpdateCheckResult{.current_version = params.version, .latest_version = params.version};
   }
   // The status is not looked at: an error page fails as a manifest that does not read.
-  auto reply = quelto::http_get(params.manifest_url, {.total = 10s, .max_body = kManifestLimit, .success_only = false});
+  auto reply = quelto::http_get(params.manifest_url, {.total = 10s, .max_body = kUpdateManifestLimit, .success_only = false});
   if (!reply) return std::unexpected(failure_text(reply.error()));
   auto release = quelto::json::decode_document<LatestRelease>(reply->body);
   if (!release) return std::unexpected("响应解析失败: " + release.error().text());

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "app_icon/little_endian.h"
+
 namespace quelto {
 namespace {
 
@@ -16,12 +18,6 @@ constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
 enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
-
-std::uint32_t read_le(std::string_view bytes, std::size_t at, std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  return value;
-}
 
 // One channel of a packed pixel: where its bits lie and how to stretch them to 8 bits.
 struct Channel {

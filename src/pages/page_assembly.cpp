@@ -13,8 +13,6 @@ namespace quelto {
 
 namespace {
 
-using enum PageScript;
-
 void append_editor_values(std::string& head) {
   append_value_script(head, {"window.__mdEditorJsUrl='/_editorjs/editor.js';window.__mdEditorJsVersion='",
                              kAppVersion, "';"});
@@ -33,6 +31,7 @@ std::string shared_head_block(std::string_view ui_settings) {
 
 // The eager page of a file carries everything.
 std::string inline_head_block(std::string_view ui_settings) {
+  using enum PageScript;
   std::string head;
   append_value_script(head, {"window.__mdUiSettings=", json_for_script(ui_settings), ";\r\n", page_script(storage_seed),
                              "\r\n", page_script(shortcut_seed), "\r\n", page_script(shortcut_preset)});
@@ -46,10 +45,12 @@ std::string inline_head_block(std::string_view ui_settings) {
 }
 
 void append_blocks(std::string& out, const std::vector<PageScript>& scripts) {
+  using enum PageScript;
   for (const PageScript script : scripts) out += script == common_ui ? common_ui_script_block() : cached_script_block(script);
 }
 
 SharedAsset loader_asset(PageScript loader) {
+  using enum PageScript;
   switch (loader) {
     case mermaid_loader: return SharedAsset::mermaid_loader;
     case katex_loader: return SharedAsset::katex_loader;
@@ -60,6 +61,7 @@ SharedAsset loader_asset(PageScript loader) {
 // The live-reload script (when the page follows its events) and the script list, around the engine
 // loaders that the content asks for.
 std::string body_end_block(std::string_view html, const PageOptions& options) {
+  using enum PageScript;
   std::uint32_t features = ~std::uint32_t{0};
   if (options.lazy) features = options.features ? *options.features : content_features(html);
   const std::vector<PageScript> loaders = engine_loaders(features);
@@ -82,6 +84,7 @@ std::string body_end_block(std::string_view html, const PageOptions& options) {
 }  // namespace
 
 PageInserts page_inserts(std::string_view html, const PageShape& shape, const PageOptions& options) {
+  using enum PageScript;
   const bool shared = options.lazy && options.live_reload;
   PageInserts inserts;
   inserts.head_end = shared ? shared_head_block(options.ui_settings) : inline_head_block(options.ui_settings);

@@ -4,9 +4,8 @@
 
 namespace quelto {
 
-using enum PageScript;
-
 TailScripts tail_scripts(const PageOptions& options) {
+  using enum PageScript;
   const bool tab_page = options.lazy && options.not_edit_preview;
   TailScripts lists;
   auto& before = lists.before_engines;
@@ -35,6 +34,7 @@ TailScripts tail_scripts(const PageOptions& options) {
 }
 
 std::vector<PageScript> engine_loaders(std::uint32_t features) {
+  using enum PageScript;
   std::vector<PageScript> loaders;
   if (features & kHasMermaid) loaders.push_back(mermaid_loader);
   if (features & kHasMath) loaders.push_back(katex_loader);

@@ -71,8 +71,6 @@ std::optional<Query> parse_query(std::span<const std::string> arguments) {
   return query;
 }
 
-std::string_view type_name(RegistryType type) { return type == RegistryType::text ? "REG_SZ" : "REG_DWORD"; }
-
 std::string shown_data(const RegistryValue& value) {
   std::uint64_t number = 0;
   const char* end = value.data.data() + value.data.size();
@@ -88,14 +86,14 @@ CapturedRun reg_query(std::span<const std::string> arguments) {
   if (!query) return failed;
   const auto value = read_value(query->key.root->root, query->key.path, query->value_name);
   if (!value) return failed;
-  if (query->type && !ascii_iequals(*query->type, type_name(value->type))) return failed;
+  if (query->type && !ascii_iequals(*query->type, registry_type_name(value->type))) return failed;
   const std::string key_line = query->key.path.empty()
                                    ? std::string(query->key.root->long_name)
                                    : fmt::format("{}\\{}", query->key.root->long_name, query->key.path);
   const std::string shown_name = query->value_name.empty() ? "(Default)" : query->value_name;
   return CapturedRun{
       .exit_code = 0,
-      .output = fmt::format("\r\n{}\r\n    {}    {}    {}\r\n\r\n", key_line, shown_name, type_name(value->type),
+      .output = fmt::format("\r\n{}\r\n    {}    {}    {}\r\n\r\n", key_line, shown_name, registry_type_name(value->type),
                             shown_data(*value))};
 }
 

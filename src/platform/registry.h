@@ -35,7 +35,12 @@ struct RegistryError {
   bool operator==(const RegistryError&) const = default;
 };
 
-enum class RegistryType { text, number };  // REG_SZ, REG_DWORD
+enum class RegistryType { text, number };
+
+// The type's name in a hive file and in reg.exe's output.
+constexpr std::string_view registry_type_name(RegistryType type) {
+  return type == RegistryType::number ? "REG_DWORD" : "REG_SZ";
+}
 
 struct RegistryValue {
   RegistryType type = RegistryType::text;

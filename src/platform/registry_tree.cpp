@@ -7,19 +7,9 @@
 namespace quelto::platform {
 namespace {
 
-constexpr std::string_view type_name(RegistryType type) {
-  switch (type) {
-    case RegistryType::text:
-      return "REG_SZ";
-    case RegistryType::number:
-      return "REG_DWORD";
-  }
-  return "REG_SZ";
-}
-
 std::optional<RegistryType> type_from_name(std::string_view name) {
   for (const RegistryType type : {RegistryType::text, RegistryType::number}) {
-    if (type_name(type) == name) return type;
+    if (registry_type_name(type) == name) return type;
   }
   return std::nullopt;
 }
@@ -113,7 +103,7 @@ bool erase_subkey(RegistryKeyNode& parent, std::string_view name) {
 nlohmann::ordered_json hive_to_json(const RegistryKeyNode& root) {
   nlohmann::ordered_json values = nlohmann::ordered_json::array();
   for (const auto& [name, value] : root.values) {
-    values.push_back({{"name", name}, {"type", type_name(value.type)}, {"data", value.data}});
+    values.push_back({{"name", name}, {"type", registry_type_name(value.type)}, {"data", value.data}});
   }
   nlohmann::ordered_json keys = nlohmann::ordered_json::array();
   for (const RegistryKeyNode& sub : root.subkeys) keys.push_back(hive_to_json(sub));

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-
+#include "renderer/source_lines.h"
 #include "strings/append.h"
 #include "strings/ascii.h"
 #include "strings/unicode_space.h"
@@ -10,8 +10,6 @@
 namespace quelto {
 namespace {
 
-constexpr std::string_view kMarkerOpen = "<!--__QUELTO_SL:";
-constexpr std::string_view kMarkerClose = "__-->";
 constexpr std::ptrdiff_t kLongestCharacter = 4;  // bytes of UTF-8
 
 struct MarkedTag {
@@ -31,18 +29,19 @@ enum class MarkerMatch {
 // be cut there, waits for the bytes that follow.
 MarkerMatch match_marker(std::string_view html, std::size_t at, bool more_follows, MarkedTag& found) {
   const char* const end = html.data() + html.size();
-  const char* const digits = html.data() + at + kMarkerOpen.size();
+  const char* const digits = html.data() + at + kSourceLineMarkerOpen.size();
   const char* p = digits;
   while (p < end && is_ascii_digit(*p)) ++p;
   const auto left = static_cast<std::size_t>(end - p);
-  if (more_follows && left < kMarkerClose.size() && memcmp(p, kMarkerClose.data(), left) == 0) {
+  if (more_follows && left < kSourceLineMarkerClose.size() && memcmp(p, kSourceLineMarkerClose.data(), left) == 0) {
     return MarkerMatch::pending;
   }
-  if (p == digits || left < kMarkerClose.size() || memcmp(p, kMarkerClose.data(), kMarkerClose.size()) != 0) {
+  if (p == digits || left < kSourceLineMarkerClose.size() ||
+      memcmp(p, kSourceLineMarkerClose.data(), kSourceLineMarkerClose.size()) != 0) {
     return MarkerMatch::none;
   }
   const std::string_view line(digits, p - digits);
-  p += kMarkerClose.size();
+  p += kSourceLineMarkerClose.size();
   while (p < end && *p != '<') {
     const std::size_t space = leading_space_length(std::string_view(p, end - p));
     if (space == 0) {
@@ -64,7 +63,7 @@ MarkerMatch match_marker(std::string_view html, std::size_t at, bool more_follow
 // its "_" are few.
 std::size_t find_marker(std::string_view html, std::size_t from) {
   constexpr std::string_view kCommentOpen = "<!--";
-  constexpr std::string_view kAfterCommentOpen = kMarkerOpen.substr(kCommentOpen.size());
+  constexpr std::string_view kAfterCommentOpen = kSourceLineMarkerOpen.substr(kCommentOpen.size());
   for (std::size_t at = html.find(kAfterCommentOpen, from + kCommentOpen.size()); at != std::string_view::npos;
        at = html.find(kAfterCommentOpen, at + 1)) {
     if (html.substr(at - kCommentOpen.size(), kCommentOpen.size()) == kCommentOpen) return at - kCommentOpen.size();
@@ -96,7 +95,7 @@ std::size_t append_attributed(std::string_view input, bool more_follows, std::st
     copied = match.end;
     at = find_marker(input, copied);
   }
-  if (more_follows && taken == input.size()) taken = cut_needle_start(input, copied, kMarkerOpen);
+  if (more_follows && taken == input.size()) taken = cut_needle_start(input, copied, kSourceLineMarkerOpen);
   out.append(input.substr(copied, taken - copied));
   return taken;
 }

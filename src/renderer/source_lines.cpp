@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kNone = std::string_view::npos;
-constexpr std::string_view kMarkerOpen = "<!--__QUELTO_SL:";
-constexpr std::string_view kMarkerClose = "__-->\n";
 
 // "^#{1,6}\s+"
 bool is_heading(std::string_view t) {
@@ -246,9 +244,10 @@ class MarkerWriter {
     copy_to(offset_of(line_));
     char number[24];
     char* const end = std::to_chars(number, number + sizeof number, line_base_ + 1 + i).ptr;
-    out_.append(kMarkerOpen);
+    out_.append(kSourceLineMarkerOpen);
     out_.append(number, static_cast<std::size_t>(end - number));
-    out_.append(kMarkerClose);
+    out_.append(kSourceLineMarkerClose);
+    out_.push_back('\n');
   }
 
   std::string_view text_;
@@ -310,12 +309,11 @@ std::vector<std::uint64_t> block_start_lines(std::string_view text) {
   std::vector<std::uint64_t> starts;
   SourceLines lines(marked);
   while (const std::optional<std::string_view> line = lines.next()) {
-    if (!line->starts_with(kMarkerOpen)) continue;
-    const std::string_view digits = line->substr(kMarkerOpen.size());
+    if (!line->starts_with(kSourceLineMarkerOpen)) continue;
+    const std::string_view digits = line->substr(kSourceLineMarkerOpen.size());
     std::uint64_t number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    const std::string_view close = kMarkerClose.substr(0, kMarkerClose.size() - 1);  // without its line feed
-    if (error == std::errc() && std::string_view(end, digits.data() + digits.size()) == close)
+    if (error == std::errc() && std::string_view(end, digits.data() + digits.size()) == kSourceLineMarkerClose)
       starts.push_back(number);
   }
   return starts;

@@ -13,6 +13,10 @@
 
 namespace quelto {
 
+// The two ends of a marker, around its line number.
+inline constexpr std::string_view kSourceLineMarkerOpen = "<!--__QUELTO_SL:";
+inline constexpr std::string_view kSourceLineMarkerClose = "__-->";
+
 // Facts about the Markdown that spare the HTML passes searches that cannot find anything.
 struct TextFacts {
   // Without a "<" the engine's HTML holds only its own tags: it escapes every "<" of text and of

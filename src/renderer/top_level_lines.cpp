@@ -9,7 +9,7 @@
 namespace quelto {
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
+constexpr std::size_t kNotFound = std::string_view::npos;
 
 enum class ElementKind { normal, void_element, raw_text };
 
@@ -36,12 +36,12 @@ ElementKind element_kind(std::string_view name) {
   return ElementKind::normal;
 }
 
-// Offset of the "</name" that ends a raw-text element, letter case ignored; kNone when missing.
+// Offset of the "</name" that ends a raw-text element, letter case ignored; kNotFound when missing.
 std::size_t find_end_tag(std::string_view body, std::string_view name, std::size_t from) {
-  for (std::size_t at = body.find("</", from); at != kNone; at = body.find("</", at + 2)) {
+  for (std::size_t at = body.find("</", from); at != kNotFound; at = body.find("</", at + 2)) {
     if (ascii_iequals(body.substr(at + 2, name.size()), name)) return at;
   }
-  return kNone;
+  return kNotFound;
 }
 
 // Offset just past the tag name that starts at `at`.
@@ -60,13 +60,13 @@ bool spells_name_at(std::string_view body, std::size_t at, std::string_view name
          (end >= body.size() || !is_tag_name_byte(body[end]));
 }
 
-// Offset just past the end tag that closes the element `name` whose contents start at `from`; kNone
+// Offset just past the end tag that closes the element `name` whose contents start at `from`; kNotFound
 // when it is never closed. For a body of the engine's own tags: they are balanced and no "<" stands
 // in text or attribute values, so each "<" starts a tag or a comment and only names need reading.
 // Elements of the same name nest (a component may take any name); all others are passed over.
 std::size_t after_balanced_element(std::string_view body, std::string_view name, std::size_t from) {
   std::size_t depth = 1;
-  for (std::size_t lt = find_any<'<'>(body, from); lt != kNone; lt = find_any<'<'>(body, lt + 1)) {
+  for (std::size_t lt = find_any<'<'>(body, from); lt != kNotFound; lt = find_any<'<'>(body, lt + 1)) {
     const bool end_tag = body.substr(lt + 1, 1) == "/";
     const std::size_t name_start = lt + 1 + (end_tag ? 1 : 0);
     if (!spells_name_at(body, name_start, name)) continue;
@@ -74,21 +74,21 @@ std::size_t after_balanced_element(std::string_view body, std::string_view name,
       ++depth;
     } else if (--depth == 0) {
       const std::size_t end = body.find('>', name_start + name.size());
-      return end == kNone ? kNone : end + 1;
+      return end == kNotFound ? kNotFound : end + 1;
     }
   }
-  return kNone;
+  return kNotFound;
 }
 
 // Where the search for the next "<" resumes after the one at `lt`: past its comment or tag, or, in a
-// raw-text element, at its end tag; kNone when the rest of the body cannot be read.
+// raw-text element, at its end tag; kNotFound when the rest of the body cannot be read.
 std::size_t after_markup(std::string_view body, BodyMarkup markup, OpenElements& open, std::size_t lt) {
   if (is_letter_at(body, lt + 1)) {
     const std::size_t name_end = tag_name_end(body, lt + 2);
     // The engine escapes ">" in attribute values: its tags end at their first ">".
     const std::size_t end =
         markup == BodyMarkup::engine_only ? body.find('>', name_end) : find_tag_close(body, name_end);
-    if (end == kNone) return kNone;
+    if (end == kNotFound) return kNotFound;
     const std::string_view name = body.substr(lt + 1, name_end - lt - 1);
     const ElementKind kind = element_kind(name);
     if (body[end - 1] == '/' || kind == ElementKind::void_element) return end + 1;
@@ -104,11 +104,11 @@ std::size_t after_markup(std::string_view body, BodyMarkup markup, OpenElements&
     const std::size_t name_end = tag_name_end(body, lt + 3);
     open.close(body.substr(lt + 2, name_end - lt - 2));
     const std::size_t end = find_tag_close(body, name_end);
-    return end == kNone ? kNone : end + 1;
+    return end == kNotFound ? kNotFound : end + 1;
   }
   if (body.substr(lt, 4) == "<!--") {
     const std::size_t end = find_text(body, "-->", lt + 4);
-    return end == kNone ? kNone : end + 3;
+    return end == kNotFound ? kNotFound : end + 3;
   }
   return lt + 1;  // a literal "<"
 }
@@ -120,10 +120,10 @@ void for_each_top_level_line_start(std::string_view body, const std::function<bo
   OpenElements open;
   for (std::size_t at = 0; at < body.size();) {
     const std::size_t lt = body.find('<', at);
-    if (lt == kNone) return;
+    if (lt == kNotFound) return;
     if (open.empty() && lt > 0 && body[lt - 1] == '\n' && !on_cut(lt)) return;
     at = after_markup(body, markup, open, lt);
-    if (at == kNone) return;
+    if (at == kNotFound) return;
   }
 }
 

@@ -39,6 +39,9 @@ std::string path_text(const std::filesystem::path& path);
 // has no more than that.
 std::string_view first_characters(std::string_view utf8, std::size_t count);
 
+// U+FFFD, which stands in for what cannot be decoded.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 // Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at most U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
 

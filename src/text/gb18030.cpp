@@ -10,8 +10,6 @@
 namespace quelto {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 bool in_range(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
 bool is_lead(unsigned char byte) { return in_range(byte, 0x81, 0xFE); }
 bool is_digit(unsigned char byte) { return in_range(byte, 0x30, 0x39); }
@@ -60,7 +58,7 @@ std::string decode_gb18030(std::string_view bytes) {
     }
     // 0xFF, and a lead cut off by the end of the input, are one error each.
     if (!is_lead(first) || i + 1 == n) {
-      append_utf8(out, kReplacement);
+      append_utf8(out, kReplacementCharacter);
       ++i;
       continue;
     }
@@ -69,21 +67,21 @@ std::string decode_gb18030(std::string_view bytes) {
       // Input that ends inside a four-byte sequence is one error for all its bytes; any other break
       // spends only the lead, and the bytes after it are read again.
       if (i + 2 == n) {
-        append_utf8(out, kReplacement);
+        append_utf8(out, kReplacementCharacter);
         break;
       }
       const unsigned char third = at(i + 2);
       if (is_lead(third) && i + 3 == n) {
-        append_utf8(out, kReplacement);
+        append_utf8(out, kReplacementCharacter);
         break;
       }
       if (!is_lead(third) || !is_digit(at(i + 3))) {
-        append_utf8(out, kReplacement);
+        append_utf8(out, kReplacementCharacter);
         ++i;
         continue;
       }
       const auto code_point = four_byte_code_point(four_byte_pointer(first, second, third, at(i + 3)));
-      append_utf8(out, code_point.value_or(kReplacement));
+      append_utf8(out, code_point.value_or(kReplacementCharacter));
       i += 4;
       continue;
     }
@@ -93,7 +91,7 @@ std::string decode_gb18030(std::string_view bytes) {
       continue;
     }
     // An ASCII trail is read again as itself; any other trail is spent with the lead.
-    append_utf8(out, kReplacement);
+    append_utf8(out, kReplacementCharacter);
     i += second < 0x80 ? 1 : 2;
   }
   return out;

@@ -5,8 +5,6 @@
 namespace quelto {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 bool is_lead_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_trail_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -24,13 +22,13 @@ std::string decode_utf16(std::string_view bytes, ByteOrder order) {
   while (i + 1 < bytes.size()) {
     const char32_t unit = unit_at(i);
     if (!is_lead_surrogate(unit)) {
-      append_utf8(out, is_trail_surrogate(unit) ? kReplacement : unit);
+      append_utf8(out, is_trail_surrogate(unit) ? kReplacementCharacter : unit);
       i += 2;
       continue;
     }
     if (i + 3 >= bytes.size()) {
       // The input ends after the lead surrogate, perhaps with half a code unit: one error.
-      append_utf8(out, kReplacement);
+      append_utf8(out, kReplacementCharacter);
       return out;
     }
     const char32_t next = unit_at(i + 2);
@@ -38,11 +36,11 @@ std::string decode_utf16(std::string_view bytes, ByteOrder order) {
       append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
       i += 4;
     } else {
-      append_utf8(out, kReplacement);
+      append_utf8(out, kReplacementCharacter);
       i += 2;
     }
   }
-  if (i < bytes.size()) append_utf8(out, kReplacement);
+  if (i < bytes.size()) append_utf8(out, kReplacementCharacter);
   return out;
 }
 
