@@ -25,7 +25,7 @@ TEST(VersionCompare, ReadsTripletsAsTheCheckDoes) {
   EXPECT_EQ(parse_version_triplet("2.0.31b"), (VersionTriplet{2, 0, 0}));
 }
 
-struct Site {
+struct UpdateSite {
   std::shared_ptr<testing::MemoryState> memory = std::make_shared<testing::MemoryState>();
   testing::TempDir dir;
 };
@@ -34,7 +34,7 @@ TEST(UpdateCheck, OffersTheEditionVersionWithTheInstallerBuiltByTheHost) {
   const std::string manifest =
       R"({"version":"2.0.40","pro_version":"2.0.41","changelog":"fixes","sha256":"aa","sha256_pro":"bb","extra":1})";
   testing::StandInServer server({{"/api/latest.json", http_response(200, "application/json", manifest)}});
-  Site site;
+  UpdateSite site;
   const auto params = testing::test_params(server.url(""), site.dir.path(), site.memory);
   const nlohmann::json answer = bastle::check_update(params);
   EXPECT_EQ(answer.dump(),
@@ -55,7 +55,7 @@ TEST(UpdateCheck, OffersTheEditionVersionWithTheInstallerBuiltByTheHost) {
 TEST(UpdateCheck, EmptyEditionVersionOffersTheStandardOneWithoutFallingBackToItsDigest) {
   testing::StandInServer server(
       {{"/api/latest.json", http_response(200, "application/json", R"({"version":"2.0.32","sha256":"aa"})")}});
-  Site site;
+  UpdateSite site;
   const auto result = bastle::fetch_update_manifest(testing::test_params(server.url(""), site.dir.path(), site.memory));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->latest_version, "2.0.32");
@@ -75,13 +75,13 @@ TEST(UpdateCheck, FailuresCarryTheirTextsAndStoreNothing) {
   };
   for (const Case& c : cases) {
     testing::StandInServer server({{"/api/latest.json", c.answer}});
-    Site site;
+    UpdateSite site;
     const nlohmann::json answer = bastle::check_update(testing::test_params(server.url(""), site.dir.path(), site.memory));
     EXPECT_FALSE(answer["has_update"].get<bool>());
     EXPECT_TRUE(answer["error"].get<std::string>().starts_with(c.prefix)) << answer["error"];
     EXPECT_EQ(site.memory->updates, 0);
   }
-  Site site;
+  UpdateSite site;
   const nlohmann::json offline = bastle::check_update(testing::test_params("http://127.0.0.1:1", site.dir.path(), site.memory));
   EXPECT_TRUE(offline["error"].get<std::string>().starts_with("请求失败: ")) << offline;
 }
@@ -89,7 +89,7 @@ TEST(UpdateCheck, FailuresCarryTheirTextsAndStoreNothing) {
 TEST(UpdateCheck, StartupTaskSkipsWithin24HoursAndAfterTheClockWentBack) {
   testing::StandInServer server(
       {{"/api/latest.json", http_response(200, "application/json", R"({"version":"2.0.31"})")}});
-  Site site;
+  UpdateSite site;
   const auto params = testing::test_params(server.url(""), site.dir.path(), site.memory);
   for (const std::uint64_t last : {bastle::unix_now_secs() - 23 * 3600, bastle::unix_now_secs() + 3600}) {
     site.memory->state.last_update_check_ts = last;
@@ -106,7 +106,7 @@ TEST(UpdateCheck, StartupTaskSkipsWithin24HoursAndAfterTheClockWentBack) {
 }
 
 TEST(UpdateCheck, StoreEditionAsksNothingAndStampsTheCheck) {
-  Site site;
+  UpdateSite site;
   auto params = testing::test_params("http://127.0.0.1:1", site.dir.path(), site.memory);
   params.is_store_fn = [] { return true; };
   site.memory->state.update_available_version = "2.0.40";

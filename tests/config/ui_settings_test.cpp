@@ -5,7 +5,7 @@
 namespace quelto {
 namespace {
 
-std::string written(const UiSettings& settings) { return json::to_json_compact(settings).value(); }
+std::string written(const UiSettings& settings) { return quelto::json::to_json_compact(settings).value(); }
 
 UiSettings read(std::string_view text) {
   auto settings = deserialize_ui_settings(text);

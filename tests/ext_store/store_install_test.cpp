@@ -23,7 +23,7 @@ using testing::raw_answer;
 using testing::store_bundle;
 using testing::store_version;
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMebibyte = 1024 * 1024;
 
 class StoreInstall : public ::testing::Test {
  protected:
@@ -125,7 +125,7 @@ TEST_F(StoreInstall, RefusesWhatTheStoreGetsWrongWithItsText) {
   without_id.erase("id");
   json no_manifest = good;
   no_manifest.erase("files");
-  const std::string big_file(2 * kMiB + 1, 'x');
+  const std::string big_file(2 * kMebibyte + 1, 'x');
   const std::pair<json, std::string> cases[] = {
       {without_id, "mismatch: bundle=@1.0 index=a@1.0"},
       {bundle_with("version", "1.1"), "mismatch: bundle=a@1.1 index=a@1.0"},
@@ -162,11 +162,11 @@ TEST_F(StoreInstall, RefusesDownloadsByStatusLengthAndDigest) {
   EXPECT_TRUE(refused(raw_answer(404, body), version).starts_with("download-failed: HTTP status 404"));
   EXPECT_TRUE(refused({.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 9999\r\n\r\n{"}, version).starts_with("download-failed: "));
   EXPECT_EQ(refused({.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 5242881\r\n\r\n"}, version), "too-large");
-  EXPECT_EQ(refused({.bytes = "HTTP/1.1 200 OK\r\n\r\n", .filler_bytes = 6 * kMiB}, version), "too-large");
+  EXPECT_EQ(refused({.bytes = "HTTP/1.1 200 OK\r\n\r\n", .filler_bytes = 6 * kMebibyte}, version), "too-large");
   EXPECT_EQ(refused(raw_answer(200, body + " "), version), "sha-mismatch");
 
   json announced = version;
-  announced["size"] = 5 * kMiB + 1;
+  announced["size"] = 5 * kMebibyte + 1;
   EXPECT_EQ(refused(raw_answer(200, body), announced), "too-large");
   EXPECT_EQ(store.count("/b/a.json"), 5) << "an announced size over the limit downloads nothing";
 
@@ -180,15 +180,15 @@ TEST_F(StoreInstall, RefusesDownloadsByStatusLengthAndDigest) {
 
 TEST_F(StoreInstall, TakesABundleOfExactlyTheLimits) {
   // One file of 2 MiB and padding up to a body of exactly 5 MiB, without a digest.
-  json bundle = store_bundle("a", "1.0", {{"big", std::string(2 * kMiB, 'b')}});
+  json bundle = store_bundle("a", "1.0", {{"big", std::string(2 * kMebibyte, 'b')}});
   const std::size_t base = bundle.dump().size() + std::string(R"(,"pad":"")").size();
-  bundle["pad"] = std::string(5 * kMiB - base, ' ');
-  ASSERT_EQ(bundle.dump().size(), 5 * kMiB);
+  bundle["pad"] = std::string(5 * kMebibyte - base, ' ');
+  ASSERT_EQ(bundle.dump().size(), 5 * kMebibyte);
   store.answer_bytes("/b/a.json", bundle.dump());
   offer("a", {{{"version", "1.0"}, {"url", store.url("/b/a.json")}}});
   auto done = install("a");
   ASSERT_TRUE(done) << done.error();
-  EXPECT_EQ(fs::file_size(plugins_dir() / "a" / "big"), 2 * kMiB);
+  EXPECT_EQ(fs::file_size(plugins_dir() / "a" / "big"), 2 * kMebibyte);
 }
 
 TEST_F(StoreInstall, RefusesWhatTheIndexDoesNotOffer) {

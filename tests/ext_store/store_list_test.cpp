@@ -20,13 +20,13 @@ using testing::raw_answer;
 
 constexpr const char* kStatsPath = "/api/plugins/stats.json";
 
-json entry(const std::string& id, json versions, json extra = json::object()) {
+json listed_entry(const std::string& id, json versions, json extra = json::object()) {
   extra["id"] = id;
   extra["versions"] = std::move(versions);
   return extra;
 }
 
-json version(const std::string& text, const std::string& min_host = "") {
+json listed_version(const std::string& text, const std::string& min_host = "") {
   return {{"version", text}, {"url", "https://s/" + text}, {"size", 10}, {"minHostVersion", min_host}};
 }
 
@@ -53,11 +53,12 @@ TEST_F(StoreList, TellsForEachEntryWhatTheUserHasOfIt) {
   record("mod", "1.0");
   record("gone", "0.5");
   const StoreIndex index = index_of({
-      entry("upd", {version("1.0"), version("1.1")}, {{"name", {{"de", "Neu"}, {"en", "Newer"}}}, {"icon", "i.svg"},
-                                                     {"tagline", "t"}, {"permissions", {{"open", true}}}}),
-      entry("old", {version("1.0", "3.0")}, {{"icon", 7}}),
-      entry("mod", {version("1.0")}),
-      entry("gone", {version("0.5")}),
+      listed_entry("upd", {listed_version("1.0"), listed_version("1.1")},
+                   {{"name", {{"de", "Neu"}, {"en", "Newer"}}}, {"icon", "i.svg"}, {"tagline", "t"},
+                    {"permissions", {{"open", true}}}}),
+      listed_entry("old", {listed_version("1.0", "3.0")}, {{"icon", 7}}),
+      listed_entry("mod", {listed_version("1.0")}),
+      listed_entry("gone", {listed_version("0.5")}),
   });
   const json items = merge_store_list(index, "de", {{"upd", 12}});
   ASSERT_EQ(items.size(), 4u);
@@ -82,7 +83,7 @@ TEST_F(StoreList, TellsForEachEntryWhatTheUserHasOfIt) {
 TEST_F(StoreList, ShowsARevocationAndItsReasonOnceApplied) {
   testing::StandInStore store;
   install_folder("r", "1.0");
-  store.set_index(json::array({entry("r", {version("1.0")})}),
+  store.set_index(json::array({listed_entry("r", {listed_version("1.0")})}),
                   json::array({{{"id", "r"}, {"all", true}, {"reason", {{"en", "unsafe"}, {"zh-CN", "不安全"}}}}}));
   std::promise<StoreStats> none;
   none.set_value({});

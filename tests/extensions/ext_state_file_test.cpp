@@ -26,7 +26,7 @@ constexpr const char* kBumpsVariable = "QUELTO_EXT_STATE_BUMPS";
 // One change: the counter setting "n" of the extension "a" goes up by one.
 void bump_counter() {
   ASSERT_TRUE(update_ext_state([](ExtState& state) {
-    json::Object& settings = ext_entry_for_change(state, "a").settings;
+    auto& settings = ext_entry_for_change(state, "a").settings;
     const auto found = settings.find("n");
     settings["n"] = found == settings.end() ? 1 : found->second.get<int>() + 1;
   }));

@@ -136,11 +136,11 @@ const FlatTable& english() {
   return table;
 }
 
-class TranslatedTable : public testing::TestWithParam<std::string> {};
+class TranslatedTable : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TranslatedTable, IsAFlatObjectOfStringsWithoutRepeatedKeys) {
   const auto table = read_table(GetParam());
-  EXPECT_TRUE(table.problems.empty()) << testing::PrintToString(table.problems);
+  EXPECT_TRUE(table.problems.empty()) << ::testing::PrintToString(table.problems);
   EXPECT_FALSE(table.texts.empty());
 }
 
@@ -155,8 +155,8 @@ TEST_P(TranslatedTable, HasExactlyTheEnglishKeysButTheEnglishOnlyOne) {
   for (const auto& [key, text] : table.texts) {
     if (key == kEnglishOnlyKey || !english().texts.contains(key)) extra.push_back(key);
   }
-  EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
-  EXPECT_TRUE(extra.empty()) << "extra: " << testing::PrintToString(extra);
+  EXPECT_TRUE(missing.empty()) << "missing: " << ::testing::PrintToString(missing);
+  EXPECT_TRUE(extra.empty()) << "extra: " << ::testing::PrintToString(extra);
 }
 
 TEST_P(TranslatedTable, EveryTextIsTranslatedAndKeepsTheEnglishPlaceholders) {
@@ -173,8 +173,8 @@ TEST_P(TranslatedTable, EveryTextIsTranslatedAndKeepsTheEnglishPlaceholders) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TranslatedTable, testing::ValuesIn(kTranslatedCodes),
-                         [](const testing::TestParamInfo<std::string>& info) {
+INSTANTIATE_TEST_SUITE_P(Languages, TranslatedTable, ::testing::ValuesIn(kTranslatedCodes),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
                            std::erase(name, '-');
                            return name;

@@ -2,27 +2,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sstream>
-
 #include "platform/dialogs.h"
 #include "platform/fake_script.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "support/journal_lines.h"
 #include "support/scoped_env.h"
 
 namespace quelto::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::journal_lines;
 using testing::ScopedEnv;
 using testing::TempDir;
-
-std::vector<nlohmann::json> journal_lines(const std::filesystem::path& journal) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream text(testing::read_file(journal));
-  for (std::string line; std::getline(text, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
 
 class FakeServicesTest : public ::testing::Test {
  protected:

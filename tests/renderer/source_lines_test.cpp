@@ -23,7 +23,7 @@ struct MarkerCase {
   std::vector<int> marked;
 };
 
-class SourceLineMarkers : public testing::TestWithParam<MarkerCase> {};
+class SourceLineMarkers : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(SourceLineMarkers, MarkOnlyWhereABlockBegins) {
   const MarkerCase& c = GetParam();
@@ -32,7 +32,7 @@ TEST_P(SourceLineMarkers, MarkOnlyWhereABlockBegins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SourceLineMarkers,
-    testing::Values(
+    ::testing::Values(
         MarkerCase{"SetextUnderlineStaysHeading", "Title\n---\ntext", {1, 3}},
         MarkerCase{"LongSetextUnderline", "Title\n----", {1}},
         MarkerCase{"RuleAfterBlank", "para\n\n***", {1, 3}},
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"FrontMatterSkipped", "---\ntitle: T\n---\n# H", {4}},
         // An unclosed front matter block is ordinary Markdown: a rule, then a paragraph.
         MarkerCase{"UnclosedFrontMatterIsMarkdown", "---\ntitle: T", {1, 2}}),
-    [](const testing::TestParamInfo<MarkerCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MarkerCase>& info) { return info.param.name; });
 
 TEST(SourceLineMarkers, KeepsLinesAndDropsCarriageReturns) {
   EXPECT_EQ(inject_source_lines("a\r\nb\r\n", 0), "<!--__QUELTO_SL:1__-->\na\nb");

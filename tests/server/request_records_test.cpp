@@ -12,7 +12,7 @@
 namespace quelto {
 namespace {
 
-const std::string kData = "Failed to deserialize the JSON body into the target type: ";
+const std::string kRejectionStart = "Failed to deserialize the JSON body into the target type: ";
 
 // The main table's codec for the path's body.
 const BodyCodec& codec_for(std::string_view path) {
@@ -71,7 +71,7 @@ TEST(SettingsActionBody, Rejections) {
       {R"(["set_default",1])", "invalid length 1, expected 0 elements in sequence at line 1 column 17"},
       {"7", "invalid type: integer `7`, expected internally tagged enum SettingsAction at line 1 column 1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(rejection("/_settings/action", c.body), kData + c.text) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(rejection("/_settings/action", c.body), kRejectionStart + c.text) << c.body;
 }
 
 TEST(UiSettingsPatchBody, NotGivenClearAndSet) {
@@ -93,32 +93,32 @@ TEST(UiSettingsPatchBody, NotGivenClearAndSet) {
   EXPECT_EQ(patch.history_interval_secs, 0u);
 
   EXPECT_EQ(rejection("/_ui/settings", R"({"toc_width":-5})"),
-            kData + "toc_width: invalid value: integer `-5`, expected u32 at line 1 column 15");
+            kRejectionStart + "toc_width: invalid value: integer `-5`, expected u32 at line 1 column 15");
   EXPECT_EQ(rejection("/_ui/settings", R"({"toc_width":12.5})"),
-            kData + "toc_width: invalid type: floating point `12.5`, expected u32 at line 1 column 17");
+            kRejectionStart + "toc_width: invalid type: floating point `12.5`, expected u32 at line 1 column 17");
   EXPECT_EQ(rejection("/_ui/settings", R"({"shortcut_quote":3})"),
-            kData + "shortcut_quote: invalid type: integer `3`, expected a string at line 1 column 19");
+            kRejectionStart + "shortcut_quote: invalid type: integer `3`, expected a string at line 1 column 19");
   EXPECT_EQ(rejection("/_ui/settings", "[]"),
-            kData + "invalid length 0, expected struct UiSettingsPatch with 41 elements at line 1 column 2");
+            kRejectionStart + "invalid length 0, expected struct UiSettingsPatch with 41 elements at line 1 column 2");
 }
 
 TEST(SettingsBodies, SmallRecords) {
   auto position = decoded<PositionSetRequest>("/_position", R"({"y":120,"ratio":0.25})");
   EXPECT_EQ(position.y, 120.0);
   EXPECT_FALSE(position.flush || position.path);
-  EXPECT_EQ(rejection("/_position", R"({"y":120})"), kData + "missing field `ratio` at line 1 column 9");
+  EXPECT_EQ(rejection("/_position", R"({"y":120})"), kRejectionStart + "missing field `ratio` at line 1 column 9");
   EXPECT_EQ(rejection("/_position", R"({"y":"120","ratio":0})"),
-            kData + R"(y: invalid type: string "120", expected f64 at line 1 column 10)");
+            kRejectionStart + R"(y: invalid type: string "120", expected f64 at line 1 column 10)");
   EXPECT_EQ(rejection("/_position", "[1]"),
-            kData + "invalid length 1, expected struct PositionSetRequest with 4 elements at line 1 column 3");
+            kRejectionStart + "invalid length 1, expected struct PositionSetRequest with 4 elements at line 1 column 3");
   for (std::string_view body : {"{}", "[]", R"({"md_font":null})"}) {
     auto fonts = decoded<FontConfigRequest>("/_font_config", body);
     EXPECT_FALSE(fonts.md_font || fonts.md_code_font) << body;
   }
   EXPECT_EQ(rejection("/_linebreak", R"({"hard_soft_breaks":1})"),
-            kData + "hard_soft_breaks: invalid type: integer `1`, expected a boolean at line 1 column 21");
+            kRejectionStart + "hard_soft_breaks: invalid type: integer `1`, expected a boolean at line 1 column 21");
   EXPECT_EQ(rejection("/_editor", "[]"),
-            kData + "invalid length 0, expected struct EditorSetRequest with 1 element at line 1 column 2");
+            kRejectionStart + "invalid length 0, expected struct EditorSetRequest with 1 element at line 1 column 2");
 }
 
 TEST(TabAndDocumentBodies, DecodedValues) {
@@ -127,22 +127,24 @@ TEST(TabAndDocumentBodies, DecodedValues) {
   EXPECT_EQ(activated.path, "a.md");
   EXPECT_EQ(activated.line, 7u);
   EXPECT_EQ(rejection("/_tabs/open", R"({"path":"a.md","line":-1})"),
-            kData + "line: invalid value: integer `-1`, expected u32 at line 1 column 24");
+            kRejectionStart + "line: invalid value: integer `-1`, expected u32 at line 1 column 24");
   EXPECT_EQ(rejection("/_tabs/activate", "[]"),
-            kData + "invalid length 0, expected struct TabPathBody with 2 elements at line 1 column 2");
+            kRejectionStart + "invalid length 0, expected struct TabPathBody with 2 elements at line 1 column 2");
   EXPECT_EQ(decoded<VersionIdRequest>("/_versions/restore", R"({"id":-3})").id, -3);
   EXPECT_EQ(rejection("/_versions/content", R"({"id":12.0})"),
-            kData + "id: invalid type: floating point `12.0`, expected i64 at line 1 column 10");
+            kRejectionStart + "id: invalid type: floating point `12.0`, expected i64 at line 1 column 10");
   EXPECT_EQ(rejection("/_versions/note", R"({"id":4,"note":null})"),
-            kData + "note: invalid type: null, expected a string at line 1 column 19");
-  EXPECT_EQ(rejection("/_fscreate", R"({"dir":"C:\\d","name":"x"})"), kData + "missing field `kind` at line 1 column 26");
+            kRejectionStart + "note: invalid type: null, expected a string at line 1 column 19");
+  EXPECT_EQ(rejection("/_fscreate", R"({"dir":"C:\\d","name":"x"})"),
+            kRejectionStart + "missing field `kind` at line 1 column 26");
   EXPECT_EQ(decoded<HistoryRemoveRequest>("/_history/remove", R"({"path":"a.md"})").day, std::nullopt);
   auto favorite = decoded<FavoriteToggleRequest>("/_favorite", R"({"path":"C:\\x","kind":"dir"})");
   EXPECT_EQ(favorite.path, "C:\\x");
   EXPECT_EQ(favorite.kind, "dir");
   auto select = decoded<LiveSelectRequest>("/_live/select", R"({"line_start":3,"line_end":5})");
   EXPECT_EQ(select.text, "");
-  EXPECT_EQ(rejection("/_newmd", R"({"name":"a","name":"b"})"), kData + "duplicate field `name` at line 1 column 18");
+  EXPECT_EQ(rejection("/_newmd", R"({"name":"a","name":"b"})"),
+            kRejectionStart + "duplicate field `name` at line 1 column 18");
 }
 
 TEST(EditAndSupportBodies, DecodedValues) {

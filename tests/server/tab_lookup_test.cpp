@@ -111,7 +111,7 @@ TEST(TabState, IdsStartAtOneAndBlankTabsStartRenderedAndParsed) {
   EXPECT_EQ(add_tab(state)->id, 3u);
 }
 
-struct RecordingProxy : EventLoopProxy {
+struct EventRecorder : EventLoopProxy {
   bool post(UserEvent event) override {
     events.push_back(std::move(event));
     return accepting;
@@ -123,7 +123,7 @@ struct RecordingProxy : EventLoopProxy {
 TEST(SendUserEvent, DropsWithoutAProxyAndIgnoresAnEndedLoop) {
   AppState state("t", WindowFlags{});
   send_user_event(state, user_events::LocateSelfRemote{4});
-  auto proxy = std::make_shared<RecordingProxy>();
+  auto proxy = std::make_shared<EventRecorder>();
   state.event_proxy = proxy;
   send_user_event(state, user_events::ActivateTabRemote{2});
   proxy->accepting = false;

@@ -4,22 +4,16 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "support/journal_lines.h"
 #include "support/scoped_env.h"
 
 namespace quelto::platform {
 namespace {
 
+using testing::journal_lines;
 using testing::ScopedEnv;
 using testing::TempDir;
-
-std::vector<nlohmann::json> journal_lines(const std::filesystem::path& path) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(testing::read_file(path));
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
 
 TEST(FakeWebView, JournalsEveryCallAndRunsHooksOnlyWhenThePageActs) {
   TempDir dir;

@@ -11,7 +11,7 @@
 namespace quelto {
 namespace {
 
-class WelcomePageTest : public testing::Test {
+class WelcomePageTest : public ::testing::Test {
  protected:
   void SetUp() override { set_language(Language::en); }
 };
