@@ -47,7 +47,7 @@ UpdateCheckResult offer_of(const BastleParams& params, const LatestRelease& rele
           .has_update = quelto::is_newer_version(params.version, latest)};
 }
 
-std::string failure_text(const quelto::HttpFailure& failure) {
+std::string check_failure_text(const quelto::HttpFailure& failure) {
   using Kind = quelto::HttpFailure::Kind;
   if (failure.kind == Kind::setup) return "HTTP 客户端构造失败: " + failure.text;
   if (failure.kind == Kind::request) return "请求失败: " + failure.text;
@@ -62,7 +62,7 @@ std::expected<UpdateCheckResult, std::string> fetch_update_manifest(const Bastle
   }
   // The status is not looked at: an error page fails as a manifest that does not read.
   auto reply = quelto::http_get(params.manifest_url, {.total = 10s, .max_body = kUpdateManifestLimit, .success_only = false});
-  if (!reply) return std::unexpected(failure_text(reply.error()));
+  if (!reply) return std::unexpected(check_failure_text(reply.error()));
   auto release = quelto::json::decode_document<LatestRelease>(reply->body);
   if (!release) return std::unexpected("响应解析失败: " + release.error().text());
   return offer_of(params, *release);

@@ -111,7 +111,7 @@ class PartFile {
   int fd_ = -1;
 };
 
-std::string failure_text(const quelto::HttpFailure& failure) {
+std::string installer_failure_text(const quelto::HttpFailure& failure) {
   using Kind = quelto::HttpFailure::Kind;
   switch (failure.kind) {
     case Kind::setup: return "HTTP 客户端构造失败: " + failure.text;
@@ -151,7 +151,7 @@ std::expected<std::uint64_t, DownloadError> download_once(const BastleParams& pa
   auto streamed = quelto::http_stream(url, kInstallerPolicy, reader);
   // A body short of its declared length is told after the flush, as the other failures of the file.
   const bool cut_short = !streamed && streamed.error().kind == quelto::HttpFailure::Kind::short_body;
-  if (!streamed && !cut_short) return std::unexpected(failure_text(streamed.error()));
+  if (!streamed && !cut_short) return std::unexpected(installer_failure_text(streamed.error()));
   if (auto failed = file.flush_and_close()) return std::unexpected(*failed);
   if (cut_short) return std::unexpected(IncompleteBody{counter, total});
   if (!expected.empty()) {

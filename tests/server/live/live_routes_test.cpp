@@ -94,7 +94,7 @@ TEST_F(LiveRoutes, PingListsTheDocumentsAndTheActiveOne) {
                                                    .dump());
 }
 
-struct RecordingProxy : EventLoopProxy {
+struct LiveRecordingProxy : EventLoopProxy {
   bool post(UserEvent event) override {
     if (auto* activate = std::get_if<user_events::ActivateTabRemote>(&event)) activated.push_back(activate->tab);
     return true;
@@ -110,7 +110,7 @@ TEST(LiveActivation, ABackgroundTabComesForwardInTabModeOnly) {
     write_file(document, "text\n");
     testing::TestServer server{1, {}, {}, WindowFlags{.tabs_enabled = tabs_enabled}};
     const auto background = testing::add_tab(server.state(), document.string());
-    auto proxy = std::make_shared<RecordingProxy>();
+    auto proxy = std::make_shared<LiveRecordingProxy>();
     {
       std::lock_guard lock(server.state().event_proxy_mutex);
       server.state().event_proxy = proxy;
