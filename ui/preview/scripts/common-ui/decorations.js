@@ -113,10 +113,15 @@
     if (!event || !event.blocks) return matching(document, selector);
     var blocks = event.blocks;
     var found = [];
+    var add = function (nodes) { for (var i = 0; i < nodes.length; i++) found.push(nodes[i]); };
     for (var start = 0, end; start < blocks.length; start = end) {
       for (end = start + 1; end < blocks.length && blocks[end] === blocks[end - 1].nextElementSibling;) end++;
-      var run = end - start > 1 && blocks[start].parentNode !== document.body ? matchingRun(blocks[start], blocks[end - 1], selector) : matching(blocks[start], selector);
-      for (var i = 0; i < run.length; i++) found.push(run[i]);
+      if (end - start > 1 && blocks[start].parentNode !== document.body) {
+        add(matchingRun(blocks[start], blocks[end - 1], selector));
+        continue;
+      }
+      // Under the body itself each block is searched: a query of the body would walk the whole page.
+      for (var b = start; b < end; b++) add(matching(blocks[b], selector));
     }
     return found;
   }
