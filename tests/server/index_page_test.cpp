@@ -124,6 +124,20 @@ TEST_F(IndexPage, AStaleTabIsRenderedBeforeItsPageIsServed) {
   EXPECT_FALSE(tab->html_dirty);
 }
 
+// A page served after its tab missed a change is built from the changed text: shown, it must not
+// refresh itself again. The loading page is no such page, nor the split editor's preview frame.
+TEST_F(IndexPage, ServingTheDocumentPageClearsWhatItsTabMissed) {
+  auto tab = document_tab(folders.profile() / "a.md", false);
+  tab->sse_missed = true;
+  (void)get(page_of(tab->id));
+  EXPECT_TRUE(tab->sse_missed) << "the loading page";
+  tab->rendered = true;
+  (void)get(page_of(tab->id) + "&edit-preview=1");
+  EXPECT_TRUE(tab->sse_missed) << "the preview frame";
+  (void)get(page_of(tab->id));
+  EXPECT_FALSE(tab->sse_missed);
+}
+
 TEST_F(IndexPage, ReloadRendersTheTabOfTheHeader) {
   write_file(folders.profile() / "a.md", "# Edited on disk\n");
   auto tab = document_tab(folders.profile() / "a.md");

@@ -120,7 +120,13 @@ void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
   }
   // A tab left stale by a large own save is rendered first, so the page is never served out of date.
   ensure_rendered(runtime, request->tab, [&runtime, request] {
-    runtime.spawn_blocking([request] { request->reply(serve_document(*request, read_page_settings())); });
+    runtime.spawn_blocking([request] {
+      // The page is built from the text as it is now: a change its tab missed before is in it. Left
+      // marked, the page would refresh itself when first shown (a large one for many seconds). The
+      // split editor's preview frame leaves it to the page around it.
+      if (!request->edit_preview) request->tab->sse_missed = false;
+      request->reply(serve_document(*request, read_page_settings()));
+    });
   });
 }
 
