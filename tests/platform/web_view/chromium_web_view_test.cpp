@@ -154,12 +154,19 @@ TEST_F(ChromiumWebView, CallsMadeWhileThePageIsBuiltRunInOrderOnceItIsReady) {
   ASSERT_TRUE(view);
   // Nothing was asked of the browser's page yet: its build goes on as the main thread runs.
   EXPECT_TRUE(server_.seen().empty());
+  // The navigation asked for with them may take the page from under the scripts before they answer:
+  // each then answers that error, but all answer, in the order asked, and none with another's value.
   std::vector<std::string> answers;
-  const auto keep = [&](JsonResult r) { answers.push_back(r ? *r : "error: " + r.error()); };
-  (*view)->evaluate("1", keep);
-  (*view)->call_devtools("Runtime.evaluate", R"({"expression":"2","returnByValue":true})",
-                         [&](JsonResult r) { answers.push_back(r && r->find("\"value\":2") != std::string::npos ? "2" : "?"); });
-  (*view)->evaluate("3", keep);
+  const auto answer = [&answers](std::string label, std::string expected) {
+    return [&answers, label, expected](JsonResult r) {
+      const bool fitting = r ? r->find(expected) != std::string::npos
+                             : r.error().find("navigated or closed") != std::string::npos;
+      answers.push_back(fitting ? label : label + " answered " + (r ? *r : r.error()));
+    };
+  };
+  (*view)->evaluate("1", answer("1", "1"));
+  (*view)->call_devtools("Runtime.evaluate", R"({"expression":"2","returnByValue":true})", answer("2", "\"value\":2"));
+  (*view)->evaluate("3", answer("3", "3"));
   (*view)->set_visible(true);
   EXPECT_TRUE((*view)->visible()) << "a view answers as last asked";
   (*view)->navigate(server_.url("/b"));
