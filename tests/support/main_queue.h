@@ -1,10 +1,12 @@
 #pragma once
 // A stand-in for the window event loop in tests: tasks posted from any thread wait in a queue until
-// the test's own thread runs them.
+// the test's own thread runs them. Like the real loop's proxy, a poster keeps the queue alive, so a
+// timer thread that wakes after the test has ended posts into a queue nobody runs, not freed memory.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace quelto::testing {
@@ -19,9 +21,12 @@ class MainQueue {
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<std::function<void()>> tasks_;
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::function<void()>> tasks;
+  };
+  std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
 };
 
 }  // namespace quelto::testing
