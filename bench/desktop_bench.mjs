@@ -124,9 +124,13 @@ export async function startOnScreen(display, firstFile, { env = {} } = {}) {
       await log.after(from, new RegExp(`TabReady 到达 tab ${tab}（`), `tab ${tab} ready`);
       return tab;
     },
-    // Once only: a bench may end a run itself before its screen's end does.
+    // Once only: a bench may end a run itself before its screen's end does. The program is killed,
+    // and its browser closes its windows a moment later: the next start would find them on the
+    // screen and open its own window cascaded past them.
     stop() {
-      stopping ??= app.stop().then(() => folders.remove());
+      stopping ??= app.stop()
+        .then(() => waitFor(() => shownPlaces(display).length === 0, { what: 'the stopped program\'s windows gone', timeout: 20000 }))
+        .finally(() => folders.remove());
       return stopping;
     }
   };
