@@ -35,6 +35,7 @@
 #include "server/decimal.h"
 #include "server/http_server.h"
 #include "server/tab_lookup.h"
+#include "shell/tabs/tab_probe_script.h"
 #include "text/read_text.h"
 
 namespace {
@@ -80,6 +81,8 @@ void run_command(AppState& state, const std::string& line) {
     if (!error.empty()) return answer_done(error);
     return answer({{"tab", tab->id}});
   }
+  // The watch a tab switch keeps on the incoming page for changes, as the shell runs it there.
+  if (command == "dom-clock") return answer({{"ok", true}, {"script", dom_clock_script()}});
   if (command == "lang") {
     std::string code;
     in >> code;

@@ -651,6 +651,29 @@ describe('a large document', () => {
     }
   });
 
+  test('changes inside the later body never hold a tab switch back, changes above it do', async () => {
+    const { page, errors } = await openTabPage(large.browser.context, large.server);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      await page.evaluate((await large.server.command('dom-clock')).script);
+      // The tools' last updates of the whole body (the word count's badge) first.
+      await page.waitForFunction(() => Date.now() - window.__mdDomChangedAt > 600);
+      const moved = (change) => page.evaluate((body) => {
+        const before = window.__mdDomChangedAt = 1;
+        new Function(body)();
+        return new Promise((resolve) => setTimeout(() => resolve(window.__mdDomChangedAt !== before), 50));
+      }, change);
+      const later = '[...document.querySelectorAll("[data-md-later]")].at(-1)';
+      assert.equal(await moved(`${later}.insertAdjacentHTML("beforeend", "<p>more</p>")`), false, 'a unit put in');
+      assert.equal(await moved(`${later}.querySelector("h2").id = "renamed"`), false, 'a block named');
+      assert.equal(await moved(`${later}.querySelector("td").textContent = "x"`), false, 'a cell changed');
+      assert.equal(await moved('document.querySelector(".md-chunk:not([data-md-later]) h2").id = "renamed"'), true, 'the first screen');
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('names headings, outlines and counts unit by unit as one pass over the whole body would', async () => {
     const storage = { 'quelto-toc-visible': '1', 'quelto-toc-tab': 'toc', 'quelto-wordcount': '1' };
     const { page, errors } = await openTabPage(large.browser.context, large.server, { storage });

@@ -12,11 +12,18 @@ namespace {
 // its first probe) by an observer that stays: a switch to a page that has long been still need not
 // watch it stay still again. Changes inside the tab strip do not count: the switch itself marks the
 // incoming tab there, and the probe checks the strip on its own. Nor do pieces of a large body added
-// at its end, below the first screen. Without an observer the page counts as still.
+// at its end, below the first screen, nor what goes on inside them while the body is taken in (units
+// put in, their blocks named and decorated): a large page takes its body in for many seconds, and
+// every switch to it would otherwise wait out the probe's longest wait. Without an observer the page
+// counts as still.
 constexpr std::string_view kDomClock = R"JS(if(!window.__mdDomChangedAt){
   window.__mdDomChangedAt=Date.now();
   var laterPiece=function(node){
     return node.nodeType===3||(node.nodeType===1&&node.classList.contains('md-chunk'));
+  };
+  var insideLater=function(node){
+    var element=node.nodeType===1?node:node.parentElement;
+    return !!(element&&element.closest('[data-md-later]'));
   };
   try{
     new MutationObserver(function(records){
@@ -26,6 +33,7 @@ constexpr std::string_view kDomClock = R"JS(if(!window.__mdDomChangedAt){
         if(strip&&strip.contains(record.target))continue;
         if(record.target===document.body&&record.type==='childList'&&!record.removedNodes.length&&
            Array.prototype.every.call(record.addedNodes,laterPiece))continue;
+        if(insideLater(record.target))continue;
         window.__mdDomChangedAt=Date.now();return;
       }
     }).observe(document.documentElement,{childList:true,subtree:true,attributes:true,characterData:true});

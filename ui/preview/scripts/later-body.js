@@ -109,6 +109,9 @@
     if (unit.starts || !piece) {
       piece = document.createElement('div');
       piece.className = 'md-chunk';
+      // Known as later by the tab switch's watch for a still page: what goes on in here lies below
+      // the first screen and never holds a switch back.
+      piece.setAttribute('data-md-later', '');
       anchor.parentNode.insertBefore(piece, anchor);
       piece.insertAdjacentHTML('beforeend', html);
       added.push(piece);
