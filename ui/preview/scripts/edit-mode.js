@@ -15,8 +15,7 @@
   }
 
   var HUGE_TEXT = 262144;       // characters above which the preview waits longer between updates
-  var PREVIEW_DELAY = 40;       // ms after the last key before the preview is updated
-  var HUGE_PREVIEW_DELAY = 400;
+  var HUGE_PREVIEW_DELAY = 400; // ms after the last key before the preview of a huge text is updated
   var SCROLL_QUIET = 150;       // ms in which the other pane's scroll events are its echo
 
   var session = null;    // the open split view
@@ -204,8 +203,7 @@
 
   // One update at a time; a text that changed meanwhile is shown next.
   function updatePreview(s) {
-    clearTimeout(s.previewTimer);
-    s.previewTimer = 0;
+    cancelPreview(s);
     if (s.previewBusy || !frameReady(s)) { s.previewAgain = true; return; }
     var text = s.editor.getValue();
     var win = frameWindow(s);
@@ -225,8 +223,24 @@
       s.hugeNoticeShown = true;
       ui.toast(t('editMode.hugeDocNotice'));
     }
+    cancelPreview(s);
+    if (huge) {
+      s.previewTimer = setTimeout(function () { updatePreview(s); }, HUGE_PREVIEW_DELAY);
+      return;
+    }
+    // Right after the frame that shows the key (a task queued from the frame's callback runs once it
+    // is painted): the preview follows at once, and typing never waits on it.
+    s.previewFrame = requestAnimationFrame(function () {
+      s.previewFrame = 0;
+      s.previewTimer = setTimeout(function () { updatePreview(s); }, 0);
+    });
+  }
+
+  function cancelPreview(s) {
+    cancelAnimationFrame(s.previewFrame);
     clearTimeout(s.previewTimer);
-    s.previewTimer = setTimeout(function () { updatePreview(s); }, huge ? HUGE_PREVIEW_DELAY : PREVIEW_DELAY);
+    s.previewFrame = 0;
+    s.previewTimer = 0;
   }
 
   // ---- saving ----
@@ -430,7 +444,7 @@
     // text of it (the editor works in line feeds); `stamp` what the server answers "same" to.
     var s = {
       layout: layout, path: answer.path || '', disk: answer.content, saved: null, stamp: stampOf(answer),
-      saving: Promise.resolve(true), previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0,
+      saving: Promise.resolve(true), previewFrame: 0, previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0,
       editorQuietUntil: 0, cancelled: false, closing: false, hugeNoticeShown: false, editor: null, readingScroll: window.scrollY
     };
     session = s;
@@ -488,7 +502,7 @@
   }
 
   function close(s) {
-    clearTimeout(s.previewTimer);
+    cancelPreview(s);
     kept = { text: s.disk, history: s.editor.getHistoryJSON() };
     if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
     delete window.__mdFindTarget;
@@ -571,7 +585,7 @@
     if (!s) return false;
     if (text === 'doc-switch') {
       s.cancelled = true;  // the page reloads on the new document; nothing more is saved here
-      clearTimeout(s.previewTimer);
+      cancelPreview(s);
       return false;
     }
     if (text === 'reload' || text === 'preview-update') {
