@@ -149,6 +149,25 @@ describe('split source editing', { concurrency: 1 }, () => {
     await frame.click('h2 > .__md_fold');
   });
 
+  test('a patched block reads the definitions the text holds elsewhere', async () => {
+    const frame = page.frame({ url: /edit-preview/ });
+    const text = (first) => `# Notes\n\n${first} [the site][s] and a note.[^n]\n\nMore text.\n\n[s]: https://example.org/s\n\n[^n]: The note.\n|`;
+    await setEditor(page, text('See'));
+    await frame.waitForFunction(() => /See the site/.test(document.body.innerText), null, { timeout: PAGE_DEADLINE });
+    await frame.evaluate(() => {
+      window.__defUpdates = [];
+      window.addEventListener('md-content-updated', (event) => window.__defUpdates.push(event.detail));
+    });
+    await setEditor(page, text('Now see'));
+    await frame.waitForFunction(() => /Now see the site/.test(document.body.innerText), null, { timeout: PAGE_DEADLINE });
+    assert.deepEqual(await frame.evaluate(() => window.__defUpdates), ['blocks']);
+    const paragraph = await frame.evaluate(() => {
+      const p = [...document.querySelectorAll('p')].find((el) => /Now see/.test(el.textContent));
+      return { link: p.querySelector('a[href="https://example.org/s"]')?.textContent, note: !!p.querySelector('sup a[href^="#"]') };
+    });
+    assert.deepEqual(paragraph, { link: 'the site', note: true });
+  });
+
   test('keys and commands of the editor', async () => {
     const cases = [
       // before, keys, after

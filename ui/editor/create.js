@@ -163,6 +163,8 @@ export function create(container, options) {
         return null;
       }
     },
+    // The text as its lines; the lines an edit leaves are the same strings as before it.
+    getLines: function () { return view.state.doc.toJSON(); },
     getLineCount: function () { return view.state.doc.lines; },
     setSelectionRange: function (start, end) {
       var from = clampOffset(start);

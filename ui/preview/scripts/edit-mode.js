@@ -125,7 +125,7 @@
 
   function frameReady(s) {
     var win = frameWindow(s);
-    return !!(win && typeof win.__mdShowText === 'function' && win.document.readyState !== 'loading');
+    return !!(win && typeof win.__mdShowLines === 'function' && win.document.readyState !== 'loading');
   }
 
   // The frame's blocks with a source line, in document order, which is line and position order once
@@ -209,7 +209,9 @@
     var win = frameWindow(s);
     s.previewBusy = true;
     s.previewAgain = false;
-    win.__mdShowText(text).catch(function () { return false; }).then(function () {
+    // As lines: a changed block is rendered from its own lines and what it reads elsewhere, not from
+    // the whole text copied into every request.
+    win.__mdShowLines(s.editor.getLines()).catch(function () { return false; }).then(function () {
       s.previewBusy = false;
       if (s !== session) return;
       previewFollow(s, s.editor.getTopVisibleLine());
