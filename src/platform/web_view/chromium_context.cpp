@@ -32,12 +32,13 @@ constexpr auto close_grace = 3s;
 constexpr Patience marker_patience{.stall = 5s, .ceiling = 60s};
 
 // On a desktop the browser starts with one app-mode window (no tab strip, no address bar), kept
-// minimized; every view is a popup of it, which is an app window too. The anchor moves to
-// about:blank before it opens any (popups of a data: document crash Chromium). Each popup is opened
+// minimized; every view is a popup of it, which is an app window too. Each popup is opened
 // without an opener, so it starts a browsing instance of its own and its page gets a renderer of its
 // own: a large document loading in one view never stalls the page read in another. The browser still
 // names the anchor as the popup's opener. Chromium names an app's windows (their X instance name)
-// after the app's address: this one gives "quelto", and has nothing to load.
+// after the app's address: this one gives "quelto", and has nothing to load: the anchor shows the
+// browser's own error page, which opens popups as any page does (a data: page's popups crash
+// Chromium) without a renderer started for another page first.
 constexpr std::string_view anchor_app_url = "file://quelto/";
 
 std::string cookie_url(std::uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
@@ -168,10 +169,11 @@ class ChromiumContext final : public WebContext {
     auto attached = wait("Target.attachToTarget", {{"targetId", anchor_target_}, {"flatten", true}});
     if (!attached) return std::unexpected(attached.error());
     anchor_session_ = attached->value("sessionId", std::string());
-    if (auto blank = wait("Page.navigate", {{"url", "about:blank"}}, anchor_session_); !blank) return std::unexpected(blank.error());
+    // Its marker title would go with the empty document the window opens with: the error page
+    // replaces that one, usually before the browser first answers.
     for (int attempt = 0; attempt < 100; ++attempt) {
       auto place = wait("Runtime.evaluate", {{"expression", "location.protocol"}, {"returnByValue", true}}, anchor_session_);
-      if (place && place->value("result", Json::object()).value("value", std::string()) == "about:") break;
+      if (place && place->value("result", Json::object()).value("value", std::string()) != "about:") break;
       std::this_thread::sleep_for(20ms);
     }
     auto window = wait("Browser.getWindowForTarget", {{"targetId", anchor_target_}});
