@@ -116,7 +116,9 @@ class ChromiumContext final : public WebContext {
   std::expected<std::unique_ptr<WebView>, std::string> create_view(WebViewOptions options) override {
     if (!shared_->client->alive()) return std::unexpected(std::string("the browser has ended"));
     return std::unique_ptr<WebView>(
-        ChromiumView::open(shared_, [this](PageReply reply) { find_page(std::move(reply)); }, std::move(options)));
+        ChromiumView::open(shared_,
+                           [this](PageReply reply, WindowKnownReply known) { find_page(std::move(reply), std::move(known)); },
+                           std::move(options)));
   }
 
   std::expected<void, std::string> set_access_cookie(std::uint16_t port, const std::string& token) override {
@@ -186,10 +188,10 @@ class ChromiumContext final : public WebContext {
 
   // The window's marker title, by which the X side tells its window from the others; it lasts until
   // the page it shows has a title of its own.
-  void show_marker_title(const std::string& session, long long window_id) {
+  void show_marker_title(const std::string& session, long long window_id, std::function<void(DevToolsClient::Answer)> then = {}) {
     if (!hints_) return;
     const Json title = window_marker_title(window_id);
-    shared_->client->call("Runtime.evaluate", {{"expression", "document.title = " + title.dump()}}, session);
+    shared_->client->call("Runtime.evaluate", {{"expression", "document.title = " + title.dump()}}, session, std::move(then));
   }
 
   // Only the windows of shown views belong in the desktop's lists of windows, those not on top in
@@ -220,11 +222,14 @@ class ChromiumContext final : public WebContext {
 
   // A page for a new view, told on the main thread: the start's own tab while it is spare, else a new
   // target in a window of its own.
-  void find_page(PageReply reply) {
-    if (spare_page_) return reply(*std::exchange(spare_page_, std::nullopt));
-    auto attach = while_alive([this, reply](std::expected<std::string, std::string> target) mutable {
+  void find_page(PageReply reply, WindowKnownReply known) {
+    if (spare_page_) {
+      reply(*std::exchange(spare_page_, std::nullopt));
+      return known();
+    }
+    auto attach = while_alive([this, reply, known](std::expected<std::string, std::string> target) mutable {
       if (!target) return reply(std::unexpected(target.error()));
-      new_page(*target, std::move(reply));
+      new_page(*target, std::move(reply), std::move(known));
     });
     if (desktop_) return open_popup(std::move(attach));
     shared_->client->call("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}}, "",
@@ -262,27 +267,36 @@ class ChromiumContext final : public WebContext {
     }).detach();
   }
 
-  // A page target attached through its own session, in a window of its own.
-  void new_page(const std::string& target, PageReply reply) {
+  // A page target attached through its own session, in a window of its own. The view's set-up goes
+  // out while the desktop learns the window's marker title, which the page's own title would replace.
+  void new_page(const std::string& target, PageReply reply, WindowKnownReply known) {
     shared_->client->call(
         "Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, "",
-        while_alive([this, target, reply = std::move(reply)](const DevToolsClient::Answer& attached) mutable {
+        while_alive([this, target, reply = std::move(reply), known = std::move(known)](const DevToolsClient::Answer& attached) mutable {
           if (!attached) return reply(std::unexpected("Target.attachToTarget: " + attached.error()));
           PageTarget page{.target_id = target, .session_id = attached->value("sessionId", std::string())};
           shared_->client->call("Browser.getWindowForTarget", {{"targetId", target}}, "",
-                                while_alive([this, page, reply](const DevToolsClient::Answer& window) mutable {
+                                while_alive([this, page, reply, known](const DevToolsClient::Answer& window) mutable {
                                   if (!window) return reply(std::unexpected("Browser.getWindowForTarget: " + window.error()));
                                   page.window_id = window->value("windowId", 0LL);
-                                  if (!hints_) return reply(page);
-                                  // The page's own title would replace the marker: it loads once the
-                                  // window is known. A window never recognised only stays in the
-                                  // desktop's lists.
-                                  show_marker_title(page.session_id, page.window_id);
-                                  await_marker(page.window_id, while_alive([this, page, reply](bool known) {
-                                    if (!known && options_.on_error)
-                                      options_.on_error("the desktop did not show the new window's marker title");
+                                  if (!hints_) {
                                     reply(page);
-                                  }));
+                                    return known();
+                                  }
+                                  // The view's first navigation goes out once the window's first
+                                  // document holds the marker: a debugger attached holds a new
+                                  // window before that document, whose own navigation would then
+                                  // cancel the view's.
+                                  show_marker_title(page.session_id, page.window_id,
+                                                    while_alive([this, page, reply, known](const DevToolsClient::Answer&) {
+                                                      reply(page);
+                                                      // A window never recognised only stays in the desktop's lists.
+                                                      await_marker(page.window_id, while_alive([this, known](bool seen) {
+                                                        if (!seen && options_.on_error)
+                                                          options_.on_error("the desktop did not show the new window's marker title");
+                                                        known();
+                                                      }));
+                                                    }));
                                 }));
         }));
   }

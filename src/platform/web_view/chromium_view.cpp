@@ -111,11 +111,15 @@ std::unique_ptr<ChromiumView> ChromiumView::open(std::shared_ptr<ChromiumViewSha
   auto view = std::make_unique<ChromiumView>(std::move(shared), std::move(options));
   view->build_watch_.emplace(*view->shared_->client, browser_patience);
   view->check_build_patience();
-  page([self = std::weak_ptr(view->self_), client = view->shared_->client](std::expected<PageTarget, std::string> target) {
-    if (const auto alive = self.lock()) return (*alive)->build(std::move(target));
-    // The view went while the browser opened its page: the page is nobody's.
-    if (target) client->call("Target.closeTarget", {{"targetId", target->target_id}}, "");
-  });
+  page(
+      [self = std::weak_ptr(view->self_), client = view->shared_->client](std::expected<PageTarget, std::string> target) {
+        if (const auto alive = self.lock()) return (*alive)->build(std::move(target));
+        // The view went while the browser opened its page: the page is nobody's.
+        if (target) client->call("Target.closeTarget", {{"targetId", target->target_id}}, "");
+      },
+      [self = std::weak_ptr(view->self_)] {
+        if (const auto alive = self.lock()) (*alive)->window_known();
+      });
   return view;
 }
 
@@ -137,8 +141,9 @@ ChromiumView::~ChromiumView() {
 
 // The page's set-up is sent at once and answered in any order; the first navigation over the network
 // goes out meanwhile, once the fetch hook is in (and its request once the access cookie is set), and
-// its answer waits at the hook until the page is ready: the page commits with its hooks in. Other
-// documents (data:, about:) never pause, so they load only once the page is ready.
+// its answer waits at the hook until the page is ready: the page commits with its hooks in, and
+// once the desktop knows its window. Other documents (data:, about:) never pause, so they load only
+// once the page is ready.
 void ChromiumView::build(std::expected<PageTarget, std::string> page) {
   if (!page) return fail(page.error());
   target_ = std::move(*page);
@@ -180,7 +185,8 @@ void ChromiumView::set_up_answered(const std::string& method, const DevToolsClie
   if (!answer) return fail(method + ": " + answer.error());
   if (method == "Fetch.enable" && holds_answers_)
     send_reported(*shared_->client, target_.session_id, "Page.navigate", {{"url", options_.url}}, shared_->on_error);
-  if (--set_up_left_ == 0 && cookie_ready_) become_ready();
+  --set_up_left_;
+  if (set_up_done()) become_ready();
 }
 
 void ChromiumView::cookie_settled() {
@@ -188,7 +194,13 @@ void ChromiumView::cookie_settled() {
   if (const auto& outcome = shared_->cookie.outcome; outcome && !*outcome) return fail(outcome->error());
   cookie_ready_ = true;
   for (const Json& params : std::exchange(held_requests_, {})) on_request_paused(params);
-  if (set_up_left_ == 0) become_ready();
+  if (set_up_done()) become_ready();
+}
+
+void ChromiumView::window_known() {
+  if (stage_ != Stage::building) return;
+  window_known_ = true;
+  if (set_up_done()) become_ready();
 }
 
 // Ready: the window takes its place, then the calls kept meanwhile run in order, then the first

@@ -50,9 +50,11 @@ struct PageTarget {
   long long window_id = 0;
 };
 
-// Asks the browser for a page target for a new view: the answer comes later, on the main thread.
+// Asks the browser for a page target for a new view: the answer comes later, on the main thread,
+// and after it word that the desktop knows the page's window (or was given up on).
 using PageReply = std::function<void(std::expected<PageTarget, std::string>)>;
-using PageSource = std::function<void(PageReply)>;
+using WindowKnownReply = std::function<void()>;
+using PageSource = std::function<void(PageReply, WindowKnownReply)>;
 
 // Asks the browser to hold the access cookie; the outcome reaches the views waiting for it.
 void set_cookie(const std::shared_ptr<ChromiumViewShared>& shared, DevToolsClient::Json cookie);
@@ -105,6 +107,8 @@ class ChromiumView final : public WebView {
   void build(std::expected<PageTarget, std::string> page);
   void set_up_answered(const std::string& method, const DevToolsClient::Answer& answer);
   void cookie_settled();
+  void window_known();
+  bool set_up_done() const { return set_up_left_ == 0 && cookie_ready_ && window_known_; }
   void become_ready();
   void fail(const std::string& error);
   void check_build_patience();
@@ -155,6 +159,8 @@ class ChromiumView final : public WebView {
   std::optional<bool> asked_visible_;  // what those calls asked, while the page is built
   std::size_t set_up_left_ = 0;  // set-up commands not answered yet
   bool cookie_ready_ = false;
+  // The desktop knows the page's window by its marker title, which the page's own would replace.
+  bool window_known_ = false;
   ColorScheme set_up_scheme_ = ColorScheme::automatic;  // the scheme the set-up gave the page
   std::optional<DevToolsClient::Watch> build_watch_;
   // Document requests that paused while the page was built: the first request waits for the access
