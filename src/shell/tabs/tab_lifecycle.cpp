@@ -89,6 +89,12 @@ std::string one_line_detail(const std::string& error) {
   return detail;
 }
 
+// The profile folder stays the process's own: a second browser would take every open view with the
+// old one, so a failed view is built once more on the same context.
+void log_retry(const std::string& error) {
+  debug_log(fmt::format("[tab] build_as_child 失败（{}），换新 UDF 槽位重建 WebContext 重试", error));
+}
+
 void log_failed_view(std::uint64_t tab, const std::string& error) {
   tab_log("建 webview 失败，回滚 tab {}: {}", tab, error);
   debug_log(fmt::format("[tab] 建 webview 失败，回滚 tab {}: {}", tab, error));
@@ -132,7 +138,7 @@ void take_tab_out(EventLoopContext& context, const std::shared_ptr<TabState>& cl
 void child_view_failed(EventLoopContext& context, std::uint64_t tab, const std::string& error, bool retried) {
   std::string reason = error;
   if (!retried) {
-    debug_log(fmt::format("[tab] build_as_child 失败（{}），换新 UDF 槽位重建 WebContext 重试", error));
+    log_retry(error);
     auto view = build_child_view(context, tab, true);
     if (view) return replace_view(context, tab, std::move(*view));
     reason = view.error();
@@ -173,9 +179,7 @@ bool open_new_tab(EventLoopContext& context, const std::shared_ptr<TabState>& ta
   if (render_now) spawn_initial_render(tab);
   auto view = build_child_view(context, tab->id, false);
   if (!view) {
-    // The profile folder stays the process's own: a second browser would take every open view with
-    // the old one, so the retry is on the same context.
-    debug_log(fmt::format("[tab] build_as_child 失败（{}），换新 UDF 槽位重建 WebContext 重试", view.error()));
+    log_retry(view.error());
     view = build_child_view(context, tab->id, true);
     debug_log(fmt::format("[tab] UDF 换槽重试{}", view ? "成功" : "仍失败"));
   }

@@ -66,6 +66,14 @@ class ChromiumWebView : public ::testing::Test {
     return view ? std::move(*view) : nullptr;
   }
 
+  // A view of "/a" once its page has loaded.
+  std::unique_ptr<WebView> open_loaded(WebContext& context, std::vector<std::string>& messages) {
+    auto view = open(context, "/a", messages);
+    const bool loaded = view && arrives(messages, "a-loaded");
+    EXPECT_TRUE(loaded) << "the page /a loaded";
+    return loaded ? std::move(view) : nullptr;
+  }
+
   JsonResult evaluate(WebView& view, const std::string& script) {
     std::optional<JsonResult> result;
     view.evaluate(script, [&](JsonResult r) { result = std::move(r); });
@@ -180,8 +188,8 @@ TEST_F(ChromiumWebView, AViewDestroyedWhileItIsBuiltLeavesNoPageBehind) {
   auto context = start();
   ASSERT_TRUE(context);
   std::vector<std::string> messages;
-  auto kept = open(*context, "/a", messages);
-  ASSERT_TRUE(kept && arrives(messages, "a-loaded"));
+  auto kept = open_loaded(*context, messages);
+  ASSERT_TRUE(kept);
   const std::size_t before = page_targets(queue_, *kept);
   ASSERT_GT(before, 0u);
   auto gone = context->create_view({.url = server_.url("/b")});
@@ -227,8 +235,8 @@ TEST_F(ChromiumWebView, PrintsThePageToPdf) {
   auto context = start();
   ASSERT_TRUE(context);
   std::vector<std::string> messages;
-  auto view = open(*context, "/a", messages);
-  ASSERT_TRUE(view && arrives(messages, "a-loaded"));
+  auto view = open_loaded(*context, messages);
+  ASSERT_TRUE(view);
   const auto pdf = profile_.path() / "out.pdf";
   std::optional<std::expected<void, std::string>> printed;
   ASSERT_TRUE(view->print_to_pdf(pdf, [&](auto result) { printed = std::move(result); }));
@@ -279,8 +287,8 @@ TEST_F(ChromiumWebView, AViewBuiltWhenTheBrowserDiesReportsItAndAnswersItsCalls)
   auto context = start();
   ASSERT_TRUE(context);
   std::vector<std::string> messages;
-  auto first = open(*context, "/a", messages);  // takes the browser's own tab
-  ASSERT_TRUE(first && arrives(messages, "a-loaded"));
+  auto first = open_loaded(*context, messages);  // takes the browser's own tab
+  ASSERT_TRUE(first);
   std::optional<std::string> failure;
   auto view = context->create_view({.url = server_.url("/b"), .on_build_failed = [&](std::string error) { failure = std::move(error); }});
   ASSERT_TRUE(view);
