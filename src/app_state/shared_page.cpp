@@ -27,9 +27,15 @@ void SharedPage::set(std::string text) {
     std::lock_guard lock(mutex_);
     if (same && text_ == current) return;
     text_.swap(replaced);
-    ++generation_;
+    generation_ = ++last_generation_;
   }
   // The old text is freed here, outside the lock, unless a page being sent still holds it.
+}
+
+PageVersion SharedPage::version_apart(std::string text) {
+  auto apart = std::make_shared<const std::string>(std::move(text));
+  std::lock_guard lock(mutex_);
+  return {std::move(apart), ++last_generation_};
 }
 
 }  // namespace quelto

@@ -26,11 +26,15 @@ class SharedPage {
   PageVersion version() const;
   std::string copy() const { return *get(); }
   void set(std::string text);
+  // A text the tab serves beside its current one, for a while: a generation of its own, which no
+  // text set before or after it has.
+  PageVersion version_apart(std::string text);
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const std::string> text_;
-  std::uint64_t generation_ = 1;  // counts the distinct texts set in turn, the first included
+  std::uint64_t generation_ = 1;       // of `text_`
+  std::uint64_t last_generation_ = 1;  // the last handed out, counting the distinct texts set and those apart
 };
 
 }  // namespace quelto

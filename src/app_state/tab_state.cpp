@@ -1,5 +1,7 @@
 #include "app_state/tab_state.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace quelto {
@@ -16,24 +18,45 @@ TabState::TabState(std::uint64_t tab_id, TabSeed seed)
       page_parsed(seed.md_file.empty()) {}
 
 void TabState::mark_rendered() {
-  std::vector<std::function<void()>> waiting;
+  std::vector<Waiter> waiting;
   {
-    std::lock_guard lock(rendered_waiters_mutex_);
+    std::lock_guard lock(waiters_mutex_);
     rendered = true;
-    waiting.swap(rendered_waiters_);
+    waiting.swap(waiters_);
   }
-  for (auto& done : waiting) done();
+  for (auto& waiter : waiting) waiter.done();
 }
 
-void TabState::when_rendered(std::function<void()> done) {
+void TabState::offer_head(PageVersion head) {
+  std::vector<Waiter> waiting;
   {
-    std::lock_guard lock(rendered_waiters_mutex_);
-    if (!rendered) {
-      rendered_waiters_.push_back(std::move(done));
+    std::lock_guard lock(waiters_mutex_);
+    head_ = std::move(head);
+    const auto kept = std::stable_partition(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return !w.on_head; });
+    waiting.assign(std::make_move_iterator(kept), std::make_move_iterator(waiters_.end()));
+    waiters_.erase(kept, waiters_.end());
+  }
+  for (auto& waiter : waiting) waiter.done();
+}
+
+std::optional<PageVersion> TabState::head() const {
+  std::lock_guard lock(waiters_mutex_);
+  return head_;
+}
+
+void TabState::add_waiter(Waiter waiter) {
+  {
+    std::lock_guard lock(waiters_mutex_);
+    if (!rendered && !(waiter.on_head && head_)) {
+      waiters_.push_back(std::move(waiter));
       return;
     }
   }
-  done();
+  waiter.done();
 }
+
+void TabState::when_rendered(std::function<void()> done) { add_waiter({.on_head = false, .done = std::move(done)}); }
+
+void TabState::when_servable(std::function<void()> done) { add_waiter({.on_head = true, .done = std::move(done)}); }
 
 }  // namespace quelto

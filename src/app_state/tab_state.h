@@ -67,9 +67,24 @@ struct TabState {
   // Runs `done` once the tab is rendered: at once when it is, else on the thread that marks it.
   void when_rendered(std::function<void()> done);
 
+  // The page of a large document's beginning (`SharedPage::version_apart`), served while the whole
+  // document still renders; kept after that for the later part that page asks for. Runs what waits
+  // for a page to serve, on the calling thread.
+  void offer_head(PageVersion head);
+  std::optional<PageVersion> head() const;
+  // Runs `done` once the tab has a page to serve, its head or its render: at once when it has.
+  void when_servable(std::function<void()> done);
+
  private:
-  std::mutex rendered_waiters_mutex_;
-  std::vector<std::function<void()>> rendered_waiters_;  // guarded by rendered_waiters_mutex_
+  struct Waiter {
+    bool on_head = false;  // a head will do
+    std::function<void()> done;
+  };
+  void add_waiter(Waiter waiter);
+
+  mutable std::mutex waiters_mutex_;
+  std::vector<Waiter> waiters_;     // guarded by waiters_mutex_
+  std::optional<PageVersion> head_;  // guarded by waiters_mutex_
 };
 
 }  // namespace quelto

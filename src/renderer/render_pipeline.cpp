@@ -94,7 +94,44 @@ bool is_reference_definition(std::string_view line) {
   return line.substr(close + 1).starts_with(':') && !trim_unicode(line.substr(close + 2)).empty();
 }
 
+// The reference definition lines of a text, outside fenced code, at most kMaxCarriedDefinitions;
+// those before `from` are not collected, though the fences they open are followed.
+std::vector<std::string_view> reference_definitions(std::string_view text, std::size_t from = 0) {
+  std::vector<std::string_view> definitions;
+  FenceState fence;
+  SourceLines lines(text);
+  while (definitions.size() < kMaxCarriedDefinitions) {
+    const std::optional<std::string_view> line = lines.next();
+    if (!line) break;
+    if (track_code_fence(fence, trim_start_unicode(*line)) || fence.open) continue;
+    if (static_cast<std::size_t>(line->data() - text.data()) >= from && is_reference_definition(*line)) {
+      definitions.push_back(*line);
+    }
+  }
+  return definitions;
+}
+
 }  // namespace
+
+RenderResult render_head(std::string_view text, std::size_t least_bytes) {
+  const std::size_t line_end = text.find('\n', std::min(least_bytes, text.size()));
+  const std::size_t head_end = line_end == std::string_view::npos ? text.size() : line_end + 1;
+  const std::string_view rest = text.substr(head_end);
+
+  std::string head(text.substr(0, head_end));
+  // Definitions that come later still resolve in the head; first definitions win, so they go after
+  // it, where they also leave its line numbers as they are.
+  if (rest.find("]:") != std::string_view::npos) {
+    const std::vector<std::string_view> definitions = reference_definitions(text, head_end);
+    if (!definitions.empty()) head += "\n\n";
+    for (const std::string_view line : definitions) (head += trim_start_unicode(line)) += '\n';
+  }
+  MarkedText marked = mark_source_lines(head, 0, FootnoteDefinitionLines::taken_out);
+  if (rest.find("[^") != std::string_view::npos) marked.footnotes = extract_footnotes(text).footnotes;
+  // As the whole text's: they choose the HTML stages and how the pieces are cut.
+  marked.facts = text_facts(text);
+  return render_marked(marked, Chunking::large_bodies);
+}
 
 RenderResult render_markdown(std::string_view text) { return render_document(text, Chunking::none); }
 
@@ -110,13 +147,7 @@ RenderResult render_line_range(std::string_view text, std::optional<std::uint64_
   const std::uint64_t last = std::clamp<std::uint64_t>(*end, first, lines.size());
 
   // Reference definitions anywhere in the document must still resolve inside the range.
-  std::vector<std::string_view> definitions;
-  FenceState fence;
-  for (const std::string_view line : lines) {
-    if (definitions.size() == kMaxCarriedDefinitions) break;
-    if (track_code_fence(fence, trim_start_unicode(line)) || fence.open) continue;
-    if (is_reference_definition(line)) definitions.push_back(line);
-  }
+  const std::vector<std::string_view> definitions = reference_definitions(extracted.text);
 
   std::size_t range_size = 1;
   for (const std::string_view line : definitions) range_size += line.size() + 1;

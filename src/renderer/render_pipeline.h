@@ -44,6 +44,13 @@ RenderResult render_markdown(std::string_view text);
 // All of the pipeline's steps: the entry for whole documents.
 RenderResult render_markdown_str(std::string_view text);
 
+// The beginning of a large document as the whole document's render begins: its lines up to
+// `least_bytes` or a little more, rendered with the reference definitions and footnotes the rest of
+// the document holds and cut into pieces as the whole would be. Its first pieces match the whole
+// render's unless a line there depends on the rest in a way this does not carry (a definition split
+// over lines); whoever relies on them compares.
+RenderResult render_head(std::string_view text, std::size_t least_bytes);
+
 // Renders lines start..end (1-based, inclusive) with the document's reference definitions and
 // footnotes, the markers carrying the document's own line numbers; the whole document when the
 // range is not given or not valid. Never chunked.

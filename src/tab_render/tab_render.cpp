@@ -71,6 +71,8 @@ std::uintmax_t size_or_zero(const fs::path& path) {
 // from a render started earlier.
 using RenderSource = std::function<DocumentRender(const fs::path&)>;
 
+DocumentRender read_now(const fs::path& document) { return read_and_render(document); }
+
 bool render_into(TabState& tab, const fs::path& document, const RenderSource& source) {
   if (is_folder(document)) {
     tab.html.set(std::string());
@@ -114,6 +116,10 @@ void document_changed(TabState& tab, const std::optional<std::string>& notice, c
   tab.mark_rendered();
 }
 
+void offer_head(TabState& tab, std::optional<std::string> head) {
+  if (head) tab.offer_head(tab.html.version_apart(std::move(*head)));
+}
+
 struct InitialRender {
   std::shared_ptr<TabState> tab;
   std::optional<RenderAhead> ahead;
@@ -125,9 +131,12 @@ void* initial_render_thread(void* argument) {
   std::lock_guard lock(tab.render_lock);
   if (tab.rendered) return nullptr;
   if (!job->ahead) {
-    on_document_changed(tab);
+    document_changed(tab, std::nullopt, [&tab](const fs::path& document) {
+      return read_and_render(document, [&tab](std::string_view text) { offer_head(tab, large_document_head(text)); });
+    });
     return nullptr;
   }
+  offer_head(tab, job->ahead->take_head(tab.md_file->copy()));
   document_changed(tab, std::nullopt, [&ahead = *job->ahead](const fs::path& document) { return ahead.take(document); });
   return nullptr;
 }
@@ -135,11 +144,11 @@ void* initial_render_thread(void* argument) {
 }  // namespace
 
 bool render_for_watcher(TabState& tab, const fs::path& document) {
-  return render_into(tab, document, read_and_render);
+  return render_into(tab, document, read_now);
 }
 
 void on_document_changed(TabState& tab, const std::optional<std::string>& notice) {
-  document_changed(tab, notice, read_and_render);
+  document_changed(tab, notice, read_now);
 }
 
 void fallback_render(TabState& tab) {

@@ -32,7 +32,8 @@ void fallback_render(TabState& tab);
 
 // Renders a new tab on a short-lived thread of its own unless something rendered it first; with
 // `ahead`, the render of its document already under way is taken over. A page asked for meanwhile
-// is served when the render is done (TabState::when_rendered).
+// is served when the render is done (TabState::when_rendered); without `ahead`, a large document's
+// page is served from the render of its beginning before that (TabState::offer_head).
 void spawn_initial_render(std::shared_ptr<TabState> tab, std::optional<RenderAhead> ahead = std::nullopt);
 
 // Calls `done` once the tab's page is up to date: at once when it is not stale, else after a

@@ -1,5 +1,6 @@
 #include "renderer/render_pipeline.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -212,6 +213,38 @@ TEST_F(RenderPipeline, ChunksOfHtmlWithoutRawHtmlMatchTheFullWalk) {
     ASSERT_TRUE(whole);
     EXPECT_EQ(piece_starts(*whole), piece_starts(walked)) << embeds;
     EXPECT_TRUE(*whole == walked) << embeds;
+  }
+}
+
+// A large document's head begins as its whole render does, through its first pieces: references and
+// footnotes defined at the end resolve in it, a definition in a later fence stays code, the front
+// matter and Windows line ends stay as they are.
+TEST_F(RenderPipeline, TheHeadOfALargeDocumentBeginsAsItsWholeRender) {
+  const auto document = [](std::string_view top, std::string_view line_end) {
+    std::string text(top);
+    text += "See [the end][late], a note[^n] and [kept][in-code].\n\n";
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) {
+      text += fmt::format("## Part {}\n\nSome *text* of part {}.\n\n- one\n- two\n\n", i, i);
+    }
+    text += "```\n[in-code]: https://example.com/code\n```\n\n[late]: https://example.com/late\n\n[^n]: The note\n";
+    std::string ended;
+    for (const char c : text) c == '\n' ? ended += line_end : ended += c;
+    return ended;
+  };
+  constexpr std::string_view kBetween = "\n</div>\n<div class=\"md-chunk\">\n";
+  for (const auto& [top, line_end] : {std::pair<std::string_view, std::string_view>{"", "\n"}, {"---\ntitle: T\n---\n\n", "\n"},
+                                      {"", "\r\n"}}) {
+    const std::string text = document(top, line_end);
+    const RenderResult head = render_head(text, 1024 * 1024);
+    const RenderResult whole = render_markdown_str(text);
+    ASSERT_TRUE(head && whole);
+    const std::size_t first_piece_end = whole->find(kBetween);
+    ASSERT_NE(first_piece_end, std::string::npos);
+    EXPECT_EQ(head->substr(0, first_piece_end + kBetween.size()), whole->substr(0, first_piece_end + kBetween.size()))
+        << top << (line_end.size() == 2 ? " CRLF" : "");
+    EXPECT_LT(head->size(), whole->size() / 2);
+    EXPECT_NE(head->find("<a href=\"https://example.com/late\">the end</a>"), std::string::npos);
+    EXPECT_NE(head->find("[kept][in-code]"), std::string::npos);
   }
 }
 

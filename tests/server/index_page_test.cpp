@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -285,6 +286,41 @@ TEST_F(IndexPage, ALargePageCarriesItsFirstPieceAndTakesTheRestByGeneration) {
   const std::string preview = get(page_of(tab->id) + "&edit-preview=1").body;
   EXPECT_NE(preview.find(">Part 3000</h2>"), std::string::npos);
   EXPECT_EQ(preview.find("window.__mdLaterBody="), std::string::npos);
+}
+
+// While a large document still renders, its page comes from the render of its beginning; the rest
+// of that page waits for the whole render and comes from it where that begins alike, else the page
+// starts afresh. The split editor's preview waits for the whole.
+TEST_F(IndexPage, ALargeDocumentsHeadIsServedAndItsRestComesFromTheWholeRender) {
+  std::string markdown = "Read [the end][late] first.\n\n";
+  for (int i = 0; markdown.size() < 3 * 1024 * 1024; ++i) markdown += fmt::format("## Part {}\n\nSome text of part {}.\n\n", i, i);
+  markdown += "[late]: https://example.com/late\n";
+  auto tab = document_tab(folders.profile() / "big.md", false);
+  EXPECT_EQ(get(page_of(tab->id) + "&probe=1").body, "0");
+  tab->offer_head(tab->html.version_apart(render_head(markdown, 1024 * 1024).value()));
+  const std::uint64_t head = tab->head()->generation;
+  EXPECT_EQ(get(page_of(tab->id) + "&probe=1").body, "1");
+  EXPECT_EQ(get(page_of(tab->id) + "&probe=1&edit-preview=1").body, "0");
+
+  const std::string page = get(page_of(tab->id)).body;
+  EXPECT_NE(page.find("<a href=\"https://example.com/late\">the end</a>"), std::string::npos);
+  EXPECT_NE(page.find(fmt::format("window.__mdLaterBody={};", head)), std::string::npos);
+  EXPECT_NE(page.find("src=\"/_page/mermaid-loader.js?v="), std::string::npos);
+  EXPECT_EQ(get(page_of(tab->id) + "&edit-preview=1").body.find("the end</a>"), std::string::npos);
+  // Asked before the whole is there, the rest comes once it is.
+  auto rest = std::async(std::launch::async, [&] { return get(page_of(tab->id) + fmt::format("&later={}", head)); });
+  EXPECT_EQ(rest.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  tab->html.set(render_markdown_str(markdown).value());
+  tab->mark_rendered();
+  const HttpReply later = rest.get();
+  ASSERT_EQ(later.status, 200u);
+  for (const int part : {0, 1, 400, 30000}) {
+    const std::string heading = fmt::format(">Part {}</h2>", part);
+    EXPECT_EQ((page.find(heading) != std::string::npos) + (later.body.find(heading) != std::string::npos), 1) << part;
+  }
+
+  tab->html.set(render_markdown_str("# Another beginning\n\n" + markdown).value());
+  EXPECT_EQ(get(page_of(tab->id) + fmt::format("&later={}", head)).status, 409u);
 }
 
 // What every page shares answers anyone, kept by the browser for good at the address that names its

@@ -191,6 +191,7 @@ TEST(TabRender, EveryRenderRewritesTheOutputFile) {
 }
 
 TEST(TabRender, DocumentsThatAreNoRegularFileOrTooLargeGiveTheErrorPageAtOnce) {
+  set_language(Language::zh_cn);
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir.path() / "fifo.md").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", dir.path() / "zero.md");
@@ -281,6 +282,34 @@ TEST(TabRender, InitialRenderTakesOverTheRenderStartedAheadAndWakesItsWaiters) {
   EXPECT_EQ(rendered.notices(), Notices{"reload"});
   rendered.tab->when_rendered([&] { ++woken; });
   EXPECT_EQ(woken, 2) << "a rendered tab runs a late waiter at once";
+}
+
+// A large document's first render offers the page of its beginning before the whole, whether the
+// render began ahead or with the tab; the whole then replaces it under a generation of its own. A
+// small document has no head.
+TEST(TabRender, ALargeDocumentsFirstRenderOffersItsHeadBeforeTheWhole) {
+  TempDir dir;
+  std::string large;
+  for (int i = 0; large.size() < 9 * 1024 * 1024; ++i) large += "## Part " + std::to_string(i) + "\n\nSome text.\n\n";
+  write_file(dir.path() / "large.md", large);
+  write_file(dir.path() / "small.md", "# Small\n");
+  for (const bool ahead : {false, true}) {
+    RenderedTab rendered(dir.path() / "large.md");
+    std::atomic<int> servable_before_render = -1;
+    rendered.tab->when_servable([&] { servable_before_render = !rendered.tab->rendered && rendered.tab->head(); });
+    ahead ? spawn_initial_render(rendered.tab, RenderAhead(dir.path() / "large.md")) : spawn_initial_render(rendered.tab);
+    ASSERT_TRUE(testing::wait_until([&] { return rendered.tab->rendered.load(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(servable_before_render, 1) << ahead;
+    const auto head = rendered.tab->head();
+    ASSERT_TRUE(head) << ahead;
+    EXPECT_NE(head->text->find(">Part 0</h2>"), std::string::npos);
+    EXPECT_LT(head->text->size(), rendered.html().size() / 4);
+    EXPECT_NE(head->generation, rendered.tab->html.version().generation);
+  }
+  RenderedTab small(dir.path() / "small.md");
+  spawn_initial_render(small.tab, RenderAhead(dir.path() / "small.md"));
+  ASSERT_TRUE(testing::wait_until([&] { return small.tab->rendered.load(); }));
+  EXPECT_FALSE(small.tab->head());
 }
 
 TEST(HtmlOutputTarget, OnlyANonEmptyOutputOrMdHtmlOfOne) {

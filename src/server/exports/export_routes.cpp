@@ -89,29 +89,32 @@ Handler export_html_handler(std::shared_ptr<AppState> state, Runtime& runtime, S
   return with_optional_body<ExportPrefs>([state = std::move(state), &runtime, dialog = std::move(dialog)](
                                              Request&& request, std::optional<ExportPrefs> prefs, Reply reply) {
     const auto tab = tab_from_header(*state, request.headers);
-    // The rendered text is shared, never changed in place: holding it is the copy.
-    auto html = tab->html.get();
-    fs::path document = tab->md_file->copy();
-    // Reading images and settings is short blocking work; only the dialog waits on the person.
-    runtime.spawn_blocking([&runtime, dialog, html = std::move(html), document = std::move(document),
-                            prefs = std::move(prefs), reply = std::move(reply)]() mutable {
-      std::string page;
-      try {
-        page = html_export_page(*html, document, prefs);
-      } catch (const std::exception& error) {
-        reply(export_reply(export_job_failure(error.what()), kPathOnly));
-        return;
-      }
-      run_export(
-          runtime,
-          [dialog, document = std::move(document), page = std::move(page)] {
-            return save_export(dialog, document, kHtmlFile, page);
-          },
-          std::move(reply), [](const fs::path& written, nlohmann::json& answer) {
-            std::error_code error;
-            const auto size = fs::file_size(written, error);
-            answer["size_bytes"] = error ? std::uintmax_t{0} : size;
-          });
+    // A page shown from a large document's beginning exports the whole document, once it is rendered.
+    tab->when_rendered([&runtime, dialog, tab, prefs = std::move(prefs), reply = std::move(reply)]() mutable {
+      // The rendered text is shared, never changed in place: holding it is the copy.
+      auto html = tab->html.get();
+      fs::path document = tab->md_file->copy();
+      // Reading images and settings is short blocking work; only the dialog waits on the person.
+      runtime.spawn_blocking([&runtime, dialog, html = std::move(html), document = std::move(document),
+                              prefs = std::move(prefs), reply = std::move(reply)]() mutable {
+        std::string page;
+        try {
+          page = html_export_page(*html, document, prefs);
+        } catch (const std::exception& error) {
+          reply(export_reply(export_job_failure(error.what()), kPathOnly));
+          return;
+        }
+        run_export(
+            runtime,
+            [dialog, document = std::move(document), page = std::move(page)] {
+              return save_export(dialog, document, kHtmlFile, page);
+            },
+            std::move(reply), [](const fs::path& written, nlohmann::json& answer) {
+              std::error_code error;
+              const auto size = fs::file_size(written, error);
+              answer["size_bytes"] = error ? std::uintmax_t{0} : size;
+            });
+      });
     });
   });
 }

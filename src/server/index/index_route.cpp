@@ -75,11 +75,12 @@ Response serve_loading(const IndexRequest& request, const PageSettings& settings
                        request.host);
 }
 
-Response serve_document(const IndexRequest& request, PageSettings settings) {
+// The tab's page from `version`: its rendered text, or its head while the whole still renders (the
+// head's page then carries every engine's loader, for the rest of the document may need any).
+Response serve_document(const IndexRequest& request, PageSettings settings, const PageVersion& version, bool head) {
   const AppState& state = *request.state;
   const TabState& tab = *request.tab;
   const fs::path md_file = tab.md_file->copy();
-  const PageVersion version = tab.html.version();
   const PageFacts facts = page_facts(version.text);
   std::shared_ptr<const std::string> html = with_image_routes(version.text, facts, document_folder(md_file));
 
@@ -109,13 +110,24 @@ Response serve_document(const IndexRequest& request, PageSettings settings) {
                             .not_edit_preview = !request.edit_preview,
                             .ui_settings = settings.ui_settings_json,
                             .lazy = true,
-                            .features = facts.features};
+                            .features = head ? ~std::uint32_t{0} : facts.features};
   return page_response(document_page(std::move(html), options, values), request.host);
+}
+
+// The head the page may be served from while the tab still renders; the split editor's preview
+// frame waits for the whole.
+std::optional<PageVersion> servable_head(const IndexRequest& request) {
+  if (request.edit_preview || request.tab->rendered) return std::nullopt;
+  return request.tab->head();
 }
 
 void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
   if (!request->tab->rendered) {
-    runtime.spawn_blocking([request] { request->reply(serve_loading(*request, read_page_settings())); });
+    runtime.spawn_blocking([request] {
+      const auto head = servable_head(*request);
+      request->reply(head ? serve_document(*request, read_page_settings(), *head, true)
+                          : serve_loading(*request, read_page_settings()));
+    });
     return;
   }
   // A tab left stale by a large own save is rendered first, so the page is never served out of date.
@@ -125,15 +137,15 @@ void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
       // marked, the page would refresh itself when first shown (a large one for many seconds). The
       // split editor's preview frame leaves it to the page around it.
       if (!request->edit_preview) request->tab->sse_missed = false;
-      request->reply(serve_document(*request, read_page_settings()));
+      request->reply(serve_document(*request, read_page_settings(), request->tab->html.version(), false));
     });
   });
 }
 
-// Serves the page as soon as the tab's render is done, or the loading page when the render takes
-// longer than a moment; whichever comes first answers, without holding any lock.
+// Serves the page as soon as the tab's render (or its head) is done, or the loading page when that
+// takes longer than a moment; whichever comes first answers, without holding any lock.
 void serve_when_rendered(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
-  if (request->tab->rendered) {
+  if (request->tab->rendered || servable_head(*request)) {
     serve(runtime, std::move(request));
     return;
   }
@@ -141,33 +153,71 @@ void serve_when_rendered(Runtime& runtime, std::shared_ptr<IndexRequest> request
   // The tab keeps its waiter until it is rendered, which may be never: the waiter holds the request
   // weakly (the request holds the tab), and the timer holds it until it has answered.
   std::weak_ptr<IndexRequest> waiting = request;
-  request->tab->when_rendered([&runtime, waiting, answered] {
+  auto serve_once = [&runtime, waiting, answered] {
     if (auto request = waiting.lock(); request && !answered->exchange(true)) serve(runtime, std::move(request));
-  });
+  };
+  if (request->edit_preview) {
+    request->tab->when_rendered(std::move(serve_once));
+  } else {
+    request->tab->when_servable(std::move(serve_once));
+  }
   runtime.run_after(kFirstRenderWait, [&runtime, request = std::move(request), answered] {
     if (!answered->exchange(true)) serve(runtime, request);
   });
 }
 
-// The later part of the body of the page that was served from the text of that generation, as the
-// page shows it, in records of units; 409 once the tab holds another text (the page then starts
-// afresh). Plain text: opened as an address of its own it shows as text, never as a page.
-Response later_body_response(const TabState& tab, std::uint64_t generation) {
-  const PageVersion version = tab.html.version();
-  if (version.generation != generation) return Response::text(409, "the document has changed");
-  struct Later {
-    std::shared_ptr<const std::string> html;
-    LaterRecords records;
-  };
-  auto later = std::make_shared<Later>();
-  later->html = with_image_routes(version.text, page_facts(version.text), document_folder(tab.md_file->copy()));
+struct LaterPart {
+  std::shared_ptr<const std::string> html;
+  LaterRecords records;
+};
+
+// The later part of `html`'s body from `part` on, as the page shows it, in records of units. Plain
+// text: opened as an address of its own it shows as text, never as a page.
+Response later_part_response(std::shared_ptr<const std::string> html, const std::optional<LaterBody>& part) {
+  auto later = std::make_shared<LaterPart>();
+  later->html = std::move(html);
   Response response = Response::text(200, "");
   response.headers.set("cache-control", "no-store");
-  if (const auto part = later_body(*later->html, page_shape(*later->html))) {
+  if (part) {
     later->records = later_records(*later->html, *part);
     response.body_pieces = BodyPieces{.owner = later, .pieces = later->records.pieces()};
   }
   return response;
+}
+
+Response document_changed_response() { return Response::text(409, "the document has changed"); }
+
+// The later part of the body of the page that was served from the text of that generation; 409 once
+// the tab holds another text (the page then starts afresh).
+Response later_body_response(const TabState& tab, std::uint64_t generation) {
+  const PageVersion version = tab.html.version();
+  if (version.generation != generation) return document_changed_response();
+  auto html = with_image_routes(version.text, page_facts(version.text), document_folder(tab.md_file->copy()));
+  const auto part = later_body(*html, page_shape(*html));
+  return later_part_response(std::move(html), part);
+}
+
+// The later part for a page served from the tab's head, taken from its whole render: only where the
+// whole begins as the head does up to where the page left off and ends its body alike; else 409.
+Response later_body_after_head(const TabState& tab, const PageVersion& head) {
+  const auto folder = document_folder(tab.md_file->copy());
+  const auto head_html = with_image_routes(head.text, page_facts(head.text), folder);
+  const PageVersion version = tab.html.version();
+  auto html = with_image_routes(version.text, page_facts(version.text), folder);
+  const PageShape head_shape = page_shape(*head_html);
+  const PageShape shape = page_shape(*html);
+  const auto head_part = later_body(*head_html, head_shape);
+  const auto part = later_body(*html, shape);
+  const auto tail = [](const std::string& text, const PageShape& of) {
+    return std::string_view(text).substr(of.body_close.value_or(text.size()));
+  };
+  if (!head_part || !part || part->begin != head_part->begin ||
+      part->first_rest.has_value() != head_part->first_rest.has_value() ||
+      std::string_view(*html).substr(0, part->begin) != std::string_view(*head_html).substr(0, part->begin) ||
+      tail(*html, shape) != tail(*head_html, head_shape)) {
+    return document_changed_response();
+  }
+  return later_part_response(std::move(html), part);
 }
 
 Response probe_response(bool rendered) {
@@ -182,12 +232,21 @@ Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
   return [state = std::move(state), &runtime](Request&& request, Reply reply) {
     auto tab = tab_from_query(*state, request.query);
     if (request.query.contains("probe")) {
-      reply(probe_response(tab->rendered));
+      reply(probe_response(tab->rendered || (!request.query.contains("edit-preview") && tab->head())));
       return;
     }
     if (const auto later = request.query.find("later"); later != request.query.end()) {
       const auto generation = parse_plain_decimal_u64(later->second);
       if (!generation) return reply(Response::text(400, "bad generation"));
+      if (const auto head = tab->head(); head && head->generation == *generation) {
+        // The page came from the head: its later part is the whole render's, once there is one.
+        tab->when_rendered([&runtime, tab, head = *head, reply = std::move(reply)]() mutable {
+          runtime.spawn_blocking([tab = std::move(tab), head = std::move(head), reply = std::move(reply)] {
+            reply(later_body_after_head(*tab, head));
+          });
+        });
+        return;
+      }
       runtime.spawn_blocking([tab = std::move(tab), generation = *generation, reply = std::move(reply)] {
         reply(later_body_response(*tab, generation));
       });

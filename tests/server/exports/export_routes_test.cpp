@@ -116,9 +116,15 @@ TEST_F(ExportRoutes, APngIsCheckedBeforeAnyDialogAndWrittenUnchanged) {
   EXPECT_EQ(read_file(temp.path() / "drawn.png"), kPng);
 }
 
+// Asked while the tab still renders (a large document's page is shown from its beginning), the
+// export waits for the whole document.
 TEST_F(ExportRoutes, HtmlExportReportsTheWrittenSizeAndInlinesTheImages) {
   dialog.answer = temp.path() / "out";  // typed without extension: the scripted dialog keeps it as given
-  const auto saved = answer_of(post("/_export_html", R"({"theme":"dark"})"), 200);
+  auto exported = std::async(std::launch::async, [this] { return post("/_export_html", R"({"theme":"dark"})"); });
+  EXPECT_EQ(exported.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(dialog.asked(), 0u);
+  tab->mark_rendered();
+  const auto saved = answer_of(exported.get(), 200);
   const std::string page = read_file(temp.path() / "out");
   EXPECT_EQ(saved["size_bytes"], page.size());
   EXPECT_EQ(saved["path"], (temp.path() / "out").string());
