@@ -16,14 +16,16 @@
 // see browser_trace.mjs): the tasks of each page's main thread over 50 ms while the big document
 // loads are listed per page, and when the last later-body turn ended (the body whole, when the traced
 // span reaches that far: set BENCH_AFTER_READY_S). The figures of a traced run carry the tracing's
-// own cost.
-//   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace]
+// own cost. With --long-tasks the program is started with a debugging port that nothing uses until
+// the clicks are over; then the big tab's page is asked, once its body is whole, for the tasks over
+// 50 ms its own thread recorded (the browser keeps them for a late observer): untraced figures.
+//   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace|--long-tasks]
 // (BENCH_BIG_MB: another size; BENCH_AFTER_READY_S: clicks go on this long after ready, 2 s unless set;
 // BENCH_SHOTS: a folder for a picture of the screen at each end point not seen)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { DEBUG_PORT_ENV, programEnv, spawnProgram } from '../tests/e2e/app_harness.mjs';
+import { DEBUG_PORT_ENV, connectBrowser, programEnv, spawnProgram, waitFor } from '../tests/e2e/app_harness.mjs';
 import { startXScreen } from '../tests/e2e/x_screen.mjs';
 import { captureScreen } from '../tests/e2e/xwd_png.mjs';
 import { calibrate, loadAverage, onScreen, programWindow, proseDocument, rectText, sleep, startEye, startOnScreen,
@@ -31,6 +33,8 @@ import { calibrate, loadAverage, onScreen, programWindow, proseDocument, rectTex
 import { lastCallEnd, longTasks, monotonicMicros, traceBrowser } from './browser_trace.mjs';
 
 const trace = process.argv.includes('--trace');
+const pageLongTasks = process.argv.includes('--long-tasks');
+const BODY_WHOLE_TIMEOUT_MS = 300000;
 const shots = process.env.BENCH_SHOTS;  // a folder for a picture of the screen at each end point not seen
 const runs = (process.argv.slice(2).find((argument) => !argument.startsWith('--')) || 'shown,hidden').split(',');
 const BIG_BYTES = Number(process.env.BENCH_BIG_MB || 50) * 1024 * 1024;
@@ -52,7 +56,7 @@ const [READING, OTHER, BIG] = [1, 2, 3];
 
 // One measured run: the program on the reading tab, then the big document from a second start.
 async function measuredRun(kind, layout) {
-  const run = await startOnScreen(screen.display, reading, { env: trace ? DEBUG_PORT_ENV : {} });
+  const run = await startOnScreen(screen.display, reading, { env: trace || pageLongTasks ? DEBUG_PORT_ENV : {} });
   try {
     await run.openTab(other);
     const place = layout.window;
@@ -121,9 +125,51 @@ async function measuredRun(kind, layout) {
       // A turn in the traced span's last second may not be the last one.
       result.bodyWholeTraced = result.bodyWhole !== null && result.bodyWhole < result.ready + AFTER_READY_MS - 1000;
     }
+    if (pageLongTasks) result.pageTasks = await bigPageLongTasks(run, openedAt);
     return result;
   } finally {
     await run.stop();
+  }
+}
+
+// The big tab's page, asked only now: when its body became whole and its tasks over 50 ms since it
+// began, in ms after the second start.
+async function bigPageLongTasks(run, openedAt) {
+  const browser = await connectBrowser(run.folders);
+  try {
+    const isBig = (url) => url.startsWith(run.app.origin) && new URL(url).searchParams.get('tab') === String(BIG);
+    const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => isBig(p.url())),
+      { what: 'the page of the big tab' });
+    const found = await page.evaluate((timeout) => new Promise((resolve) => {
+      const tasks = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) tasks.push({ start: entry.startTime, duration: entry.duration });
+      }).observe({ type: 'longtask', buffered: true });
+      // The frames those tasks held up: how much of each went to style and layout, and to which script.
+      const frames = [];
+      new PerformanceObserver((list) => {
+        for (const frame of list.getEntries()) {
+          if (frame.blockingDuration <= 0) continue;
+          const styleAndLayout = frame.styleAndLayoutStart ? frame.startTime + frame.duration - frame.styleAndLayoutStart : 0;
+          const script = [...frame.scripts].sort((a, b) => b.duration - a.duration)[0];
+          frames.push({
+            start: frame.startTime, duration: frame.duration, styleAndLayout,
+            script: script ? `${script.invoker} ${Math.round(script.duration)} ms (its forced style and layout ${Math.round(script.forcedStyleAndLayoutDuration)} ms)` : 'none',
+          });
+        }
+      }).observe({ type: 'long-animation-frame', buffered: true });
+      const report = (whole) => setTimeout(() => resolve({ origin: performance.timeOrigin, whole, tasks, frames }), 100);
+      Promise.race([window.__mdBodyComplete.then(() => performance.now()), new Promise((r) => setTimeout(() => r(null), timeout))])
+        .then(report);
+    }), BODY_WHOLE_TIMEOUT_MS);
+    const since = (at) => Math.round(found.origin + at - openedAt);
+    return {
+      whole: found.whole === null ? null : since(found.whole),
+      over: found.tasks.map((task) => ({ at: since(task.start), duration: Math.round(task.duration) })),
+      frames: found.frames.map((frame) => ({ ...frame, at: since(frame.start) })),
+    };
+  } finally {
+    await browser.close();
   }
 }
 
@@ -154,6 +200,17 @@ try {
       const whole = r.bodyWhole === null ? 'no later-body turn traced'
         : `${r.bodyWholeTraced ? 'the big body whole' : 'the traced span ended first: not whole by'} ${(r.bodyWhole / 1000).toFixed(1)} s after the second start`;
       console.log(`    the last later-body turn: ${whole}`);
+    }
+    if (r.pageTasks) {
+      const { whole, over } = r.pageTasks;
+      const longest = over.reduce((most, task) => Math.max(most, task.duration), 0);
+      console.log(`    the big page's body whole: ${whole === null ? `not within ${BODY_WHOLE_TIMEOUT_MS / 1000} s of asking` : `${(whole / 1000).toFixed(1)} s after the second start`}`);
+      console.log(`    the big page's own tasks over 50 ms, untraced: ${over.length}, longest ${longest} ms   goal: none` +
+        (over.length ? ` (${over.slice(0, 20).map((task) => `${task.duration} ms at +${(task.at / 1000).toFixed(1)} s`).join(', ')})` : ''));
+      for (const frame of r.pageTasks.frames.filter((each) => each.duration > 50).slice(0, 20)) {
+        console.log(`      a frame of ${Math.round(frame.duration)} ms at +${(frame.at / 1000).toFixed(1)} s: style and layout ` +
+          `${Math.round(frame.styleAndLayout)} ms, longest script ${frame.script}`);
+      }
     }
     if (r.tasks) {
       for (const { label, count, longest, over } of r.tasks) {

@@ -98,7 +98,10 @@ void send_unless_live(TabState& tab, const fs::path& document, const std::string
   if (!render_into(tab, document, source)) broadcast_event(tab, notice);
 }
 
-void document_changed(TabState& tab, const std::optional<std::string>& notice, const RenderSource& source) {
+enum class RenderTurn { first, again };
+
+void document_changed(TabState& tab, const std::optional<std::string>& notice, const RenderSource& source,
+                      RenderTurn turn = RenderTurn::again) {
   const fs::path document = tab.md_file->copy();
   write_render_line(stdout, "] 渲染: " + document.string());
   if (tab.own_save_pending.exchange(false)) {
@@ -110,6 +113,10 @@ void document_changed(TabState& tab, const std::optional<std::string>& notice, c
     } else {
       send_unless_live(tab, document, text, source);
     }
+  } else if (turn == RenderTurn::first) {
+    // A page served meanwhile from the document's head shows this document already, and takes its
+    // rest from this render: it is sent nothing.
+    if (!render_into(tab, document, source) && !tab.head()) broadcast_event(tab, notice.value_or("reload"));
   } else {
     send_unless_live(tab, document, notice.value_or("reload"), source);
   }
@@ -131,13 +138,18 @@ void* initial_render_thread(void* argument) {
   std::lock_guard lock(tab.render_lock);
   if (tab.rendered) return nullptr;
   if (!job->ahead) {
-    document_changed(tab, std::nullopt, [&tab](const fs::path& document) {
-      return read_and_render(document, [&tab](std::string_view text) { offer_head(tab, large_document_head(text)); });
-    });
+    document_changed(
+        tab, std::nullopt,
+        [&tab](const fs::path& document) {
+          return read_and_render(document, [&tab](std::string_view text) { offer_head(tab, large_document_head(text)); });
+        },
+        RenderTurn::first);
     return nullptr;
   }
   offer_head(tab, job->ahead->take_head(tab.md_file->copy()));
-  document_changed(tab, std::nullopt, [&ahead = *job->ahead](const fs::path& document) { return ahead.take(document); });
+  document_changed(
+      tab, std::nullopt, [&ahead = *job->ahead](const fs::path& document) { return ahead.take(document); },
+      RenderTurn::first);
   return nullptr;
 }
 

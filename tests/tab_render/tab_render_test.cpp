@@ -285,8 +285,8 @@ TEST(TabRender, InitialRenderTakesOverTheRenderStartedAheadAndWakesItsWaiters) {
 }
 
 // A large document's first render offers the page of its beginning before the whole, whether the
-// render began ahead or with the tab; the whole then replaces it under a generation of its own. A
-// small document has no head.
+// render began ahead or with the tab; the whole then replaces it under a generation of its own and
+// sends the page served from the head no reload. A small document has no head.
 TEST(TabRender, ALargeDocumentsFirstRenderOffersItsHeadBeforeTheWhole) {
   TempDir dir;
   std::string large;
@@ -305,6 +305,7 @@ TEST(TabRender, ALargeDocumentsFirstRenderOffersItsHeadBeforeTheWhole) {
     EXPECT_NE(head->text->find(">Part 0</h2>"), std::string::npos);
     EXPECT_LT(head->text->size(), rendered.html().size() / 4);
     EXPECT_NE(head->generation, rendered.tab->html.version().generation);
+    EXPECT_TRUE(rendered.notices().empty()) << "a page served from the head is not reloaded";
   }
   RenderedTab small(dir.path() / "small.md");
   spawn_initial_render(small.tab, RenderAhead(dir.path() / "small.md"));
