@@ -422,6 +422,15 @@ describe('reading tools', { concurrency: 1 }, () => {
       'the heading "quelto-sync" is two runs');
     assert.deepEqual(saved, [{ wordcount_enabled: true }]);
     assert.equal(await page.evaluate(() => localStorage.getItem('quelto-wordcount')), '1');
+    // A folded section still counts, also once the body has changed and the count is taken afresh.
+    await page.evaluate(() => document.getSelection().removeAllRanges());
+    await page.waitForFunction(() => !document.querySelector('#__md_wordcount').textContent.includes('·'));
+    const unfolded = await page.textContent('#__md_wordcount');
+    await page.click('h2 .__md_fold');
+    assert.ok(await page.evaluate(() => document.querySelectorAll('.__md_fold_hidden').length) > 0, 'a section folded');
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('md-content-updated', { detail: 'document' })));
+    await page.waitForTimeout(300);
+    assert.equal(await page.textContent('#__md_wordcount'), unfolded);
     await page.reload();
     await page.waitForSelector('#__md_wordcount');
     await page.evaluate(() => window.__mdSetWordcountEnabled(false));

@@ -25,16 +25,18 @@
   }
 
   // The document's count, kept while the badge shows: counted whole once the body has changed, and
-  // for the later part of a large page only what came, which nothing runs across.
+  // for the later part of a large page only what came, which nothing runs across. Folded sections
+  // count: folding changes the view, not the document.
   var total = 0;
   var stale = true;
+  var WHOLE = { folded: true };
   function countAppended(event) {
-    event.blocks.forEach(function (block) { total += countWords(ui.documentText(block).text); });
+    event.blocks.forEach(function (block) { total += countWords(ui.documentText(block, WHOLE).text); });
   }
 
   function update() {
     if (!badge) return;
-    if (stale) total = countWords(ui.documentText().text);
+    if (stale) total = countWords(ui.documentText(null, WHOLE).text);
     stale = false;
     var all = total;
     var selection = document.getSelection();
