@@ -59,7 +59,7 @@ bool RenderAhead::still_the_document(const std::filesystem::path& document) cons
 DocumentRender RenderAhead::take(const std::filesystem::path& document) {
   if (!render_.valid() || document != document_) return read_and_render(document);
   DocumentRender early = render_.get();
-  if (modified_time(document_) == modified_) return early;
+  if (still_the_document(document)) return early;
   return read_and_render(document);
 }
 

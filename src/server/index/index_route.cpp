@@ -116,15 +116,15 @@ Response serve_document(const IndexRequest& request, PageSettings settings, cons
 
 // The head the page may be served from while the tab still renders; the split editor's preview
 // frame waits for the whole.
-std::optional<PageVersion> servable_head(const IndexRequest& request) {
-  if (request.edit_preview || request.tab->rendered) return std::nullopt;
-  return request.tab->head();
+std::optional<PageVersion> servable_head(const TabState& tab, bool edit_preview) {
+  if (edit_preview || tab.rendered) return std::nullopt;
+  return tab.head();
 }
 
 void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
   if (!request->tab->rendered) {
     runtime.spawn_blocking([request] {
-      const auto head = servable_head(*request);
+      const auto head = servable_head(*request->tab, request->edit_preview);
       request->reply(head ? serve_document(*request, read_page_settings(), *head, true)
                           : serve_loading(*request, read_page_settings()));
     });
@@ -145,7 +145,7 @@ void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
 // Serves the page as soon as the tab's render (or its head) is done, or the loading page when that
 // takes longer than a moment; whichever comes first answers, without holding any lock.
 void serve_when_rendered(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
-  if (request->tab->rendered || servable_head(*request)) {
+  if (request->tab->rendered || servable_head(*request->tab, request->edit_preview)) {
     serve(runtime, std::move(request));
     return;
   }
@@ -220,8 +220,10 @@ Response later_body_after_head(const TabState& tab, const PageVersion& head) {
   return later_part_response(std::move(html), part);
 }
 
-Response probe_response(bool rendered) {
-  Response response = Response::text(200, rendered ? "1" : "0");
+// Whether the tab has a page to serve yet: its render, or its head (never to the preview frame).
+Response probe_response(const TabState& tab, bool edit_preview) {
+  const bool ready = tab.rendered || servable_head(tab, edit_preview);
+  Response response = Response::text(200, ready ? "1" : "0");
   response.headers.add("cache-control", "no-store");
   return response;
 }
@@ -232,7 +234,7 @@ Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
   return [state = std::move(state), &runtime](Request&& request, Reply reply) {
     auto tab = tab_from_query(*state, request.query);
     if (request.query.contains("probe")) {
-      reply(probe_response(tab->rendered || (!request.query.contains("edit-preview") && tab->head())));
+      reply(probe_response(*tab, request.query.contains("edit-preview")));
       return;
     }
     if (const auto later = request.query.find("later"); later != request.query.end()) {
