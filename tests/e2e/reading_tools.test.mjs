@@ -631,6 +631,8 @@ const LARGE_SECTION = (n) => `## Part ${n}\n\n| Key | Value |\n| --- | --- |\n| 
   + `### Notes\n\n同步 note ${n}.\n\n`;
 const LARGE_END = '<h2 id="notes-3">An id of its own</h2>\n\n# Appendix\n\nThe end.\n';
 const large = documentFixture('large.md', Array.from({ length: 1500 }, (_, n) => LARGE_SECTION(n)).join('') + LARGE_END);
+// Enough later pieces for more than one of their groups.
+const grouped = documentFixture('grouped.md', Array.from({ length: 8000 }, (_, n) => LARGE_SECTION(n)).join('') + LARGE_END);
 
 describe('a large document', () => {
   test('is decorated chunk by chunk as each comes into view', async () => {
@@ -676,7 +678,44 @@ describe('a large document', () => {
       assert.equal(await moved(`${later}.insertAdjacentHTML("beforeend", "<p>more</p>")`), false, 'a unit put in');
       assert.equal(await moved(`${later}.querySelector("h2").id = "renamed"`), false, 'a block named');
       assert.equal(await moved(`${later}.querySelector("td").textContent = "x"`), false, 'a cell changed');
+      assert.equal(await moved(`document.querySelector(".md-later-group").insertAdjacentHTML("afterend",
+        "<div class=md-later-group data-md-later><div class=md-chunk data-md-later><p>more</p></div></div>")`), false, 'a group put in');
       assert.equal(await moved('document.querySelector(".md-chunk:not([data-md-later]) h2").id = "renamed"'), true, 'the first screen');
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a body of many pieces stands in groups; its blocks are walked and found across them', async () => {
+    const { page, errors } = await openTabPage(grouped.browser.context, grouped.server);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      const found = await page.evaluate(() => {
+        const blocks = window.__mdBlocks;
+        const top = [...document.querySelectorAll('[data-md-line]')]
+          .filter((el) => el.parentElement === document.body || el.parentElement.classList.contains('md-chunk'));
+        const walked = [];
+        for (let block = blocks.at(1); block; block = blocks.next(block)) walked.push(block);
+        const groups = [...document.querySelectorAll('body > .md-later-group')];
+        const borders = groups.slice(1).map((group) => {
+          const first = group.querySelector('.md-chunk > [data-md-line]');
+          const before = top[top.indexOf(first) - 1];
+          return {
+            at: blocks.at(blocks.lineOf(first)) === first && blocks.at(blocks.lineOf(first) - 1) === before,
+            next: blocks.next(before) === first,
+            after: blocks.after(before) === first,
+          };
+        });
+        return {
+          groups: groups.map((group) => group.childElementCount),
+          walked: walked.length === top.length && walked.every((block, i) => block === top[i]),
+          borders,
+        };
+      });
+      assert.ok(found.groups.length >= 2 && found.groups.every((pieces) => pieces <= 64), JSON.stringify(found.groups));
+      assert.equal(found.walked, true, 'the walk from the first line meets every block in order');
+      for (const border of found.borders) assert.deepEqual(border, { at: true, next: true, after: true });
       assert.deepEqual(errors, []);
     } finally {
       await page.close();

@@ -18,7 +18,13 @@
   var NEWLINE = 10;
   var HEADER_MOST = 16;
 
+  // The pieces stand in groups of this many. A piece put in before the rest of the page costs the
+  // browser's restyle time in proportion to the pieces beside it in its parent: with a thousand
+  // pieces in the body, the frames of a 30 MB body's taking in grew past 100 ms.
+  var GROUP_PIECES = 64;
+
   var piece = null;  // the piece being filled
+  var group = null;  // the group it stands in
 
   var blocks = [];  // the stream's bytes not yet read: the first block from `at` on, then the others
   var at = 0;
@@ -107,12 +113,18 @@
   function putIn(unit, added) {
     var html = decoder.decode(unit.bytes);
     if (unit.starts || !piece) {
+      if (!group || group.childElementCount === GROUP_PIECES) {
+        group = document.createElement('div');
+        group.className = 'md-later-group';
+        group.setAttribute('data-md-later', '');
+        anchor.parentNode.insertBefore(group, anchor);
+      }
       piece = document.createElement('div');
       piece.className = 'md-chunk';
-      // Known as later by the tab switch's watch for a still page: what goes on in here lies below
-      // the first screen and never holds a switch back.
+      // Known as later by the tab switch's watch for a still page, as its group is: what goes on in
+      // here lies below the first screen and never holds a switch back.
       piece.setAttribute('data-md-later', '');
-      anchor.parentNode.insertBefore(piece, anchor);
+      group.appendChild(piece);
       piece.insertAdjacentHTML('beforeend', html);
       added.push(piece);
       begunThisTurn = piece;

@@ -26,11 +26,31 @@
 
   function isFootnotes(node) { return node.nodeType === 1 && node.classList.contains('md-footnotes'); }
 
+  // A large page's later chunks stand in groups in the body (see the later-body script); the
+  // document's flow runs through a group as if its chunks stood in its place.
+  function isLaterGroup(node) { return node.nodeType === 1 && node.classList.contains('md-later-group'); }
+
+  // The element after this child of the body or of a group, in the flow: out of the group past its
+  // end, into a group at its first chunk.
+  function flowNext(el) {
+    var next = el.nextElementSibling;
+    if (!next && isLaterGroup(el.parentNode)) next = el.parentNode.nextElementSibling;
+    while (next && isLaterGroup(next)) next = next.firstElementChild || next.nextElementSibling;
+    return next;
+  }
+
+  function flowPrevious(el) {
+    var previous = el.previousElementSibling;
+    if (!previous && isLaterGroup(el.parentNode)) previous = el.parentNode.previousElementSibling;
+    while (previous && isLaterGroup(previous)) previous = previous.lastElementChild || previous.previousElementSibling;
+    return previous;
+  }
+
   // The node after this one in the document's flow: past the end of a chunk, the first node of the
   // next chunk (empty chunks skipped).
   function following(node) {
     if (node.nextSibling || !isChunk(node.parentNode)) return node.nextSibling;
-    for (var chunk = node.parentNode.nextSibling; chunk && isChunk(chunk); chunk = chunk.nextSibling) {
+    for (var chunk = flowNext(node.parentNode); chunk && isChunk(chunk); chunk = flowNext(chunk)) {
       if (chunk.firstChild) return chunk.firstChild;
     }
     return null;
@@ -213,7 +233,7 @@
   // The document's top-level blocks (those of its chunks included), in order. The browser's own query:
   // a walk over the body's children in script costs a long document several milliseconds a key.
   function topBlocks() {
-    return body.querySelectorAll(':scope > [data-md-line], :scope > .md-chunk > [data-md-line]');
+    return body.querySelectorAll(':scope > [data-md-line], :scope > .md-chunk > [data-md-line], :scope > .md-later-group > .md-chunk > [data-md-line]');
   }
 
   function renderRange(text, start, end) {
@@ -357,7 +377,8 @@
   function isTopBlock(el) {
     if (el.nodeType !== 1 || !el.hasAttribute('data-md-line') || isChrome(el)) return false;
     var parent = el.parentNode;
-    return parent === body || (parent.classList.contains('md-chunk') && parent.parentNode === body);
+    if (parent === body) return true;
+    return isChunk(parent) && (parent.parentNode === body || isLaterGroup(parent.parentNode));
   }
 
   function firstTopBlock(from) {
@@ -373,14 +394,14 @@
   function nextBlock(el) {
     var next = firstTopBlock(el.nextElementSibling);
     if (next || el.parentNode === body) return next;
-    for (var chunk = el.parentNode.nextElementSibling; chunk && !next; chunk = chunk.nextElementSibling) next = firstTopBlock(chunk.firstElementChild);
+    for (var chunk = flowNext(el.parentNode); chunk && !next; chunk = flowNext(chunk)) next = firstTopBlock(chunk.firstElementChild);
     return next;
   }
 
   function previousBlock(el) {
     var previous = lastTopBlock(el.previousElementSibling);
     if (previous || el.parentNode === body) return previous;
-    for (var chunk = el.parentNode.previousElementSibling; chunk && !previous; chunk = chunk.previousElementSibling) previous = lastTopBlock(chunk.lastElementChild);
+    for (var chunk = flowPrevious(el.parentNode); chunk && !previous; chunk = flowPrevious(chunk)) previous = lastTopBlock(chunk.lastElementChild);
     return previous;
   }
 
@@ -391,10 +412,19 @@
     return all;
   }
 
-  // The body's children are searched by halves, then the chunk found one block after another: a
-  // long document's blocks are never all visited.
+  // The body's children are searched by halves (a group's chunks then too), then the chunk found one
+  // block after another: a long document's blocks are never all visited.
   function blockAt(line) {
-    var children = body.children;
+    var found = lastStartingBy(body.children, line);
+    if (found && isLaterGroup(found)) found = lastStartingBy(found.children, line);
+    if (!found || isTopBlock(found)) return found;
+    var best = null;
+    for (var el = firstTopBlock(found.firstElementChild); el && lineOf(el) <= line; el = firstTopBlock(el.nextElementSibling)) best = el;
+    return best;
+  }
+
+  // The last of the elements, in document order, whose first line is at or before the line.
+  function lastStartingBy(children, line) {
     var found = null;
     for (var low = 0, high = children.length - 1; low <= high;) {
       var middle = (low + high) >> 1;
@@ -408,10 +438,7 @@
         high = middle - 1;
       }
     }
-    if (!found || isTopBlock(found)) return found;
-    var best = null;
-    for (var el = firstTopBlock(found.firstElementChild); el && lineOf(el) <= line; el = firstTopBlock(el.nextElementSibling)) best = el;
-    return best;
+    return found;
   }
 
   // What a patch of lines first to last looks at: the block before the one of line `first`, that
@@ -429,11 +456,12 @@
     return near;
   }
 
-  // The first source line of a child of the body: its own, or its first block's when it is a chunk;
-  // NaN for the page's chrome and what has no line.
+  // The first source line of a child of the body or of a group: its own, or its first block's when it
+  // is a chunk or a group; NaN for the page's chrome and what has no line.
   function firstLine(child) {
     if (isTopBlock(child)) return lineOf(child);
-    var first = child.classList.contains('md-chunk') ? firstTopBlock(child.firstElementChild) : null;
+    if (isLaterGroup(child)) return child.firstElementChild ? firstLine(child.firstElementChild) : NaN;
+    var first = isChunk(child) ? firstTopBlock(child.firstElementChild) : null;
     return first ? lineOf(first) : NaN;
   }
 
