@@ -11,11 +11,11 @@ namespace {
 // The time of the page's last change, kept from the moment the page is ready (and at the latest from
 // its first probe) by an observer that stays: a switch to a page that has long been still need not
 // watch it stay still again. Changes inside the tab strip do not count: the switch itself marks the
-// incoming tab there, and the probe checks the strip on its own. Nor do pieces of a large body (and
-// their groups) added at its end, below the first screen, nor what goes on inside them while the body is taken in (units
-// put in, their blocks named and decorated): a large page takes its body in for many seconds, and
-// every switch to it would otherwise wait out the probe's longest wait. Without an observer the page
-// counts as still.
+// incoming tab there, and the probe checks the strip on its own. Nor do pieces of a large body (or
+// their groups) added at its end, below the first screen, nor what goes on inside them while the
+// body is taken in (units put in, their blocks named and decorated): a large page takes its body in
+// for many seconds, and every switch to it would otherwise wait out the probe's longest wait.
+// Without an observer the page counts as still.
 constexpr std::string_view kDomClock = R"JS(if(!window.__mdDomChangedAt){
   window.__mdDomChangedAt=Date.now();
   var laterPiece=function(node){
