@@ -113,31 +113,34 @@
   // whole document. Then the update's event says so (`headingsRenamed`) to the listeners after this
   // one. True when earlier headings were named again.
   var HEADINGS = 'h1, h2, h3, h4, h5, h6';
-  var taken = Object.create(null);  // every name in use (ids of their own, slugs given): its repeats
-  var owned = [];                   // the ids of their own, in document order
-  var named = [];                   // { heading, base } of each heading given a slug, in document order
-  var given = Object.create(null);  // the slugs given
+  // Maps, not plain objects: an object of a hundred thousand names grows its table in one step of
+  // 20-70 ms, a Map in one of a few milliseconds up to some 130,000.
+  var taken = new Map();  // every name in use (ids of their own, slugs given): its repeats
+  var owned = [];         // the ids of their own, in document order
+  var named = [];         // { heading, base } of each heading given a slug, in document order
+  var given = new Set();  // the slugs given
   function documentHeadings(found) {
     return Array.prototype.filter.call(found, function (heading) { return !heading.closest('[id^="__md_"]'); });
   }
   function ownId(heading) { return heading.id && !heading.hasAttribute('data-md-slug'); }
 
   function nameHeadings() {
-    taken = Object.create(null);
+    taken = new Map();
     owned = [];
     named = [];
-    given = Object.create(null);
+    given = new Set();
     nameMore(documentHeadings(document.querySelectorAll(HEADINGS)));
   }
 
   function giveSlug(entry) {
     var slug = entry.base;
-    while (Object.prototype.hasOwnProperty.call(taken, slug)) {
-      taken[entry.base] += 1;
-      slug = entry.base + '-' + taken[entry.base];
+    while (taken.has(slug)) {
+      var repeats = taken.get(entry.base) + 1;
+      taken.set(entry.base, repeats);
+      slug = entry.base + '-' + repeats;
     }
-    taken[slug] = 0;
-    given[slug] = true;
+    taken.set(slug, 0);
+    given.add(slug);
     // Unchanged names are not written again: every write restyles, and a refresh renames them all.
     if (entry.heading.id !== slug) entry.heading.id = slug;
     if (!entry.heading.hasAttribute('data-md-slug')) entry.heading.setAttribute('data-md-slug', '');
@@ -147,14 +150,14 @@
     var clash = false;
     headings.forEach(function (heading) {
       if (!ownId(heading)) return;
-      if (given[heading.id]) clash = true;
+      if (given.has(heading.id)) clash = true;
       owned.push(heading.id);
-      taken[heading.id] = 0;
+      taken.set(heading.id, 0);
     });
     if (clash) {
-      taken = Object.create(null);
-      given = Object.create(null);
-      owned.forEach(function (id) { taken[id] = 0; });
+      taken = new Map();
+      given = new Set();
+      owned.forEach(function (id) { taken.set(id, 0); });
       named.forEach(giveSlug);
     }
     var renamed = clash && named.length > 0;
