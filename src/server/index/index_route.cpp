@@ -233,8 +233,9 @@ Response probe_response(const TabState& tab, bool edit_preview) {
 Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
   return [state = std::move(state), &runtime](Request&& request, Reply reply) {
     auto tab = tab_from_query(*state, request.query);
+    const bool edit_preview = request.query.contains("edit-preview");
     if (request.query.contains("probe")) {
-      reply(probe_response(*tab, request.query.contains("edit-preview")));
+      reply(probe_response(*tab, edit_preview));
       return;
     }
     if (const auto later = request.query.find("later"); later != request.query.end()) {
@@ -257,7 +258,7 @@ Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
     serve_when_rendered(runtime, std::make_shared<IndexRequest>(IndexRequest{
                                  .state = state,
                                  .tab = std::move(tab),
-                                 .edit_preview = request.query.contains("edit-preview"),
+                                 .edit_preview = edit_preview,
                                  .host = std::string(request.headers.first("host").value_or("")),
                                  .reply = std::move(reply),
                              }));
