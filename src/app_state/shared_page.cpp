@@ -13,10 +13,10 @@ std::shared_ptr<const std::string> SharedPage::get() const {
 
 PageVersion SharedPage::version() const {
   std::lock_guard lock(mutex_);
-  return {text_, generation_};
+  return {text_, generation_, source_};
 }
 
-void SharedPage::set(std::string text) {
+void SharedPage::set(std::string text, std::optional<FileStamp> source) {
   auto replaced = std::make_shared<const std::string>(std::move(text));
   // The same text again (a render of an unchanged file) is the same page: a page sent from it still
   // takes its later parts, rather than loading a second time. Compared outside the lock: it may be
@@ -25,6 +25,8 @@ void SharedPage::set(std::string text) {
   const bool same = *replaced == *current;
   {
     std::lock_guard lock(mutex_);
+    // A changed file may render to the same page: the page stays, the stamp is the new file's.
+    source_ = source;
     if (same && text_ == current) return;
     text_.swap(replaced);
     generation_ = ++last_generation_;

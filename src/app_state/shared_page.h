@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include "util/file_stamp.h"
 
 namespace quelto {
 
@@ -13,6 +16,10 @@ namespace quelto {
 struct PageVersion {
   std::shared_ptr<const std::string> text;
   std::uint64_t generation = 0;
+  // The document file's stamp, taken before the read the text was rendered from: a page that reads
+  // the document later knows by it whether it read what it shows. None for a text not rendered
+  // from the file as it stands (a live session's text, an error page, a head).
+  std::optional<FileStamp> source;
 };
 
 class SharedPage {
@@ -25,7 +32,8 @@ class SharedPage {
   std::shared_ptr<const std::string> get() const;
   PageVersion version() const;
   std::string copy() const { return *get(); }
-  void set(std::string text);
+  // `source`: see PageVersion.
+  void set(std::string text, std::optional<FileStamp> source = std::nullopt);
   // A text the tab serves beside its current one, for a while: a generation of its own, which no
   // text set before or after it has.
   PageVersion version_apart(std::string text);
@@ -33,6 +41,7 @@ class SharedPage {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const std::string> text_;
+  std::optional<FileStamp> source_;
   std::uint64_t generation_ = 1;       // of `text_`
   std::uint64_t last_generation_ = 1;  // the last handed out, counting the distinct texts set and those apart
 };

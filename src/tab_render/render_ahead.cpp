@@ -10,11 +10,14 @@ namespace quelto {
 
 DocumentRender read_and_render(const std::filesystem::path& document,
                                const std::function<void(std::string_view)>& before_render) {
+  // Taken before the read: a change between the two leaves the stamp older than the text, which a
+  // page comparing stamps then takes for a change.
+  auto stamp = file_stamp(document);
   auto text = read_text_fallback(document);
   if (!text) return {.text = std::nullopt, .html = std::unexpected(text.error())};
   if (before_render) before_render(*text);
   RenderResult html = render_markdown_str(*text);
-  return {.text = std::move(*text), .html = std::move(html)};
+  return {.text = std::move(*text), .html = std::move(html), .stamp = stamp};
 }
 
 std::optional<std::string> large_document_head(std::string_view text) {

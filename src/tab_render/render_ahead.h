@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "renderer/render_pipeline.h"
+#include "util/file_stamp.h"
 
 namespace quelto {
 
@@ -17,6 +18,7 @@ namespace quelto {
 struct DocumentRender {
   std::optional<std::string> text;  // none when the file could not be read
   RenderResult html;                // the render of `text`; an error when there is none
+  std::optional<FileStamp> stamp;   // the file's, taken before `text` was read
 };
 
 // The page of a large document's beginning (`render_head`), served while the whole renders; none

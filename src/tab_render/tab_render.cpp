@@ -87,7 +87,7 @@ bool render_into(TabState& tab, const fs::path& document, const RenderSource& so
   }
   const bool live_matched = matches_live_session(tab, document, *rendered.text);
   if (!rendered.html) return show_error(tab, rendered.html.error(), rendered.html.error(), live_matched);
-  tab.html.set(std::move(*rendered.html));
+  tab.html.set(std::move(*rendered.html), rendered.stamp);
   // Looked up now, while no page waits: the page's request finds them ready.
   (void)page_facts(tab.html.get());
   write_output_file(tab);

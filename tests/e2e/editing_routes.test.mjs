@@ -31,10 +31,11 @@ const boxTop = (page, text) => page.evaluate((wanted) => {
   return item.getBoundingClientRect().top;
 }, text);
 
+// A page up and holding the text it shows, against which a change on disk is patched.
 async function readyPage() {
   const { server, browser } = fixture;
   const opened = await openTabPage(browser.context, server, { theme: 'light' });
-  await opened.page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+  await opened.page.waitForFunction(() => window.__ipcMessages.includes('tab-ready') && window.__mdShownSource() !== null);
   return opened;
 }
 
@@ -93,6 +94,42 @@ describe('editing routes in the reading view', { concurrency: 1 }, () => {
     fs.writeFileSync(documentPath, DOCUMENT);
     await watcherSawChange();
     await page.close();
+  });
+
+  test('a change on disk while the page reads its text is shown whole, never patched onto the old page', async () => {
+    const { documentPath, browser } = fixture;
+    // The page's first read of its text waits until the file has changed, half written.
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await browser.context.route('**/_edit/content*', async (route) => { await held; await route.continue(); });
+    try {
+      const { page, errors } = await openTabPage(browser.context, fixture.server, { theme: 'light' });
+      await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
+      await tagBlocks(page);
+      const changed = DOCUMENT.replace('Paragraph 20 holds', 'Paragraph 20 now says something else and holds');
+      fs.writeFileSync(documentPath, changed.slice(0, 1000));
+      const read = page.waitForResponse('**/_edit/content*');
+      release();
+      await read;
+      fs.writeFileSync(documentPath, changed);
+      assert.equal(await refreshedBy(page, watcherSawChange), 'document');
+      const paragraphs = await page.evaluate(() => Array.from(document.querySelectorAll('p'), (p) => p.textContent.split(' ')[1]));
+      assert.deepEqual(paragraphs, Array.from({ length: 44 }, (_, i) => String(i + 1)), 'each paragraph once, in order');
+      assert.match(await page.textContent('body'), /Paragraph 20 now says something else/);
+
+      // The text now known is the one shown: the next change is patched.
+      await tagBlocks(page);
+      fs.writeFileSync(documentPath, changed.replace('Paragraph 30 holds', 'Paragraph 30 also changed and holds'));
+      assert.equal(await refreshedBy(page, watcherSawChange), 'blocks');
+      const kept = await untouchedParagraphs(page);
+      assert.ok(!kept.includes('30') && kept.length >= 40 && kept.includes('44'), `the others stay: ${kept}`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    } finally {
+      await browser.context.unroute('**/_edit/content*');
+      fs.writeFileSync(documentPath, DOCUMENT);
+      await watcherSawChange();
+    }
   });
 
   test('an outside editor pushes its text and cursor and the tab shows and follows them', async () => {

@@ -27,7 +27,6 @@
 #include "ext_store/revocation_check.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
-#include "renderer/render_pipeline.h"
 #include "runtime/runtime.h"
 #include "server/access_token.h"
 #include "bastle_host/init_bastle.h"
@@ -36,6 +35,7 @@
 #include "server/http_server.h"
 #include "server/tab_lookup.h"
 #include "shell/tabs/tab_probe_script.h"
+#include "tab_render/render_ahead.h"
 #include "text/read_text.h"
 
 namespace {
@@ -45,12 +45,9 @@ namespace fs = std::filesystem;
 
 // The tab's document rendered into its page cache, as the watcher does after a change.
 std::string render_tab(TabState& tab) {
-  const fs::path file = tab.md_file->copy();
-  auto text = read_text_fallback(file);
-  if (!text) return text.error();
-  auto html = render_markdown_str(*text);
-  if (!html) return html.error();
-  tab.html.set(std::move(*html));
+  DocumentRender rendered = read_and_render(tab.md_file->copy());
+  if (!rendered.html) return rendered.html.error();
+  tab.html.set(std::move(*rendered.html), rendered.stamp);
   tab.mark_rendered();
   return {};
 }

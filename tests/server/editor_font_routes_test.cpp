@@ -69,6 +69,12 @@ TEST_F(SettingsRoutes, PreviewHtmlIsTheStoredPageWithLocalImagesRewritten) {
   const auto html = nlohmann::json::parse(server.send(request).body)["html"].get<std::string>();
   EXPECT_NE(html.find(R"(src="/_img?src=)"), std::string::npos) << html;
   EXPECT_EQ(call("GET", "/_preview/html")["html"], "") << "a blank tab not rendered yet";
+  // With the stamp of the file it was rendered from, named as the document's text is read with one.
+  tab->html.set("<p>x</p>", FileStamp{.mtime_ms = 1700000000123, .size = 42});
+  const auto stamped = nlohmann::json::parse(server.send(request).body);
+  EXPECT_EQ(stamped["mtime"], 1700000000123u);
+  EXPECT_EQ(stamped["size"], 42u);
+  EXPECT_FALSE(nlohmann::json::parse(server.send(server.authorised("GET", "/_preview/html")).body).contains("mtime"));
 }
 
 }  // namespace

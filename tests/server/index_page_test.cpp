@@ -169,7 +169,7 @@ TEST_F(IndexPage, TheDocumentPageCarriesTheTabAndTheConfiguration) {
            "window.__mdTitle='" + escaped_path + " - quelto';window.__mdMaximized=false;window.__mdAlwaysOnTop=false;"
                "window.__mdIsMac=false;window.__mdIsLinux=false;window.__mdDocPath='" + escaped_path +
                "';window.__mdFolderMode=false;window.__mdLiveCapable=true;window.__mdAutoLiveEdit=7;"
-               "window.__mdTabsMode=false;window.__mdDesktopFrame=false;try{history.scrollRestoration='manual'}catch(e){};"
+               "window.__mdTabsMode=false;window.__mdDesktopFrame=false;window.__mdSourceStamp=null;try{history.scrollRestoration='manual'}catch(e){};"
                "document.title=window.__mdTitle;window.__mdExts=[];",
            "window.__MD_TAB=" + std::to_string(tab->id) + ";",
            std::string("<style id=\"__md_custom_css\">p{color:red}<\\/style><b>x<\\/b></style>"),
@@ -185,6 +185,19 @@ TEST_F(IndexPage, TheDocumentPageCarriesTheTabAndTheConfiguration) {
   }
   EXPECT_EQ(page.find("window.__mdNewTabHost=true"), std::string::npos);
   expect_nonce_matches_policy(reply);
+}
+
+// The page names the stamp of the file its text was rendered from, by which it knows a text it reads
+// later for the one it shows. A changed file that renders to the same page keeps the page's
+// generation and gives it the new stamp.
+TEST_F(IndexPage, ThePageCarriesTheStampOfTheFileItWasRenderedFrom) {
+  auto tab = document_tab(folders.profile() / "a.md");
+  tab->html.set("<p>x</p>", FileStamp{.mtime_ms = 1700000000123, .size = 42});
+  const std::uint64_t generation = tab->html.version().generation;
+  EXPECT_NE(get(page_of(tab->id)).body.find("window.__mdSourceStamp={mtime:1700000000123,size:42};"), std::string::npos);
+  tab->html.set("<p>x</p>", FileStamp{.mtime_ms = 1700000000999, .size = 43});
+  EXPECT_EQ(tab->html.version().generation, generation);
+  EXPECT_NE(get(page_of(tab->id)).body.find("window.__mdSourceStamp={mtime:1700000000999,size:43};"), std::string::npos);
 }
 
 TEST_F(IndexPage, APlaceholderTabOffersTheProfileFolderForNewFiles) {

@@ -14,16 +14,22 @@ namespace {
 
 std::string_view js_bool(bool value) { return value ? "true" : "false"; }
 
+// The stamp as the document's text is read with one, or null.
+std::string source_stamp(const std::optional<FileStamp>& stamp) {
+  return stamp ? fmt::format("{{mtime:{},size:{}}}", stamp->mtime_ms, stamp->size) : "null";
+}
+
 std::string tab_globals(const TabPageValues& v) {
   return fmt::format(
       "window.__mdTitle='{}';window.__mdMaximized={};window.__mdAlwaysOnTop={};window.__mdIsMac=false;"
       "window.__mdIsLinux=false;window.__mdDocPath='{}';window.__mdFolderMode={};window.__mdLiveCapable=true;"
-      "window.__mdAutoLiveEdit={};window.__mdTabsMode={};window.__mdDesktopFrame={};"
+      "window.__mdAutoLiveEdit={};window.__mdTabsMode={};window.__mdDesktopFrame={};window.__mdSourceStamp={};"
       "try{{history.scrollRestoration='manual'}}catch(e){{}};"
       // The window is named after the page: the window title from the start, never the page's address.
       "document.title=window.__mdTitle;",
       js_string_escape(v.title), js_bool(v.maximized), js_bool(v.always_on_top), js_string_escape(v.doc_path),
-      js_bool(v.folder_mode), v.auto_live_edit, js_bool(v.tabs_mode), js_bool(v.desktop_frame));
+      js_bool(v.folder_mode), v.auto_live_edit, js_bool(v.tabs_mode), js_bool(v.desktop_frame),
+      source_stamp(v.source));
 }
 
 std::string tab_block(const TabPageValues& v) {

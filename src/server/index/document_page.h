@@ -10,6 +10,7 @@
 
 #include "pages/page_assembly.h"
 #include "pages/script_nonce.h"
+#include "util/file_stamp.h"
 
 namespace quelto {
 
@@ -42,6 +43,7 @@ struct TabPageValues {
   std::string md_font;
   std::string md_code_font;
   std::uint64_t generation = 0;  // of the tab's rendered text: the page asks for its later part by it
+  std::optional<FileStamp> source;  // of the file the text was rendered from (PageVersion::source)
 };
 
 // A page kept in pieces: a large document is sent as it stands, with our text around it, never

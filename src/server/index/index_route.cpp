@@ -105,6 +105,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings, cons
       .md_font = std::move(settings.md_font),
       .md_code_font = std::move(settings.md_code_font),
       .generation = version.generation,
+      .source = version.source,
   };
   const PageOptions options{.live_reload = true,
                             .not_edit_preview = !request.edit_preview,

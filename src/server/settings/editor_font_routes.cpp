@@ -10,12 +10,11 @@
 #include "fonts/installed_fonts.h"
 #include "i18n/i18n.h"
 #include "renderer/page_facts.h"
-#include "renderer/render_pipeline.h"
 #include "server/bodies/settings_bodies.h"
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
-#include "text/read_text.h"
+#include "tab_render/render_ahead.h"
 
 namespace quelto {
 namespace {
@@ -94,8 +93,15 @@ Handler preview_html_handler(std::shared_ptr<AppState> state) {
     const auto document = tab->md_file->copy();
     const auto folder = document.has_parent_path() ? std::optional(document.parent_path()) : std::nullopt;
     // The facts were found right after the render that this request follows.
-    const auto html = tab->html.get();
-    reply(json_answer(200, {{"html", *with_image_routes(html, page_facts(html), folder)}}));
+    const PageVersion version = tab->html.version();
+    nlohmann::json answer{{"html", *with_image_routes(version.text, page_facts(version.text), folder)}};
+    // The stamp of the file the page was rendered from, as the document's text is read with one: the
+    // page takes a text it read for this page's only when the two agree.
+    if (version.source) {
+      answer["mtime"] = version.source->mtime_ms;
+      answer["size"] = version.source->size;
+    }
+    reply(json_answer(200, answer));
   };
 }
 
@@ -104,11 +110,9 @@ Handler preview_html_handler(std::shared_ptr<AppState> state) {
 void rerender_all_tabs(const AppState& state) {
   const TabList tabs = state.tabs.read([](const TabList& list) { return list; });
   for (const auto& tab : tabs) {
-    const auto text = read_text_fallback(tab->md_file->copy());
-    if (!text) continue;
-    auto rendered = render_markdown_str(*text);
-    if (!rendered) continue;
-    tab->html.set(std::move(*rendered));
+    DocumentRender rendered = read_and_render(tab->md_file->copy());
+    if (!rendered.html) continue;
+    tab->html.set(std::move(*rendered.html), rendered.stamp);
     broadcast_event(*tab, "re-render");
   }
 }

@@ -147,24 +147,30 @@
     return response.json();
   }
 
-  // The tab's rendered document from the server, else the page's own address.
-  function freshDocumentHtml() {
+  // The tab's rendered document from the server ({ html, mtime, size }: the stamp of the file it was
+  // rendered from, when known), else the page's own address (no stamp).
+  function freshDocument() {
     var stamp = 't=' + Date.now();
     return fetch('/_preview/html?' + stamp, { cache: 'no-store' }).then(json).then(function (answer) {
       if (typeof answer.html !== 'string') throw new Error('no html');
-      return answer.html;
+      return answer;
     }).catch(function () {
       var own = location.pathname + location.search + (location.search ? '&' : '?') + stamp;
       return fetch(own, { cache: 'no-store' }).then(function (response) {
         if (!response.ok) throw new Error('HTTP ' + response.status);
         return response.text();
-      });
+      }).then(function (html) { return { html: html }; });
     });
   }
 
+  function swapFromServer() {
+    if (window.__mdExportStatic) return Promise.resolve(null);
+    return freshDocument().then(function (fresh) { return window.__mdSwapDocumentHtml(fresh.html) ? fresh : null; })
+      .catch(function () { return null; });
+  }
+
   window.__mdSwapFromServer = function () {
-    if (window.__mdExportStatic) return Promise.resolve(false);
-    return freshDocumentHtml().then(window.__mdSwapDocumentHtml).catch(function () { return false; });
+    return swapFromServer().then(function (fresh) { return fresh !== null; });
   };
 
   // ---- block patching by line diff ----
@@ -327,11 +333,22 @@
     });
   }
 
+  // The document's text as it is now: { content, mtime, size } (the file's stamp, taken before the
+  // read), or { content, live } for a live session's text.
   function readSource() {
     return fetch('/_edit/content', { cache: 'no-store' }).then(json).then(function (answer) {
       if (typeof answer.content !== 'string') throw new Error(answer.error || 'no content');
-      return answer.content;
+      return answer;
     });
+  }
+
+  // Whether a text read is the one a page was rendered from (`rendered`: the page's stamp). A file
+  // changed between the render and the read (even half written) would give the page a text it does
+  // not show, and every later patch would land on the wrong blocks. A live session's text is what the
+  // tab renders.
+  function readShows(read, rendered) {
+    return read.live === true ||
+      (!!rendered && rendered.mtime != null && rendered.mtime === read.mtime && rendered.size === read.size);
   }
 
   // The reaction to a changed file. The first refresh swaps the whole body; later ones patch blocks.
@@ -349,21 +366,34 @@
   function primeSource() {
     queue = queue.then(function () {
       if (source !== null) return;
-      return readSource().then(function (text) { if (source === null) source = text; }, function () {});
+      return readSource().then(function (read) {
+        if (source === null && readShows(read, window.__mdSourceStamp)) source = read.content;
+      }, function () {});
+    });
+  }
+
+  // The whole body from the server's render; the text read becomes the page's only if that render
+  // came from it.
+  function swapKnowing(read) {
+    source = null;
+    return swapFromServer().then(function (fresh) {
+      if (fresh && read && readShows(read, fresh)) source = read.content;
+      return fresh !== null;
     });
   }
 
   function refreshOnce() {
-    return readSource().then(function (text) {
+    return readSource().then(function (read) {
       var known = sourceText();
+      var text = read.content;
+      if (known === text) return true;
+      if (known === null) return swapKnowing(read);
       source = text;
-      if (known === null || known === text) return known === text ? true : window.__mdSwapFromServer();
       return patchBlocks(changedLines(known, text), textRender(text)).catch(function () { return false; }).then(function (patched) {
-        return patched || window.__mdSwapFromServer();
+        return patched || swapKnowing(read);
       });
     }, function () {
-      source = null;
-      return window.__mdSwapFromServer();
+      return swapKnowing(null);
     });
   }
 
