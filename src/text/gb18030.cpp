@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "strings/utf8.h"
 #include "text/gb18030_index.h"
@@ -34,6 +35,26 @@ std::optional<char32_t> four_byte_code_point(std::uint32_t pointer) {
 
 std::uint32_t four_byte_pointer(unsigned char b1, unsigned char b2, unsigned char b3, unsigned char b4) {
   return (b1 - 0x81u) * (10 * 126 * 10) + (b2 - 0x30u) * (10 * 126) + (b3 - 0x81u) * 10 + (b4 - 0x30u);
+}
+
+// The first two-byte pointer of every BMP code point the two-byte index holds, plus one; 0 for none.
+const std::vector<std::uint16_t>& two_byte_pointers() {
+  static const std::vector<std::uint16_t> pointers = [] {
+    std::vector<std::uint16_t> first(0x10000, 0);
+    const auto index = gb18030_two_byte_index();
+    for (std::size_t pointer = index.size(); pointer-- > 0;) first[index[pointer]] = static_cast<std::uint16_t>(pointer + 1);
+    return first;
+  }();
+  return pointers;
+}
+
+std::uint32_t four_byte_pointer_of(char32_t code_point) {
+  if (code_point == 0xE7C7) return 7457;
+  const auto ranges = gb18030_ranges();
+  const auto after = std::upper_bound(ranges.begin(), ranges.end(), code_point,
+                                      [](char32_t c, const Gb18030Range& range) { return c < range.code_point; });
+  const Gb18030Range& run = *(after - 1);
+  return run.pointer + (code_point - run.code_point);
 }
 
 }  // namespace
@@ -95,6 +116,35 @@ std::string decode_gb18030(std::string_view bytes) {
     i += second < 0x80 ? 1 : 2;
   }
   return out;
+}
+
+bool append_gb18030(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+    return true;
+  }
+  // The standard leaves this one without bytes.
+  if (code_point == 0xE5E5) return false;
+  if (code_point < 0x10000) {
+    if (const std::uint16_t found = two_byte_pointers()[code_point]; found != 0) {
+      const unsigned pointer = found - 1u;
+      const unsigned trail = pointer % 190;
+      out.push_back(static_cast<char>(pointer / 190 + 0x81));
+      out.push_back(static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x41)));
+      return true;
+    }
+  }
+  std::uint32_t pointer = four_byte_pointer_of(code_point);
+  if (four_byte_code_point(pointer) != code_point) return false;
+  const std::uint32_t b1 = pointer / (10 * 126 * 10);
+  pointer %= 10 * 126 * 10;
+  const std::uint32_t b2 = pointer / (10 * 126);
+  pointer %= 10 * 126;
+  out.push_back(static_cast<char>(b1 + 0x81));
+  out.push_back(static_cast<char>(b2 + 0x30));
+  out.push_back(static_cast<char>(pointer / 10 + 0x81));
+  out.push_back(static_cast<char>(pointer % 10 + 0x30));
+  return true;
 }
 
 }  // namespace quelto

@@ -44,4 +44,16 @@ std::string decode_utf16(std::string_view bytes, ByteOrder order) {
   return out;
 }
 
+void append_utf16(std::string& out, char32_t code_point, ByteOrder order) {
+  const auto unit = [&out, order](char32_t value) {
+    const char high = static_cast<char>(value >> 8);
+    const char low = static_cast<char>(value & 0xFF);
+    out.push_back(order == ByteOrder::big_endian ? high : low);
+    out.push_back(order == ByteOrder::big_endian ? low : high);
+  };
+  if (code_point < 0x10000) return unit(code_point);
+  unit(0xD800 + ((code_point - 0x10000) >> 10));
+  unit(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+}
+
 }  // namespace quelto

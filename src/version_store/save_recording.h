@@ -10,7 +10,7 @@ namespace quelto {
 
 struct SavedDocument {
   std::filesystem::path document;
-  std::string content;                // the text written
+  std::string content;                // the bytes written
   std::optional<std::string> before;  // the file's bytes before the write; none for a new file
   bool force = false;                 // the user asked for this save, or it ends the session
 };

@@ -14,6 +14,7 @@
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
 #include "strings/utf8.h"
+#include "text/file_form.h"
 #include "util/atomic_write.h"
 #include "util/file_read.h"
 #include "util/file_stamp.h"
@@ -56,16 +57,23 @@ Handler editor_save_handler(std::shared_ptr<AppState> state) {
     }
     auto before = read_whole_file(document);
     saveguard_snapshot(document, before);
+    // In the form the file has (its encoding and byte-order mark): the write changes the bytes of what
+    // the writer changed and no others.
+    auto bytes = before ? in_file_form(*before, body.content) : std::move(body.content);
+    if (!bytes) {
+      reply(edit_failure(500, "保存失败: " + bytes.error()));
+      return;
+    }
     // The watcher tells this write from an outside change by the flag, so it is up before the write.
     tab->own_save_pending = true;
-    if (auto written = replace_document(document, body.content, save_temp_files); !written) {
+    if (auto written = replace_document(document, *bytes, save_temp_files); !written) {
       // Nothing changed on disk: the next change the watcher sees is not ours.
       tab->own_save_pending = false;
       reply(edit_failure(500, "保存失败: " + written.error()));
       return;
     }
     SavedDocument saved{.document = document,
-                        .content = std::move(body.content),
+                        .content = std::move(*bytes),
                         .before = before ? std::optional(std::move(*before)) : std::nullopt,
                         .force = body.manual.value_or(false) || body.final.value_or(false)};
     // Not awaited: the page has its answer first. The recording worker keeps saves in their order

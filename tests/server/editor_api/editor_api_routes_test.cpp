@@ -99,6 +99,29 @@ TEST_F(EditorApiRoutes, TheWatcherTakesTheSaveAsTheProgramsOwnAndAddsNoVersion) 
   (*watcher).reset();  // stopped before its runtime goes
 }
 
+// A save changes only the bytes of what the writer changed: a UTF-8 byte-order mark stays, a file read
+// as gb18030 is written in gb18030, and the version recorded is the file as written (the watcher's
+// record of the same file adds none). A character the file's encoding cannot hold writes nothing.
+TEST_F(EditorApiRoutes, SaveKeepsTheFilesEncodingAndByteOrderMark) {
+  write_file(document, "\xEF\xBB\xBF# Notes\r\n");
+  call("POST", "/_edit/save", R"({"content":"# Notes\r\nmore\r\n"})");
+  EXPECT_EQ(read_file(document), "\xEF\xBB\xBF# Notes\r\nmore\r\n");
+  ASSERT_TRUE(testing::wait_until([&] { return testing::stored_tags(document).size() == 2; }));
+  record_external_job(document, "quelto-edit");
+  EXPECT_EQ(testing::stored_tags(document).size(), 2u);
+
+  write_file(document, "\xC4\xE3\xBA\xC3\n");
+  EXPECT_EQ(call("GET", "/_edit/content")["content"], "\u4F60\u597D\n");
+  call("POST", "/_edit/save", R"({"content":"\u4F60\u597D\uFF0C\u4E16\u754C\n"})");
+  EXPECT_EQ(read_file(document), "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\n");
+
+  tab->own_save_pending = false;
+  const auto refused = call("POST", "/_edit/save", R"({"content":"\uE5E5"})", 500);
+  EXPECT_EQ(refused["error"], "保存失败: gb18030 has no bytes for U+E5E5");
+  EXPECT_EQ(read_file(document), "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\n");
+  EXPECT_FALSE(tab->own_save_pending) << "nothing was written";
+}
+
 TEST_F(EditorApiRoutes, SaveCreatesANewFileWithOneVersionAndNoGuardCopy) {
   EXPECT_EQ(call("POST", "/_edit/save", R"({"content":"new"})")["ok"], true);
   EXPECT_EQ(read_file(document), "new");

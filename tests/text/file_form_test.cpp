@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "strings/utf8.h"
+#include "text/file_form.h"
+#include "text/gb18030.h"
+#include "text/legacy_decode.h"
+#include "text/utf16.h"
+
+namespace quelto {
+namespace {
+
+std::string gb18030_of(char32_t code_point) {
+  std::string bytes;
+  EXPECT_TRUE(append_gb18030(bytes, code_point)) << std::hex << static_cast<std::uint32_t>(code_point);
+  return bytes;
+}
+
+// What a save writes must read back as the text saved: the encoder is the decoder's inverse for every
+// scalar value it has bytes for, and refuses only those no bytes read back as: U+E5E5 and the
+// private-use values whose two-byte codes now read as standard characters.
+TEST(Gb18030Encoder, EveryScalarValueReadsBackAsItselfOrIsRefused) {
+  std::vector<std::uint32_t> refused;
+  for (char32_t code_point = 0; code_point <= 0x10FFFF; ++code_point) {
+    if (code_point >= 0xD800 && code_point <= 0xDFFF) continue;
+    std::string bytes;
+    if (!append_gb18030(bytes, code_point)) {
+      EXPECT_TRUE(bytes.empty());
+      refused.push_back(code_point);
+      continue;
+    }
+    std::string expected;
+    append_utf8(expected, code_point);
+    ASSERT_EQ(decode_gb18030(bytes), expected) << std::hex << static_cast<std::uint32_t>(code_point);
+  }
+  EXPECT_EQ(refused, (std::vector<std::uint32_t>{0xE5E5, 0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792, 0xE793, 0xE794,
+                                                  0xE795, 0xE796, 0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE832, 0xE843,
+                                                  0xE854, 0xE864}));
+  // Where the two tables meet, and the standard's own choices.
+  EXPECT_EQ(gb18030_of(U'\u4F60'), "\xC4\xE3");
+  EXPECT_EQ(gb18030_of(U'\u20AC'), "\xA2\xE3");
+  EXPECT_EQ(gb18030_of(U'\u0080'), "\x81\x30\x81\x30");
+  EXPECT_EQ(gb18030_of(U'\uE7C7'), "\x81\x35\xF4\x37");
+  EXPECT_EQ(gb18030_of(U'\uFFFF'), "\x84\x31\xA4\x39");
+  EXPECT_EQ(gb18030_of(U'\U00010000'), "\x90\x30\x81\x30");
+}
+
+TEST(Utf16Encoder, WritesEitherByteOrder) {
+  std::string little;
+  std::string big;
+  for (const char32_t code_point : {U'A', U'\u4F60', U'\U0001F600'}) {
+    append_utf16(little, code_point, ByteOrder::little_endian);
+    append_utf16(big, code_point, ByteOrder::big_endian);
+  }
+  EXPECT_EQ(little, std::string_view("A\0`O=\xD8\x00\xDE", 8));
+  EXPECT_EQ(decode_utf16(big, ByteOrder::big_endian), "A\u4F60\U0001F600");
+}
+
+struct Form {
+  const char* name;
+  std::string_view file;      // the bytes the file holds
+  std::string_view text;      // the text saved
+  std::string_view expected;  // the bytes written
+};
+
+void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
+
+class FileForms : public ::testing::TestWithParam<Form> {};
+
+TEST_P(FileForms, TheSavedTextTakesTheFilesForm) {
+  const auto written = in_file_form(GetParam().file, GetParam().text);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, GetParam().expected);
+  EXPECT_EQ(decode_with_gb18030_fallback(*written), GetParam().text) << "it reads back as the text saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FileForms,
+    ::testing::Values(Form{"Utf8", "old\r\n", "new\r\n", "new\r\n"},
+                      Form{"Utf8Mark", "\xEF\xBB\xBFold", "new \u4F60", "\xEF\xBB\xBFnew \u4F60"},
+                      Form{"Utf8MarkWithStrayByte", "\xEF\xBB\xBF" "a\xC4", "a\uFFFD!", "\xEF\xBB\xBF" "a\uFFFD!"},
+                      Form{"Utf16Le", std::string_view("\xFF\xFE" "A\0", 4), "B\u4F60",
+                           std::string_view("\xFF\xFE" "B\0`O", 6)},
+                      Form{"Utf16Be", std::string_view("\xFE\xFF\0A", 4), "B\n", std::string_view("\xFE\xFF\0B\0\n", 6)},
+                      Form{"Gb18030", "\xC4\xE3\xBA\xC3\n", "\u4F60\u597D\uFF0C\u4E16\u754C\n",
+                           "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\n"},
+                      Form{"EmptyFile", "", "text", "text"}),
+    [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+
+TEST(FileForms, ACharacterTheFormCannotHoldIsAnError) {
+  const auto written = in_file_form("\xC4\xE3", "a\uE5E5");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "gb18030 has no bytes for U+E5E5");
+}
+
+}  // namespace
+}  // namespace quelto
