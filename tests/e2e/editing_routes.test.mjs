@@ -132,6 +132,31 @@ describe('editing routes in the reading view', { concurrency: 1 }, () => {
     }
   });
 
+  test('a replace in the file shows the change made outside that the page had not yet shown', async () => {
+    const { documentPath } = fixture;
+    const { page, errors } = await readyPage();
+    // Another program adds a paragraph; the watcher has not told the page yet.
+    const outside = DOCUMENT.replace('Paragraph 3 holds', 'An added paragraph holds words too.\r\n\r\nParagraph 3 holds');
+    fs.writeFileSync(documentPath, outside);
+    await page.keyboard.press('Control+f');
+    await page.fill('#__md_find_input', 'Paragraph 40 holds');
+    if (!(await page.locator('.__md_find_replace').isVisible())) await page.click('.__md_find_replace_toggle');
+    await page.fill('.__md_find_replace .__md_input', 'Paragraph 40 now holds');
+    const replaced = outside.replace('Paragraph 40 holds', 'Paragraph 40 now holds');
+    const deadline = Date.now() + 20000;
+    await page.click('.__md_find_replace button:nth-of-type(2)');
+    while (fs.readFileSync(documentPath, 'utf8') !== replaced && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(fs.readFileSync(documentPath, 'utf8'), replaced);
+    await page.locator('p', { hasText: 'Paragraph 40 now holds' }).waitFor();
+    const paragraphs = await page.evaluate(() => Array.from(document.querySelectorAll('p'), (p) => p.textContent.split(' ')[1]));
+    assert.deepEqual(paragraphs, ['1', '2', 'added', ...Array.from({ length: 42 }, (_, i) => String(i + 3))],
+      'the page shows the file as it is, each paragraph once');
+    assert.deepEqual(errors, []);
+    await page.close();
+    fs.writeFileSync(documentPath, DOCUMENT);
+    await watcherSawChange();
+  });
+
   test('an outside editor pushes its text and cursor and the tab shows and follows them', async () => {
     const { server, documentPath, workDir } = fixture;
     const { page, errors } = await readyPage();

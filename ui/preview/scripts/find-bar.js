@@ -241,7 +241,10 @@
       if (typeof answer.path === 'string') body.path = answer.path;
       return fetch('/_edit/save', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
         .then(ui.jsonAnswer).then(succeeded).then(function () {
-          if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(answer.content);
+          // The page shows the text read unless the file changed outside since: the refresh then shows that.
+          if (typeof window.__mdSetShownSource === 'function' && window.__mdShowsRead(answer)) {
+            window.__mdSetShownSource(answer.content);
+          }
           var refresh = window.__mdNormalExternalRefresh || window.__mdSwapFromServer;
           return (refresh ? refresh() : Promise.resolve(true)).then(function () { return result.count; });
         });

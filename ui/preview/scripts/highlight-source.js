@@ -139,7 +139,11 @@
         .then(ui.jsonAnswer).then(function (saved) {
           if (!saved.ok) throw new Error(saved.error || 'save failed');
           selection.removeAllRanges();
-          if (typeof window.__mdSetShownSource === 'function') window.__mdSetShownSource(answer.content);
+          // The page shows the text read unless the file changed outside since; the new text is then
+          // shown from what the page does show.
+          if (typeof window.__mdSetShownSource === 'function' && window.__mdShowsRead(answer)) {
+            window.__mdSetShownSource(answer.content);
+          }
           return (window.__mdShowText ? window.__mdShowText(text) : Promise.resolve(true)).then(function () { return count; });
         });
     }).catch(function (error) {

@@ -163,10 +163,17 @@
     });
   }
 
+  // The stamp of the file the body shows, for the while the page knows no text of its own: the one
+  // it was served from, then that of each render swapped in.
+  var shownStamp = window.__mdSourceStamp || null;
+
   function swapFromServer() {
     if (window.__mdExportStatic) return Promise.resolve(null);
-    return freshDocument().then(function (fresh) { return window.__mdSwapDocumentHtml(fresh.html) ? fresh : null; })
-      .catch(function () { return null; });
+    return freshDocument().then(function (fresh) {
+      if (!window.__mdSwapDocumentHtml(fresh.html)) return null;
+      shownStamp = fresh.mtime != null ? { mtime: fresh.mtime, size: fresh.size } : null;
+      return fresh;
+    }).catch(function () { return null; });
   }
 
   window.__mdSwapFromServer = function () {
@@ -361,13 +368,21 @@
     return run;
   };
 
+  // Whether the body shows the text of a read (readSource's answer): the page's own text when it
+  // knows it, else by the stamp. What changes the file from a read tells the page that it shows the
+  // text read only when it does: a change made outside meanwhile is the refresh's to show.
+  window.__mdShowsRead = function (read) {
+    var known = sourceText();
+    return known !== null ? known === read.content : readShows(read, shownStamp);
+  };
+
   // The text the page was rendered from, read once the page is up, so that the first change of the
   // file already patches only its own blocks.
   function primeSource() {
     queue = queue.then(function () {
       if (source !== null) return;
       return readSource().then(function (read) {
-        if (source === null && readShows(read, window.__mdSourceStamp)) source = read.content;
+        if (source === null && readShows(read, shownStamp)) source = read.content;
       }, function () {});
     });
   }
