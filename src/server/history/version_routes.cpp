@@ -12,7 +12,7 @@
 #include "server/settings/settings_reply.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
-#include "strings/utf8.h"
+#include "text/read_text.h"
 
 namespace quelto {
 namespace {
@@ -60,9 +60,10 @@ Response list_answer(const VersionListing& listing, bool paged) {
 
 // A version's text is written into the answer directly: it may be megabytes, which a JSON value
 // would copy twice more before writing it out.
-Response content_answer(std::string text) {
-  // A version kept in another encoding still answers, with its ill-formed bytes replaced.
-  if (!is_valid_utf8(text)) text = utf8_lossy(text);
+Response content_answer(std::string bytes) {
+  // Read as the document itself is (UTF-8, else the gb18030 fallback): a version of a GBK document
+  // shows as the document does, and versions compare alike whatever their encoding.
+  const std::string text = document_text(std::move(bytes));
   json::Writer answer(json::Layout::compact);
   answer.begin_object();
   answer.key("ok");

@@ -62,6 +62,10 @@ TEST_F(VersionRoutes, ListCheckpointAndContentAnswerAsThePageExpects) {
   const auto newest = versions()[0];
   EXPECT_TRUE(newest["added"].is_null() && newest["removed"].is_null());
   EXPECT_EQ(call("POST", "/_versions/content", R"({"id":)" + newest["id"].dump() + "}")["text"], "caf\xef\xbf\xbd\n");
+
+  write_file(document, "\xC4\xE3\xBA\xC3\n");  // a GBK document's bytes: answered as the document reads
+  call("POST", "/_versions/checkpoint");
+  EXPECT_EQ(call("POST", "/_versions/content", R"({"id":)" + versions()[0]["id"].dump() + "}")["text"], "\u4F60\u597D\n");
 }
 
 TEST_F(VersionRoutes, TheListComesInPagesThatJoinIntoTheWholeList) {
