@@ -157,18 +157,4 @@ std::string_view first_characters(std::string_view utf8, std::size_t count) {
   return utf8.substr(0, end);
 }
 
-char32_t next_code_point(std::string_view utf8, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
-  const char32_t first = byte(at);
-  if (first < 0x80) {
-    ++at;
-    return first;
-  }
-  const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-  char32_t code_point = first & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) code_point = (code_point << 6) | (byte(at + i) & 0x3F);
-  at += length;
-  return code_point;
-}
-
 }  // namespace quelto

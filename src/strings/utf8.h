@@ -45,7 +45,4 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at most U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
 
-// The scalar value whose sequence starts at `at` in the valid UTF-8 text; `at` moves past it.
-char32_t next_code_point(std::string_view utf8, std::size_t& at);
-
 }  // namespace quelto

@@ -10,7 +10,8 @@ namespace quelto {
 // The bytes of the valid UTF-8 `text` for a file that now holds `file_bytes`, in the form the file is
 // read in (see read_text_fallback): UTF-8 for a file of valid UTF-8 or one with a UTF-8 byte-order
 // mark, the mark kept; UTF-16 of the file's byte order for one with a UTF-16 mark, the mark first;
-// gb18030 for any other. An error names the first character the form has no bytes for.
-std::expected<std::string, std::string> in_file_form(std::string_view file_bytes, std::string_view text);
+// gb18030 for any other. A UTF-8 file gets `text` itself, not a copy. An error names the first
+// character the form has no bytes for.
+std::expected<std::string, std::string> in_file_form(std::string_view file_bytes, std::string text);
 
 }  // namespace quelto

@@ -72,7 +72,7 @@ void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
 class FileForms : public ::testing::TestWithParam<Form> {};
 
 TEST_P(FileForms, TheSavedTextTakesTheFilesForm) {
-  const auto written = in_file_form(GetParam().file, GetParam().text);
+  const auto written = in_file_form(GetParam().file, std::string(GetParam().text));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, GetParam().expected);
   EXPECT_EQ(decode_with_gb18030_fallback(*written), GetParam().text) << "it reads back as the text saved";

@@ -8,6 +8,7 @@
 #include "server/decimal.h"
 #include "server/editor_api/editor_handlers.h"
 #include "server/settings/settings_reply.h"
+#include "server/stamp_fields.h"
 #include "server/tab_lookup.h"
 #include "strings/utf8.h"
 #include "text/read_text.h"
@@ -73,10 +74,7 @@ Handler editor_content_handler(std::shared_ptr<AppState> state) {
     nlohmann::json answer{{"content", std::move(*text)}, {"path", shown}};
     // What the page sends back as expect_mtime and expect_size to learn cheaply that the file is
     // still the one it read, before a save replaces it.
-    if (stamp) {
-      answer["mtime"] = stamp->mtime_ms;
-      answer["size"] = stamp->size;
-    }
+    add_stamp_fields(answer, stamp);
     reply(json_answer(200, answer));
   };
 }

@@ -11,6 +11,7 @@
 #include "server/editor_api/editor_handlers.h"
 #include "server/editor_api/save_guard.h"
 #include "server/settings/settings_reply.h"
+#include "server/stamp_fields.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
 #include "strings/utf8.h"
@@ -30,10 +31,7 @@ TempFileCounter save_temp_files;
 
 Response saved_answer(const fs::path& document) {
   nlohmann::json answer{{"ok", true}};
-  if (const auto stamp = file_stamp(document)) {
-    answer["mtime"] = stamp->mtime_ms;
-    answer["size"] = stamp->size;
-  }
+  add_stamp_fields(answer, file_stamp(document));
   return json_answer(200, answer);
 }
 
@@ -59,7 +57,7 @@ Handler editor_save_handler(std::shared_ptr<AppState> state) {
     saveguard_snapshot(document, before);
     // In the form the file has (its encoding and byte-order mark): the write changes the bytes of what
     // the writer changed and no others.
-    auto bytes = before ? in_file_form(*before, body.content) : std::move(body.content);
+    auto bytes = before ? in_file_form(*before, std::move(body.content)) : std::move(body.content);
     if (!bytes) {
       reply(edit_failure(500, "保存失败: " + bytes.error()));
       return;

@@ -12,6 +12,7 @@
 #include "renderer/page_facts.h"
 #include "server/bodies/settings_bodies.h"
 #include "server/settings/settings_reply.h"
+#include "server/stamp_fields.h"
 #include "server/tab_lookup.h"
 #include "server/typed_handler.h"
 #include "tab_render/render_ahead.h"
@@ -97,10 +98,7 @@ Handler preview_html_handler(std::shared_ptr<AppState> state) {
     nlohmann::json answer{{"html", *with_image_routes(version.text, page_facts(version.text), folder)}};
     // The stamp of the file the page was rendered from, as the document's text is read with one: the
     // page takes a text it read for this page's only when the two agree.
-    if (version.source) {
-      answer["mtime"] = version.source->mtime_ms;
-      answer["size"] = version.source->size;
-    }
+    add_stamp_fields(answer, version.source);
     reply(json_answer(200, answer));
   };
 }
