@@ -350,3 +350,38 @@ describe('split source editing', { concurrency: 1 }, () => {
     assert.deepEqual(errors, []);
   });
 });
+
+// Long enough that a page of it takes its body in after the first screen.
+const LONG_PARAGRAPHS = Array.from({ length: 8000 }, (_, i) => `Paragraph ${i + 1} of the long document, words to fill its line.`);
+const long = documentFixture('long.md', '# Long\n\n' + LONG_PARAGRAPHS.join('\n\n') + '\n');
+
+describe('split source editing of a long document', () => {
+  test('the preview takes its body in after its first screen; an edit waits for the whole body', async () => {
+    const { page, errors } = await openTabPage(long.browser.context, long.server);
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route((url) => url.searchParams.has('edit-preview') && url.searchParams.has('later'), async (route) => {
+      await held;
+      await route.continue();
+    });
+    await openSplit(page);
+    const frame = page.frame({ url: /edit-preview/ });
+    assert.equal(await frame.evaluate(() => typeof window.__mdLaterBody), 'number');
+    // The last paragraph changes while the preview holds only the start of the body; the preview's
+    // update of a text this long comes 400 ms after the last change.
+    await page.evaluate(() => {
+      const view = window.__cm6.EditorView.findFromDOM(document.querySelector('#__md_split .cm-editor'));
+      const line = view.state.doc.line(view.state.doc.lines - 1);
+      view.dispatch({ changes: { from: line.to, insert: ' Typed at the end.' } });
+    });
+    await page.waitForTimeout(1500);
+    release();
+    assert.equal(await frame.evaluate(() => window.__mdBodyComplete), true);
+    await frame.waitForFunction(() => /Typed at the end\./.test(document.body.lastElementChild.textContent + document.body.textContent.slice(-2000)),
+      null, { timeout: PAGE_DEADLINE });
+    const shown = await frame.evaluate(() => [...document.querySelectorAll('p[data-md-line]')].map((p) => p.textContent));
+    assert.deepEqual(shown, [...LONG_PARAGRAPHS.slice(0, -1), LONG_PARAGRAPHS.at(-1) + ' Typed at the end.']);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});

@@ -295,10 +295,10 @@ TEST_F(IndexPage, ALargePageCarriesItsFirstPieceAndTakesTheRestByGeneration) {
   tab->html.set(render_markdown_str(markdown + "more\n").value());
   EXPECT_EQ(get(page_of(tab->id) + fmt::format("&later={}", generation)).status, 409u);
 
-  // The split editor's preview lays the whole document out.
+  // The split editor's preview takes its rest the same way.
   const std::string preview = get(page_of(tab->id) + "&edit-preview=1").body;
-  EXPECT_NE(preview.find(">Part 3000</h2>"), std::string::npos);
-  EXPECT_EQ(preview.find("window.__mdLaterBody="), std::string::npos);
+  EXPECT_EQ(preview.find(">Part 3000</h2>"), std::string::npos);
+  EXPECT_NE(preview.find("window.__mdLaterBody="), std::string::npos);
 }
 
 // While a large document still renders, its page comes from the render of its beginning; the rest

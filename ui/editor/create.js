@@ -64,10 +64,14 @@ export function create(container, options) {
   var historySlot = new cm.Compartment();
 
   var loading = false;  // a loaded text is no edit: no change to report, no menu to offer
+  // Counts the text's changes: whether it changed is asked far more often than its whole string,
+  // which for a text of megabytes takes a long task to join.
+  var revision = 0;
   function onUpdate(update) {
+    if (update.docChanged) revision++;
     if (loading) return;
     if (update.docChanged) {
-      if (onChange) onChange(getValue());
+      if (onChange) onChange();
     }
     if (update.docChanged || update.geometryChanged) geometry.changed();
     if (update.docChanged || update.selectionSet) menu.schedule();
@@ -166,6 +170,8 @@ export function create(container, options) {
     // The text as its lines; the lines an edit leaves are the same strings as before it.
     getLines: function () { return view.state.doc.toJSON(); },
     getLineCount: function () { return view.state.doc.lines; },
+    getLength: function () { return view.state.doc.length; },
+    getRevision: function () { return revision; },
     setSelectionRange: function (start, end) {
       var from = clampOffset(start);
       var to = end == null ? from : Math.max(from, clampOffset(end));

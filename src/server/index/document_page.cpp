@@ -78,8 +78,9 @@ DocumentPage document_page(std::shared_ptr<const std::string> html, const PageOp
                            const TabPageValues& values) {
   PageShape shape = page_shape(*html);
   PageInserts inserts = page_inserts(*html, shape, options);
-  // Only the tab's own page: the split editor's preview frame lays its document out whole.
-  if (const auto later = later_body(*html, shape); later && options.lazy && options.not_edit_preview) {
+  // The split editor's preview frame too: laid out whole at once, a large body held the page's thread
+  // for seconds.
+  if (const auto later = later_body(*html, shape); later && options.lazy) {
     shape.later_body = later->begin;
     inserts.later_body = later_body_block(*later, values.generation);
   }

@@ -129,9 +129,13 @@
   }
 
   // The frame's blocks with a source line, in document order, which is line and position order once
-  // the footnotes (gathered at the end from anywhere) are left out.
-  function previewBlocks(win) {
-    return win.document.querySelectorAll('[data-md-line]:not([data-md-line="0"]):not(.md-footnotes [data-md-line])');
+  // the footnotes (gathered at the end from anywhere) are left out. Kept until the frame's content
+  // changes: a large document has hundreds of thousands, and every scroll of the preview asks.
+  function previewBlocks(s, win) {
+    if (!s.previewBlocks) {
+      s.previewBlocks = win.document.querySelectorAll('[data-md-line]:not([data-md-line="0"]):not(.md-footnotes [data-md-line])');
+    }
+    return s.previewBlocks;
   }
 
   function blockLine(el) { return parseInt(el.getAttribute('data-md-line'), 10); }
@@ -153,7 +157,7 @@
   function previewFollow(s, line) {
     var win = frameWindow(s);
     if (!win || !frameReady(s)) return;
-    var blocks = previewBlocks(win);
+    var blocks = previewBlocks(s, win);
     var at = lastBlock(blocks, function (el) { return blockLine(el) <= line; });
     var before = at >= 0 ? blocks[at] : null;
     var after = at + 1 < blocks.length ? blocks[at + 1] : null;
@@ -172,7 +176,7 @@
   function editorFollow(s) {
     var win = frameWindow(s);
     if (!win || !s.editor) return;
-    var blocks = previewBlocks(win);
+    var blocks = previewBlocks(s, win);
     var at = lastBlock(blocks, function (el) { return el.getBoundingClientRect().top <= 8; });
     if (at < 0) { s.editorQuietUntil = Date.now() + SCROLL_QUIET; s.editor.scrollToTop(0); return; }
     var before = { line: blockLine(blocks[at]), top: blocks[at].getBoundingClientRect().top };
@@ -191,12 +195,17 @@
     s.layout.frame.addEventListener('load', function () {
       var win = frameWindow(s);
       if (!win) return;
+      s.previewBlocks = null;
+      win.addEventListener('md-content-updated', function () { s.previewBlocks = null; });
       win.addEventListener('scroll', function () {
         if (Date.now() < s.previewQuietUntil || s !== session) return;
         editorFollow(s);
       }, { passive: true });
       // The frame shows the disk text; the editor may already hold more.
       if (typeof win.__mdSetShownSource === 'function') win.__mdSetShownSource(s.saved);
+      // A large body is still coming in: the preview shows what it can of the place at once, and the
+      // update (which waits for the whole body) follows the editor again.
+      previewFollow(s, s.editor.getTopVisibleLine());
       updatePreview(s);
     });
   }
@@ -205,7 +214,7 @@
   function updatePreview(s) {
     cancelPreview(s);
     if (s.previewBusy || !frameReady(s)) { s.previewAgain = true; return; }
-    var text = s.editor.getValue();
+    var revision = s.editor.getRevision();
     var win = frameWindow(s);
     s.previewBusy = true;
     s.previewAgain = false;
@@ -215,12 +224,12 @@
       s.previewBusy = false;
       if (s !== session) return;
       previewFollow(s, s.editor.getTopVisibleLine());
-      if (s.previewAgain || s.editor.getValue() !== text) updatePreview(s);
+      if (s.previewAgain || s.editor.getRevision() !== revision) updatePreview(s);
     });
   }
 
-  function schedulePreview(s, text) {
-    var huge = text.length > HUGE_TEXT;
+  function schedulePreview(s) {
+    var huge = s.editor.getLength() > HUGE_TEXT;
     if (huge && !s.hugeNoticeShown) {
       s.hugeNoticeShown = true;
       ui.toast(t('editMode.hugeDocNotice'));
@@ -447,6 +456,7 @@
     var s = {
       layout: layout, path: answer.path || '', disk: answer.content, saved: null, stamp: stampOf(answer),
       saving: Promise.resolve(true), previewFrame: 0, previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0,
+      previewBlocks: null,
       editorQuietUntil: 0, cancelled: false, closing: false, hugeNoticeShown: false, editor: null, readingScroll: window.scrollY
     };
     session = s;
@@ -459,7 +469,7 @@
       initialHistory: history || undefined,
       i18n: t,
       onSave: function () { return save(s, { manual: true }); },
-      onChange: function (text) { schedulePreview(s, text); },
+      onChange: function () { schedulePreview(s); },
       onScroll: function (line) {
         if (Date.now() < s.editorQuietUntil) return;
         previewFollow(s, line);

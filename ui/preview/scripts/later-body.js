@@ -202,9 +202,10 @@
     return read();
   }).catch(giveUp);
 
-  // A body replaced as a whole (another document shown in place) ends the taking in.
+  // A body replaced as a whole (another document shown in place) ends the taking in: that body is
+  // whole.
   window.addEventListener('md-content-updated', function (event) {
-    if (!event.blocks) finish(false);
+    if (!event.blocks) finish(true);
   });
   window.addEventListener('pagehide', function () { finish(false); });
 })();

@@ -361,6 +361,15 @@
   // The reaction to a changed file. The first refresh swaps the whole body; later ones patch blocks.
   // Refreshes run one after another, so none patches blocks that another is replacing.
   var queue = Promise.resolve();
+  // A large page takes its body in after the first screen: nothing patches blocks before the body is
+  // whole, and a body given up shows no text the page could know.
+  var bodyGivenUp = false;
+  if (window.__mdBodyComplete) {
+    queue = window.__mdBodyComplete.then(function (whole) {
+      bodyGivenUp = !whole;
+      if (bodyGivenUp) source = null;
+    });
+  }
   window.__mdNormalExternalRefresh = function () {
     if (window.__mdExportStatic) return Promise.resolve(false);
     var run = queue.then(refreshOnce);
@@ -414,7 +423,9 @@
 
   // For the editing modes: the text the page now shows (after a save of their own).
   // The text may come as its lines (an array the caller no longer changes).
-  window.__mdSetShownSource = function (text) { source = typeof text === 'string' || Array.isArray(text) ? text : null; };
+  window.__mdSetShownSource = function (text) {
+    source = !bodyGivenUp && (typeof text === 'string' || Array.isArray(text)) ? text : null;
+  };
   // The text the page shows, when it has been read (the rich-text copy takes whole blocks from it).
   window.__mdShownSource = function () { return sourceText(); };
 
