@@ -4,7 +4,8 @@
 // readers' usual hosts give them.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { documentFixture, openTabPage } from './harness.mjs';
+import fs from 'node:fs';
+import { documentFixture, openTabPage, refreshedBy } from './harness.mjs';
 
 // Each heading and the anchor it is reached by.
 const SLUGS = [
@@ -33,6 +34,8 @@ async function openPage() {
   return { page, errors };
 }
 
+const headingIds = (page) => page.$$eval('h2, h3', (nodes) => nodes.filter((node) => !node.closest('[role="dialog"]')).map((node) => node.id));
+
 // Headings inside the program's own dialogs (such as an engine's offer) are not the document's.
 const headingAtTop = (page) => page.evaluate(() => {
   const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
@@ -43,8 +46,7 @@ const headingAtTop = (page) => page.evaluate(() => {
 describe('outline and heading anchors', { concurrency: 1 }, () => {
   test('headings are named as readers expect and links to them scroll there', async () => {
     const { page, errors } = await openPage();
-    const ids = await page.$$eval('h2, h3', (nodes) => nodes.filter((node) => !node.closest('[role="dialog"]')).map((node) => node.id));
-    assert.deepEqual(ids, SLUGS.map(([, slug]) => slug));
+    assert.deepEqual(await headingIds(page), SLUGS.map(([, slug]) => slug));
     for (const [label, slug] of [['Third setup', 'setup-2'], ['Russian', 'привет-мир'], ['Typed', 'hello-world'], ['Setup', 'setup']]) {
       await page.evaluate(() => window.scrollTo(0, 0));
       await page.click(`li > a:text-is("${label}")`);
@@ -136,6 +138,30 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
       indent: '0px', sidebar: 'none', code: 'pre-wrap'
     });
     await page.emulateMedia({ media: 'screen' });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+  test('headings patched in are named with the others as one pass over the document names them', async () => {
+    const { page, errors } = await openPage();
+    await page.waitForFunction(() => window.__mdShownSource() !== null);
+    // A new first "Setup" moves every later one on, and "Setup 1" with them.
+    const changed = text.replace('## Setup\n', '## Setup\n\nThe new first setup.\n\n### Setup\n');
+    // What the watcher does on a change: the tab rendered again, its page told.
+    const write = async (content) => {
+      fs.writeFileSync(fixture.documentPath, content);
+      await fixture.server.command(`render ${fixture.server.tab}`);
+      await fixture.server.sendEvent('reload');
+    };
+    try {
+      assert.equal(await refreshedBy(page, () => write(changed)), 'blocks');
+      const patched = await headingIds(page);
+      const fresh = await openPage();
+      assert.deepEqual(patched, await headingIds(fresh.page));
+      assert.deepEqual(patched.filter((id) => id.startsWith('setup')), ['setup', 'setup-1', 'setup-2', 'setup-3', 'setup-1-1']);
+      await fresh.page.close();
+    } finally {
+      await write(text);
+    }
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -111,25 +111,21 @@
   // should they bring an id of their own that an earlier heading was given as its slug, the named
   // ones are named again from their kept texts, so the names are always those of one pass over the
   // whole document. Then the update's event says so (`headingsRenamed`) to the listeners after this
-  // one. True when earlier headings were named again.
+  // one. True when earlier headings were named again. Blocks patched in take their headings' places
+  // in the list and all are named again from their kept texts, without a query of the whole page.
   var HEADINGS = 'h1, h2, h3, h4, h5, h6';
   // Maps, not plain objects: an object of a hundred thousand names grows its table in one step of
   // 20-70 ms, a Map in one of a few milliseconds up to some 130,000.
   var taken = new Map();  // every name in use (ids of their own, slugs given): its repeats
-  var owned = [];         // the ids of their own, in document order
-  var named = [];         // { heading, base } of each heading given a slug, in document order
   var given = new Set();  // the slugs given
+  var headings = [];      // { heading, own, base, slug } of each heading in document order: its own id,
+                          // else the slug of its text ("" for none) and the name last given
   function documentHeadings(found) {
     return Array.prototype.filter.call(found, function (heading) { return !heading.closest('[id^="__md_"]'); });
   }
-  function ownId(heading) { return heading.id && !heading.hasAttribute('data-md-slug'); }
-
-  function nameHeadings() {
-    taken = new Map();
-    owned = [];
-    named = [];
-    given = new Set();
-    nameMore(documentHeadings(document.querySelectorAll(HEADINGS)));
+  function entryOf(heading) {
+    var own = heading.id && !heading.hasAttribute('data-md-slug') ? heading.id : '';
+    return { heading: heading, own: own, base: own ? '' : slugOf(headingText(heading)) };
   }
 
   function giveSlug(entry) {
@@ -141,40 +137,69 @@
     }
     taken.set(slug, 0);
     given.add(slug);
-    // Unchanged names are not written again: every write restyles, and a refresh renames them all.
+    // Unchanged names are not written again, nor read: every write restyles, and a patch names them
+    // all again.
+    if (entry.slug === slug) return;
+    entry.slug = slug;
     if (entry.heading.id !== slug) entry.heading.id = slug;
     if (!entry.heading.hasAttribute('data-md-slug')) entry.heading.setAttribute('data-md-slug', '');
   }
 
-  function nameMore(headings) {
-    var clash = false;
-    headings.forEach(function (heading) {
-      if (!ownId(heading)) return;
-      if (given.has(heading.id)) clash = true;
-      owned.push(heading.id);
-      taken.set(heading.id, 0);
-    });
-    if (clash) {
-      taken = new Map();
-      given = new Set();
-      owned.forEach(function (id) { taken.set(id, 0); });
-      named.forEach(giveSlug);
-    }
-    var renamed = clash && named.length > 0;
-    headings.forEach(function (heading) {
-      if (ownId(heading)) return;
-      var entry = { heading: heading, base: slugOf(headingText(heading)) };
-      if (!entry.base) return;
-      named.push(entry);
-      giveSlug(entry);
-    });
-    return renamed;
+  function takeOwn(entry) { if (entry.own) taken.set(entry.own, 0); }
+  function giveNamed(entry) { if (entry.base) giveSlug(entry); }
+
+  function nameAll() {
+    taken = new Map();
+    given = new Set();
+    headings.forEach(takeOwn);
+    headings.forEach(giveNamed);
   }
+
+  function nameHeadings() {
+    headings = documentHeadings(document.querySelectorAll(HEADINGS)).map(entryOf);
+    nameAll();
+  }
+
+  function nameMore(found) {
+    var added = found.map(entryOf);
+    headings = headings.concat(added);
+    var clash = added.some(function (entry) { return entry.own && given.has(entry.own); });
+    var renamed = clash && given.size > 0;
+    if (clash) {
+      nameAll();
+      return renamed;
+    }
+    added.forEach(takeOwn);
+    added.forEach(giveNamed);
+    return false;
+  }
+
+  // The index in `headings` before which a heading not in it stands.
+  function placeOf(heading) {
+    var low = 0;
+    var high = headings.length;
+    while (low < high) {
+      var middle = (low + high) >> 1;
+      if (headings[middle].heading.compareDocumentPosition(heading) & Node.DOCUMENT_POSITION_FOLLOWING) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+
+  function namePatched(found) {
+    headings = headings.filter(function (entry) { return entry.heading.isConnected; });
+    found.forEach(function (heading) { headings.splice(placeOf(heading), 0, entryOf(heading)); });
+    nameAll();
+  }
+
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
   else nameHeadings();
   window.addEventListener('md-content-updated', function (event) {
-    if (event.appended && window.__mdUi) event.headingsRenamed = nameMore(documentHeadings(window.__mdUi.updated(event, HEADINGS)));
-    else if (!window.__mdUi || window.__mdUi.headingsUpdated(event)) nameHeadings();
+    var ui = window.__mdUi;
+    if (!ui) nameHeadings();
+    else if (event.appended) event.headingsRenamed = nameMore(documentHeadings(ui.updated(event, HEADINGS)));
+    else if (!event.blocks) nameHeadings();
+    else if (ui.headingsUpdated(event)) namePatched(documentHeadings(ui.updated(event, HEADINGS)));
   });
 
   // The id as written, else the same text as a heading slug ("#Setup Guide" finds "setup-guide").
