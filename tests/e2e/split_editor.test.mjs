@@ -149,6 +149,35 @@ describe('split source editing', { concurrency: 1 }, () => {
     await frame.click('h2 > .__md_fold');
   });
 
+  test('each pane follows the other one scrolled', async () => {
+    const frame = page.frame({ url: /edit-preview/ });
+    const paragraphs = Array.from({ length: 300 }, (_, i) => `Paragraph ${i + 1}.`);
+    await setEditor(page, paragraphs.join('\n\n') + '\n|');
+    await frame.waitForFunction(() => /Paragraph 300\./.test(document.body.innerText), null, { timeout: PAGE_DEADLINE });
+    // The source line of the first paragraph below the top edge of each pane; two paragraphs either
+    // way are near enough.
+    const previewTop = () => frame.evaluate(() => Number([...document.querySelectorAll('p[data-md-line]')]
+      .find((p) => p.getBoundingClientRect().bottom > 8).getAttribute('data-md-line')));
+    const editorTop = () => page.evaluate(() => {
+      const view = window.__cm6.EditorView.findFromDOM(document.querySelector('#__md_split .cm-editor'));
+      return view.state.doc.lineAt(view.lineBlockAtHeight(view.scrollDOM.scrollTop + 1).from).number;
+    });
+    const near = async (read, line) => waitFor(async () => Math.abs((await read()) - line) <= 4,
+      { what: `line ${line} at the top`, timeout: PAGE_DEADLINE });
+
+    await page.evaluate(() => {
+      const view = window.__cm6.EditorView.findFromDOM(document.querySelector('#__md_split .cm-editor'));
+      view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(301).from).top;
+    });
+    await near(previewTop, 301);
+    await page.waitForTimeout(300);  // the preview's scroll is no longer the echo of the editor's
+    await frame.evaluate(() => {
+      const block = document.querySelector('p[data-md-line="121"]');
+      window.scrollTo(0, block.getBoundingClientRect().top + window.scrollY - 4);
+    });
+    await near(editorTop, 121);
+  });
+
   test('a patched block reads the definitions the text holds elsewhere', async () => {
     const frame = page.frame({ url: /edit-preview/ });
     const text = (first) => `# Notes\n\n${first} [the site][s] and a note.[^n]\n\nMore text.\n\n[s]: https://example.org/s\n\n[^n]: The note.\n|`;
