@@ -1,7 +1,6 @@
 #pragma once
 // The gb18030 decoder and encoder of the Encoding Standard (not ICU's or iconv's, whose tables
 // differ from it).
-#include <optional>
 #include <string>
 #include <string_view>
 

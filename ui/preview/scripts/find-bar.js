@@ -241,10 +241,7 @@
       if (typeof answer.path === 'string') body.path = answer.path;
       return fetch('/_edit/save', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
         .then(ui.jsonAnswer).then(succeeded).then(function () {
-          // The page shows the text read unless the file changed outside since: the refresh then shows that.
-          if (typeof window.__mdSetShownSource === 'function' && window.__mdShowsRead(answer)) {
-            window.__mdSetShownSource(answer.content);
-          }
+          if (typeof window.__mdTakeShownRead === 'function') window.__mdTakeShownRead(answer);
           var refresh = window.__mdNormalExternalRefresh || window.__mdSwapFromServer;
           return (refresh ? refresh() : Promise.resolve(true)).then(function () { return result.count; });
         });

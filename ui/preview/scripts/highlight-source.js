@@ -139,11 +139,9 @@
         .then(ui.jsonAnswer).then(function (saved) {
           if (!saved.ok) throw new Error(saved.error || 'save failed');
           selection.removeAllRanges();
-          // The page shows the text read unless the file changed outside since; the new text is then
+          // Unless the file changed outside since, the page shows the text read: the new text is
           // shown from what the page does show.
-          if (typeof window.__mdSetShownSource === 'function' && window.__mdShowsRead(answer)) {
-            window.__mdSetShownSource(answer.content);
-          }
+          if (typeof window.__mdTakeShownRead === 'function') window.__mdTakeShownRead(answer);
           return (window.__mdShowText ? window.__mdShowText(text) : Promise.resolve(true)).then(function () { return count; });
         });
     }).catch(function (error) {

@@ -377,12 +377,12 @@
     return run;
   };
 
-  // Whether the body shows the text of a read (readSource's answer): the page's own text when it
-  // knows it, else by the stamp. What changes the file from a read tells the page that it shows the
-  // text read only when it does: a change made outside meanwhile is the refresh's to show.
-  window.__mdShowsRead = function (read) {
+  // For what changes the file from a read (readSource's answer): the text read becomes the page's own
+  // only when the body shows it, by the page's own text when it knows it, else by the stamp. A change
+  // made outside meanwhile is the refresh's to show.
+  window.__mdTakeShownRead = function (read) {
     var known = sourceText();
-    return known !== null ? known === read.content : readShows(read, shownStamp);
+    if (known !== null ? known === read.content : readShows(read, shownStamp)) window.__mdSetShownSource(read.content);
   };
 
   // The text the page was rendered from, read once the page is up, so that the first change of the

@@ -163,11 +163,9 @@
   function nameMore(found) {
     var added = found.map(entryOf);
     headings = headings.concat(added);
-    var clash = added.some(function (entry) { return entry.own && given.has(entry.own); });
-    var renamed = clash && given.size > 0;
-    if (clash) {
+    if (added.some(function (entry) { return entry.own && given.has(entry.own); })) {
       nameAll();
-      return renamed;
+      return true;  // the clash was with a slug given before
     }
     added.forEach(takeOwn);
     added.forEach(giveNamed);
