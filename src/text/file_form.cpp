@@ -2,14 +2,17 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <optional>
-#include <utility>
 
 #include <fmt/format.h>
 
 #include "strings/utf8.h"
+#include "text/body_cuts.h"
 #include "text/gb18030.h"
+#include "text/legacy_decode.h"
 #include "text/utf16.h"
 
 namespace quelto {
@@ -29,29 +32,60 @@ std::optional<char32_t> for_each_code_point(std::string_view text, Write write) 
   return std::nullopt;
 }
 
+// Appends the valid UTF-8 text in the encoding; the first value gb18030 has no bytes for is refused.
+std::optional<char32_t> append_encoded(std::string& out, LegacyEncoding encoding, std::string_view text) {
+  switch (encoding) {
+    case LegacyEncoding::utf8:
+      out += text;
+      return std::nullopt;
+    case LegacyEncoding::utf16_big_endian:
+    case LegacyEncoding::utf16_little_endian: {
+      const ByteOrder order =
+          encoding == LegacyEncoding::utf16_big_endian ? ByteOrder::big_endian : ByteOrder::little_endian;
+      return for_each_code_point(text, [&](char32_t code_point) {
+        append_utf16(out, code_point, order);
+        return true;
+      });
+    }
+    case LegacyEncoding::gb18030:
+      break;
+  }
+  return for_each_code_point(text, [&](char32_t code_point) { return append_gb18030(out, code_point); });
+}
+
+std::size_t common_start(std::string_view a, std::string_view b) {
+  return static_cast<std::size_t>(std::ranges::mismatch(a, b).in1 - a.begin());
+}
+
+std::size_t common_end(std::string_view a, std::string_view b) {
+  const std::size_t most = std::min(a.size(), b.size());
+  std::size_t size = 0;
+  while (size < most && a[a.size() - 1 - size] == b[b.size() - 1 - size]) ++size;
+  return size;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> in_file_form(std::string_view file_bytes, std::string text) {
   constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
-  if (file_bytes.starts_with(utf8_mark)) return text.insert(0, utf8_mark);
-  if (is_valid_utf8(file_bytes)) return text;
+  if (is_valid_utf8(file_bytes)) return file_bytes.starts_with(utf8_mark) ? text.insert(0, utf8_mark) : text;
+  const LegacyForm form = legacy_form(file_bytes);
+  const std::string_view body = file_bytes.substr(form.mark_size);
+  const std::string before = decode_in(form.encoding, body);
+  if (before == text) return std::string(file_bytes);
+  const std::size_t same_start = common_start(before, text);
+  const std::size_t same_end = common_end(std::string_view(before).substr(same_start), std::string_view(text).substr(same_start));
+  const KeptPart start = kept_start(form.encoding, body, same_start);
+  const KeptPart end = kept_end(form.encoding, body, start.bytes, same_end);
   std::string bytes;
-  bytes.reserve(text.size() + text.size() / 2 + 2);
-  for (const auto& [mark, order] : {std::pair{std::string_view("\xFE\xFF"), ByteOrder::big_endian},
-                                    std::pair{std::string_view("\xFF\xFE"), ByteOrder::little_endian}}) {
-    if (!file_bytes.starts_with(mark)) continue;
-    bytes += mark;
-    for_each_code_point(text, [&](char32_t code_point) {
-      append_utf16(bytes, code_point, order);
-      return true;
-    });
-    return bytes;
-  }
-  const auto refused =
-      for_each_code_point(text, [&](char32_t code_point) { return append_gb18030(bytes, code_point); });
-  if (refused) {
+  bytes.reserve(file_bytes.size() + text.size() / 2);
+  bytes += file_bytes.substr(0, form.mark_size + start.bytes);
+  const std::string_view changed = std::string_view(text).substr(start.text, text.size() - start.text - end.text);
+  if (const auto refused = append_encoded(bytes, form.encoding, changed)) {
     return std::unexpected(fmt::format("gb18030 has no bytes for U+{:04X}", static_cast<std::uint32_t>(*refused)));
   }
+  bytes += body.substr(body.size() - end.bytes);
+  assert(decode_with_gb18030_fallback(bytes) == text);
   return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,14 +83,49 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, FileForms,
     ::testing::Values(Form{"Utf8", "old\r\n", "new\r\n", "new\r\n"},
                       Form{"Utf8Mark", "\xEF\xBB\xBFold", "new \u4F60", "\xEF\xBB\xBFnew \u4F60"},
-                      Form{"Utf8MarkWithStrayByte", "\xEF\xBB\xBF" "a\xC4", "a\uFFFD!", "\xEF\xBB\xBF" "a\uFFFD!"},
+                      Form{"Utf8MarkWithStrayByte", "\xEF\xBB\xBF" "a\xC4 ", "a\uFFFD !", "\xEF\xBB\xBF" "a\xC4 !"},
                       Form{"Utf16Le", std::string_view("\xFF\xFE" "A\0", 4), "B\u4F60",
                            std::string_view("\xFF\xFE" "B\0`O", 6)},
                       Form{"Utf16Be", std::string_view("\xFE\xFF\0A", 4), "B\n", std::string_view("\xFE\xFF\0B\0\n", 6)},
                       Form{"Gb18030", "\xC4\xE3\xBA\xC3\n", "\u4F60\u597D\uFF0C\u4E16\u754C\n",
                            "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\n"},
-                      Form{"EmptyFile", "", "text", "text"}),
+                      Form{"EmptyFile", "", "text", "text"},
+                      // Bytes that do not read back as they are (malformed ones, gb18030's lone 0x80
+                      // for U+20AC) stay outside the change.
+                      Form{"Gb18030Unchanged", "a\x80" "b\xFF\n", "a\u20ACb\uFFFD\n", "a\x80" "b\xFF\n"},
+                      Form{"Gb18030ChangeBetween", "\x80 one\n\xC4\xE3 two\n\xFF three\n",
+                           "\u20AC one\n\u4F60 2\n\uFFFD three\n", "\x80 one\n\xC4\xE3 2\n\xFF three\n"},
+                      Form{"Utf16LoneSurrogateBefore", std::string_view("\xFF\xFE" "A\0\0\xD8" "B\0", 8),
+                           "A\uFFFD" "BC", std::string_view("\xFF\xFE" "A\0\0\xD8" "B\0C\0", 10)},
+                      // Cut short at the end: what follows would complete the sequence.
+                      Form{"Gb18030SequenceCutShort", "ab\x81", "ab\uFFFD" "c", "ab\x84\x31\xA4\x37" "c"}),
     [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+
+// Any change to any body, malformed or not, reads back as the text saved, with the body's bytes kept
+// whole when the text is unchanged: the kept parts must end where the decoder has nothing pending.
+TEST(FileForms, EveryChangeReadsBackAsTheTextSaved) {
+  std::mt19937 random(56);
+  // Bytes that begin, continue, break and end sequences in each encoding.
+  constexpr std::string_view alphabet("a0 \n\x80\x81\x84\x31\xA4\xC4\xE3\xFF\xD8\xDC\x00\xBF\xEF", 16);
+  const auto pick = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size)(random); };
+  for (const std::string_view mark : {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+    for (int round = 0; round < 3000; ++round) {
+      std::string file(mark);
+      for (std::size_t size = pick(24); size > 0; --size) file += alphabet[pick(alphabet.size() - 1)];
+      const std::string before = decode_with_gb18030_fallback(file);
+      if (is_valid_utf8(file)) continue;
+      std::string after = before;
+      // At an ASCII character, or at the end: character boundaries.
+      const std::size_t at = pick(3) == 0 ? after.size() : after.rfind('0', pick(after.size()));
+      if (at == std::string::npos) continue;
+      after.replace(at, at < after.size() ? pick(1) : 0, pick(1) == 0 ? "" : "x\u4F60");
+      const auto written = in_file_form(file, after);
+      ASSERT_TRUE(written) << written.error();
+      ASSERT_EQ(decode_with_gb18030_fallback(*written), after) << ::testing::PrintToString(file);
+      ASSERT_EQ(*in_file_form(file, before), file) << ::testing::PrintToString(file);
+    }
+  }
+}
 
 TEST(FileForms, ACharacterTheFormCannotHoldIsAnError) {
   const auto written = in_file_form("\xC4\xE3", "a\uE5E5");

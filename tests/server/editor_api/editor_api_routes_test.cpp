@@ -102,6 +102,7 @@ TEST_F(EditorApiRoutes, TheWatcherTakesTheSaveAsTheProgramsOwnAndAddsNoVersion) 
 // A save changes only the bytes of what the writer changed: a UTF-8 byte-order mark stays, a file read
 // as gb18030 is written in gb18030, and the version recorded is the file as written (the watcher's
 // record of the same file adds none). A character the file's encoding cannot hold writes nothing.
+// Bytes outside the change stay as they were, malformed or not.
 TEST_F(EditorApiRoutes, SaveKeepsTheFilesEncodingAndByteOrderMark) {
   write_file(document, "\xEF\xBB\xBF# Notes\r\n");
   call("POST", "/_edit/save", R"({"content":"# Notes\r\nmore\r\n"})");
@@ -120,6 +121,11 @@ TEST_F(EditorApiRoutes, SaveKeepsTheFilesEncodingAndByteOrderMark) {
   EXPECT_EQ(refused["error"], "保存失败: gb18030 has no bytes for U+E5E5");
   EXPECT_EQ(read_file(document), "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\n");
   EXPECT_FALSE(tab->own_save_pending) << "nothing was written";
+
+  // Bytes that read as another character or as none stay where the writer changed nothing.
+  write_file(document, "\x80 one\n\xFF two\n");
+  call("POST", "/_edit/save", R"({"content":"\u20AC one\n\uFFFD 2\n"})");
+  EXPECT_EQ(read_file(document), "\x80 one\n\xFF 2\n");
 }
 
 TEST_F(EditorApiRoutes, SaveCreatesANewFileWithOneVersionAndNoGuardCopy) {
