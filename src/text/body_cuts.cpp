@@ -90,4 +90,16 @@ KeptPart kept_end(LegacyEncoding encoding, std::string_view body, std::size_t fr
   return {body.size() - start, text};
 }
 
+std::vector<std::size_t> line_starts(LegacyEncoding encoding, std::string_view body) {
+  const bool utf16 = encoding == LegacyEncoding::utf16_big_endian || encoding == LegacyEncoding::utf16_little_endian;
+  const std::size_t step = utf16 ? 2 : 1;
+  const std::size_t newline_at = encoding == LegacyEncoding::utf16_big_endian ? 1 : 0;  // its byte in a unit
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = 0; at + step <= body.size(); at += step) {
+    if (body[at + newline_at] == '\n' && (!utf16 || body[at + 1 - newline_at] == 0)) starts.push_back(at + step);
+  }
+  if (starts.back() != body.size()) starts.push_back(body.size());
+  return starts;
+}
+
 }  // namespace quelto

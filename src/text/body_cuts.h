@@ -5,6 +5,7 @@
 // after the first one behind it, so that a malformed byte the writer did not touch stays as it was.
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "text/legacy_decode.h"
 
@@ -24,5 +25,9 @@ KeptPart kept_start(LegacyEncoding encoding, std::string_view body, std::size_t 
 // The longest end of `body` that begins at a cut at or after `from` and decodes to no more than
 // `limit` bytes of text; its `bytes` are counted from the end.
 KeptPart kept_end(LegacyEncoding encoding, std::string_view body, std::size_t from, std::size_t limit);
+
+// Where each line of `body` begins, a newline ending a line, then the body's size: every line
+// begins at a cut.
+std::vector<std::size_t> line_starts(LegacyEncoding encoding, std::string_view body);
 
 }  // namespace quelto

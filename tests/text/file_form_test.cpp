@@ -95,13 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Form{"Gb18030Unchanged", "a\x80" "b\xFF\n", "a\u20ACb\uFFFD\n", "a\x80" "b\xFF\n"},
                       Form{"Gb18030ChangeBetween", "\x80 one\n\xC4\xE3 two\n\xFF three\n",
                            "\u20AC one\n\u4F60 2\n\uFFFD three\n", "\x80 one\n\xC4\xE3 2\n\xFF three\n"},
+                      Form{"Gb18030TwoChangesApart", "\x80 a\n\xFF\nb\n", "\u20AC A\n\uFFFD\nB\n",
+                           "\x80 A\n\xFF\nB\n"},
                       Form{"Utf16LoneSurrogateBefore", std::string_view("\xFF\xFE" "A\0\0\xD8" "B\0", 8),
                            "A\uFFFD" "BC", std::string_view("\xFF\xFE" "A\0\0\xD8" "B\0C\0", 10)},
                       // Cut short at the end: what follows would complete the sequence.
                       Form{"Gb18030SequenceCutShort", "ab\x81", "ab\uFFFD" "c", "ab\x84\x31\xA4\x37" "c"}),
     [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
 
-// Any change to any body, malformed or not, reads back as the text saved, with the body's bytes kept
+// Any changes to any body, malformed or not, read back as the text saved, with the body's bytes kept
 // whole when the text is unchanged: the kept parts must end where the decoder has nothing pending.
 TEST(FileForms, EveryChangeReadsBackAsTheTextSaved) {
   std::mt19937 random(56);
@@ -115,10 +117,12 @@ TEST(FileForms, EveryChangeReadsBackAsTheTextSaved) {
       const std::string before = decode_with_gb18030_fallback(file);
       if (is_valid_utf8(file)) continue;
       std::string after = before;
-      // At an ASCII character, or at the end: character boundaries.
-      const std::size_t at = pick(3) == 0 ? after.size() : after.rfind('0', pick(after.size()));
-      if (at == std::string::npos) continue;
-      after.replace(at, at < after.size() ? pick(1) : 0, pick(1) == 0 ? "" : "x\u4F60");
+      // One or two changes, each at an ASCII character or at the end: character boundaries.
+      for (std::size_t changes = 1 + pick(1); changes > 0; --changes) {
+        const std::size_t at = pick(3) == 0 ? after.size() : after.rfind('0', pick(after.size()));
+        if (at == std::string::npos) continue;
+        after.replace(at, at < after.size() ? pick(1) : 0, pick(1) == 0 ? "" : "x\u4F60\n");
+      }
       const auto written = in_file_form(file, after);
       ASSERT_TRUE(written) << written.error();
       ASSERT_EQ(decode_with_gb18030_fallback(*written), after) << ::testing::PrintToString(file);
