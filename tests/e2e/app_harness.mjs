@@ -212,6 +212,9 @@ export async function attachToApp(app, folders, { timeout = 90000 } = {}) {
     const browser = await connectBrowser(folders, { timeout });
     const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(app.origin)),
       { what: 'the tab page', timeout });
+    // The program answers the page's dialogs itself (a page with unsaved text asking to stay when its
+    // window closes); unheard, the harness would answer them too.
+    page.on('dialog', () => {});
     return { browser, page };
   } catch (error) {
     // What the program said is the one clue to a start that never got this far.

@@ -70,7 +70,9 @@ std::vector<std::string> chromium_arguments(const BrowserLaunchSettings& setting
     arguments.emplace_back("--headless=new");
     arguments.emplace_back("--disable-gpu");
   }
-  if (settings.as_root) arguments.emplace_back("--no-sandbox");
+  // Without the sandbox the browser lays a warning bar over the top of a window it opens itself (the
+  // start window, which the first view takes); the test-type switch keeps it away.
+  if (settings.as_root) arguments.insert(arguments.end(), {"--no-sandbox", "--test-type"});
   for (const std::string& argument : nonempty_trimmed_parts(settings.extra_arguments, U' ')) {
     std::ranges::move(translated(argument), std::back_inserter(arguments));
   }

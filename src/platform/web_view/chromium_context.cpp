@@ -31,15 +31,17 @@ constexpr auto close_grace = 3s;
 // browser idle meanwhile) is given up on after a few.
 constexpr Patience marker_patience{.stall = 5s, .ceiling = 60s};
 
-// On a desktop the browser starts with one app-mode window (no tab strip, no address bar), kept
-// minimized; every view is a popup of it, which is an app window too. Each popup is opened
-// without an opener, so it starts a browsing instance of its own and its page gets a renderer of its
-// own: a large document loading in one view never stalls the page read in another. The browser still
-// names the anchor as the popup's opener. Chromium names an app's windows (their X instance name)
-// after the app's address: this one gives "quelto", and has nothing to load: the anchor shows the
-// browser's own error page, which opens popups as any page does (a data: page's popups crash
-// Chromium) without a renderer started for another page first.
-constexpr std::string_view anchor_app_url = "file://quelto/";
+// On a desktop the browser starts with one app-mode window (no tab strip, no address bar), which the
+// first view takes: its page loads while the browser would otherwise still be opening a window for
+// it. Every later view is a popup, an app window too, opened by an anchor: a popup of the start
+// window's page, opened when the second view asks for a window, kept minimized and never shown. Each
+// popup is opened without an opener, so it starts a browsing instance of its own and its page gets a
+// renderer of its own: a large document loading in one view never stalls the page read in another.
+// The browser still names the page that opened a popup as its opener. Chromium names an app's
+// windows (their X instance name) after the app's address: this one gives "quelto", and has nothing
+// to load: the start window shows the browser's own error page until the first view navigates it.
+constexpr std::string_view start_app_url = "file://quelto/";
+constexpr std::string_view app_instance = "quelto";  // the X instance name of the app's windows
 
 std::string cookie_url(std::uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
 
@@ -64,9 +66,9 @@ class ChromiumContext final : public WebContext {
                                                              .has_display = desktop_,
                                                              .as_root = ::geteuid() == 0});
     if (desktop_) {
-      // The anchor is never shown: it opens off every screen and as small as the browser allows,
-      // where it waits to be parked.
-      arguments.back() = "--app=" + std::string(anchor_app_url);
+      // The start window opens off every screen and as small as the browser allows, where it waits
+      // for the first view to place it.
+      arguments.back() = "--app=" + std::string(start_app_url);
       arguments.insert(arguments.end() - 1, {"--window-position=-32000,-32000", "--window-size=1,1"});
     }
     const auto program = chromium_program();
@@ -108,7 +110,7 @@ class ChromiumContext final : public WebContext {
           });
         });
       }
-      return open_anchor(initial);
+      return prepare_start_window(initial);
     }
     return prepare_spare_page(initial);
   }
@@ -165,24 +167,43 @@ class ChromiumContext final : public WebContext {
     return page;
   }
 
-  std::expected<void, std::string> open_anchor(const std::string& initial) {
-    anchor_target_ = initial;
-    if (anchor_target_.empty()) return std::unexpected(std::string("the browser opened no window"));
-    auto attached = wait("Target.attachToTarget", {{"targetId", anchor_target_}, {"flatten", true}});
+  // A runner of the browser's answers that does nothing once the context is gone.
+  template <typename Step>
+  auto while_alive(Step step) {
+    return [alive = std::weak_ptr(self_), step = std::move(step)](auto&&... arguments) mutable {
+      if (alive.lock()) step(std::forward<decltype(arguments)>(arguments)...);
+    };
+  }
+
+  // The first view's page: the start window, once its error page is there. The X side learns the
+  // window as the app's first one meanwhile; the page's answer waits for that (see find_page).
+  std::expected<void, std::string> prepare_start_window(const std::string& initial) {
+    start_target_ = initial;
+    if (start_target_.empty()) return std::unexpected(std::string("the browser opened no window"));
+    auto attached = wait("Target.attachToTarget", {{"targetId", start_target_}, {"flatten", true}});
     if (!attached) return std::unexpected(attached.error());
-    anchor_session_ = attached->value("sessionId", std::string());
-    // Its marker title would go with the empty document the window opens with: the error page
-    // replaces that one, usually before the browser first answers.
+    start_session_ = attached->value("sessionId", std::string());
+    // The window's own navigation, from the empty document it opens with to the error page, would
+    // cancel the view's or be cancelled by it; it is usually over before the browser first answers.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      auto place = wait("Runtime.evaluate", {{"expression", "location.protocol"}, {"returnByValue", true}}, anchor_session_);
+      auto place = wait("Runtime.evaluate", {{"expression", "location.protocol"}, {"returnByValue", true}}, start_session_);
       if (place && place->value("result", Json::object()).value("value", std::string()) != "about:") break;
       std::this_thread::sleep_for(20ms);
     }
-    auto window = wait("Browser.getWindowForTarget", {{"targetId", anchor_target_}});
+    auto window = wait("Browser.getWindowForTarget", {{"targetId", start_target_}});
     if (!window) return std::unexpected(window.error());
     const long long window_id = window->value("windowId", 0LL);
-    show_marker_title(anchor_session_, window_id);
-    park_window(*shared_->client, window_id, shared_->window_manager, options_.on_error);
+    spare_page_ = PageTarget{.target_id = start_target_, .session_id = start_session_, .window_id = window_id};
+    if (!hints_) {
+      spare_known_ = true;
+      return {};
+    }
+    hints_->name_start_window(window_id, std::string(app_instance));
+    await_window_known(window_id, while_alive([this](bool seen) {
+                   if (!seen && options_.on_error) options_.on_error("the desktop did not show the start window");
+                   spare_known_ = true;
+                   if (auto known = std::exchange(spare_known_waiting_, nullptr)) known();
+                 }));
     return {};
   }
 
@@ -212,20 +233,14 @@ class ChromiumContext final : public WebContext {
     hints_->set_listed(std::move(shown), std::move(lowered));
   }
 
-  // A runner of the browser's answers that does nothing once the context is gone.
-  template <typename Step>
-  auto while_alive(Step step) {
-    return [alive = std::weak_ptr(self_), step = std::move(step)](auto&&... arguments) mutable {
-      if (alive.lock()) step(std::forward<decltype(arguments)>(arguments)...);
-    };
-  }
-
-  // A page for a new view, told on the main thread: the start's own tab while it is spare, else a new
-  // target in a window of its own.
+  // A page for a new view, told on the main thread: the start's own window or tab while it is spare,
+  // else a new target in a window of its own.
   void find_page(PageReply reply, WindowKnownReply known) {
     if (spare_page_) {
       reply(*std::exchange(spare_page_, std::nullopt));
-      return known();
+      if (spare_known_) return known();
+      spare_known_waiting_ = std::move(known);
+      return;
     }
     auto attach = while_alive([this, reply, known](std::expected<std::string, std::string> target) mutable {
       if (!target) return reply(std::unexpected(target.error()));
@@ -240,10 +255,15 @@ class ChromiumContext final : public WebContext {
   }
 
   // The anchor opens the popup; the browser reports it among its targets (see on_browser_event), in
-  // the order they were asked for.
+  // the order they were asked for. Until there is an anchor the popups wait for it.
   void open_popup(std::function<void(std::expected<std::string, std::string>)> then) {
     const std::uint64_t ticket = ++popup_tickets_;
     popup_waiters_.push_back({ticket, std::move(then)});
+    if (anchor_ == Anchor::none) open_anchor();
+    if (anchor_ == Anchor::ready) ask_popup(ticket);
+  }
+
+  void ask_popup(std::uint64_t ticket) {
     const Json open{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"}, {"userGesture", true}};
     shared_->client->call("Runtime.evaluate", open, anchor_session_,
                           while_alive([this, ticket](const DevToolsClient::Answer& opened) {
@@ -256,9 +276,41 @@ class ChromiumContext final : public WebContext {
                           }));
   }
 
-  // Waits for the X side to know the window by its marker title, on a thread of its own; `then`
-  // learns on the main thread whether it did.
-  void await_marker(long long window_id, std::function<void(bool)> then) {
+  // The anchor, opened by whatever page the start window shows (the first view's, or its error page
+  // before that), set apart when the browser reports it (see on_browser_event). Its own set-up follows
+  // that of any popup; it is then parked, and opens the popups waiting for it.
+  void open_anchor() {
+    anchor_ = Anchor::opening;
+    const Json open{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"}, {"userGesture", true}};
+    shared_->client->call("Runtime.evaluate", open, start_session_, while_alive([this](const DevToolsClient::Answer& opened) {
+                            if (!opened) anchor_failed("Runtime.evaluate: " + opened.error());
+                          }));
+  }
+
+  void adopt_anchor(const std::string& target) {
+    anchor_ = Anchor::adopting;
+    // Used as soon as it is attached: the X side learning its window only keeps it out of the lists.
+    new_page(target,
+             while_alive([this](std::expected<PageTarget, std::string> anchor) {
+               if (!anchor) return anchor_failed(anchor.error());
+               anchor_ = Anchor::ready;
+               anchor_target_ = anchor->target_id;
+               anchor_session_ = anchor->session_id;
+               park_window(*shared_->client, anchor->window_id, shared_->window_manager, options_.on_error);
+               for (const PopupWaiter& waiter : popup_waiters_) ask_popup(waiter.ticket);
+             }),
+             [] {});
+  }
+
+  // Without an anchor no popup opens: those waiting are told, and the next view asks again.
+  void anchor_failed(const std::string& error) {
+    anchor_ = Anchor::none;
+    for (auto& waiter : std::exchange(popup_waiters_, {})) waiter.then(std::unexpected("the anchor window did not open: " + error));
+  }
+
+  // Waits for the X side to know the window (by its marker title, or as the start window), on a
+  // thread of its own; `then` learns on the main thread whether it did.
+  void await_window_known(long long window_id, std::function<void(bool)> then) {
     std::thread([hints = hints_, client = shared_->client, post = shared_->post, window_id, then = std::move(then)] {
       DevToolsClient::Watch watch(*client, marker_patience);
       bool known = true;
@@ -291,7 +343,7 @@ class ChromiumContext final : public WebContext {
                                                     while_alive([this, page, reply, known](const DevToolsClient::Answer&) {
                                                       reply(page);
                                                       // A window never recognised only stays in the desktop's lists.
-                                                      await_marker(page.window_id, while_alive([this, known](bool seen) {
+                                                      await_window_known(page.window_id, while_alive([this, known](bool seen) {
                                                         if (!seen && options_.on_error)
                                                           options_.on_error("the desktop did not show the new window's marker title");
                                                         known();
@@ -303,9 +355,10 @@ class ChromiumContext final : public WebContext {
 
   // Without a desktop the browser opens a tab of its own at start: the first view takes it, and its
   // page gets ready meanwhile (the first commands of a page wait until its renderer runs), so the
-  // view's own set-up finds it running.
+  // view's own set-up finds it running. No desktop learns its window.
   std::expected<void, std::string> prepare_spare_page(const std::string& initial) {
     if (initial.empty()) return {};
+    start_target_ = initial;
     const auto answers = shared_->client->call_all_deferred(
         {{"Target.attachToTarget", {{"targetId", initial}, {"flatten", true}}},
          {"Browser.getWindowForTarget", {{"targetId", initial}}}},
@@ -317,28 +370,35 @@ class ChromiumContext final : public WebContext {
                     .window_id = answers[1].answer.get()->value("windowId", 0LL)};
     for (const char* domain : {"Page.enable", "Runtime.enable"}) shared_->client->call(domain, Json::object(), page.session_id);
     spare_page_ = std::move(page);
+    spare_known_ = true;
     return {};
   }
 
   // Windows the browser opens by itself (its own shortcuts: a new tab or window, history, downloads,
   // source, bookmarks, an incognito window, DevTools) or that a page opens are no views of ours:
-  // they close at once. Ours are the anchor and its popups on a desktop, and without one the
-  // targets created here, which have no opener. DevTools stay when the user asked for them.
+  // they close at once. Ours are the start window, the anchor and its popups on a desktop, and
+  // without one the targets created here, which have no opener. DevTools stay when the user asked
+  // for them.
   bool foreign_target(const Json& info) const {
     const auto url = info.value("url", std::string());
     if (url.starts_with("devtools://")) return !options_.devtools_enabled;
     if (info.value("type", std::string()) != "page") return false;
     const auto target = info.value("targetId", std::string());
     const auto opener = info.value("openerId", std::string());
-    if (target == anchor_target_) return false;
-    if (desktop_) return opener != anchor_target_;
+    if (target == start_target_) return false;
+    if (desktop_) return anchor_target_.empty() || opener != anchor_target_;
     return !opener.empty();
   }
 
   void on_browser_event(const std::string& method, const Json& params) {
     if (method == "Target.targetCreated") {
       const auto& info = params.value("targetInfo", Json::object());
-      const bool popup = info.value("type", std::string()) == "page" && info.value("openerId", std::string()) == anchor_target_;
+      const bool page = info.value("type", std::string()) == "page";
+      const auto opener = info.value("openerId", std::string());
+      if (desktop_ && page && anchor_ == Anchor::opening && opener == start_target_) {
+        return adopt_anchor(info.value("targetId", std::string()));
+      }
+      const bool popup = page && !anchor_target_.empty() && opener == anchor_target_;
       if (desktop_ && popup && !popup_waiters_.empty()) {
         auto then = std::move(popup_waiters_.front().then);
         popup_waiters_.pop_front();
@@ -363,8 +423,16 @@ class ChromiumContext final : public WebContext {
   WebContextOptions options_;
   bool desktop_;
   std::shared_ptr<ChromiumViewShared> shared_;
-  std::string anchor_target_;
-  std::optional<PageTarget> spare_page_;  // without a desktop: the start's own tab, until a view takes it
+  std::string start_target_;   // the browser's start window (its start tab without a desktop)
+  std::string start_session_;  // on a desktop
+  // The start window or tab, until the first view takes it; on a desktop the page's answer waits
+  // until the X side knows its window.
+  std::optional<PageTarget> spare_page_;
+  bool spare_known_ = false;
+  WindowKnownReply spare_known_waiting_;
+  enum class Anchor { none, opening, adopting, ready };
+  Anchor anchor_ = Anchor::none;  // on a desktop
+  std::string anchor_target_;     // once ready
   std::string anchor_session_;
   std::shared_ptr<XWindowHints> hints_;  // on a desktop with an X display
   struct PopupWaiter {

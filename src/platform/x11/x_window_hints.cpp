@@ -173,6 +173,15 @@ void XWindowHints::set(const WindowDecoration& decoration) {
   wake();
 }
 
+void XWindowHints::name_start_window(long long window_id, std::string app_instance) {
+  {
+    std::lock_guard lock(mutex_);
+    wanted_.start_window = window_id;
+    wanted_.app_instance = std::move(app_instance);
+  }
+  wake();
+}
+
 void XWindowHints::set_listed(std::set<long long> listed, std::set<long long> lowered) {
   {
     std::lock_guard lock(mutex_);
@@ -281,6 +290,7 @@ class BrowserWindows {
   }
 
   void apply_all(const WantedHints& wanted) {
+    learn_start_window(wanted);
     for (const auto& [window, applied] : applied_) apply(window, wanted);
   }
 
@@ -332,16 +342,33 @@ class BrowserWindows {
     keep_contents(window);
     Applied& applied = applied_[window];
     learn_id(applied, window, wanted);
+    learn_start_window(wanted);
     apply(window, wanted);
   }
 
   // The id stays once learnt: the page's own title replaces the marker soon after.
   void learn_id(Applied& applied, XWindow window, const WantedHints& wanted) {
     if (applied.id) return;
-    applied.id = window_of_marker_title(read_text(x_, display_, window, atoms_.name, atoms_.utf8));
-    if (!applied.id) return;
+    if (const auto id = window_of_marker_title(read_text(x_, display_, window, atoms_.name, atoms_.utf8)))
+      know(applied, window, *id, wanted);
+  }
+
+  // The first window named after the app: a client's X window ids grow with each window it makes, and
+  // the start window is the browser's first app window.
+  void learn_start_window(const WantedHints& wanted) {
+    if (!wanted.start_window || start_learned_) return;
+    for (auto& [window, applied] : applied_) {
+      const std::string names = read_text(x_, display_, window, XA_WM_CLASS, XA_STRING);
+      if (applied.id || names.substr(0, names.find('\0')) != wanted.app_instance) continue;
+      start_learned_ = true;
+      return know(applied, window, *wanted.start_window, wanted);
+    }
+  }
+
+  void know(Applied& applied, XWindow window, long long id, const WantedHints& wanted) {
+    applied.id = id;
     apply_listing(window, applied, wanted);
-    on_learned_(*applied.id, window);
+    on_learned_(id, window);
     look_whole(window);
   }
 
@@ -448,7 +475,8 @@ class BrowserWindows {
   XWindow root_;
   std::function<void(long long, XWindow)> on_learned_;
   std::function<void(long long, bool)> on_whole_;
-  std::map<XWindow, Applied> applied_;  // the browser's windows
+  std::map<XWindow, Applied> applied_;  // the browser's windows, in the order of their X ids
+  bool start_learned_ = false;
 };
 
 }  // namespace

@@ -42,6 +42,10 @@ std::optional<long long> window_of_marker_title(std::string_view title);
 // before it has painted (a black frame); in the lower layer it comes back under the window shown.
 struct WantedHints {
   std::optional<bool> above;
+  // The browser window id of its start window, and the X instance name the browser gives its app's
+  // windows (see name_start_window).
+  std::optional<long long> start_window;
+  std::string app_instance;
   std::vector<unsigned long> icon;
   std::set<long long> listed;
   std::set<long long> lowered;
@@ -58,6 +62,11 @@ class XWindowHints {
 
   void set(const WindowDecoration& decoration);
   void set_listed(std::set<long long> listed, std::set<long long> lowered);
+  // The browser's start window has no marker title the X side would see in time (the browser passes
+  // titles to its windows in batches, up to a fifth of a second late): it is known instead as the
+  // first of the browser's windows named after its app, whose X instance name is `app_instance`.
+  // Told before any other window of the app opens.
+  void name_start_window(long long window_id, std::string app_instance);
   // Waits until the X window showing the marker title of that browser window is known; false when
   // the time runs out first.
   bool await_window(long long window_id, std::chrono::milliseconds timeout);

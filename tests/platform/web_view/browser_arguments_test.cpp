@@ -47,11 +47,13 @@ TEST(ChromiumArguments, DisplayAndUserDecideHeadlessAndSandbox) {
   const auto desktop = chromium_arguments({.user_data_dir = "/p", .has_display = true, .as_root = false});
   EXPECT_FALSE(has(desktop, "--headless=new"));
   EXPECT_FALSE(has(desktop, "--no-sandbox"));
+  EXPECT_FALSE(has(desktop, "--test-type"));
   EXPECT_TRUE(has(desktop, "--class=quelto"));
   const auto server = chromium_arguments({.user_data_dir = "/p", .has_display = false, .as_root = true});
   EXPECT_TRUE(has(server, "--headless=new"));
   EXPECT_FALSE(has(server, "--class=quelto"));
   EXPECT_TRUE(has(server, "--no-sandbox"));
+  EXPECT_TRUE(has(server, "--test-type")) << "no warning bar over the start window";
   for (const auto& arguments : {desktop, server}) {
     EXPECT_TRUE(has(arguments, "--remote-debugging-pipe"));
     EXPECT_TRUE(has(arguments, "--user-data-dir=/p"));
