@@ -34,6 +34,19 @@ async function openPage() {
   return { page, errors };
 }
 
+// Resolves once the page has not scrolled for three frames.
+const scrollAtRest = (page) => page.evaluate(() => new Promise((resolve) => {
+  let last = window.scrollY;
+  let still = 0;
+  const look = () => {
+    still = window.scrollY === last ? still + 1 : 0;
+    last = window.scrollY;
+    if (still >= 3) resolve();
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}));
+
 const headingIds = (page) => page.$$eval('h2, h3', (nodes) => nodes.filter((node) => !node.closest('[role="dialog"]')).map((node) => node.id));
 
 // Headings inside the program's own dialogs (such as an engine's offer) are not the document's.
@@ -48,6 +61,9 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
     const { page, errors } = await openPage();
     assert.deepEqual(await headingIds(page), SLUGS.map(([, slug]) => slug));
     for (const [label, slug] of [['Third setup', 'setup-2'], ['Russian', 'привет-мир'], ['Typed', 'hello-world'], ['Setup', 'setup']]) {
+      // The last link's scroll eases on for a few frames after its heading is in place: it would
+      // carry the page away from the top again, and the next click would miss its link.
+      await scrollAtRest(page);
       await page.evaluate(() => window.scrollTo(0, 0));
       await page.click(`li > a:text-is("${label}")`);
       await page.waitForFunction((wanted) => {
