@@ -1,6 +1,7 @@
 #include "text/body_cuts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace quelto {

@@ -2,7 +2,6 @@
 
 #include <unicode/utf8.h>
 
-#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "strings/utf8.h"
 #include "text/body_cuts.h"
+#include "text/common_ends.h"
 #include "text/gb18030.h"
 #include "text/legacy_decode.h"
 #include "text/line_runs.h"
@@ -55,25 +55,13 @@ std::optional<char32_t> append_encoded(std::string& out, LegacyEncoding encoding
   return for_each_code_point(text, [&](char32_t code_point) { return append_gb18030(out, code_point); });
 }
 
-std::size_t common_start(std::string_view a, std::string_view b) {
-  return static_cast<std::size_t>(std::ranges::mismatch(a, b).in1 - a.begin());
-}
-
-std::size_t common_end(std::string_view a, std::string_view b) {
-  const std::size_t most = std::min(a.size(), b.size());
-  std::size_t size = 0;
-  while (size < most && a[a.size() - 1 - size] == b[b.size() - 1 - size]) ++size;
-  return size;
-}
-
 // Appends the bytes of `after` in place of `body`, a part of the file's body that reads as `before`:
 // the body's own bytes where the text's start and end are unchanged, the rest encoded anew.
 std::optional<char32_t> append_changed(std::string& out, LegacyEncoding encoding, std::string_view body,
                                        std::string_view before, std::string_view after) {
-  const std::size_t same_start = common_start(before, after);
-  const std::size_t same_end = common_end(before.substr(same_start), after.substr(same_start));
-  const KeptPart start = kept_start(encoding, body, same_start);
-  const KeptPart end = kept_end(encoding, body, start.bytes, same_end);
+  const CommonEnds same = common_ends(before, after);
+  const KeptPart start = kept_start(encoding, body, same.start);
+  const KeptPart end = kept_end(encoding, body, start.bytes, same.end);
   out += body.substr(0, start.bytes);
   if (auto refused = append_encoded(out, encoding, after.substr(start.text, after.size() - start.text - end.text)))
     return refused;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+
+#include "text/common_ends.h"
 
 namespace quelto {
 namespace {
@@ -75,11 +78,7 @@ std::optional<std::vector<LineRun>> shortest_path_runs(std::span<const std::stri
 std::optional<std::vector<LineRun>> equal_line_runs(std::span<const std::string_view> old_lines,
                                                     std::span<const std::string_view> new_lines,
                                                     std::size_t most_edits) {
-  const std::size_t first = static_cast<std::size_t>(std::ranges::mismatch(old_lines, new_lines).in1 - old_lines.begin());
-  std::size_t last = 0;
-  while (first + last < std::min(old_lines.size(), new_lines.size()) &&
-         old_lines[old_lines.size() - 1 - last] == new_lines[new_lines.size() - 1 - last])
-    ++last;
+  const auto [first, last] = common_ends(old_lines, new_lines);
   auto between = shortest_path_runs(old_lines.subspan(first, old_lines.size() - first - last),
                                     new_lines.subspan(first, new_lines.size() - first - last), most_edits);
   if (!between) return std::nullopt;

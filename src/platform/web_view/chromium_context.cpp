@@ -43,6 +43,10 @@ constexpr Patience marker_patience{.stall = 5s, .ceiling = 60s};
 constexpr std::string_view start_app_url = "file://quelto/";
 constexpr std::string_view app_instance = "quelto";  // the X instance name of the app's windows
 
+// Opens a popup without an opener: a browsing instance, and a renderer, of its own.
+const Json open_popup_call{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"},
+                            {"userGesture", true}};
+
 std::string cookie_url(std::uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
 
 class ChromiumContext final : public WebContext {
@@ -264,8 +268,7 @@ class ChromiumContext final : public WebContext {
   }
 
   void ask_popup(std::uint64_t ticket) {
-    const Json open{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"}, {"userGesture", true}};
-    shared_->client->call("Runtime.evaluate", open, anchor_session_,
+    shared_->client->call("Runtime.evaluate", open_popup_call, anchor_session_,
                           while_alive([this, ticket](const DevToolsClient::Answer& opened) {
                             if (opened) return;
                             const auto waiter = std::ranges::find(popup_waiters_, ticket, &PopupWaiter::ticket);
@@ -281,8 +284,7 @@ class ChromiumContext final : public WebContext {
   // that of any popup; it is then parked, and opens the popups waiting for it.
   void open_anchor() {
     anchor_ = Anchor::opening;
-    const Json open{{"expression", "window.open('about:blank', '_blank', 'popup,noopener'), 0"}, {"userGesture", true}};
-    shared_->client->call("Runtime.evaluate", open, start_session_, while_alive([this](const DevToolsClient::Answer& opened) {
+    shared_->client->call("Runtime.evaluate", open_popup_call, start_session_, while_alive([this](const DevToolsClient::Answer& opened) {
                             if (!opened) anchor_failed("Runtime.evaluate: " + opened.error());
                           }));
   }
