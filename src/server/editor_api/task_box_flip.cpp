@@ -54,14 +54,15 @@ struct LineShape {
   std::optional<std::size_t> mark;  // the unit of the box's mark, for a task item
 };
 
-// The end of a list marker at `at`: "-", "*", "+", or digits and ".". Nothing when none stands there.
+// The end of a list marker at `at`: "-", "*", "+", or digits and "." or ")" (the page draws both as
+// ordered lists). Nothing when none stands there.
 std::optional<std::size_t> list_marker_end(const Units& units, std::size_t at, std::size_t to) {
   if (at == to) return std::nullopt;
   const char32_t marker = units.at(at);
   if (marker == '-' || marker == '*' || marker == '+') return at + 1;
   if (!is_digit(marker)) return std::nullopt;
   while (at < to && is_digit(units.at(at))) ++at;
-  if (at == to || units.at(at) != '.') return std::nullopt;
+  if (at == to || (units.at(at) != '.' && units.at(at) != ')')) return std::nullopt;
   return at + 1;
 }
 

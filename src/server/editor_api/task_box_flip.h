@@ -22,13 +22,13 @@ struct FlippedTaskBox {
   std::uint64_t line = 0;  // 1-based line of the flipped item
 };
 
-// A task item is a line of optional spaces and tabs, a marker ("-", "*", "+" or digits and "."), at
-// least one space or tab, then "[ ]", "[x]" or "[X]"; before it may stand what holds it on the same
-// line: quote markers (">") and list markers, each with the spaces after it. Lines of fenced code are
-// no task items. A box holding a space gets "x"; "x" and "X" become a space. Nothing when no task
-// item matches. Files that begin with a UTF-16 byte-order mark are read in 16-bit units; every other
-// file in bytes (UTF-8, GB18030 and the single-byte encodings keep ASCII as ASCII, and no multi-byte
-// character of theirs holds a line feed).
+// A task item is a line of optional spaces and tabs, a marker ("-", "*", "+", or digits and "." or
+// ")"), at least one space or tab, then "[ ]", "[x]" or "[X]"; before it may stand what holds it on
+// the same line: quote markers (">") and list markers, each with the spaces after it. Lines of fenced
+// code are no task items. A box holding a space gets "x"; "x" and "X" become a space. Nothing when no
+// task item matches. Files that begin with a UTF-16 byte-order mark are read in 16-bit units; every
+// other file in bytes (UTF-8, GB18030 and the single-byte encodings keep ASCII as ASCII, and no
+// multi-byte character of theirs holds a line feed).
 std::optional<FlippedTaskBox> flip_task_box(std::string_view file, const TaskBoxTarget& target);
 
 }  // namespace quelto

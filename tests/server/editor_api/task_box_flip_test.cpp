@@ -17,8 +17,9 @@ TEST(TaskBoxFlip, FlipsOnlyTheMarkOfTheChosenItem) {
       {"- [ ] a\n", {1, 0, 1}, "- [x] a\n", 1},
       {"text\n  12. [X] b  \n", {2, 0, 1}, "text\n  12. [ ] b  \n", 2},
       {"* [x] one\n+\t[ ] two\n", {0, 1, 0}, "* [x] one\n+\t[x] two\n", 2},
-      // A box right after the marker and a ")" after digits are no task items and are not counted.
-      {"-[ ] no\n1) [ ] no\n- [ ] yes\n", {1, 0, 3}, "-[ ] no\n1) [ ] no\n- [x] yes\n", 3},
+      // A box right after the marker is no task item and is not counted; digits and ")" are a marker.
+      {"-[ ] no\n1) [ ] yes\n- [ ] yes\n", {1, 1, 3}, "-[ ] no\n1) [ ] yes\n- [x] yes\n", 3},
+      {"  7) [X] b\n", {1, 0, 1}, "  7) [ ] b\n", 1},
       {"- [x]", {1, 0, 1}, "- [ ]", 1},  // the last line keeps having no line break
       {"- [ ] a\n- [ ] b\n- [ ] c\n", {1, 2, 2}, "", 0},  // the search may pass only two items
       {"- [ ] above\n\n- [ ] b\n", {2, 0, 1}, "- [ ] above\n\n- [x] b\n", 3},
