@@ -1,5 +1,6 @@
 #include "util/atomic_write.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,16 @@ void remove_stale_temp_files_where(const std::filesystem::path& folder, Wanted w
   }
 }
 
+// A file that does not exist is not read-only: its folder decides whether it can be made.
+bool is_read_only_file(const std::filesystem::path& path) {
+  struct stat existing{};
+  if (::stat(path.c_str(), &existing) != 0) return false;
+  // The superuser passes the access check whatever the bits say, so the bits are read as well.
+  if ((existing.st_mode & 0222) == 0) return true;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
+  return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 }  // namespace
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
@@ -86,6 +97,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
 
 std::expected<void, std::string> replace_document(const std::filesystem::path& target, std::string_view contents,
                                                   TempFileCounter& counter) {
+  if (is_read_only_file(target)) return std::unexpected(std::string(kReadOnlyDocument));
   // A save killed before its rename left its temporary copy of the whole document beside it; the
   // next save of the document takes those away.
   const std::filesystem::path destination = link_destination(target);

@@ -29,10 +29,15 @@ class TempFileCounter {
                                                                      std::string_view contents,
                                                                      TempFileCounter& counter, unsigned mode = 0666);
 
+// The error of a replacement refused because the user may not write the document.
+inline constexpr std::string_view kReadOnlyDocument = "文件只读";
+
 // A document the user keeps, replaced as above: the replacement takes the permission bits of the file
-// it replaces (a new file gets 0666 before the umask), so saving never changes who may read it. The
-// temporary files of the document that earlier writers killed before their rename left behind are
-// deleted first.
+// it replaces (a new file gets 0666 before the umask), so saving never changes who may read it. A
+// document the user may not write (its mode grants writing to no one, or the access check refuses
+// this process: the bits that apply to it, a read-only file system, an immutable file) is refused
+// with kReadOnlyDocument, as the rename alone would need only the folder's permission. The temporary files of the document that earlier writers killed before their rename
+// left behind are deleted first.
 [[nodiscard]] std::expected<void, std::string> replace_document(const std::filesystem::path& target,
                                                                 std::string_view contents, TempFileCounter& counter);
 

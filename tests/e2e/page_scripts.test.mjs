@@ -154,6 +154,10 @@ describe('page scripts', () => {
     }
     assert.deepEqual({ ...window.__mdUi.errorText(composed).values }, { msg: '', expected: '12345678', actual: 'abcdef01', version: '2.1.0' });
     assert.equal(window.__mdUi.errorText('something else: 保存失败: x'), 'something else: 保存失败: x');
+    // A refused replacement of a read-only document, after the save's and the restore's prefixes.
+    for (const text of ['保存失败: 文件只读', '写入文件失败：文件只读']) {
+      assert.equal(window.__mdUi.errorText(text).key, 'serverMsg.fileReadOnly', text);
+    }
     // The extension store's install codes: the whole code, alone or before ": " and a detail.
     const codes = [['sha-mismatch', 'settingsPanel.extFailChecksum', {}], ['client: timed out', 'settingsPanel.extFailDownload', { msg: 'timed out' }],
       ['bad-path: ../x', 'settingsPanel.extFailDamaged', { code: 'bad-path: ../x' }], ['mismatch', 'settingsPanel.extFailDamaged', { code: 'mismatch' }],

@@ -251,13 +251,34 @@ TEST_F(EditorApiRoutes, ToggleFlipsABoxOfTheClickedBlockOrNone) {
       {"- [ ] same\n\ntext\n\n- [ ] same\n", R"({"line":5,"index":0,"count":1})", "- [ ] same\n\ntext\n\n- [x] same\n"},
       {"> - [ ] same\r\n\r\n- [ ] same\r\n", R"({"line":1,"index":0,"count":1})", "> - [x] same\r\n\r\n- [ ] same\r\n"},
       {"para\n\n> - [x] last", R"({"line":3,"index":0,"count":1})", "para\n\n> - [ ] last"},
-      // A list this search does not take for tasks ("1)") never lends its click to the next block.
-      {"1) [ ] paren\n\n- [ ] next\n", R"({"line":1,"index":0,"count":1})", ""},
+      // Lists of digits and ")" hold tasks too; a click flips its own line, never the next list's.
+      {"1) [ ] paren\n\n- [ ] next\n", R"({"line":1,"index":0,"count":1})", "1) [x] paren\n\n- [ ] next\n"},
+      {"1) [ ] paren\n2. [ ] two\n", R"({"line":1,"index":0,"count":1})", "1) [x] paren\n2. [ ] two\n"},
+      {"1) [ ] a\n2) [x] b\n", R"({"line":1,"index":1,"count":2})", "1) [ ] a\n2) [ ] b\n"},
+      // A block without tasks flips nothing, not the task of the block after it.
+      {"- [ ] x\n\nplain\n- [ ] y\n", R"({"line":3,"index":0,"count":1})", ""},
   };
   for (const auto& c : cases) {
     write_file(document, c.file);
     call("POST", "/_todo/toggle", c.click, c.after.empty() ? 404 : 200);
     EXPECT_EQ(read_file(document), c.after.empty() ? c.file : c.after) << c.file << " " << c.click;
+  }
+}
+
+// A document the user may not write is never replaced, though its folder would let a rename do it:
+// each route that writes it says why and leaves its bytes and its mode. (Tests run as the superuser,
+// whom only the mode bits tell that the file is read-only.)
+TEST_F(EditorApiRoutes, AReadOnlyDocumentIsRefusedByEveryRouteThatWritesIt) {
+  const std::string before = "- [ ] a\r\n";
+  for (const auto& [route, body] : {std::pair{"/_edit/save", R"({"content":"new\n","manual":true})"},
+                                    std::pair{"/_todo/toggle", R"({"line":1,"index":0,"count":1})"}}) {
+    write_file(document, before);
+    ::chmod(document.c_str(), 0444);
+    EXPECT_EQ(call("POST", route, body, 500).dump(), R"({"error":"保存失败: 文件只读","ok":false})") << route;
+    EXPECT_EQ(read_file(document), before) << route;
+    EXPECT_EQ(fs::status(document).permissions(), fs::perms(0444)) << route;
+    EXPECT_FALSE(tab->own_save_pending) << route;
+    ::chmod(document.c_str(), 0644);
   }
 }
 

@@ -166,6 +166,16 @@ TEST_F(VersionRoutes, RestoreStopsBeforeWritingWhenTheCurrentFileCannotBeRead) {
   EXPECT_TRUE(fs::is_directory(document));
 }
 
+TEST_F(VersionRoutes, RestoreLeavesAReadOnlyDocumentAsItIs) {
+  write_file(document, "first\n");
+  call("POST", "/_versions/checkpoint");
+  const auto id = oldest_id();
+  write_file(document, "second\n");
+  fs::permissions(document, fs::perms(0444));
+  EXPECT_EQ(restore(id).dump(), R"({"error":"写入文件失败：文件只读","ok":false})");
+  EXPECT_EQ(read_file(document), "second\n");
+}
+
 TEST(VersionJobs, HistoryOffAnswersAsAnEmptyHistory) {
   testing::TempDir temp;
   const auto document = temp.path() / "doc.md";

@@ -13,6 +13,7 @@
     'manifest-id-mismatch|manifest-version-mismatch';
   var ROUTE_FAILURES = [
     // the editing, export and settings routes
+    [/^(?:保存失败: |写入文件失败：)文件只读$/, 'serverMsg.fileReadOnly'],  // a document the user may not write
     [/^保存失败: (?<msg>.*)$/s, ''],  // the toast that shows it says already that the save failed
     [/^写入文件失败: (?<path>.*): (?<msg>.*)$/s, 'serverMsg.writeFileFailed'],  // a path may hold ": ", the error not
     [/^写入文件失败[:：] ?(?<msg>.*)$/s, 'serverMsg.writeFailed'],
