@@ -1,8 +1,9 @@
 // In-place editing (F2) at a document's edges: a paragraph started above the first block or below
 // the last one, with the file's start and end kept as they were (front matter, final line end,
-// CRLF); a diagram typed into a page that had none when it loaded, drawn under its source once the
-// engine offer is taken; the table grid's wheel switch kept past a reload; and a paste into either
-// editor reported to the host.
+// CRLF); a block of mixed line ends edited, each line keeping its own; a file of carriage-return
+// line breaks refused; a diagram typed into a page that had none when it loaded, drawn under its
+// source once the engine offer is taken; the table grid's wheel switch kept past a reload; and a
+// paste into either editor reported to the host.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -97,6 +98,39 @@ describe('in-place editing at the edges', { concurrency: 1 }, () => {
       await page.keyboard.press('Escape');
       await until(() => onDisk() === want, `${name}: ${JSON.stringify(want)} on disk`);
     }
+  });
+
+  test('an edited block keeps each line\'s own end', async () => {
+    const cases = [
+      { text: 'Top.\r\n\r\nFirst line\r\nsecond line\nthird line\r\n\r\nEnd.\n', block: 'First line',
+        want: 'Top.\r\n\r\nFirst line\r\nsecond line\nthird line more\r\nadded\r\n\r\nEnd.\n' },
+      // The file's last line has no end, and the line added after it none either.
+      { text: 'Top.\r\n\r\nFirst line\r\nthird line', block: 'First line', want: 'Top.\r\n\r\nFirst line\r\nthird line more\r\nadded' }
+    ];
+    for (const { text, block: clicked, want } of cases) {
+      await showDocument(page, text);
+      await block(page, clicked).click();
+      await page.waitForSelector('.__md_le_block .cm-content');
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' more');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('added');
+      await page.keyboard.press('Escape');
+      await until(() => onDisk() === want, `${JSON.stringify(want)} on disk`);
+    }
+  });
+
+  test('a file whose lines end in a carriage return alone is refused, not edited in the wrong place', async () => {
+    const text = 'Alpha.\r\rOmega.\r';
+    await page.evaluate(() => window.__mdLeaveLiveEdit && window.__mdLeaveLiveEdit());
+    fs.writeFileSync(fixture.documentPath, text);
+    await fixture.server.command(`render ${fixture.server.tab}`);
+    await page.reload();
+    await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: PAGE_DEADLINE });
+    await page.keyboard.press('F2');
+    await page.locator('.__md_toast_error', { hasText: 'carriage returns alone' }).waitFor({ timeout: PAGE_DEADLINE });
+    assert.equal(await liveOn(page), false);
+    assert.equal(fs.readFileSync(fixture.documentPath, 'latin1'), text);
   });
 
   test('a diagram typed into a page that had none is drawn under its source once the engine is taken', async () => {

@@ -100,11 +100,15 @@
     return ends;
   }
 
+  // Whether a text ends a line with a carriage return alone (old Mac files): the page's line numbers
+  // count line feeds only, so such a line break lies inside a numbered line.
+  function hasLoneCr(text) { return /\r(?!\n)/.test(text); }
+
   // The editor's text `edited` (lines split by line feeds) with the line ends of `original`, the
   // file's text it was last read or written as.
   function restore(original, edited) {
     if (original.indexOf('\r') < 0) return edited;
-    var onlyCrlf = !/\r(?!\n)/.test(original) && !/[^\r]\n/.test(original) && original.charAt(0) !== '\n';
+    var onlyCrlf = !hasLoneCr(original) && !/[^\r]\n/.test(original) && original.charAt(0) !== '\n';
     if (onlyCrlf) return edited.replace(/\n/g, '\r\n');
     var old = splitLines(original);
     var lines = edited.split('\n');
@@ -117,5 +121,5 @@
     return parts.join('');
   }
 
-  window.__mdLineEnds = { restore: restore };
+  window.__mdLineEnds = { restore: restore, hasLoneCr: hasLoneCr };
 })();

@@ -57,14 +57,19 @@
   function currentText(s) {
     var b = s.block;
     if (!b) return s.lines.join('\n');
-    return s.lines.slice(0, b.start - 1).concat(blockLines(b), s.lines.slice(b.start - 1 + b.count)).join('\n');
+    return s.lines.slice(0, b.start - 1).concat(blockLines(s, b), s.lines.slice(b.start - 1 + b.count)).join('\n');
   }
 
-  // The open block's text as document lines, with the line ends the block had (a new block's framed
-  // by blank lines).
-  function blockLines(b) {
-    var lines = b.editor.getValue().split('\n').map(function (line) { return b.crlf ? line + '\r' : line; });
-    return b.frame ? b.frame(lines) : lines;
+  // The open block's text as document lines (a CRLF line keeps its carriage return), each line with
+  // the end it had in the file as the split editor keeps them; a new block's framed by blank lines.
+  // Inside the document the block's last line ends where the block does: a line feed stands for that
+  // end while the ends are restored, and goes again. The document's last line has none.
+  function blockLines(s, b) {
+    var typed = b.editor.getValue();
+    if (b.frame) return b.frame(typed.split('\n'));
+    var end = b.start - 1 + b.count < s.lines.length ? '\n' : '';
+    var text = window.__mdLineEnds.restore(b.raw.join('\n') + end, typed + end);
+    return (end ? text.slice(0, -1) : text).split('\n');
   }
 
   // ---- saving ----
@@ -186,7 +191,7 @@
     var host = ui.el('div', '__md_le_block');
     host.addEventListener('paste', kit.notePaste);
     var b = { el: el, host: host, start: range.start, count: range.count, original: text, after: !!(gap && gap.after),
-      crlf: raw.length > 0 && raw[0].charAt(raw[0].length - 1) === '\r', editor: null, frame: gap ? gap.frame : null };
+      raw: raw, editor: null, frame: gap ? gap.frame : null };
     placeHost(b, el);
     if (!gap) el.classList.add('__md_le_hidden');
     var table = window.__mdLiveTableEditor;
@@ -210,7 +215,7 @@
     var b = s.block;
     if (!b) return s.rendering;
     var edited = b.editor.getValue();
-    var lines = blockLines(b);
+    var lines = blockLines(s, b);
     s.block = null;
     b.dropLayer();
     dropEditor(s, b);
@@ -452,9 +457,13 @@
     }
     if (entering) return entering;
     entering = Promise.resolve(kit.leaveSplit()).then(kit.loadEditing).then(function (loaded) {
-      if (loaded) open(loaded.answer, loaded.snippets, line);
+      // Blocks are found by line-feed lines: a line break of a carriage return alone would put two
+      // of them on one line, and their edits in the wrong place. The split editor keeps such ends.
+      var refused = !!loaded && window.__mdLineEnds.hasLoneCr(loaded.answer.content);
+      if (refused) ui.toast(t('liveEdit.loneCrRefused'), 'error');
+      else if (loaded) open(loaded.answer, loaded.snippets, line);
       entering = null;
-      return !!loaded;
+      return !!loaded && !refused;
     });
     return entering;
   }
