@@ -123,10 +123,11 @@
   }
 
   // The browser's copies of the engine's files give way to the files now in the cache, for this
-  // page and every page opened later.
+  // page and every page opened later: after any download, since one without `refresh` replaces
+  // files the server found damaged too (KaTeX's fonts).
   function reloadFiles(id) {
     fresh += 1;
-    scripts = {};
+    (FILES[id] || []).forEach(function (url) { delete scripts[url]; });
     var again = function (url) { return fetch(url, { cache: 'reload' }); };
     return Promise.all((FILES[id] || []).map(function (url) {
       return again(url).then(function (response) {
@@ -161,7 +162,7 @@
         return replied && (!entry || entry.phase === 'done' || entry.phase === 'error');
       });
       run.promise = request.then(function () { return progress; }).then(function () {
-        return refresh ? reloadFiles(id) : null;
+        return reloadFiles(id);
       }).then(function () {
         delete running[id];
         run.watchers.forEach(function (watcher) { watcher(1, null); });
