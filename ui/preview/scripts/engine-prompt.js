@@ -238,7 +238,7 @@
       '.__md_engine_bar{height:6px;border-radius:3px;background:rgba(128,128,128,.25);overflow:hidden;margin:6px 0 4px}' +
       '.__md_engine_bar>div{height:100%;width:0;background:#2563eb;transition:width .2s}' +
       '.__md_engine_error{color:#c62828}' +
-      '.__md_engine_detail{margin:-6px 0 10px;font-size:12px}.__md_engine_detail summary{cursor:pointer}' +
+      '.__md_engine_detail{margin:0 0 10px;font-size:12px}.__md_engine_detail summary{cursor:pointer}' +
       '.__md_engine_detail div{white-space:pre-wrap;word-break:break-all;opacity:.8}';
     document.head.appendChild(sheet);
   }
