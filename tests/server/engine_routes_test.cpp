@@ -429,10 +429,9 @@ TEST_F(EngineRoutes, AMirrorThatTricklesFailsWithinItsWindowAndTheNextIsAsked) {
   for (const char* name : {"QUELTO_MIRROR_A_URL", "QUELTO_MIRROR_B_URL", "QUELTO_MIRROR_C_URL", "QUELTO_SITE_URL"})
     env.set(name, trickle.url());
   env.set("QUELTO_MIRROR_SLOW_SECONDS", "1");
-  const auto started = std::chrono::steady_clock::now();
+  // Three mirrors of a second each: the reply comes well inside the test client's ten seconds, where
+  // the trickle itself would last a minute a mirror.
   HttpReply reply = post("/_highlight/download");
-  // Three mirrors of a second each, with room to spare; the trickle itself would last a minute each.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_EQ(reply.status, 502u);
   const std::string message = nlohmann::json::parse(reply.body)["error"];
   EXPECT_TRUE(message.starts_with("下载 highlight.min.js 失败: ")) << message;
