@@ -122,6 +122,7 @@ std::string installer_failure_text(const quelto::HttpFailure& failure) {
     case Kind::stopped: return failure.text;
     case Kind::short_body:
     case Kind::empty_body:
+    case Kind::too_slow:
     case Kind::transfer: break;
   }
   return "传输中断: " + failure.text;

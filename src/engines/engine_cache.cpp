@@ -6,6 +6,7 @@
 
 #include "config/paths.h"
 #include "engines/engine_catalogue.h"
+#include "engines/engine_file_check.h"
 
 namespace quelto {
 
@@ -38,8 +39,10 @@ bool mermaid_is_cached() { return path_exists(mermaid_path()); }
 bool katex_is_cached() {
   const std::filesystem::path folder = katex_dir();
   const std::filesystem::path fonts = katex_fonts_dir();
-  return std::ranges::all_of(kKatexCoreFiles, [&](std::string_view name) { return is_nonempty_file(folder / name); }) &&
-         std::ranges::all_of(kKatexFonts, [&](std::string_view name) { return is_nonempty_file(fonts / name); });
+  return std::ranges::all_of(kKatexCoreFiles,
+                             [&](std::string_view name) { return cached_engine_file_verified(folder / name, name); }) &&
+         std::ranges::all_of(kKatexFonts,
+                             [&](std::string_view name) { return cached_engine_file_verified(fonts / name, name); });
 }
 
 bool markmap_is_cached() { return all_exist(markmap_dir(), kMarkmapFiles); }

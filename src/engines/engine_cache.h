@@ -14,7 +14,8 @@ bool is_nonempty_file(const std::filesystem::path& path);
 bool highlight_is_cached();
 bool pele_is_cached();
 bool mermaid_is_cached();
-// Strict: both core files and all twenty fonts are non-empty regular files.
+// Strict: both core files and all twenty fonts hold their pinned bytes, so a
+// damaged file (a font included) makes KaTeX not cached and offered again.
 bool katex_is_cached();
 bool markmap_is_cached();
 bool visimer_is_cached();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine_progress/engine_progress.h"
+#include "services/service_urls.h"
 
 namespace quelto {
 
@@ -16,6 +17,7 @@ std::string error_text(const HttpFailure& failure) {
       return fmt::format("响应过大: 声明 {} 字节，上限 {} 字节", failure.declared, kEngineBodyCap);
     case Kind::read_too_large: return fmt::format("读取响应失败: 响应超过 {} 字节上限", kEngineBodyCap);
     case Kind::empty_body: return "响应为空";
+    case Kind::too_slow: return "下载过慢: " + failure.text;
     case Kind::short_body:
     case Kind::transfer: return "读取响应失败: " + failure.text;
     case Kind::setup:
@@ -26,6 +28,13 @@ std::string error_text(const HttpFailure& failure) {
 }
 
 }  // namespace
+
+HttpPolicy mirror_client_policy() {
+  HttpPolicy policy =
+      engine_client_policy({.connect = std::chrono::seconds(15), .stall = mirror_slow_window()});
+  policy.min_rate = kMirrorSpeedFloor;
+  return policy;
+}
 
 std::expected<std::string, std::string> fetch_engine_url(HttpClient& client, std::string_view engine_id,
                                                          const std::string& url, std::string_view file,

@@ -25,16 +25,20 @@ constexpr HttpPolicy engine_client_policy(HttpPolicy times) {
   return times;
 }
 
-// The mirror downloads: connect 15 s, read 30 s, no limit on the whole request,
-// so a large file on a slow but live link completes.
-inline constexpr HttpPolicy kMirrorClientPolicy =
-    engine_client_policy({.connect = std::chrono::seconds(15), .stall = std::chrono::seconds(30)});
+// A mirror slower than this over the whole slow window (`mirror_slow_window`, 30 s) has failed: one
+// that trickles would otherwise hold the download, and the user, for ever.
+inline constexpr std::uint32_t kMirrorSpeedFloor = 1024;
+
+// The mirror downloads: connect 15 s, then the speed floor over the slow window, and no limit on the
+// whole request, so a large file on a slow but live link completes.
+HttpPolicy mirror_client_policy();
 inline constexpr HttpPolicy kKatexClientPolicy = engine_client_policy({.total = std::chrono::seconds(20)});
 inline constexpr HttpPolicy kKatexFontClientPolicy = engine_client_policy({.total = std::chrono::seconds(10)});
 
 // The whole body of a 2xx answer, or the error text (an empty engine id
 // reports no progress: a download outside the registry): the transport's error,
-// "HTTP <code> <reason>", "读取响应失败: " and the cause for a failed read. An
+// "HTTP <code> <reason>", "读取响应失败: " and the cause for a failed read, "下载过慢: " and the
+// cause for a mirror below the speed floor. An
 // empty body, or one above the cap (declared or read), is an error too.
 [[nodiscard]] std::expected<std::string, std::string> fetch_engine_url(HttpClient& client, std::string_view engine_id,
                                                                        const std::string& url, std::string_view file,

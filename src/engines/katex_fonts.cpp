@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "engine_progress/engine_progress.h"
-#include "engines/engine_cache.h"
 #include "engines/engine_catalogue.h"
 #include "engines/engine_fetch.h"
 #include "engines/engine_file_check.h"
@@ -18,7 +17,7 @@ namespace quelto {
 std::vector<std::string_view> missing_katex_fonts(const std::filesystem::path& fonts) {
   std::vector<std::string_view> missing;
   for (std::string_view font : kKatexFonts) {
-    if (!is_nonempty_file(fonts / font)) missing.push_back(font);
+    if (!cached_engine_file_verified(fonts / font, font)) missing.push_back(font);
   }
   return missing;
 }
@@ -30,14 +29,14 @@ void download_katex_fonts(const std::vector<std::string_view>& fonts, const std:
   const std::vector<std::string> bases = katex_bases();
   for (std::string_view font : fonts) {
     const std::filesystem::path path = folder / font;
-    if (cached == CachedFiles::skip && is_nonempty_file(path)) continue;
+    if (cached == CachedFiles::skip && cached_engine_file_verified(path, font)) continue;
     const auto position = std::ranges::find(kKatexFonts, font) - kKatexFonts.begin();
     const std::uint64_t number = static_cast<std::uint64_t>(position) + 3;
     std::optional<std::string> body;
     for (const std::string& base : bases) {
       const std::string url = base + "/fonts/" + std::string(font);
       auto fetched = fetch_engine_url(*client, "katex", url, font, number);
-      if (fetched && !engine_file_plausible(font, *fetched))
+      if (fetched && !engine_file_verified(font, *fetched))
         fetched = std::unexpected(std::string(kContentCheckFailed));
       if (fetched) {
         body = std::move(*fetched);

@@ -9,12 +9,12 @@
 
 namespace quelto {
 
-// The fonts of the font table, in table order, that are not non-empty regular
-// files in the folder.
+// The fonts of the font table, in table order, that the folder does not hold
+// intact (`cached_engine_file_verified`).
 std::vector<std::string_view> missing_katex_fonts(const std::filesystem::path& fonts);
 
 // Fetches each font of the list (mirror C, then A), logging and skipping every
-// failure (a body that is no complete font fails its mirror); a font that has
+// failure (a body that is not the pinned font fails its mirror); a font that has
 // arrived meanwhile is skipped unless `cached` says replace. The KaTeX progress
 // entry ends done unless the client cannot be built.
 void download_katex_fonts(const std::vector<std::string_view>& fonts, const std::filesystem::path& folder,

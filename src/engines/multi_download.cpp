@@ -36,7 +36,7 @@ struct FileFamily {
   HttpPolicy client;
   std::optional<std::string_view> opening_log;
   bool make_folder_first = false;
-  bool strict_presence = false;  // present only as a non-empty regular file
+  bool verified_presence = false;  // present only when it holds the pinned file
   bool make_parent_per_file = false;
   std::string_view skip_log;
   std::string_view attempt_log;
@@ -52,8 +52,8 @@ void log_line(std::string_view format, std::string_view file, std::string_view u
                          fmt::arg("path", path), fmt::arg("size", size)));
 }
 
-bool present(const FileFamily& family, const std::filesystem::path& path) {
-  return family.strict_presence ? is_nonempty_file(path) : path_exists(path);
+bool present(const FileFamily& family, const std::filesystem::path& path, std::string_view name) {
+  return family.verified_presence ? cached_engine_file_verified(path, name) : path_exists(path);
 }
 
 // The per-file procedure; nothing when every file is present or stored, else
@@ -73,7 +73,7 @@ std::optional<EngineReply> fetch_files(const FileFamily& family, CachedFiles cac
     ++number;
     const std::filesystem::path path = family.folder / file.name;
     const std::string shown_path = path_text(path);
-    if (cached == CachedFiles::skip && present(family, path)) {
+    if (cached == CachedFiles::skip && present(family, path, file.name)) {
       log_line(family.skip_log, file.name, "", "", shown_path, 0);
       engine_progress_file_present(family.id, file.name, number);
       continue;
@@ -83,7 +83,7 @@ std::optional<EngineReply> fetch_files(const FileFamily& family, CachedFiles cac
     for (const std::string& url : file.urls) {
       log_line(family.attempt_log, file.name, url, "", shown_path, 0);
       auto fetched = fetch_engine_url(*client, family.id, url, file.name, number);
-      if (fetched && !engine_file_plausible(file.name, *fetched))
+      if (fetched && !engine_file_verified(file.name, *fetched))
         fetched = std::unexpected(std::string(kContentCheckFailed));
       if (fetched) {
         body = std::move(*fetched);
@@ -145,7 +145,7 @@ EngineReply download_highlight(CachedFiles cached) {
       .folder = highlight_dir(),
       .files = highlight_files(),
       .file_count = 3,
-      .client = kMirrorClientPolicy,
+      .client = mirror_client_policy(),
       .opening_log = "[Highlight] 开始下载 highlight.js...",
       .make_parent_per_file = true,
       .skip_log = "[Highlight] 已缓存，跳过: {file}",
@@ -164,7 +164,7 @@ EngineReply download_markmap(CachedFiles cached) {
       .folder = markmap_dir(),
       .files = markmap_files(),
       .file_count = 3,
-      .client = kMirrorClientPolicy,
+      .client = mirror_client_policy(),
       .make_folder_first = true,
       .skip_log = "[Markmap] 已缓存，跳过: {file}",
       .attempt_log = "[Markmap] 开始下载: {url}",
@@ -181,7 +181,7 @@ EngineReply download_visimer(CachedFiles cached) {
       .folder = visimer_engines_dir(),
       .files = visimer_files(),
       .file_count = 2,
-      .client = kMirrorClientPolicy,
+      .client = mirror_client_policy(),
       .make_folder_first = true,
       .skip_log = "[Visimer] 已缓存，跳过: {file}",
       .attempt_log = "[Visimer] 开始下载: {url}",
@@ -204,7 +204,7 @@ EngineReply download_katex(Runtime& runtime, CachedFiles cached) {
       .file_count = 22,
       .client = kKatexClientPolicy,
       .opening_log = "[KaTeX] 开始下载 KaTeX...",
-      .strict_presence = true,
+      .verified_presence = true,
       .make_parent_per_file = true,
       .skip_log = "[KaTeX] 已缓存，跳过: {file}",
       .attempt_log = "[KaTeX] 下载: {url}",

@@ -10,6 +10,7 @@
 #include "engines/engine_catalogue.h"
 #include "engines/engine_checks.h"
 #include "engines/engine_fetch.h"
+#include "engines/engine_file_check.h"
 #include "engines/mirror_errors.h"
 #include "strings/utf8.h"
 
@@ -23,7 +24,7 @@ EngineDescriptor mermaid_descriptor() {
 
 EngineReply download_engine(const EngineDescriptor& engine) {
   engine_progress_begin(engine.id, 1);
-  auto client = HttpClient::build(kMirrorClientPolicy);
+  auto client = HttpClient::build(mirror_client_policy());
   if (!client) return engine_error_reply(500, "创建客户端失败: " + client.error().text);
   MirrorErrors errors;
   std::string body;
@@ -36,7 +37,7 @@ EngineReply download_engine(const EngineDescriptor& engine) {
       errors.add(url, fetched.error());
       continue;
     }
-    if (!engine.check(*fetched)) {
+    if (!engine.check(*fetched) || !engine_file_verified(engine.file_name, *fetched)) {
       fmt::print(stderr, "[{}] 内容校验失败 ({}): {} bytes\n", engine.display_name, url, fetched->size());
       errors.add(url, kContentCheckFailed);
       continue;

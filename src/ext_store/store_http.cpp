@@ -17,6 +17,7 @@ std::expected<std::string, StoreGetFailure> store_get(const std::string& url, co
     case HttpFailure::Kind::read_too_large: return std::unexpected(StoreGetFailure{Kind::too_large, std::move(failure.text)});
     case HttpFailure::Kind::short_body:
     case HttpFailure::Kind::empty_body:
+    case HttpFailure::Kind::too_slow:
     case HttpFailure::Kind::transfer:
     case HttpFailure::Kind::stopped: break;
   }

@@ -18,6 +18,7 @@ struct Transfer {
   const HttpReader* reader = nullptr;
   const std::string* url = nullptr;
   bool location = false;   // the head being read names a Location
+  bool answered = false;   // a line of a head came: the time-out that follows is the answer's pace
   bool head_done = false;  // the final head passed the status and size checks
   HttpHead head;
   std::uint64_t received = 0;
@@ -65,6 +66,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
   const std::string_view line(data, bytes);
+  transfer.answered = true;
   if (line.starts_with("HTTP/")) {
     transfer.location = false;
   } else if (ascii_istarts_with(line, "location:")) {
@@ -90,6 +92,16 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   }
   transfer.received += bytes;
   return bytes;
+}
+
+// A time-out once the answer had begun, before the whole-exchange limit: the speed floor ended it.
+bool paced_out(const Transfer& transfer, CURLcode code) {
+  const HttpPolicy& policy = *transfer.policy;
+  if (code != CURLE_OPERATION_TIMEDOUT || policy.stall.count() == 0 || !transfer.answered) return false;
+  if (policy.total.count() == 0) return true;
+  curl_off_t elapsed = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_TOTAL_TIME_T, &elapsed);
+  return std::chrono::microseconds(elapsed) < policy.total;
 }
 
 // A reader that keeps the whole body.
@@ -119,7 +131,8 @@ struct HttpClient::State {
     if (transfer.refusal) return std::unexpected(std::move(*transfer.refusal));
     if (code != CURLE_OK) {
       std::string text = error[0] != '\0' ? std::string(error) : fmt::format("libcurl error {}", static_cast<int>(code));
-      const Kind kind = !transfer.head_done                                      ? Kind::request
+      const Kind kind = paced_out(transfer, code)                                ? Kind::too_slow
+                        : !transfer.head_done                                    ? Kind::request
                         : code == CURLE_PARTIAL_FILE && transfer.head.length ? Kind::short_body
                                                                                  : Kind::transfer;
       return std::unexpected(failure(transfer, kind, std::move(text)));
@@ -151,9 +164,9 @@ std::expected<HttpClient, HttpFailure> HttpClient::build(const HttpPolicy& polic
       set(CURLOPT_HEADERFUNCTION, &on_header) && set(CURLOPT_WRITEFUNCTION, &on_body) &&
       (policy.connect.count() == 0 || set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(policy.connect.count()))) &&
       (policy.total.count() == 0 || set(CURLOPT_TIMEOUT_MS, static_cast<long>(policy.total.count()))) &&
-      // No byte for the stall time ends the request: a read time-out.
+      // Less than the floor for the stall time ends the request: a read time-out, or a trickle.
       (policy.stall.count() == 0 ||
-       (set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+       (set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(policy.min_rate)) &&
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(policy.stall.count()))));
   if (!ready) return std::unexpected(HttpFailure{.kind = HttpFailure::Kind::setup, .text = "libcurl refused an option"});
   return HttpClient(std::move(state));

@@ -16,7 +16,8 @@ namespace quelto {
 
 struct HttpPolicy {
   std::chrono::milliseconds connect{0};  // 0: libcurl's default
-  std::chrono::seconds stall{0};         // longest wait for the next piece of the answer; 0: none
+  std::chrono::seconds stall{0};         // the answer must keep up `min_rate` over every such span; 0: no floor
+  std::uint32_t min_rate = 1;            // bytes a second; the default 1 makes `stall` a read time-out
   std::chrono::milliseconds total{0};    // the whole exchange; 0: none
   std::uint64_t max_body = 1 << 20;      // a larger answer fails: its declared length first, then while reading
   long max_redirects = 10;               // 0: a redirect answer is the final answer
@@ -33,6 +34,7 @@ struct HttpFailure {
     read_too_large,      // the body outgrew `max_body` while reading
     short_body,          // the body ended before its declared length
     empty_body,          // nothing came (`refuse_empty`)
+    too_slow,            // the answer stayed below `min_rate` for a whole `stall`
     transfer,            // the body broke off otherwise
     stopped,             // the reader stopped the transfer; `text` is its own
   };

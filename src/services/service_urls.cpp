@@ -1,5 +1,6 @@
 #include "services/service_urls.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "strings/unicode_space.h"
@@ -43,6 +44,15 @@ std::string mirror_a_url() { return setting("QUELTO_MIRROR_A_URL", "https://cdn.
 std::string mirror_b_url() { return setting("QUELTO_MIRROR_B_URL", "https://unpkg.com"); }
 
 std::string mirror_c_url() { return setting("QUELTO_MIRROR_C_URL", "https://cdnjs.cloudflare.com"); }
+
+std::chrono::seconds mirror_slow_window() {
+  const std::string text = setting("QUELTO_MIRROR_SLOW_SECONDS", "");
+  int seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || seconds < 1 || seconds > 3600)
+    return std::chrono::seconds(30);
+  return std::chrono::seconds(seconds);
+}
 
 std::string ext_store_url() {
   const char* value = std::getenv("QUELTO_EXT_STORE_URL");

@@ -1,6 +1,8 @@
 #pragma once
-// Addresses of the maker's outside services. Each is a setting: an environment variable with its
-// default here, so tests and builds point them elsewhere without a code change.
+// Addresses of the maker's outside services, and how long a mirror may dawdle. Each is a setting: an
+// environment variable with its default here, so tests and builds point them elsewhere without a code
+// change.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,10 @@ std::string webview_runtime_download_url();
 std::string mirror_a_url();
 std::string mirror_b_url();
 std::string mirror_c_url();
+
+// How long a mirror may send less than the engine downloads' speed floor before it counts as failed
+// (QUELTO_MIRROR_SLOW_SECONDS, whole seconds from 1 to 3600; anything else: 30).
+std::chrono::seconds mirror_slow_window();
 
 // The extension store's index (QUELTO_EXT_STORE_URL, trimmed; when unset or blank, the site's
 // "/api/plugins.json").

@@ -3,7 +3,8 @@
 // mirror C's /ajax/libs/ and the site's /static/ (where an exported page finds its engines too), with
 // the types and the open access a public mirror gives them. A file is served only for the version the
 // package holds. `paceMs` sends bodies in 64 KiB pieces that far apart, so a download shows its
-// progress; `missing` paths answer 404 (a mirror that lacks a file).
+// progress; `missing` paths answer 404 (a mirror that lacks a file); `trickle` paths send their head
+// and then ten bytes a second (a mirror too slow to finish).
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -45,11 +46,17 @@ export function mirrorFile(urlPath) {
 
 const TYPES = { '.js': 'application/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.woff': 'font/woff', '.ttf': 'font/ttf' };
 
-export async function startEngineMirror({ paceMs = 0, missing = [] } = {}) {
+export async function startEngineMirror({ paceMs = 0, missing = [], trickle = [] } = {}) {
   const requests = [];
   const server = http.createServer((request, response) => {
     const urlPath = decodeURIComponent(new URL(request.url, 'http://mirror').pathname);
     requests.push(urlPath);
+    if (trickle.includes(urlPath)) {
+      response.writeHead(200, { 'content-length': 121727, 'content-type': 'application/javascript' });
+      const drip = setInterval(() => { if (response.destroyed) clearInterval(drip); else response.write('x'); }, 100);
+      response.on('close', () => clearInterval(drip));
+      return;
+    }
     const file = missing.includes(urlPath) ? null : mirrorFile(urlPath);
     if (!file || !fs.existsSync(file)) {
       response.writeHead(404, { 'content-type': 'text/plain' });

@@ -479,15 +479,19 @@ describe('a damaged engine cache and a failed download', () => {
     const server = await startServer(documentPath, { home });
     try {
       const { page, errors } = await openTabPage(browser.context, server, { theme: 'light' });
-      for (const id of ['highlight', 'katex']) {
-        await page.waitForSelector(`#__md_engine_offer_${id}`);
-        assert.equal(await offerText(page, id), "The engine's files are damaged and fail to load. Download them again.");
-      }
+      // The highlighter's files fail to load; KaTeX's files are held to their pinned bytes, so the
+      // server says at once that KaTeX is not there.
+      await page.waitForSelector('#__md_engine_offer_highlight');
+      assert.equal(await offerText(page, 'highlight'), "The engine's files are damaged and fail to load. Download them again.");
+      await page.waitForSelector('#__md_engine_offer_katex');
+      assert.equal(await offerText(page, 'katex'), 'Download the KaTeX engine (about 1.3 MB) to typeset the formulas.');
       await shot(page, 'repair-1-offers');
       await page.click('#__md_engine_offer_highlight button.__md_primary');
       await page.click('#__md_engine_offer_katex button.__md_primary');
       await page.waitForSelector('pre code.hljs .hljs-keyword');
       await page.waitForSelector('x-equation .katex-display .katex-html');
+      await page.waitForFunction(() => [...document.querySelectorAll('#__md_toasts .__md_toast')]
+        .some((toast) => toast.textContent === 'Typeset 1 formulas'));
       assert.ok(await page.evaluate(() => document.fonts.ready.then(() => document.fonts.check('16px KaTeX_Main'))));
       assert.ok(mirror.requests.includes('/gh/highlightjs/cdn-release@11.9.0/build/highlight.min.js'));
       await page.close();
@@ -510,20 +514,25 @@ describe('a damaged engine cache and a failed download', () => {
   });
 
   test('a failed download says so with its reason, and the progress does not overwrite it', async () => {
-    const mirror = await startEngineMirror({ missing: [
-      '/gh/highlightjs/cdn-release@11.9.0/build/highlight.min.js', '/ajax/libs/highlight.js/11.9.0/highlight.min.js',
-      '/static/highlight.min.js'] });
+    // Mirror A and the site trickle (ten bytes a second), mirror C lacks the file.
+    const sources = ['/gh/highlightjs/cdn-release@11.9.0/build/highlight.min.js',
+      '/ajax/libs/highlight.js/11.9.0/highlight.min.js', '/static/highlight.min.js'];
+    const mirror = await startEngineMirror({ missing: [sources[1]], trickle: [sources[0], sources[2]] });
     const restoreEnv = useMirror(mirror);
-    const server = await startServer(documentPath, { env: { QUELTO_SITE_URL: mirror.origin } });
+    const server = await startServer(documentPath, { env: { QUELTO_SITE_URL: mirror.origin, QUELTO_MIRROR_SLOW_SECONDS: '1' } });
     try {
       const { page } = await openTabPage(browser.context, server);
       await page.waitForSelector('#__md_engine_offer_highlight');
       await page.click('#__md_engine_offer_highlight button.__md_primary');
-      await page.waitForSelector('#__md_engine_offer_highlight p.__md_engine_error');
+      await page.waitForSelector('#__md_engine_offer_highlight p.__md_engine_error', { timeout: 60000 });
       await page.waitForTimeout(1500);  // several progress polls later
       const text = await offerText(page, 'highlight');
-      // The mirrors' own words (addresses, statuses) kept as detail, the rest in the interface language.
-      assert.match(text, /^Download failed: Every download source failed for highlight\.min\.js: .*HTTP 404 Not Found/);
+      // The reasons in the interface language; the addresses, each with what its source did, as detail.
+      assert.equal(text, 'Download failed: Every download source failed for highlight.min.js: The source was too slow; HTTP 404 Not Found');
+      await page.click('#__md_engine_offer_highlight .__md_engine_detail summary');
+      assert.deepEqual((await page.$eval('#__md_engine_offer_highlight .__md_engine_detail div', (detail) => detail.textContent)).split('\n'),
+        [`${mirror.origin}${sources[0]}: The source was too slow`, `${mirror.origin}${sources[1]}: HTTP 404 Not Found`,
+          `${mirror.origin}${sources[2]}: The source was too slow`]);
       assert.equal(await page.$eval('#__md_engine_offer_highlight button.__md_primary', (button) => button.textContent), 'Retry');
       await shot(page, 'repair-3-failed');
       await page.close();

@@ -130,7 +130,8 @@ describe('page scripts', () => {
       path.join('bastle', 'updater'), path.join('bastle', 'update'), path.join('bastle', 'feedback')
     ].flatMap((folder) => fs.readdirSync(path.join(root, folder)).filter((name) => /\.(?:cpp|h)$/.test(name))
       .map((name) => path.join(folder, name)))
-      .concat(['single_download', 'multi_download', 'editor_bundle_download'].map((name) => `src/engines/${name}.cpp`));
+      .concat(['single_download.cpp', 'multi_download.cpp', 'editor_bundle_download.cpp', 'engine_fetch.cpp', 'mirror_errors.h']
+        .map((name) => `src/engines/${name}`));
     const logged = /fmt::print|stderr|debug_log|^\s*\/\/|"\[/;
     // A literal, and whether a cause follows it after ": " (with_cause, caused) or a detail is appended.
     const literal = /(with_cause\(|caused\()?"((?:[^"\\\n]|\\.)*[^\x00-\x7f](?:[^"\\\n]|\\.)*)"/g;
@@ -167,5 +168,34 @@ describe('page scripts', () => {
       assert.deepEqual([said.key, { ...said.values }], [key, { msg: '', ...values }], code);
     }
     assert.equal(window.__mdUi.errorText('clients'), 'clients');
+  });
+
+  // A download that no source gave: the reasons in the interface language, each once, and the
+  // addresses only in the detail, each with what its source did.
+  test('a failed download says why in the interface language and keeps the sources as its detail', () => {
+    const a = 'https://cdn.example/gh/highlightjs/cdn-release@11.9.0/build/highlight.min.js';
+    const c = 'http://127.0.0.1:8080/ajax/libs/highlight.js/11.9.0/highlight.min.js';
+    const site = 'https://site.example/static/highlight.min.js';
+    const failed = `下载 highlight.min.js 失败: ${a}: 内容校验失败（非完整引擎文件）；${c}: 下载过慢: Operation too slow；` +
+      `${site}: 内容校验失败（非完整引擎文件）`;
+    const said = (language, text) => {
+      const table = tables[language];
+      const t = (key, values) => table[key].replace(/\{(\w+)\}/g, (whole, name) => (values && name in values ? values[name] : whole));
+      const window = { __mdUi: { t } };
+      vm.runInNewContext(scripts['preview/scripts/common-ui/route-failures'], { window });
+      return [window.__mdUi.errorText(text), window.__mdUi.errorDetail(text)];
+    };
+    assert.deepEqual(said('en', failed), [
+      "Every download source failed for highlight.min.js: The file is not the engine's expected file; The source was too slow",
+      `${a}: The file is not the engine's expected file\n${c}: The source was too slow\n${site}: The file is not the engine's expected file`]);
+    assert.deepEqual(said('de', `下载失败: ${a}: HTTP 404 Not Found；${site}: 响应为空`), [
+      'Alle Downloadquellen sind fehlgeschlagen: HTTP 404 Not Found; Die Quelle hat nichts geliefert',
+      `${a}: HTTP 404 Not Found\n${site}: Die Quelle hat nichts geliefert`]);
+    for (const language of Object.keys(tables)) {
+      const [text, detail] = said(language, failed);
+      assert.doesNotMatch(text, /https?:|内容校验失败/, language);
+      assert.match(detail, /^https:\/\/cdn\.example\//, language);
+    }
+    assert.deepEqual(said('en', '写入失败: disk full'), ['The download could not be stored: disk full', '']);
   });
 });

@@ -6,6 +6,7 @@
 
 #include "config/paths.h"
 #include "engines/engine_catalogue.h"
+#include "engines/engine_rewrites.h"
 #include "support/scoped_env.h"
 
 namespace quelto {
@@ -13,7 +14,7 @@ namespace {
 
 using testing::write_file;
 
-TEST(EngineCache, SingleFileEnginesCountAnyEntryKatexOnlyNonEmptyFiles) {
+TEST(EngineCache, SingleFileEnginesCountAnyEntryKatexOnlyItsIntactFiles) {
   testing::TempUserFolders folders;
   for (std::string_view id : kEngineIds) EXPECT_FALSE(engine_is_cached(id)) << id;
   write_file(pele_path(), "");
@@ -21,11 +22,18 @@ TEST(EngineCache, SingleFileEnginesCountAnyEntryKatexOnlyNonEmptyFiles) {
   EXPECT_TRUE(pele_is_cached());     // zero length still counts
   EXPECT_TRUE(mermaid_is_cached());  // so does a folder of that name
 
-  for (std::string_view name : kKatexCoreFiles) write_file(katex_dir() / name, "x");
-  for (std::string_view font : kKatexFonts) write_file(katex_fonts_dir() / font, "font");
+  // KaTeX counts only its files as the download stores them: each damage makes it not cached.
+  const std::string katex = QUELTO_FIXTURES_DIR "/../../ui/node_modules/katex/dist/";
+  write_file(katex_dir() / "katex.min.js", testing::read_file(katex + "katex.min.js"));
+  write_file(katex_dir() / "katex.min.css", rewrite_katex_css(testing::read_file(katex + "katex.min.css")));
+  for (std::string_view font : kKatexFonts)
+    write_file(katex_fonts_dir() / font, testing::read_file(katex + "fonts/" + std::string(font)));
   EXPECT_TRUE(katex_is_cached());
-  write_file(katex_fonts_dir() / "KaTeX_Main-Regular.woff2", "");
-  EXPECT_FALSE(katex_is_cached());
+  const std::string font = testing::read_file(katex_fonts_dir() / "KaTeX_Main-Regular.woff2");
+  for (const std::string& damaged : {std::string("font"), font.substr(0, font.size() / 2), std::string()}) {
+    write_file(katex_fonts_dir() / "KaTeX_Main-Regular.woff2", damaged);
+    EXPECT_FALSE(katex_is_cached()) << damaged.size() << " bytes";
+  }
   std::filesystem::remove(katex_fonts_dir() / "KaTeX_Main-Regular.woff2");
   std::filesystem::create_directories(katex_fonts_dir() / "KaTeX_Main-Regular.woff2");
   EXPECT_FALSE(katex_is_cached());

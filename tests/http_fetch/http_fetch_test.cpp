@@ -161,5 +161,25 @@ TEST(HttpFetch, AClientKeepsItsConnectionForTheNextRequest) {
   EXPECT_EQ(kept.connections(), 1);
 }
 
+// Ten bytes a second: a live link that a read time-out alone never ends, so the speed floor must.
+TEST(HttpFetch, AnAnswerBelowTheSpeedFloorForAWholeStallIsTooSlow) {
+  ScriptedServer trickle([](const testing::ScriptedRequest& request) -> ScriptedAnswer {
+    const std::uint64_t size = request.path == "/short" ? 20 : 600;
+    return {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n",
+            .filler_bytes = size,
+            .pace = std::chrono::milliseconds(100)};
+  });
+  const HttpPolicy floor{.stall = std::chrono::seconds(1), .min_rate = 1024, .max_body = 1000};
+  auto slow = http_get(trickle.url("/long"), floor);
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error().kind, Kind::too_slow) << slow.error().text;
+  EXPECT_EQ(slow.error().declared, 600u);
+  EXPECT_LT(slow.error().received, 600u);
+  // The same pace under a read time-out alone: slow but live, so it completes.
+  auto live = http_get(trickle.url("/short"), {.stall = std::chrono::seconds(1), .max_body = 1000});
+  ASSERT_TRUE(live) << live.error().text;
+  EXPECT_EQ(live->body, std::string(20, 'x'));
+}
+
 }  // namespace
 }  // namespace quelto

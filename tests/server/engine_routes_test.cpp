@@ -3,6 +3,7 @@
 // purpose.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "runtime/runtime.h"
 #include "server/welcome/welcome_router.h"
 #include "support/scoped_env.h"
+#include "support/scripted_server.h"
 #include "support/stand_in_server.h"
 #include "support/test_server.h"
 #include "support/wait_until.h"
@@ -318,6 +320,128 @@ TEST_F(EngineRoutes, ARefreshReplacesADamagedCacheOnlyWithFilesThatPassTheirChec
   EXPECT_EQ(post("/_katex/download?refresh=1").body, R"({"ok":true})");
   ASSERT_TRUE(testing::wait_until([&] { return progress("katex")["phase"] == "done"; }));
   expect_real_engines_cached();
+}
+
+// One engine file asked of a mirror pair (the first mirror of the file, then the next), each
+// answering with a body of its row: only the pinned file is stored, from whichever mirror has it.
+TEST_F(EngineRoutes, OnlyThePinnedFileIsStoredFromWhicheverMirrorOfThePairHasIt) {
+  const std::string text_error = "Service temporarily unavailable, try again later.\n";
+  const std::string script = package_file("@highlightjs/cdn-assets/highlight.min.js");
+  const std::string katex = package_file("katex/dist/katex.min.js");
+  const std::string d3 = package_file("d3/dist/d3.min.js");
+  const std::string font = package_file("katex/dist/fonts/KaTeX_Main-Regular.woff2");
+  const std::string other_font = package_file("katex/dist/fonts/KaTeX_Main-Bold.woff2");
+  const auto half_without_length = [](const std::string& body) { return without_length(body.substr(0, body.size() / 2)); };
+  // The engine files other than the one asked for are in the cache already.
+  const auto cache_all_of_katex_but = [](std::string_view left_out) {
+    const std::string dist = QUELTO_FIXTURES_DIR "/../../ui/node_modules/katex/dist/";
+    if (left_out != "katex.min.js") write_file(katex_dir() / "katex.min.js", testing::read_file(dist + "katex.min.js"));
+    write_file(katex_dir() / "katex.min.css", rewrite_katex_css(testing::read_file(dist + "katex.min.css")));
+    for (std::string_view name : kKatexFonts)
+      if (name != left_out) write_file(katex_fonts_dir() / name, testing::read_file(dist + "fonts/" + std::string(name)));
+  };
+  const auto cache_others = [&](std::string_view route, std::string_view left_out) {
+    if (route == "/_highlight/download") {
+      for (const char* name : {"github.min.css", "github-dark.min.css"}) write_file(highlight_dir() / name, "kept");
+    } else if (route == "/_markmap/download") {
+      for (const char* name : {"markmap-view.min.js", "markmap-lib.min.js"}) write_file(markmap_dir() / name, "kept");
+    } else {
+      cache_all_of_katex_but(left_out);
+    }
+  };
+  const std::string highlight_a = "/gh/highlightjs/cdn-release@11.9.0/build/highlight.min.js";
+  const std::string highlight_c = "/ajax/libs/highlight.js/11.9.0/highlight.min.js";
+  const std::string katex_c = "/ajax/libs/KaTeX/0.16.9/katex.min.js", katex_a = "/npm/katex@0.16.9/dist/katex.min.js";
+  const std::string font_c = "/ajax/libs/KaTeX/0.16.9/fonts/KaTeX_Main-Regular.woff2";
+  const std::string font_a = "/npm/katex@0.16.9/dist/fonts/KaTeX_Main-Regular.woff2";
+  const std::string d3_path = "/npm/d3@7.9.0/dist/d3.min.js";
+  struct Row {
+    const char* what;
+    std::string route;
+    std::filesystem::path stored;
+    bool a_first;  // the file's first mirror is A (else C); the next is the other one
+    std::string first_path, next_path, real, first, next;
+    bool kept;  // the real file ends in the cache
+  };
+  const Row rows[] = {
+      {"real file first", "/_highlight/download", highlight_dir() / "highlight.min.js", true, highlight_a, highlight_c,
+       script, ok(script), ok(text_error), true},
+      {"cut, with its length", "/_highlight/download", highlight_dir() / "highlight.min.js", true, highlight_a,
+       highlight_c, script, cut(script), ok(script), true},
+      {"cut, without a length", "/_highlight/download", highlight_dir() / "highlight.min.js", true, highlight_a,
+       highlight_c, script, half_without_length(script), ok(script), true},
+      {"a text error with 200", "/_highlight/download", highlight_dir() / "highlight.min.js", true, highlight_a,
+       highlight_c, script, http_response(200, "text/plain", text_error), ok(script), true},
+      {"an HTML page", "/_highlight/download", highlight_dir() / "highlight.min.js", true, highlight_a, highlight_c,
+       script, http_response(200, "text/html", kErrorPage), ok(script), true},
+      {"katex script cut, without a length", "/_katex/download", katex_dir() / "katex.min.js", false, katex_c, katex_a,
+       katex, half_without_length(katex), ok(katex), true},
+      {"d3 cut, without a length", "/_markmap/download", markmap_dir() / "d3.min.js", true, d3_path, d3_path, d3,
+       half_without_length(d3), ok(d3), true},
+      {"a wrong font", "/_katex/download", katex_fonts_dir() / "KaTeX_Main-Regular.woff2", false, font_c, font_a, font,
+       ok(other_font), ok(font), true},
+      {"a font cut, without a length", "/_katex/download", katex_fonts_dir() / "KaTeX_Main-Regular.woff2", false,
+       font_c, font_a, font, half_without_length(font), ok(font), true},
+      {"on neither mirror", "/_highlight/download", highlight_dir() / "highlight.min.js", true, highlight_a, highlight_c,
+       script, half_without_length(script), http_response(200, "text/plain", text_error), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(local_data_dir());
+    cache_others(row.route, row.stored.filename().string());
+    Answers first{{row.first_path, row.first}}, next{{row.next_path, row.next}};
+    if (row.a_first) mirrors(std::move(first), {}, std::move(next), {});
+    else mirrors(std::move(next), {}, std::move(first), {});
+    StandInServer& first_mirror = row.a_first ? *mirror_a : *mirror_c;
+    StandInServer& next_mirror = row.a_first ? *mirror_c : *mirror_a;
+    HttpReply reply = post(row.route);
+    const std::string id = row.route.substr(2, row.route.find('/', 2) - 2);
+    ASSERT_TRUE(testing::wait_until([&] {
+      const std::string phase = progress(id)["phase"];
+      return phase == "done" || phase == "error";
+    }));
+    EXPECT_EQ(first_mirror.requests(row.first_path), 1);
+    if (row.kept) {
+      EXPECT_EQ(reply.body, R"({"ok":true})");
+      ASSERT_TRUE(std::filesystem::exists(row.stored));
+      EXPECT_TRUE(testing::read_file(row.stored) == row.real) << std::filesystem::file_size(row.stored) << " bytes";
+      EXPECT_EQ(next_mirror.requests(row.next_path), row.first == ok(row.real) ? 0 : 1);
+    } else {
+      EXPECT_EQ(reply.status, 502u);
+      EXPECT_NE(reply.body.find(first_mirror.url(row.first_path) + ": 内容校验失败（非完整引擎文件）"), std::string::npos)
+          << reply.body;
+      EXPECT_NE(reply.body.find(next_mirror.url(row.next_path) + ": 内容校验失败（非完整引擎文件）"), std::string::npos)
+          << reply.body;
+      EXPECT_FALSE(std::filesystem::exists(row.stored));
+    }
+  }
+}
+
+// Every mirror sends its head and then ten bytes a second: each counts as failed once it stayed
+// below the speed floor for the slow window (here one second), and the download ends with the
+// reason instead of waiting for ever.
+TEST_F(EngineRoutes, AMirrorThatTricklesFailsWithinItsWindowAndTheNextIsAsked) {
+  testing::ScriptedServer trickle([](const testing::ScriptedRequest&) {
+    return testing::ScriptedAnswer{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 121727\r\nConnection: close\r\n\r\n",
+                                   .filler_bytes = 600,
+                                   .pace = std::chrono::milliseconds(100)};
+  });
+  for (const char* name : {"QUELTO_MIRROR_A_URL", "QUELTO_MIRROR_B_URL", "QUELTO_MIRROR_C_URL", "QUELTO_SITE_URL"})
+    env.set(name, trickle.url());
+  env.set("QUELTO_MIRROR_SLOW_SECONDS", "1");
+  // Three mirrors of a second each: the reply comes well inside the test client's ten seconds, where
+  // the trickle itself would last a minute a mirror.
+  HttpReply reply = post("/_highlight/download");
+  EXPECT_EQ(reply.status, 502u);
+  const std::string message = nlohmann::json::parse(reply.body)["error"];
+  EXPECT_TRUE(message.starts_with("下载 highlight.min.js 失败: ")) << message;
+  std::size_t slow = 0;
+  for (std::size_t at = message.find(": 下载过慢: "); at != std::string::npos; at = message.find(": 下载过慢: ", at + 1)) ++slow;
+  EXPECT_EQ(slow, 3u) << message;
+  EXPECT_EQ(trickle.count("/gh/highlightjs/cdn-release@11.9.0/build/highlight.min.js"), 1);
+  EXPECT_EQ(trickle.count("/static/highlight.min.js"), 1);
+  EXPECT_EQ(progress("highlight")["phase"], "error");
+  EXPECT_FALSE(std::filesystem::exists(highlight_dir() / "highlight.min.js"));
 }
 
 TEST_F(EngineRoutes, DismissalListAndEngineList) {

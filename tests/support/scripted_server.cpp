@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "support/loopback_listener.h"
 
@@ -54,9 +55,16 @@ bool read_request(int client, ScriptedRequest& request) {
   return true;
 }
 
-// Whether the connection is still open after the answer.
-bool send_answer(int client, const ScriptedAnswer& reply) {
+// Whether the connection is still open after the answer. A trickle ends early when the server stops.
+bool send_answer(int client, const ScriptedAnswer& reply, const std::atomic<bool>& stopping) {
   bool open = send_all(client, reply.bytes.data(), reply.bytes.size());
+  if (open && reply.pace.count() > 0) {
+    for (std::uint64_t sent = 0; open && !stopping && sent < reply.filler_bytes; sent += reply.filler.size()) {
+      std::this_thread::sleep_for(reply.pace);
+      open = send_all(client, reply.filler.data(), reply.filler.size());
+    }
+    return open;
+  }
   if (open && reply.filler_bytes > 0) {
     std::string block;
     while (block.size() < 65536) block += reply.filler;
@@ -125,7 +133,7 @@ void ScriptedServer::answer(int client) {
       seen_.push_back(request);
     }
     const ScriptedAnswer reply = script_(request);
-    if (!send_answer(client, reply) || !reply.keep_open) break;
+    if (!send_answer(client, reply, stopping_) || !reply.keep_open) break;
   }
   ::shutdown(client, SHUT_WR);
   char buffer[4096];

@@ -3,6 +3,7 @@
 // path and body (POST bodies captured), and can answer with any raw bytes, a body cut short of its
 // declared length included.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,6 +23,7 @@ struct ScriptedAnswer {
   std::string bytes;                 // status line, headers and (start of the) body, sent as they are
   std::uint64_t filler_bytes = 0;    // then this many bytes of `filler`, repeated, streamed
   std::string filler = std::string(1, 'x');
+  std::chrono::milliseconds pace{0};  // when set, one `filler` this far apart: a trickle
   bool keep_open = false;            // then wait on the same connection for the next request
 };
 

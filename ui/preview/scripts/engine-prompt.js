@@ -123,10 +123,11 @@
   }
 
   // The browser's copies of the engine's files give way to the files now in the cache, for this
-  // page and every page opened later.
+  // page and every page opened later: after any download, since one without `refresh` replaces
+  // files the server found damaged too (KaTeX's fonts).
   function reloadFiles(id) {
     fresh += 1;
-    scripts = {};
+    (FILES[id] || []).forEach(function (url) { delete scripts[url]; });
     var again = function (url) { return fetch(url, { cache: 'reload' }); };
     return Promise.all((FILES[id] || []).map(function (url) {
       return again(url).then(function (response) {
@@ -161,7 +162,7 @@
         return replied && (!entry || entry.phase === 'done' || entry.phase === 'error');
       });
       run.promise = request.then(function () { return progress; }).then(function () {
-        return refresh ? reloadFiles(id) : null;
+        return reloadFiles(id);
       }).then(function () {
         delete running[id];
         run.watchers.forEach(function (watcher) { watcher(1, null); });
@@ -236,7 +237,9 @@
       '.__md_engine_buttons button.__md_primary{background:#2563eb;border-color:#2563eb;color:#fff}' +
       '.__md_engine_bar{height:6px;border-radius:3px;background:rgba(128,128,128,.25);overflow:hidden;margin:6px 0 4px}' +
       '.__md_engine_bar>div{height:100%;width:0;background:#2563eb;transition:width .2s}' +
-      '.__md_engine_error{color:#c62828}';
+      '.__md_engine_error{color:#c62828}' +
+      '.__md_engine_detail{margin:0 0 10px;font-size:12px}.__md_engine_detail summary{cursor:pointer}' +
+      '.__md_engine_detail div{white-space:pre-wrap;word-break:break-all;opacity:.8}';
     document.head.appendChild(sheet);
   }
 
@@ -263,8 +266,10 @@
   }
 
   // options: id, titleKey, descKey, size, actionKey, doneKey, progressKey, start (download at once, the
-  // user having said yes elsewhere). Resolves once the engine is downloaded; stays pending when the
-  // user closes or turns off the offer.
+  // user having said yes elsewhere), done (called when the card's download has finished, for a
+  // loader that tells the end itself). Resolves once the engine is downloaded; stays pending when
+  // the user closes or turns off the offer. A failed download shows its reason, and the sources it
+  // tried as its detail.
   function offer(options) {
     if (host) return host.offer(options);
     // A closed offer stays closed, unless the user asks for the engine (`start`).
@@ -281,6 +286,7 @@
     card.appendChild(text);
     var bar = ui.progressBar('__md_engine_bar');
     card.appendChild(bar.node);
+    var detail = null;
     var buttons = ui.el('div', '__md_engine_buttons');
     var get = ui.el('button', '__md_primary', t(options.actionKey));
     var never = ui.el('button', '', t('common.dontRemind'));
@@ -307,10 +313,20 @@
         remove();
         dismiss(options.id).catch(function () { /* the offer comes back next time */ });
       });
+      function showDetail(lines) {
+        if (detail) card.removeChild(detail);
+        detail = null;
+        if (!lines) return;
+        detail = ui.el('details', '__md_engine_detail');
+        detail.appendChild(ui.el('summary', '', t('common.details')));
+        detail.appendChild(ui.el('div', '', lines));
+        card.insertBefore(detail, buttons);
+      }
       function begin() {
         get.disabled = never.disabled = true;
         bar.set(0);
         text.className = '';
+        showDetail('');
         var progressKey = options.progressKey || 'highlight.downloading';
         download(options.id, function (share) {
           var percent = Math.round(share * 100);
@@ -318,11 +334,13 @@
           text.textContent = t(progressKey, { percent: percent });
         }, options.refresh).then(function () {
           if (options.doneKey) ui.toast(t(options.doneKey));
+          if (options.done) options.done();
         }, function (error) {
           get.disabled = never.disabled = false;
           get.textContent = t('common.retry');
           text.className = '__md_engine_error';
-          text.textContent = t('common.downloadFailed', { msg: ui ? ui.errorText(error.message) : error.message });
+          text.textContent = t('common.downloadFailed', { msg: ui.errorText(error.message) });
+          showDetail(ui.errorDetail(error.message));
         });
       }
       get.addEventListener('click', begin);

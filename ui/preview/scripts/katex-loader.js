@@ -7,6 +7,7 @@
   if (!engines || window.__mdKatexLoader) return;
   window.__mdKatexLoader = true;
   var engine = null;
+  var downloaded = false;  // the offer's download just ended: the typesetting after it tells how much it did
 
   // The formulas not typeset yet among what a content update brought (the document's at first).
   function pending(event) {
@@ -37,10 +38,12 @@
     if (!pending(event).length) return;
     engines.use({
       id: 'katex', titleKey: 'katex.detected', descKey: 'katex.desc', size: '1.3 MB',
-      actionKey: 'highlight.downloadEnable', doneKey: 'katex.renderComplete'
+      actionKey: 'highlight.downloadEnable', done: function () { downloaded = true; }
     }, start).then(function (katex) {
       var count = typeset(katex, event);
       document.documentElement.setAttribute('data-md-katex', String(count));
+      if (downloaded) window.__mdUi.toast(window.__t('katex.renderComplete', { count: count }));
+      downloaded = false;
     }, function () {
       if (window.__mdUi) window.__mdUi.toast(window.__t('katex.loadScriptFailed'), 'error');
     });

@@ -51,10 +51,16 @@
     [/^请求失败: (?<msg>.*)$/s, 'serverMsg.requestFailed'],
     [/^传输中断: (?<msg>.*)$/s, 'serverMsg.transferCut'],
     [/^响应解析失败: (?<msg>.*)$/s, 'serverMsg.parseFailed'],
+    // what one download source did wrong (an entry of the lists below)
+    [/^内容校验失败（非完整引擎文件）$/, 'serverMsg.notEngineFile'],
+    [/^响应为空$/, 'serverMsg.emptyAnswer'],
+    [/^响应过大: 声明 \d+ 字节，上限 (?<limit>\d+) 字节$/, 'serverMsg.answerTooLarge'],
+    [/^读取响应失败: 响应超过 (?<limit>\d+) 字节上限$/, 'serverMsg.answerTooLarge'],
+    [/^下载过慢: (?<msg>.*)$/s, 'serverMsg.sourceTooSlow'],
     [/^读取响应失败: (?<msg>.*)$/s, 'serverMsg.readResponseFailed'],
     [/^服务器返回错误: (?<msg>.*)$/s, 'serverMsg.serverError'],
-    [/^下载失败: (?<msg>.*)$/s, 'serverMsg.mirrorsFailed'],
-    [/^下载 (?<name>.+?) 失败: (?<msg>.*)$/s, 'serverMsg.fileMirrorsFailed'],
+    [/^下载失败: (?<sources>.*)$/s, 'serverMsg.mirrorsFailed'],
+    [/^下载 (?<name>.+?) 失败: (?<sources>.*)$/s, 'serverMsg.fileMirrorsFailed'],
     [/^商店版由微软商店自动更新$/, 'serverMsg.storeEdition'],
     [/^下载地址不在允许列表内$/, 'serverMsg.urlNotAllowed'],
     [/^缺少 url 或 version$/, 'serverMsg.offerIncomplete'],
@@ -85,19 +91,53 @@
     [/^回复内容长度需在 (?<min>\d+)~(?<max>\d+) 字符$/, 'serverMsg.feedbackReplyLength']
   ];
 
-  function errorText(text) {
-    text = String(text || '');
+  // A download's list of sources, each "address: what it did" joined by "；", as [address, words].
+  function sources(list) {
+    return list.split('；').map(function (entry) {
+      var at = entry.indexOf(': ');
+      return at < 0 ? ['', entry] : [entry.slice(0, at), entry.slice(at + 2)];
+    });
+  }
+
+  function matched(text) {
     for (var i = 0; i < ROUTE_FAILURES.length; i++) {
       var found = ROUTE_FAILURES[i][0].exec(text);
-      if (!found) continue;
-      var values = { msg: '' };
-      Object.keys(found.groups || {}).forEach(function (name) {
-        if (found.groups[name] !== undefined) values[name] = found.groups[name];
-      });
-      return ROUTE_FAILURES[i][1] ? t(ROUTE_FAILURES[i][1], values) : values.msg;
+      if (found) return { key: ROUTE_FAILURES[i][1], groups: found.groups || {} };
     }
-    return text;
+    return null;
+  }
+
+  // A list of sources is said by what went wrong, each reason once; the addresses are the detail.
+  function errorText(text) {
+    text = String(text || '');
+    var found = matched(text);
+    if (!found) return text;
+    var values = { msg: '' };
+    Object.keys(found.groups).forEach(function (name) {
+      if (found.groups[name] !== undefined) values[name] = found.groups[name];
+    });
+    if (values.sources !== undefined) {
+      var reasons = [];
+      sources(values.sources).forEach(function (source) {
+        var said = String(errorText(source[1]));
+        if (reasons.indexOf(said) < 0) reasons.push(said);
+      });
+      values.msg = reasons.join('; ');
+      delete values.sources;
+    }
+    return found.key ? t(found.key, values) : values.msg;
+  }
+
+  // The detail behind a download's failure: one line per source, its address and what it did, in
+  // the interface language; '' for any other text.
+  function errorDetail(text) {
+    var found = matched(String(text || ''));
+    if (!found || found.groups.sources === undefined) return '';
+    return sources(found.groups.sources).map(function (source) {
+      return (source[0] ? source[0] + ': ' : '') + errorText(source[1]);
+    }).join('\n');
   }
 
   ui.errorText = errorText;
+  ui.errorDetail = errorDetail;
 })();
