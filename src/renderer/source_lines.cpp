@@ -30,25 +30,26 @@ bool is_rule(std::string_view t) {
   return trim_start_unicode(t.substr(3)).empty();
 }
 
-// Length of a list marker ("-", "*", "+" or digits and ".") at the start of t, or 0.
+// Length of a list marker ("-", "*", "+", or digits and "." or ")") at the start of t, or 0.
 std::size_t list_marker_length(std::string_view t) {
   if (t.empty()) return 0;
   if (t[0] == '-' || t[0] == '*' || t[0] == '+') return 1;
   std::size_t digits = 0;
   while (digits < t.size() && is_ascii_digit(t[digits])) ++digits;
-  return digits > 0 && digits < t.size() && t[digits] == '.' ? digits + 1 : 0;
+  return digits > 0 && digits < t.size() && (t[digits] == '.' || t[digits] == ')') ? digits + 1 : 0;
 }
 
 // What a trimmed line's list marker makes of it.
 struct ListMarker {
-  bool item = false;  // "^([-*+]|\d+\.)\s+"
-  bool bare = false;  // "^([-*+]|\d+\.)$": an empty item
+  bool item = false;  // "^([-*+]|\d+[.)])\s+"
+  bool bare = false;  // "^([-*+]|\d+[.)])$": an empty item
+  char kind = 0;      // the bullet, or the delimiter after the digits: another one starts another list
 };
 
 ListMarker read_list_marker(std::string_view t) {
   const std::size_t marker = list_marker_length(t);
   if (marker == 0) return {};
-  return {.item = leading_space_length(t.substr(marker)) > 0, .bare = marker == t.size()};
+  return {.item = leading_space_length(t.substr(marker)) > 0, .bare = marker == t.size(), .kind = t[marker - 1]};
 }
 
 bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != kNone; }
@@ -161,7 +162,8 @@ class MarkerWriter {
     const bool quote = t.starts_with('>');
     const bool digit = !t.empty() && is_ascii_digit(t[0]);
     const ListMarker marker = read_list_marker(t);
-    bool item = para_ && digit && !in_list_ ? t.starts_with("1.") && marker.item : marker.item;
+    const bool starts_at_one = t.starts_with("1.") || t.starts_with("1)");
+    bool item = para_ && digit && !in_list_ ? starts_at_one && marker.item : marker.item;
     bool bare_item = false;
     if (!item && marker.bare && (!para_ || in_list_)) item = bare_item = true;
     const bool table_row = pipe_ && !quote && !item;
@@ -170,13 +172,13 @@ class MarkerWriter {
     if (quote && !prev_quote_ && !list_body) mark(i);
 
     if (item) {
-      const bool new_list = !in_list_ || (indentation <= list_indent_ && (digit != list_ordered_ || last_ < i - 1));
+      const bool new_list = !in_list_ || (indentation <= list_indent_ && (marker.kind != list_kind_ || last_ < i - 1));
       if (new_list) {
         mark(i);
         list_col_ = list_content_column(line);
         in_list_ = true;
         list_indent_ = indentation;
-        list_ordered_ = digit;
+        list_kind_ = marker.kind;
       } else {
         list_col_ = std::min(list_col_, list_content_column(line));
       }
@@ -265,7 +267,7 @@ class MarkerWriter {
   bool in_list_ = false;
   std::size_t list_col_ = kUnbounded;
   std::size_t list_indent_ = 0;
-  bool list_ordered_ = false;
+  char list_kind_ = 0;  // the marker kind of the list's items (ListMarker::kind)
   bool prev_quote_ = false;
   bool in_table_ = false;
 };
