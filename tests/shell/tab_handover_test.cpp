@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/run/main_event_handler.h"
 #include "shell/tabs/tab_activation.h"
 #include "shell/tabs/tab_lifecycle.h"
 #include "shell/tabs/tab_probe_script.h"
@@ -73,6 +74,29 @@ TEST(TabHandoverToAThirdTab, CompletesAPaintedSwitchFirstElseCancelsIt) {
     EXPECT_EQ(world.context.pending_handover->outgoing, painted ? 2u : 1u);
     EXPECT_EQ(world.current(), painted ? 2u : 1u);
     EXPECT_EQ(world.shown(), (std::vector<std::uint64_t>{painted ? 2u : 1u, 3}));
+  }
+}
+
+// Documents handed over one after another: whenever an earlier page reports ready, the window ends
+// on the last one asked for.
+TEST(TabHandoverInQuickSuccession, TheLastTabAskedForIsShown) {
+  struct Case {
+    const char* name;
+    bool painted_before_next;  // tab 2's switch has completed when tab 3 is asked for
+  };
+  for (const Case& each : {Case{"after the switch completed", true}, Case{"while it waits", false}}) {
+    SCOPED_TRACE(each.name);
+    ThreeTabs world;
+    switch_to_tab(world.context, 2);
+    if (each.painted_before_next) world.ack(2, 1);
+    switch_to_tab(world.context, 3);
+    handle_main_user_event(world.context, user_events::TabReady{.window = world.window(), .tab = 3});
+    handle_main_user_event(world.context, user_events::TabReady{.window = world.window(), .tab = 2});
+    ASSERT_TRUE(world.context.pending_handover);
+    EXPECT_EQ(world.context.pending_handover->incoming, 3u);
+    world.ack(3, world.context.pending_handover->serial);
+    EXPECT_EQ(world.current(), 3u);
+    EXPECT_EQ(world.shown(), std::vector<std::uint64_t>{3});
   }
 }
 

@@ -102,7 +102,6 @@ void on_open_urls(EventLoopContext& context, const std::vector<std::string>& url
 }
 
 void activate(EventLoopContext& context, std::uint64_t tab) {
-  if (context.awaiting_ready.erase(tab) == 0) context.awaiting_ready.clear();
   ensure_tab_view(context, tab);
   switch_to_tab(context, tab);
 }

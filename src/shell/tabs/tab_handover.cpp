@@ -67,6 +67,9 @@ std::optional<PendingHandover> take_pending_handover(EventLoopContext& context) 
 void switch_to_tab(EventLoopContext& context, std::uint64_t target) {
   AppState& state = *context.ipc_context.state;
   if (context.view_of(target) == nullptr) return;
+  // The last tab asked for is the one shown: a page of an earlier request that reports ready later
+  // must not take the window back.
+  std::erase_if(context.awaiting_ready, [target](std::uint64_t tab) { return tab != target; });
   if (auto pending = take_pending_handover(context)) {
     if (pending->incoming == target) {
       context.pending_handover = std::make_shared<PendingHandover>(*pending);
