@@ -31,6 +31,7 @@ after(() => new Promise((resolve) => linkService.close(resolve)));
 const fixture = documentFixture('notes.md', `# Notes
 
 See [the other page](other.md), the idea [[Idea]] and [a lost page](nowhere.md).
+The guide has [a section on tables](guide.md#tables).
 A [web page](http://127.0.0.1:9/start?x=1) of this machine is never fetched.
 `);
 
@@ -234,6 +235,34 @@ describe('document links', { concurrency: 1 }, () => {
     await page.waitForFunction(() => window.__ipcMessages.filter((m) => m.startsWith('switch:')).length === 2);
     assert.deepEqual(await messages(), ['switch:' + idea, 'switch:' + path.join(folder(), 'other.md')]);
     assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a link to a section of another document lands on that section', async () => {
+    const { server } = fixture;
+    const guide = path.join(folder(), 'guide.md');
+    const filler = Array.from({ length: 80 }, (_, i) => `Paragraph ${i} of the guide.\n`).join('\n');
+    fs.writeFileSync(guide, `# Guide\n\n${filler}\n## Tables\n\nThe tables section.\n\n${filler}`);
+    const { page, errors } = await openNotes();
+    await page.click('a[href="guide.md#tables"]');
+    await page.waitForFunction(() => window.__ipcMessages.some((m) => m.startsWith('switch:')));
+    assert.deepEqual(await page.evaluate(() => window.__ipcMessages.filter((m) => m.startsWith('switch:'))), ['switch:' + guide]);
+    // What the shell does on that message: the tab shows the guide and its page is told.
+    await server.command(`switch ${server.tab} ${guide}`);
+    await server.sendEvent('doc-switch');
+    await page.waitForSelector('#tables');
+    const landed = () => page.evaluate(() => {
+      const top = document.getElementById('tables').getBoundingClientRect().top;
+      return window.scrollY > 0 && top >= 0 && top < 120;
+    });
+    await page.waitForFunction(() => {
+      const heading = document.getElementById('tables');
+      return window.scrollY > 0 && heading.getBoundingClientRect().top < 120;
+    }, null, { timeout: 10000 });
+    assert.ok(await landed());
+    assert.equal(await page.evaluate(() => localStorage.getItem('quelto-pending-fragment')), null);
+    assert.deepEqual(errors, []);
+    await server.command(`switch ${server.tab} ${fixture.documentPath}`);
     await page.close();
   });
 });

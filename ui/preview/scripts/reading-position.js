@@ -33,7 +33,33 @@
     report(true);
   };
 
+  // A link to a section of this document that the previous page followed moments ago.
+  var PENDING_FRAGMENT = 'quelto-pending-fragment';
+  function pendingFragment() {
+    var pending = null;
+    try { pending = JSON.parse(localStorage.getItem(PENDING_FRAGMENT) || 'null'); } catch (e) { /* none */ }
+    if (!pending || typeof pending.fragment !== 'string' || !(Date.now() - pending.at < 15000)) return Promise.resolve(null);
+    return fetch('/_mdlink/current', { cache: 'no-store' }).then(function (response) { return response.json(); })
+      .then(function (answer) {
+        if (!answer || answer.current_path !== pending.path) return null;
+        try { localStorage.removeItem(PENDING_FRAGMENT); } catch (e) { /* it expires */ }
+        return pending.fragment;
+      }).catch(function () { return null; });
+  }
+
+  function landOnFragment() {
+    return pendingFragment().then(function (fragment) {
+      return !!fragment && typeof window.__mdLandOnFragment === 'function' && window.__mdLandOnFragment(fragment);
+    });
+  }
+
   window.__mdPositionRestore = function () {
+    return landOnFragment().then(function (landed) {
+      if (!landed) return restoreSaved();
+    });
+  };
+
+  function restoreSaved() {
     return fetch('/_position', { cache: 'no-store' }).then(function (response) {
       return response.ok ? response.json() : null;
     }).then(function (saved) {
@@ -49,7 +75,7 @@
       else window.addEventListener('load', byRatio, { once: true });
       setTimeout(function () { restoring = false; }, 100);
     }).catch(function () { /* start at the top */ });
-  };
+  }
 
   window.addEventListener('scroll', function () {
     if (restoring) return;

@@ -3,6 +3,7 @@
 (function () {
   'use strict';
   var root = document.documentElement;
+  var PENDING_FRAGMENT = 'quelto-pending-fragment';
   var reduceMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 
   function post(message) { if (window.ipc) window.ipc.postMessage(message); }
@@ -206,6 +207,29 @@
     return document.getElementById(id) || document.getElementsByName(id)[0] || document.getElementById(slugOf(id)) || null;
   }
 
+  // Lands on a section of a document just opened (a link to "guide.md#tables"): placed at once and
+  // again as the layout settles; a section in the later part of a large page once that is in.
+  // Answers whether the section was found.
+  window.__mdLandOnFragment = function (fragment) {
+    var place = function () {
+      var el = targetOfFragment(fragment);
+      if (el) scrollToElement(el, true);
+      return !!el;
+    };
+    if (!place()) return window.__mdBodyComplete ? window.__mdBodyComplete.then(place) : Promise.resolve(false);
+    if (document.readyState !== 'complete') window.addEventListener('load', function () { place(); }, { once: true });
+    if (window.__mdBodyComplete) window.__mdBodyComplete.then(place);
+    return Promise.resolve(true);
+  };
+
+  // The section a link asked for waits for the document's page, in this tab or in the one that
+  // opens it (a locked tab opens another).
+  function rememberFragment(path, fragment) {
+    try {
+      localStorage.setItem(PENDING_FRAGMENT, JSON.stringify({ path: path, fragment: fragment, at: Date.now() }));
+    } catch (e) { /* storage unavailable: the document opens at its reading position */ }
+  }
+
   function json(response) { return response.json().then(function (body) { return { ok: response.ok, body: body }; }); }
 
   function toast(key, values) {
@@ -220,6 +244,7 @@
           var el = hash && targetOfFragment(hash);
           if (el) scrollToElement(el);
         } else {
+          if (hash) rememberFragment(answer.body.path, hash);
           post('switch:' + answer.body.path);
         }
         return true;
