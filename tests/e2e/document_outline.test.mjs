@@ -131,6 +131,31 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('the outline keeps the marked heading in sight as the reader goes deeper and back', async () => {
+    const { page, errors } = await openPage();
+    // A window too low for the whole outline: the sidebar's list scrolls.
+    await page.setViewportSize({ width: 1100, height: 320 });
+    await page.evaluate(() => { if (!document.documentElement.classList.contains('__md_sidebar_open')) window.__mdToggleSidebar(); });
+    await page.waitForSelector('#__md_sidebar .__md_toc_item');
+    assert.ok(await page.$eval('.__md_lib_body', (list) => list.scrollHeight > list.clientHeight + 40));
+    const markInSight = () => page.evaluate(() => {
+      const mark = document.querySelector('#__md_sidebar .__md_toc_current');
+      const view = document.querySelector('.__md_lib_body').getBoundingClientRect();
+      const box = mark && mark.getBoundingClientRect();
+      return !!box && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && mark.textContent;
+    });
+    for (const [where, heading] of [['end', 'Setup 1'], ['top', 'Guide']]) {
+      await page.evaluate((end) => window.scrollTo(0, end ? document.documentElement.scrollHeight : 0), where === 'end');
+      await page.waitForFunction((wanted) => {
+        const mark = document.querySelector('#__md_sidebar .__md_toc_current');
+        return mark && mark.textContent === wanted;
+      }, heading);
+      assert.equal(await markInSight(), heading, `at the ${where}`);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('printed, the dark page is the light document column alone, its code wrapped', async () => {
     const { page, errors } = await openTabPage(fixture.browser.context, fixture.server, { theme: 'dark' });
     await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));

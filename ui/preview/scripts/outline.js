@@ -464,9 +464,20 @@
       }
     }
     if (chosen) current = outlineRows.filter(function (row) { return row.heading === chosen; })[0] || current;
+    if (current === markedRow) return;
     if (markedRow) markedRow.item.classList.remove('__md_toc_current');
     if (current) current.item.classList.add('__md_toc_current');
     markedRow = current;
+    if (current) keepInSight(current.item);
+  }
+
+  // The mark stays in the sidebar's sight as the reader moves deeper: a row that left it comes back
+  // to the middle of the list, the page itself unmoved.
+  function keepInSight(item) {
+    var box = item.getBoundingClientRect();
+    var view = body.getBoundingClientRect();
+    if (!view.height || (box.top >= view.top && box.bottom <= view.bottom)) return;
+    body.scrollTop += box.top - view.top - (view.height - box.height) / 2;
   }
   var marking = 0;
   window.addEventListener('scroll', function () {
@@ -509,8 +520,10 @@
       tab.classList.toggle('__md_lib_tab_active', tab.getAttribute('data-view') === shown);
     });
     body.textContent = '';
-    if (shown === 'toc') body.appendChild(outlineView());
-    else if (shown === 'files') body.appendChild(filesView());
+    if (shown === 'toc') {
+      body.appendChild(outlineView());
+      if (markedRow) keepInSight(markedRow.item);
+    } else if (shown === 'files') body.appendChild(filesView());
     else if (last) body.appendChild(shown === 'history' ? historyView(last) : favoritesView(last));
   }
 
