@@ -92,4 +92,30 @@ describe('engine offers', { concurrency: 1 }, () => {
     await page.locator(`body > #__md_engine_offers > ${OFFER}`).waitFor();
     assert.deepEqual(errors, []);
   });
+
+  test('in either theme the offer\'s title, description and buttons read clearly against the card', async () => {
+    for (const theme of ['dark', 'light']) {
+      const opened = await openTabPage(fixture.browser.context, fixture.server, { theme });
+      const card = opened.page.locator(OFFER);
+      await card.waitFor({ timeout: PAGE_DEADLINE });
+      // The contrast ratio of each text's colour with the card's background, as readability rules count it.
+      const ratios = await card.evaluate((node) => {
+        const channels = (colour) => colour.match(/[\d.]+/g).slice(0, 3).map(Number);
+        const luminance = (colour) => {
+          const [r, g, b] = channels(colour).map((c) => c / 255).map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        const ground = luminance(getComputedStyle(node).backgroundColor);
+        const texts = [node.querySelector('h3'), node.querySelector('p'), ...node.querySelectorAll('button:not(.__md_primary)')];
+        return texts.map((text) => {
+          const [a, b] = [luminance(getComputedStyle(text).color), ground].sort((x, y) => y - x);
+          return Math.round(((a + 0.05) / (b + 0.05)) * 10) / 10;
+        });
+      });
+      assert.equal(ratios.length, 4);
+      for (const ratio of ratios) assert.ok(ratio >= 4.5, `${theme}: contrast ${ratios.join(', ')}`);
+      assert.deepEqual(opened.errors, []);
+      await opened.page.close();
+    }
+  });
 });

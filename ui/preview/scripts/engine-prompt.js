@@ -229,7 +229,7 @@
       '#__md_engine_offers.__md_engine_docked{position:static;max-width:none;flex:0 0 auto;gap:6px;padding:6px 8px;' +
       'border-bottom:1px solid rgba(128,128,128,.35)}' +
       '.__md_engine_docked .__md_engine_offer{box-shadow:none;padding:8px 12px}' +
-      '.__md_engine_offer{background:var(--md-bg,#fff);color:var(--md-fg,#222);border:1px solid rgba(128,128,128,.35);border-radius:8px;' +
+      '.__md_engine_offer{background:var(--md-bg,#fff);color:var(--md-text,#222);border:1px solid rgba(128,128,128,.35);border-radius:8px;' +
       'box-shadow:0 4px 18px rgba(0,0,0,.18);padding:12px 14px;font:13px/1.45 system-ui,sans-serif}' +
       '.__md_engine_offer h3{margin:0 0 4px;font-size:14px}.__md_engine_offer p{margin:0 0 10px}' +
       '.__md_engine_buttons{display:flex;gap:8px;flex-wrap:wrap}.__md_engine_buttons button{cursor:pointer;border-radius:5px;' +
