@@ -96,6 +96,36 @@ describe('settings panel', () => {
     await page.close();
   });
 
+  test('the external editor is chosen among the known ones or given as a command, and the choice is kept', async () => {
+    const { page, errors } = await openPage(fixture.server.tab);
+    await openSettings(page);
+    const chooser = '#__md_settings select[name="editor"]';
+    const command = '#__md_settings input[name="editor_command"]';
+    await page.waitForSelector(chooser);
+    assert.equal(await page.inputValue(chooser), '');  // nothing chosen: found automatically
+    assert.equal(await page.isVisible(command), false);
+    const values = await page.$$eval(`${chooser} option`, (nodes) => nodes.map((node) => node.value));
+    assert.deepEqual(values.slice(0, 6), ['', 'subl', 'code', 'notepad++', 'emeditor', 'notepad']);
+
+    await page.selectOption(chooser, 'code');
+    await configHolds((config) => config.editor === 'code');
+    await page.selectOption(chooser, { index: values.length - 1 });
+    await page.fill(command, '  gedit +{line} "{file}" ');
+    await page.press(command, 'Enter');
+    await page.locator(command).blur();
+    await configHolds((config) => config.editor === 'gedit +{line} "{file}"');
+
+    // The panel opened again shows the command it keeps.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#__md_settings', { state: 'detached' });
+    await openSettings(page);
+    await page.waitForSelector(chooser);
+    assert.equal(await page.isVisible(command), true);
+    assert.equal(await page.inputValue(command), 'gedit +{line} "{file}"');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('a toast answering a control of the panel shows above the panel', async () => {
     const { page, errors } = await openPage(fixture.server.tab);
     await openSettings(page);

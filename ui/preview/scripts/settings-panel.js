@@ -249,7 +249,13 @@
 
   // ---- editing and reading ----
   function editing(linebreak) {
-    var rows = [];
+    // Finding the known editors may start each once: the row joins the panel when they are found.
+    var slot = el('div');
+    slot.hidden = true;
+    var rows = [slot];
+    settled(getJson('/_editor')).then(function (answer) {
+      if (answer && slot.parentNode) slot.parentNode.replaceChild(externalEditor(answer), slot);
+    });
     if (linebreak) {
       var hint = el('span', '__md_set_hint');
       var showHint = function (on) { hint.textContent = t(on ? 'settingsPanel.lineBreakOnHint' : 'settingsPanel.lineBreakOffHint'); };
@@ -279,6 +285,43 @@
     });
     rows.push(row('settingsPanel.historyInterval', minutes, 'settingsPanel.historyIntervalDesc'));
     return section('previewMenu.edit', rows);
+  }
+
+  // ---- the external editor: a known one, found or not on this computer, or a command of one's own ----
+  var EDITORS = [['subl', 'Sublime Text'], ['code', 'Visual Studio Code'], ['notepad++', 'Notepad++'], ['emeditor', 'EmEditor']];
+  var CUSTOM_EDITOR = '\u0000custom';
+
+  function externalEditor(answer) {
+    var available = answer.available || {};
+    var current = typeof answer.current === 'string' ? answer.current : '';
+    var known = [''].concat(EDITORS.map(function (each) { return each[0]; }), ['notepad']);
+    var options = [['', t('editorSettings.autoDetect')]].concat(EDITORS.map(function (each) {
+      return [each[0], each[1] + (available[each[0]] ? '' : ' \u2014 ' + t('editorSettings.notInstalled'))];
+    }), [['notepad', t('editorSettings.notepad')], [CUSTOM_EDITOR, t('editorSettings.custom')]]);
+    var command = el('input', '__md_input');
+    command.type = 'text';
+    command.name = 'editor_command';
+    command.spellcheck = false;
+    command.placeholder = 'gedit +{line} {file}';
+    var custom = known.indexOf(current) < 0;
+    command.value = custom ? current : '';
+    var hint = label(el('span', '__md_set_hint'), 'editorSettings.hint');
+    function showCustom(on) { command.hidden = hint.hidden = !on; }
+    function save(value) { return postJson('/_editor', { editor: value }); }
+    var chooser = select('editor', options, custom ? CUSTOM_EDITOR : current, function (value) {
+      showCustom(value === CUSTOM_EDITOR);
+      if (value !== CUSTOM_EDITOR) return save(value);
+      command.focus();
+      return command.value.trim() ? save(command.value.trim()) : null;
+    });
+    command.addEventListener('change', function () {
+      var value = command.value.trim();
+      if (value) save(value).catch(failed);
+    });
+    showCustom(custom);
+    var line = row('editorSettings.title', group([chooser, command]));
+    line.firstChild.appendChild(hint);
+    return line;
   }
 
   // ---- feature switches: stored for new windows; the server's message says so ----
