@@ -1,5 +1,6 @@
 #include "server/settings/desktop_integration.h"
 #include "server/settings_fixture.h"
+#include "shell/tab_test_fixture.h"
 
 namespace quelto {
 namespace {
@@ -47,6 +48,21 @@ TEST_F(SettingsRoutes, AnEmptyPatchStillWritesTheConfiguration) {
   EXPECT_EQ(call("POST", "/_ui/settings", "{}").dump(), R"({"ok":true})");
   EXPECT_TRUE(stored_config().is_object());
   EXPECT_EQ(next_event(), "");
+}
+
+// The pages of hidden tabs are out of date after a change of settings that pages read when they are
+// built: the window builds them again while they are hidden, never in front of the reader later.
+TEST_F(SettingsRoutes, ChangesPagesReadWhenBuiltRebuildTheHiddenPages) {
+  auto proxy = std::make_shared<testing_tabs::RecordingProxy>();
+  server.state().event_proxy = proxy;
+  for (const auto& [target, body] : {std::pair{"/_ui/settings", R"({"theme":"dark"})"},
+                                     std::pair{"/_font_config", R"({"md_font":"Serif B"})"},
+                                     std::pair{"/api/lang", R"({"lang":"fr"})"}}) {
+    proxy->clear();
+    call("POST", target, body);
+    EXPECT_EQ(proxy->of<user_events::RebuildHiddenPages>().size(), 1u) << target;
+  }
+  set_language(Language::en);
 }
 
 TEST_F(SettingsRoutes, SchemeChangesTellEveryTabTheStoredScheme) {

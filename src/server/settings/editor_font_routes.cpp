@@ -64,7 +64,10 @@ Handler font_config_set_handler(std::shared_ptr<AppState> state) {
       if (body.md_font) config.md_font = *body.md_font;
       if (body.md_code_font) config.md_code_font = *body.md_code_font;
     });
-    if (saved) broadcast_to_other_tabs(*state, *tab_from_header(*state, request.headers), std::string(kSettingsChanged));
+    if (saved) {
+      broadcast_to_other_tabs(*state, *tab_from_header(*state, request.headers), std::string(kSettingsChanged));
+      send_user_event(*state, user_events::RebuildHiddenPages{});  // built again while hidden
+    }
     reply(saved_or_failure(std::move(saved)));
   });
 }

@@ -38,8 +38,10 @@ Handler ui_settings_handler(std::shared_ptr<AppState> state) {
       // Read after the transaction: a writer that came in between decides the scheme the pages show.
       broadcast_to_all_tabs(*state, "color-scheme:" + load_config().ui.color_scheme.value_or(""));
     }
-    // Pages read the UI settings when they are built: the other tabs' pages are now out of date.
+    // Pages read the UI settings when they are built: the other tabs' pages are now out of date, and
+    // the hidden ones are built again while hidden, never in front of the reader when shown.
     broadcast_to_other_tabs(*state, *tab_from_header(*state, request.headers), std::string(kSettingsChanged));
+    send_user_event(*state, user_events::RebuildHiddenPages{});
     reply(json_answer(200, {{"ok", true}}));
   });
 }
