@@ -21,6 +21,7 @@ void append_editor_values(std::string& head) {
 // A tab's page: the values inline, the code and the style sheet from the shared assets.
 std::string shared_head_block(std::string_view ui_settings) {
   std::string head;
+  append_script_blocks(head, {PageScript::key_hold});  // first: no key reaches the browser from here on
   append_value_script(head, {"window.__mdUiSettings=", json_for_script(ui_settings), ";"});
   append_editor_values(head);
   head += shared_asset_element(SharedAsset::strings);

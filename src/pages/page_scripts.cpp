@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "table-viewer",     "table-widths",   "image-viewer",        "diagram-export", "mindmap",
     "settings-panel",
     "color-scheme-centre", "css-vars-card", "export-settings", "ext-settings",
-    "engine-settings",    "source-views",      "version-history", "ext-loader",
+    "engine-settings",    "source-views",      "version-history", "key-hold", "ext-loader",
 };
 
 // The common UI script's parts under ui/preview/scripts/common-ui/, in the order they build on each

@@ -67,6 +67,7 @@ enum class PageScript : std::uint8_t {
   engine_settings,
   source_views,
   version_history,
+  key_hold,
   ext_loader,  // the last: kPageScriptCount follows it
 };
 

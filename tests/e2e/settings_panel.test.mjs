@@ -126,6 +126,22 @@ describe('settings panel', () => {
     await page.close();
   });
 
+  test('keys pressed while the page is built again reach the page once it stands, never the browser', async () => {
+    const { page, errors } = await openPage(fixture.server.tab);
+    // The rebuild's slow part: the page's strings come late, as from a server busy with the change.
+    let release;
+    const late = new Promise((resolve) => { release = resolve; });
+    await page.route(/\/_page\/strings/, async (route) => { await late; await route.continue(); });
+    await page.reload({ waitUntil: 'commit' });
+    await page.waitForFunction(() => document.head !== null && document.scripts.length > 0);
+    await page.keyboard.press('F3');
+    release();
+    await page.waitForSelector('#__md_split .cm-content', { timeout: 30000 });
+    await page.unroute(/\/_page\/strings/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('a toast answering a control of the panel shows above the panel', async () => {
     const { page, errors } = await openPage(fixture.server.tab);
     await openSettings(page);
