@@ -119,20 +119,16 @@ describe('the support library in the page', { concurrency: 1 }, () => {
         const seen = [];
         page.on('request', (request) => { if (request.url().endsWith('/_update/status')) seen.push(request.url()); });
         await notice.getByRole('button', { name: 'Retry download' }).click();
-        await waitFor(async () => (await notice.textContent()).includes('closes during installation'), { what: 'the download' });
+        // On Linux the Windows installer cannot run: once downloaded, the notice says so and where the
+        // file is, never that the program closes to install it, and offers no install.
+        await waitFor(async () => (await notice.textContent()).includes('cannot run on this system'), { what: 'the download' });
         assert.ok(seen.length >= 1, 'the page polled the status');
         assert.equal(sha256(fs.readFileSync(installer)), sha256(GOOD));
+        const text = await notice.textContent();
+        assert.doesNotMatch(text, /closes during installation/);
+        assert.ok(text.includes(installer) || text.includes(fs.realpathSync(installer)), text);
+        assert.deepEqual(await notice.locator('.__md_notice_buttons button').allTextContents(), ['Download manually']);
         fs.mkdirSync(artifactsDir, { recursive: true });
-        await page.screenshot({ path: path.join(artifactsDir, 'support-update-notice.png') });
-
-        await notice.getByRole('button', { name: 'Install now' }).click();
-        // On Linux the Windows installer cannot run: refused with a clear message, the file kept.
-        await waitFor(() => app.output.stderr.includes('cannot run on this system'), { what: 'the refused launch' });
-        assert.ok(fs.existsSync(installer));
-        // The notice says so and where the file is; nothing is left to press but its close.
-        await waitFor(async () => (await notice.textContent()).includes('cannot run on this system'), { what: 'the notice' });
-        assert.ok((await notice.textContent()).includes(fs.realpathSync(installer)));
-        assert.equal(await notice.locator('.__md_notice_buttons button').count(), 0);
         await page.screenshot({ path: path.join(artifactsDir, 'support-update-refused.png') });
       } finally {
         await browser.close().catch(() => {});

@@ -12,6 +12,7 @@
 #include "pages/page_scripts.h"
 #include "pages/shared_assets.h"
 #include "renderer/render_pipeline.h"
+#include "platform/installer.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
 
@@ -178,6 +179,7 @@ TEST_F(IndexPage, TheDocumentPageCarriesTheTabAndTheConfiguration) {
            std::string("\"zoom_fs\":1.25"),
            std::string("window.__mdUpdateVersion='9.1.0';window.__mdUpdateUrl='u\\'1';window.__mdSetupUrl='"
                        "https://quelto.app/download/quelto-setup-pro-9.1.0.exe';window.__mdUpdateSha256='abc';"),
+           fmt::format("window.__mdUpdateInstalls={};", platform::installers_run_here()),
            std::string("window.__mdIsWindows=true;window.__mdIsIntl=false;</script></body>"),
            std::string("<img src=\"/_img?src="),
        }) {

@@ -41,11 +41,11 @@ std::string tab_block(const TabPageValues& v) {
 std::string bottom_block(const TabPageValues& v) {
   return fmt::format(
       "{}window.__mdIsDefaultHandler={};window.__mdExePath='{}';window.__mdUpdateVersion='{}';"
-      "window.__mdUpdateUrl='{}';window.__mdSetupUrl='{}';window.__mdUpdateSha256='{}';"
+      "window.__mdUpdateUrl='{}';window.__mdSetupUrl='{}';window.__mdUpdateSha256='{}';window.__mdUpdateInstalls={};"
       "window.__mdChangelogUrl='{}';window.__mdIsWindows=true;window.__mdIsIntl=false;</script>",
       script_open_tag(), js_bool(v.is_default_handler), js_string_escape(v.exe_path),
       js_string_escape(v.update.version), js_string_escape(v.update.url), js_string_escape(v.update.setup_url),
-      js_string_escape(v.update.sha256), js_string_escape(v.changelog_url));
+      js_string_escape(v.update.sha256), js_bool(v.update.installs_here), js_string_escape(v.changelog_url));
 }
 
 std::string new_tab_block(std::string_view folder) {

@@ -20,6 +20,7 @@ struct UpdateOffer {
   std::string url;
   std::string setup_url;
   std::string sha256;
+  bool installs_here = true;  // the offered installer can run on this system
 };
 
 struct TabPageValues {

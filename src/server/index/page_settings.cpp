@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "config/ui_settings.h"
+#include "platform/installer.h"
 #include "update/app_version.h"
 #include "update/versions.h"
 
@@ -15,7 +16,8 @@ UpdateOffer update_offer(const AppConfig& config) {
           .url = config.update_url,
           .setup_url = config.update_setup_url.empty() ? installer_download_url(config.update_available_version)
                                                        : config.update_setup_url,
-          .sha256 = config.update_setup_sha256};
+          .sha256 = config.update_setup_sha256,
+          .installs_here = platform::installers_run_here()};
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ void report_not_started(const IpcContext& context, std::string_view key, std::st
 // update folder, whose bytes still match the digest the update check stored, is started.
 void launch_installer(const IpcContext& context, std::string_view text) {
   const fs::path document = current_tab(*context.state)->md_file->copy();
-  clear_session(context.state->tabs_enabled, session_path());
   std::error_code error;
   const fs::path installer = fs::canonical(fs::path(std::string(text)), error);
   if (error) {
@@ -70,6 +69,8 @@ void launch_installer(const IpcContext& context, std::string_view text) {
       return report_not_started(context, "update.installUnsupported", "path", installer.string());
     return report_not_started(context, "update.installFailed", "msg", started.error());
   }
+  // Only an installer that started ends the session: a refused one leaves the tabs as they were.
+  clear_session(context.state->tabs_enabled, session_path());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   exit_app(*context.window, document);
 }

@@ -127,6 +127,11 @@
       updateNotice.progress(percent);
       updateNotice.buttons([]);
       setTimeout(pollDownload, 300);
+    } else if (status.phase === 'downloaded' && window.__mdUpdateInstalls === false) {
+      // This system cannot run the installer: it says so and where the file is, and offers no install.
+      updateNotice.text(t('update.installUnsupported', { path: status.path }));
+      updateNotice.progress(100);
+      updateNotice.buttons([{ key: 'update.manualDownload', run: function () { post('external:' + (offered.url || offered.setupUrl)); } }]);
     } else if (status.phase === 'downloaded') {
       updateNotice.text(t('update.installHint'));
       updateNotice.progress(100);
