@@ -137,6 +137,7 @@ constexpr RouteSpec kMainRoutes[] = {
     {post, "/_engine/dismiss", kDefaultBodyLimit, required},
     {get, "/_engines/progress", kDefaultBodyLimit, required},
     {get, "/_engines", kDefaultBodyLimit, required},
+    {get, "/favicon.ico", kDefaultBodyLimit, none, anyone},
     {get, "/_page/:file", kDefaultBodyLimit, none, anyone},
 };
 
@@ -163,6 +164,7 @@ constexpr RouteSpec kWelcomeRoutes[] = {
     {get, "/_static/katex.min.js", kDefaultBodyLimit, none, anyone},
     {get, "/_static/katex.min.css", kDefaultBodyLimit, none, anyone},
     {get, "/_static/katex/fonts/:font", kDefaultBodyLimit, none, anyone},
+    {get, "/favicon.ico", kDefaultBodyLimit, none, anyone},
 };
 
 constexpr RouteSpec kDiffRoutes[] = {
@@ -170,6 +172,7 @@ constexpr RouteSpec kDiffRoutes[] = {
     {get, "/_diff/content", kDefaultBodyLimit, none},
     {get, "/diff.js", kDefaultBodyLimit, none, anyone},
     {get, "/_editorjs/cm6.js", kDefaultBodyLimit, none, anyone},
+    {get, "/favicon.ico", kDefaultBodyLimit, none, anyone},
 };
 
 }  // namespace

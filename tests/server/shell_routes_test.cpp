@@ -97,10 +97,12 @@ TEST_F(ShellRoutes, IconsAreServedAsFilesThatNeverRun) {
   };
   for (const auto& c : cases) {
     if (c.custom) write_file(custom_icon_png_path(), *c.custom);
-    HttpReply icon = server.send({.target = "/_app_icon"});
-    EXPECT_EQ(icon.header("content-type"), c.type);
-    EXPECT_EQ(icon.body, c.body);
-    EXPECT_EQ(icon.header("cache-control"), "no-store");
+    for (const char* target : {"/_app_icon", "/favicon.ico"}) {
+      HttpReply icon = server.send({.target = target});
+      EXPECT_EQ(icon.header("content-type"), c.type) << target;
+      EXPECT_EQ(icon.body, c.body) << target;
+      EXPECT_EQ(icon.header("cache-control"), "no-store") << target;
+    }
   }
   for (const HttpReply& reply : {logo, server.send({.target = "/_app_icon"})}) {
     EXPECT_EQ(reply.header("content-security-policy"), "sandbox");

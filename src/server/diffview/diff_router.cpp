@@ -5,7 +5,9 @@
 #include "embedded_assets.h"
 #include "server/diffview/diff_page.h"
 #include "server/editorjs/editor_bundle.h"
+#include "server/files/app_images.h"
 #include "server/route_table.h"
+#include "server/typed_handler.h"
 
 namespace quelto {
 
@@ -24,6 +26,7 @@ Router build_diff_router(const ComparisonFiles& files, Runtime& runtime) {
     reply(std::move(response));
   });
   router.bind("GET", "/_editorjs/cm6.js", serve_cm6_bundle());
+  router.bind("GET", "/favicon.ico", on_blocking_pool(runtime, serve_app_icon()));
   return router;
 }
 

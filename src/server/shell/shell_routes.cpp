@@ -71,6 +71,7 @@ void bind_shell_routes(Router& router, const std::shared_ptr<AppState>& state, R
   router.bind("GET", "/welcome-dialog", on_blocking_pool(runtime, welcome_dialog_handler(state)));
   router.bind("GET", "/_static/logo.png", serve_logo_png());
   router.bind("GET", "/_app_icon", on_blocking_pool(runtime, serve_app_icon()));
+  router.bind("GET", "/favicon.ico", on_blocking_pool(runtime, serve_app_icon()));
   const auto script = [](const std::string& (*bundle)()) -> Handler {
     return [bundle](Request&&, Reply reply) { reply(js_response(bundle())); };
   };

@@ -32,6 +32,7 @@ Router build_welcome_router(const WelcomeServices& services, const std::string& 
   router.bind("GET", "/_static/style.css", embedded("text/css; charset=utf-8", "welcome/style.css"));
   router.bind("GET", "/_static/logo.png", serve_logo_png());
   router.bind("GET", "/_app_icon", on_blocking_pool(runtime, serve_app_icon()));
+  router.bind("GET", "/favicon.ico", on_blocking_pool(runtime, serve_app_icon()));
   bind_settings_window_routes(router, runtime);
   bind_welcome_engine_routes(router, runtime);
   return router;
