@@ -9,6 +9,7 @@
 #include "instance/document_claim.h"
 #include "instance/instance_probe.h"
 #include "instance/instance_record.h"
+#include "platform/process.h"
 #include "platform/window/window_front.h"
 
 namespace quelto {
@@ -20,6 +21,10 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kBlankStartTimeout{400};
 constexpr milliseconds kDocumentTimeout{800};
+// A running instance on a machine under heavy load may answer later than that. One that did not
+// answer in time (and is not stopped) is given this long once more, and so is each hand-off request:
+// given up on, it would leave this start to open a second window for the document.
+constexpr milliseconds kBusyTimeout{5000};
 
 bool holds(const InstanceEntry& entry, const std::string& key) {
   if (entry.probed_files) return std::ranges::find(*entry.probed_files, key) != entry.probed_files->end();
@@ -37,7 +42,9 @@ std::vector<InstanceEntry> takers(const HandoffSetup& setup) {
 std::vector<InstanceEntry> probed_instances(const HandoffSetup& setup) {
   std::vector<InstanceEntry> kept;
   for (InstanceEntry& entry : takers(setup)) {
-    const ProbeOutcome outcome = probe_instance(entry, setup.live_folder, kDocumentTimeout);
+    ProbeOutcome outcome = probe_instance(entry, setup.live_folder, kDocumentTimeout);
+    if (outcome == ProbeOutcome::unreachable && !platform::pid_stopped(entry.pid))
+      outcome = probe_instance(entry, setup.live_folder, kBusyTimeout);
     if (outcome == ProbeOutcome::answered || outcome == ProbeOutcome::error_status) kept.push_back(std::move(entry));
   }
   std::ranges::stable_sort(kept, std::ranges::greater{}, &InstanceEntry::last_active);
@@ -45,8 +52,8 @@ std::vector<InstanceEntry> probed_instances(const HandoffSetup& setup) {
 }
 
 bool hand_to_holder(const InstanceEntry& holder, const fs::path& path, std::optional<std::uint32_t> locate) {
-  const bool handed = handoff_to_instance(holder.port, holder.token, "activate", path, locate, kDocumentTimeout) ||
-                      handoff_to_instance(holder.port, holder.token, "open", path, locate, kDocumentTimeout);
+  const bool handed = handoff_to_instance(holder.port, holder.token, "activate", path, locate, kBusyTimeout) ||
+                      handoff_to_instance(holder.port, holder.token, "open", path, locate, kBusyTimeout);
   if (handed) platform::bring_window_to_front(holder.hwnd);
   return handed;
 }
@@ -112,7 +119,7 @@ bool handoff_for_document(const HandoffSetup& setup, const ResolvedDocument& doc
       const auto open_one = std::ranges::find_if(
           instances, [](const InstanceEntry& entry) { return entry.probed_files && entry.tabs_enabled; });
       if (open_one != instances.end() &&
-          handoff_to_instance(open_one->port, open_one->token, "open", resolved, locate, kDocumentTimeout)) {
+          handoff_to_instance(open_one->port, open_one->token, "open", resolved, locate, kBusyTimeout)) {
         platform::bring_window_to_front(open_one->hwnd);
         return true;
       }

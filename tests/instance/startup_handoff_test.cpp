@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "instance/document_claim.h"
 #include "instance/instance_record.h"
@@ -24,9 +25,12 @@ using testing::TestServer;
 // hand-off request it gets.
 class StubInstance {
  public:
-  StubInstance(unsigned tabs_status, std::string tabs_answer)
-      : server_(0, {}, [this, tabs_status, tabs_answer](Router& router, Runtime&) {
-          router.bind("GET", "/_tabs", [tabs_status, tabs_answer](Request&&, Reply reply) {
+  // `first_answer_after`: how long its first answer to /_tabs takes (a machine under heavy load).
+  StubInstance(unsigned tabs_status, std::string tabs_answer,
+               std::chrono::milliseconds first_answer_after = std::chrono::milliseconds(0))
+      : server_(0, {}, [this, tabs_status, tabs_answer, first_answer_after](Router& router, Runtime&) {
+          router.bind("GET", "/_tabs", [this, tabs_status, tabs_answer, first_answer_after](Request&&, Reply reply) {
+            if (!probed_.exchange(true)) std::this_thread::sleep_for(first_answer_after);
             reply(Response::json(tabs_status, tabs_answer));
           });
           for (const char* route : {"/_tabs/activate", "/_tabs/open", "/_locate"})
@@ -60,6 +64,7 @@ class StubInstance {
   }
 
   std::atomic<unsigned> answer_status_{200};
+  std::atomic<bool> probed_{false};
   std::mutex mutex_;
   std::vector<std::string> requests_;
   TestServer server_;
@@ -128,6 +133,17 @@ TEST_F(HandoffFixture, ADocumentNobodyShowsGoesToTheLatestTabInstanceUnlessANewW
   EXPECT_EQ(newer.requests().size(), 1u);
   EXPECT_TRUE(newer.requests()[0].starts_with("/_tabs/open "));
   EXPECT_TRUE(older.requests().empty());
+}
+
+// Under heavy load an instance answers its first probe late: the document still goes to it, never to
+// a second window.
+TEST_F(HandoffFixture, ABusyInstanceThatAnswersLateStillTakesTheDocument) {
+  const fs::path path = document("Busy.md");
+  StubInstance busy(200, tabs_answer(true, "/other.md"), std::chrono::milliseconds(1500));
+  busy.record_in(live, "/other.md", 1);
+  EXPECT_TRUE(hand(path));
+  ASSERT_EQ(busy.requests().size(), 1u);
+  EXPECT_TRUE(busy.requests()[0].starts_with("/_tabs/open "));
 }
 
 // A start that still held the start turn when this one gave up waiting has no window up: it is
