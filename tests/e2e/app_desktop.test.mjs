@@ -94,8 +94,13 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         // What the task bar, the pager and Alt-Tab list: the window manager's clients without the skip hints.
         const listed = () => managedClients(screen.display).filter((id) => !/SKIP_TASKBAR/.test(xprop(screen.display, id, '_NET_WM_STATE')));
         const named = (id) => execFileSync('xprop', ['-display', screen.display, '-id', id, '_NET_WM_NAME'], { encoding: 'utf8' });
-        await waitFor(() => managedClients(screen.display).length === 3 && listed().length === 1,
-          { what: 'one listed window of three', timeout: START_DEADLINE });
+        // A window per tab and none of the browser's helpers (the window that opens the others): the
+        // window manager's list (wmctrl -l) names the two documents alone.
+        await waitFor(() => managedClients(screen.display).length === 2 && listed().length === 1,
+          { what: 'one listed window of two', timeout: START_DEADLINE });
+        const windowList = execFileSync('wmctrl', ['-l'], { env: { ...process.env, DISPLAY: screen.display }, encoding: 'utf8' });
+        assert.deepEqual(windowList.trim().split('\n').map((line) => line.split(/\s+/).slice(3).join(' ')).sort(),
+          [`${run.file} - quelto`, `${second} - quelto`].sort(), windowList);
         const [shown] = listed();
         assert.ok(named(shown).includes('minimise-second.md - quelto'), named(shown));
         const placed = placeOf(screen.display, shown);

@@ -34,9 +34,10 @@ constexpr Patience marker_patience{.stall = 5s, .ceiling = 60s};
 // On a desktop the browser starts with one app-mode window (no tab strip, no address bar), which the
 // first view takes: its page loads while the browser would otherwise still be opening a window for
 // it. Every later view is a popup, an app window too, opened by an anchor: a popup of the start
-// window's page, opened when the second view asks for a window, kept minimized and never shown. Each
-// popup is opened without an opener, so it starts a browsing instance of its own and its page gets a
-// renderer of its own: a large document loading in one view never stalls the page read in another.
+// window's page, opened when the second view asks for a window, kept minimized, let go by the window
+// manager and never shown. Each popup is opened without an opener, so it starts a browsing instance
+// of its own and its page gets a renderer of its own: a large document loading in one view never
+// stalls the page read in another.
 // The browser still names the page that opened a popup as its opener. Chromium names an app's
 // windows (their X instance name) after the app's address: this one gives "quelto", and has nothing
 // to load: the start window shows the browser's own error page until the first view navigates it.
@@ -299,6 +300,9 @@ class ChromiumContext final : public WebContext {
                anchor_target_ = anchor->target_id;
                anchor_session_ = anchor->session_id;
                park_window(*shared_->client, anchor->window_id, shared_->window_manager, options_.on_error);
+               // Never shown: no window list or window switcher may offer it (Alt+Tab would give it
+               // the keyboard).
+               if (hints_) hints_->withdraw(anchor->window_id);
                for (const PopupWaiter& waiter : popup_waiters_) ask_popup(waiter.ticket);
              }),
              [] {});

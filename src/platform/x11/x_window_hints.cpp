@@ -192,6 +192,14 @@ void XWindowHints::set_listed(std::set<long long> listed, std::set<long long> lo
   wake();
 }
 
+void XWindowHints::withdraw(long long window_id) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!wanted_.withdrawn.insert(window_id).second) return;
+  }
+  wake();
+}
+
 bool XWindowHints::await_window(long long window_id, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return known_changed_.wait_for(lock, timeout, [&] { return known_.contains(window_id); });
@@ -403,6 +411,9 @@ class BrowserWindows {
   // the manager's own answer ends the exchange.
   void apply_listing(XWindow window, const Applied& applied, const WantedHints& wanted) {
     if (!applied.id || !managed(window)) return;
+    // Unmapped by another client, the window is let go by the window manager (and told so by the
+    // synthetic notice the withdrawal sends), whatever state it had.
+    if (wanted.withdrawn.contains(*applied.id)) return (void)x_.withdraw_window(display_, window, DefaultScreen(display_));
     const bool skip = !wanted.listed.contains(*applied.id);
     const bool lowered = wanted.lowered.contains(*applied.id);
     const auto states = read_property(x_, display_, window, atoms_.state, XA_ATOM, 64);
@@ -429,8 +440,10 @@ class BrowserWindows {
     x_.send_event(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
   }
 
+  // WM_STATE says Normal or Iconic; a window manager may leave Withdrawn behind on a window it let go.
   bool managed(XWindow window) {
-    return !read_property(x_, display_, window, atoms_.wm_state, atoms_.wm_state, 2).empty();
+    const auto state = read_property(x_, display_, window, atoms_.wm_state, atoms_.wm_state, 2);
+    return !state.empty() && state.front() != WithdrawnState;
   }
 
   // _NET_WM_STATE_ADD or _REMOVE of one or two states, as a request to the window manager.

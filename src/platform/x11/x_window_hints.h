@@ -49,6 +49,8 @@ struct WantedHints {
   std::vector<unsigned long> icon;
   std::set<long long> listed;
   std::set<long long> lowered;
+  // Windows that are never shown (the browser's helpers): taken off the screen's lists altogether.
+  std::set<long long> withdrawn;
 };
 
 class XWindowHints {
@@ -62,6 +64,9 @@ class XWindowHints {
 
   void set(const WindowDecoration& decoration);
   void set_listed(std::set<long long> listed, std::set<long long> lowered);
+  // The browser window is never to be shown: the window manager lets go of it, so that no window
+  // list, pager or window switcher offers it.
+  void withdraw(long long window_id);
   // The browser's start window has no marker title the X side would see in time (the browser passes
   // titles to its windows in batches, up to a fifth of a second late): it is known instead as the
   // first of the browser's windows named after its app, whose X instance name is `app_instance`.

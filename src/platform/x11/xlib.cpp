@@ -64,6 +64,7 @@ std::optional<Xlib> load() {
       bind(x11, "XChangeWindowAttributes", lib.change_window_attributes) &&
       bind(x11, "XGetWindowAttributes", lib.get_window_attributes) &&
       bind(x11, "XTranslateCoordinates", lib.translate_coordinates) && bind(x11, "XSendEvent", lib.send_event) &&
+      bind(x11, "XWithdrawWindow", lib.withdraw_window) &&
       bind(x11, "XSelectInput", lib.select_input) && bind(x11, "XNextEvent", lib.next_event) &&
       bind(x11, "XPending", lib.pending) && bind(x11, "XFlush", lib.flush) && bind(x11, "XFree", lib.free) &&
       bind(x11, "XSetErrorHandler", lib.set_error_handler) && bind(x11, "XConnectionNumber", lib.connection_number) &&

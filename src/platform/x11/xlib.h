@@ -22,6 +22,7 @@ struct Xlib {
   decltype(&XGetWindowAttributes) get_window_attributes;
   decltype(&XTranslateCoordinates) translate_coordinates;
   decltype(&XSendEvent) send_event;
+  decltype(&XWithdrawWindow) withdraw_window;
   decltype(&XSelectInput) select_input;
   decltype(&XNextEvent) next_event;
   decltype(&XPending) pending;
