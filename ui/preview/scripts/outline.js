@@ -464,15 +464,16 @@
       }
     }
     if (chosen) current = outlineRows.filter(function (row) { return row.heading === chosen; })[0] || current;
-    if (current === markedRow) return;
-    if (markedRow) markedRow.item.classList.remove('__md_toc_current');
-    if (current) current.item.classList.add('__md_toc_current');
-    markedRow = current;
+    if (current !== markedRow) {
+      if (markedRow) markedRow.item.classList.remove('__md_toc_current');
+      if (current) current.item.classList.add('__md_toc_current');
+      markedRow = current;
+    }
     if (current) keepInSight(current.item);
   }
 
-  // The mark stays in the sidebar's sight as the reader moves deeper: a row that left it comes back
-  // to the middle of the list, the page itself unmoved.
+  // The mark stays in the sidebar's sight as the reader moves (the window may have become lower
+  // meanwhile): a row out of it comes back to the middle of the list, the page itself unmoved.
   function keepInSight(item) {
     var box = item.getBoundingClientRect();
     var view = body.getBoundingClientRect();
