@@ -102,6 +102,8 @@
   window.addEventListener('load', function () {
     var idle = window.requestIdleCallback || function (fn) { return setTimeout(fn, 1500); };
     idle(function () { load('edit').catch(function () {}); }, { timeout: 5000 });
+    // The settings panel's script too, so that the first Ctrl+, waits only for the panel's answers.
+    idle(function () { load('settings').catch(function () {}); }, { timeout: 8000 });
   });
 
   // ---- live editing asked for by the shell, once per session of this tab ----
