@@ -1,6 +1,5 @@
 #include "debug_log/log_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "util/fd_write.h"
 #include "util/local_time.h"
+#include "util/own_file.h"
 
 namespace quelto {
 namespace {
@@ -33,8 +33,12 @@ int LogFile::open_file() {
     std::fprintf(stderr, "[debug_log] 无法打开日志文件: %s\n", error.message().c_str());
     return -1;
   }
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd_ < 0) std::fprintf(stderr, "[debug_log] 无法打开日志文件: %s\n", last_os_error().c_str());
+  auto opened = open_own_file(file_, OwnFileWrites::append);
+  if (!opened) {
+    std::fprintf(stderr, "[debug_log] 无法打开日志文件: %s\n", opened.error().c_str());
+    return -1;
+  }
+  fd_ = *opened;
   return fd_;
 }
 

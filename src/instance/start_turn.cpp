@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 // The process that holds the turn, as it wrote itself into the lock file; nothing before it did.
 std::optional<pid_t> holder_of(const std::filesystem::path& lock_file) {
-  const auto text = read_whole_file(lock_file);
+  const auto text = read_whole_file(lock_file, kReadLimit, FinalLink::refuse);
   if (!text) return std::nullopt;
   pid_t pid = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), pid);
@@ -28,18 +28,20 @@ std::optional<pid_t> holder_of(const std::filesystem::path& lock_file) {
 
 }  // namespace
 
-StartTurn StartTurn::wait(const std::filesystem::path& lock_file, TurnPatience patience) {
+StartTurn StartTurn::wait(const std::filesystem::path& lock_file, TurnPatience patience,
+                          const TurnWaitNotice& notice) {
   std::error_code error;
   std::filesystem::create_directories(lock_file.parent_path(), error);
   auto lock = platform::LockFile::open(lock_file);
   if (!lock) return StartTurn(std::nullopt, std::nullopt);
   const auto began = Clock::now();
   std::optional<Clock::time_point> stopped_since;
+  bool told = false;
   for (;;) {
     switch (lock->try_lock_exclusive()) {
       case platform::LockFile::Attempt::taken:
         (void)lock->replace_contents(std::to_string(::getpid()));
-        return StartTurn(std::move(lock), std::nullopt);
+        return StartTurn(std::move(*lock), std::nullopt);
       case platform::LockFile::Attempt::failed: return StartTurn(std::nullopt, std::nullopt);
       case platform::LockFile::Attempt::held_elsewhere: break;
     }
@@ -52,6 +54,10 @@ StartTurn StartTurn::wait(const std::filesystem::path& lock_file, TurnPatience p
     }
     if (now - began >= patience.ceiling || (stopped_since && now - *stopped_since >= patience.stopped))
       return StartTurn(std::nullopt, holder);
+    if (!told && now - began >= patience.quiet) {
+      told = true;
+      if (notice) notice(holder);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

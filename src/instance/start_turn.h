@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "platform/file_lock.h"
@@ -17,19 +18,29 @@ namespace quelto {
 // How long a start waits for the turn. The start that holds it either shows its window or fails
 // within minutes (its own waits for its browser end so), and a start that dies lets go at once; so
 // a start waits on while the holder runs, `stopped` at the most while the holder is stopped, and
-// `ceiling` at the most in all, for a holder that got stuck some other way.
+// `ceiling` at the most in all, for a holder that got stuck some other way. The ceiling stays well
+// above the holder's own longest wait for its browser (3 minutes), or a slow but sound start would be
+// passed over and a document opened twice; so a wait longer than `quiet`, more than two starts at
+// once ever take in turn, is told to the user instead.
 struct TurnPatience {
   std::chrono::milliseconds stopped;
   std::chrono::milliseconds ceiling;
+  std::chrono::milliseconds quiet;
 };
-inline constexpr TurnPatience kTurnPatience{.stopped = std::chrono::seconds(30), .ceiling = std::chrono::minutes(5)};
+inline constexpr TurnPatience kTurnPatience{
+    .stopped = std::chrono::seconds(30), .ceiling = std::chrono::minutes(5), .quiet = std::chrono::seconds(2)};
+
+// Called once, when a wait has lasted `quiet`, with the start it waits for when that is known.
+using TurnWaitNotice = std::function<void(std::optional<pid_t> holder)>;
 
 class StartTurn {
  public:
   // Waits until no other start holds the turn (an exclusive lock on `lock_file`, which names the
   // holder's process), within `patience`. Without a usable lock file there is no turn to take and
-  // the start goes on at once.
-  static StartTurn wait(const std::filesystem::path& lock_file, TurnPatience patience = kTurnPatience);
+  // the start goes on at once. Whatever stands at that path and is not a regular file is set aside
+  // (see LockFile::open), so nothing planted there can hold the start or be written through.
+  static StartTurn wait(const std::filesystem::path& lock_file, TurnPatience patience = kTurnPatience,
+                        const TurnWaitNotice& notice = {});
 
   bool held() const { return lock_ && lock_->holds_lock(); }
   // The start that still held the turn when this one gave up waiting: its window is not up, so it

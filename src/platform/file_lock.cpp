@@ -1,6 +1,5 @@
 #include "platform/file_lock.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -8,13 +7,14 @@
 #include <utility>
 
 #include "util/fd_write.h"
+#include "util/own_file.h"
 
 namespace quelto::platform {
 
-std::optional<LockFile> LockFile::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return std::nullopt;
-  return LockFile(fd);
+std::expected<LockFile, std::string> LockFile::open(const std::filesystem::path& path) {
+  auto fd = open_own_file(path);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  return LockFile(*fd);
 }
 
 LockFile::LockFile(LockFile&& other) noexcept

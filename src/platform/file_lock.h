@@ -1,8 +1,9 @@
 #pragma once
 // An advisory whole-file lock (flock) shared by every instance of the program on this machine.
 // flock locks belong to the open file, so two opens in one process also exclude each other.
+#include <expected>
 #include <filesystem>
-#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quelto::platform {
@@ -11,9 +12,11 @@ class LockFile {
  public:
   enum class Attempt { taken, held_elsewhere, failed };
 
-  // Opens the file for writing, creating it when missing; its contents are left untouched.
-  // Nothing when it cannot be opened (for example when its folder does not exist).
-  static std::optional<LockFile> open(const std::filesystem::path& path);
+  // Opens the file for writing, creating it when missing; its contents are left untouched. The open
+  // follows no link and never waits; what is not a regular file is set aside (see open_own_file).
+  // The operating system's message when it cannot be opened (for example when its folder does not
+  // exist).
+  static std::expected<LockFile, std::string> open(const std::filesystem::path& path);
 
   LockFile(LockFile&& other) noexcept;
   LockFile& operator=(LockFile&& other) noexcept;

@@ -56,7 +56,7 @@ std::expected<MutexCreation, std::string> take_mutex(std::string_view name) {
   HeldMutexes& held = held_mutexes();
   const std::lock_guard lock(held.mutex);
   auto file = LockFile::open(path);
-  if (!file) return std::unexpected(fmt::format("cannot open {}: {}", path.string(), last_os_error()));
+  if (!file) return std::unexpected(fmt::format("cannot open {}: {}", path.string(), file.error()));
   switch (file->try_lock_exclusive()) {
     case LockFile::Attempt::taken:
       held.locks.push_back(std::move(*file));

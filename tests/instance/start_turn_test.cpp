@@ -65,10 +65,18 @@ TEST(StartTurn, AStartWaitsOnWhileTheHolderRunsAndTakesTheTurnWhenItDies) {
   const auto lock_file = folder.path() / "start.lock";
   const pid_t holder = start_holding_the_turn(lock_file);
   ASSERT_GT(holder, 0);
-  // A holder that runs is waited for beyond the patience for a stopped one.
-  auto waiting = std::async(std::launch::async, [&] { return StartTurn::wait(lock_file, {.stopped = 100ms, .ceiling = 30s}); });
+  // A holder that runs is waited for beyond the patience for a stopped one, and the wait is told.
+  std::promise<std::optional<pid_t>> told;
+  auto waiting = std::async(std::launch::async, [&] {
+    return StartTurn::wait(lock_file, {.stopped = 100ms, .ceiling = 30s, .quiet = 100ms},
+                           [&](std::optional<pid_t> waited_for) { told.set_value(waited_for); });
+  });
   EXPECT_EQ(waiting.wait_for(600ms), std::future_status::timeout) << "the start waits while the holder runs";
+  auto notice = told.get_future();
+  const bool was_told = notice.wait_for(10s) == std::future_status::ready;
   end_process(holder);
+  ASSERT_TRUE(was_told) << "the wait is told";
+  EXPECT_EQ(notice.get(), holder);
   ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
   const StartTurn turn = waiting.get();
   EXPECT_TRUE(turn.held());

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "bastle_host/init_bastle.h"
 #include "config/config_file.h"
 #include "config/paths.h"
+#include "debug_log/debug_log.h"
 #include "ext_store/revocation_check.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
@@ -58,6 +60,15 @@ class UserEventProxy final : public EventLoopProxy {
 };
 
 // The phases of a run, in the order they run; each does one thing.
+
+// A start that waits for another's turn says so: before any window it would otherwise sit unseen.
+void tell_waiting_for_turn(std::optional<pid_t> holder) {
+  const std::string who = holder ? fmt::format("process {}", *holder) : std::string("another process");
+  const std::string line = fmt::format("quelto: waiting for the start of {} to show its window (at most {} minutes)",
+                                       who, std::chrono::duration_cast<std::chrono::minutes>(kTurnPatience.ceiling).count());
+  fmt::print(stderr, "{}\n", line);
+  debug_log(line);
+}
 
 // A running instance may take the start instead of this process: true when one did.
 bool hand_off(const RunRequest& request, std::optional<pid_t> passed_over) {
@@ -222,7 +233,7 @@ void run_event_loop(MainEventLoop& loop, EventLoopContext& context) {
 }  // namespace
 
 std::expected<void, std::string> run_app(const RunRequest& request) {
-  StartTurn turn = StartTurn::wait(local_data_dir() / "start.lock");
+  StartTurn turn = StartTurn::wait(local_data_dir() / "start.lock", kTurnPatience, tell_waiting_for_turn);
   if (hand_off(request, turn.passed_over())) return {};
   if (!check_webview2_runtime()) return {};
   const std::optional<ResolvedDocument> document =

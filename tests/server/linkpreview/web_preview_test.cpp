@@ -22,7 +22,6 @@
 namespace quelto {
 namespace {
 
-using nlohmann::json;
 using testing::HttpReply;
 using testing::http_response;
 
@@ -164,16 +163,16 @@ TEST_F(WebPreview, BadAddressesAnswer400) {
   for (const Case& c : cases) {
     const HttpReply reply = server.send(server.authorised("GET", c.target));
     EXPECT_EQ(reply.status, 400u) << c.target;
-    EXPECT_EQ(json::parse(reply.body), json({{"error", c.error}})) << c.target;
+    EXPECT_EQ(nlohmann::json::parse(reply.body), nlohmann::json({{"error", c.error}})) << c.target;
   }
 }
 
 TEST_F(WebPreview, TitleAndDescriptionAreCleaned) {
-  EXPECT_EQ(json::parse(preview(stand_in("/hop1")).body), json({{"title", "A &lt; B"}, {"desc", "First AB &copy;"}}));
-  EXPECT_EQ(json::parse(preview(stand_in("/og")).body), json({{"title", nullptr}, {"desc", "A b"}}));
-  EXPECT_EQ(json::parse(preview(stand_in("/latin")).body)["title"], "café €");
-  EXPECT_EQ(json::parse(preview(stand_in("/upper")).body)["title"], "naïve");
-  EXPECT_EQ(json::parse(preview(stand_in("/long")).body)["title"], std::string(160, 'y') + "\u2026");
+  EXPECT_EQ(nlohmann::json::parse(preview(stand_in("/hop1")).body), nlohmann::json({{"title", "A &lt; B"}, {"desc", "First AB &copy;"}}));
+  EXPECT_EQ(nlohmann::json::parse(preview(stand_in("/og")).body), nlohmann::json({{"title", nullptr}, {"desc", "A b"}}));
+  EXPECT_EQ(nlohmann::json::parse(preview(stand_in("/latin")).body)["title"], "café €");
+  EXPECT_EQ(nlohmann::json::parse(preview(stand_in("/upper")).body)["title"], "naïve");
+  EXPECT_EQ(nlohmann::json::parse(preview(stand_in("/long")).body)["title"], std::string(160, 'y') + "\u2026");
   EXPECT_EQ(preview(stand_in("/plain")).body, R"({"error":"not_html"})");
   EXPECT_EQ(preview(stand_in("/bare")).body, R"({"error":"no_metadata"})");
   EXPECT_EQ(preview(stand_in("/big")).body, R"({"error":"no_metadata"})");
@@ -236,7 +235,7 @@ TEST(WebPreviewWaits, SlowSitesNeverHoldTheBlockingPool) {
   auto probe = std::async(std::launch::async, [&server] { return server.send(server.authorised("GET", "/_editorjs/status")); });
   ASSERT_EQ(probe.wait_for(3s), std::future_status::ready) << "a file route waited for the previews";
   EXPECT_EQ(probe.get().status, 200u);
-  for (auto& preview : previews) EXPECT_EQ(json::parse(preview.get().body), json({{"error", "fetch_failed"}}));
+  for (auto& preview : previews) EXPECT_EQ(nlohmann::json::parse(preview.get().body), nlohmann::json({{"error", "fetch_failed"}}));
 }
 
 }  // namespace
