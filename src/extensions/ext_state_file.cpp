@@ -55,7 +55,9 @@ std::expected<void, std::string> change_locked(const ExtStateChange& change) {
   auto pretty = ext_state_to_json_pretty(state);
   if (!pretty) return std::unexpected(pretty.error());
   if (auto written = write_file_atomic(path, *pretty); !written) return written;
-  if (auto copied = write_file_atomic(last_good_path(), *pretty); !copied)
+  static TempFileCounter last_good_copies;
+  if (auto copied = write_file_atomically(last_good_path(), *pretty, last_good_copies, 0666, TargetLink::replace);
+      !copied)
     std::fputs(fmt::format("[ext] 写 plugins-state.json 的完好副本失败: {}\n", copied.error()).c_str(), stderr);
   return {};
 }

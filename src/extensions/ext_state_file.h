@@ -14,8 +14,9 @@
 namespace quelto {
 
 // The state in plugins-state.json; the default state when the file is missing. A file that exists
-// but cannot be read or parsed reads as its last good copy (plugins-state.json.last-good, written
-// beside it with every change), and without one as every installed extension turned off.
+// but cannot be read or parsed as an object of the state's form reads as its last good copy
+// (plugins-state.json.last-good, written beside it with every change, replacing a link found there
+// rather than writing through it), and without one as every installed extension turned off.
 ExtState load_ext_state();
 
 // A copy of the extension's entry, or the default entry (enabled, nothing else set).

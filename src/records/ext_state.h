@@ -12,6 +12,9 @@
 
 namespace quelto {
 
+// Both records are read from objects only: every key has a default, so an array (even an empty one)
+// would read as a record with everything at its default, and a damaged file would turn extensions the
+// user turned off back on.
 struct ExtEntry {
   bool enabled = true;
   json::Object settings;  // the extension's own settings, by key
@@ -29,7 +32,8 @@ constexpr auto describe(json::Tag<ExtEntry>) {
                          json::defaulted("installed_at", &E::installed_at),
                          json::defaulted("installed_version", &E::installed_version),
                          json::defaulted("installed_sha256", &E::installed_sha256),
-                         json::defaulted("revoked", &E::revoked));
+                         json::defaulted("revoked", &E::revoked))
+      .object_only();
 }
 
 using ExtEntries = std::map<std::string, ExtEntry>;  // by extension id, ascending
@@ -45,7 +49,8 @@ constexpr auto describe(json::Tag<ExtState>) {
   return json::record<ExtState>("ExtState", json::defaulted("version", &ExtState::version),
                                 json::defaulted("plugins", &ExtState::plugins),
                                 json::defaulted("inbound", &ExtState::inbound),
-                                json::defaulted("store_checked_at", &ExtState::store_checked_at));
+                                json::defaulted("store_checked_at", &ExtState::store_checked_at))
+      .object_only();
 }
 
 // Reader of the `plugins` object.

@@ -79,8 +79,8 @@ bool is_read_only_file(const std::filesystem::path& path) {
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view contents, TempFileCounter& counter,
-                                                       unsigned mode) {
-  const std::filesystem::path destination = link_destination(target);
+                                                       unsigned mode, TargetLink link) {
+  const std::filesystem::path destination = link == TargetLink::follow ? link_destination(target) : target;
   if (const auto folder = destination.parent_path(); !folder.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
@@ -88,7 +88,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   std::filesystem::path temporary = destination;
   temporary += fmt::format(".tmp.{}.{}", ::getpid(), counter.take());
 
-  auto result = write_durable_file(temporary, contents, mode, ExistingEntry::truncate);
+  auto result = write_durable_file(temporary, contents, mode, ExistingEntry::replace);
   if (result && ::rename(temporary.c_str(), destination.c_str()) != 0) result = std::unexpected(last_os_error());
   // unlink, not remove: a folder that happens to carry the temporary name is not ours to delete.
   if (!result) ::unlink(temporary.c_str());
@@ -118,7 +118,7 @@ std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& 
   static TempFileCounter corrupt_copies;
   std::filesystem::path aside = state_file;
   aside += fmt::format(".corrupt-{}", now_unix_secs());
-  return write_file_atomically(aside, content, corrupt_copies);
+  return write_file_atomically(aside, content, corrupt_copies, 0666, TargetLink::replace);
 }
 
 }  // namespace quelto

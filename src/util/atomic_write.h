@@ -20,14 +20,21 @@ class TempFileCounter {
   std::atomic<std::uint64_t> next_{0};
 };
 
-// Creates the target's folder (a failure there shows in the write), writes `contents` to
-// target + ".tmp." + pid + "." + counter, fsyncs it and renames it over the target. A target that is a
-// symbolic link is followed: the file it names is replaced the same way and the link is kept. On
-// failure the temporary file is deleted, the target is left as it was, and the operating system's
+// What a write does with a target that is a symbolic link.
+enum class TargetLink {
+  follow,   // the file it names is replaced and the link kept: a state file the user keeps elsewhere
+  replace,  // the link itself is replaced and what it names is never touched: the program's own copies
+};
+
+// Creates the target's folder (a failure there shows in the write), writes `contents` to a new file
+// target + ".tmp." + pid + "." + counter (whatever was planted under that name is taken away, never
+// written through), fsyncs it and renames it over the target, or over the file a linked target names.
+// On failure the temporary file is deleted, the target is left as it was, and the operating system's
 // message is returned. `mode` is the permission of a newly created file, before the umask.
 [[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                                      std::string_view contents,
-                                                                     TempFileCounter& counter, unsigned mode = 0666);
+                                                                     TempFileCounter& counter, unsigned mode = 0666,
+                                                                     TargetLink link = TargetLink::follow);
 
 // The error of a replacement refused because the user may not write the document.
 inline constexpr std::string_view kReadOnlyDocument = "文件只读";
@@ -46,7 +53,7 @@ inline constexpr std::string_view kReadOnlyDocument = "文件只读";
 void remove_stale_temp_files(const std::filesystem::path& folder);
 
 // A state file that exists but does not parse is kept before it is first replaced: its content goes
-// to NAME.corrupt-<unix time> beside it. The operating system's message on failure, in which case the
+// to NAME.corrupt-<unix time> beside it (a link found under that name is replaced, not followed). The operating system's message on failure, in which case the
 // caller must not replace the file.
 [[nodiscard]] std::expected<void, std::string> keep_corrupt_copy(const std::filesystem::path& state_file,
                                                                  std::string_view content);

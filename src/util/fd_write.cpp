@@ -32,8 +32,12 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
 
 std::expected<void, std::string> write_durable_file(const std::filesystem::path& path, std::string_view bytes,
                                                     unsigned mode, ExistingEntry existing) {
-  const int create = existing == ExistingEntry::refuse ? O_EXCL : O_TRUNC;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | create, mode);
+  const auto create = [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); };
+  int fd = create();
+  if (fd < 0 && errno == EEXIST && existing == ExistingEntry::replace) {
+    if (::unlink(path.c_str()) != 0) return std::unexpected(last_os_error());
+    fd = create();
+  }
   if (fd < 0) return std::unexpected(last_os_error());
   auto written = write_all(fd, bytes);
   if (written && ::fsync(fd) != 0) written = std::unexpected(last_os_error());

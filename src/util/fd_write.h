@@ -15,11 +15,13 @@ namespace quelto {
 [[nodiscard]] std::expected<void, std::string> write_file_replacing(const std::filesystem::path& target,
                                                                     std::string_view bytes);
 
-// What write_durable_file does with an entry already at its path.
-enum class ExistingEntry { truncate, refuse };
+// What write_durable_file does with an entry already at its path: takes it away (a link goes itself,
+// what it names is never touched) or fails the call.
+enum class ExistingEntry { replace, refuse };
 
-// Creates the file at `path` (`mode` before the umask; an existing one is emptied or, with `refuse`,
-// fails the call), writes every byte and flushes them to disk. On a failure after the file was opened
+// Creates a new file at `path` (`mode` before the umask; the file is always made afresh, so a link or
+// FIFO planted at the path is never written through or waited on), writes every byte and flushes
+// them to disk. On a failure after the file was opened
 // it is unlinked, so no half-written file stays behind; the operating system's message is returned.
 [[nodiscard]] std::expected<void, std::string> write_durable_file(const std::filesystem::path& path, std::string_view bytes,
                                                     unsigned mode, ExistingEntry existing);

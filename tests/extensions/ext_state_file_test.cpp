@@ -169,6 +169,9 @@ TEST_F(ExtStateFile, ADamagedFileReadsAsItsLastGoodCopyElseWithEveryExtensionOff
       {"", "kept", {"on"}, "1.0"},
       {R"({"plugins":{"off":{"enabled":tr)", nullptr, {}, ""},
       {"\x01", R"({"plugins":)", {}, ""},  // a damaged copy helps no more than none
+      // JSON of another shape is as damaged as no JSON: its defaults would turn "off" back on.
+      {"[]", "kept", {"on"}, "1.0"},
+      {R"({"plugins":{"off":[]}})", "kept", {"on"}, "1.0"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.damage);
@@ -185,6 +188,19 @@ TEST_F(ExtStateFile, ADamagedFileReadsAsItsLastGoodCopyElseWithEveryExtensionOff
   // Installed after the damage was repaired: on, as every new extension.
   write_file(plugins_dir() / "new" / "plugin.json", R"({"id":"new"})");
   EXPECT_EQ(running_ids(), (std::vector<std::string>{"new", "on"}));
+}
+
+TEST_F(ExtStateFile, TheLastGoodCopyReplacesALinkInItsPlaceAndLeavesWhatItNames) {
+  const fs::path users_file = folders.profile() / "notes.md";
+  write_file(users_file, "the user's own words");
+  fs::path last_good = file;
+  last_good += ".last-good";
+  fs::create_directories(file.parent_path());
+  fs::create_symlink(users_file, last_good);
+  ASSERT_TRUE(update_ext_state([](ExtState& state) { ext_entry_for_change(state, "a").enabled = false; }));
+  EXPECT_EQ(read_file(users_file), "the user's own words");
+  EXPECT_FALSE(fs::is_symlink(last_good));
+  EXPECT_EQ(read_file(last_good), read_file(file));
 }
 
 TEST_F(ExtStateFile, AStateFileThatCannotBeReadIsLeftAloneAndTheChangeFails) {

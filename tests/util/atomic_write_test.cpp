@@ -1,9 +1,11 @@
 #include "util/atomic_write.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -97,6 +99,26 @@ TEST(AtomicWrite, ALinkedTargetIsReplacedWhereItPointsAndStaysALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "app" / "hop.json"));
   EXPECT_EQ(read_file(kept), "new");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "dotfiles"), {}), 1);
+}
+
+// The temporary names are easy to guess; whatever was planted under one is taken away, never written
+// through or waited on.
+TEST(AtomicWrite, APlantedTemporaryNameIsNeitherFollowedNorWaitedOn) {
+  TempDir dir;
+  const auto users_file = dir.path() / "notes.md";
+  write_file(users_file, "the user's own words");
+  const auto plant_link = [&](const std::filesystem::path& at) { std::filesystem::create_symlink(users_file, at); };
+  const auto plant_fifo = [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+  const std::function<void(const std::filesystem::path&)> plants[] = {plant_link, plant_fifo};
+  for (const auto& plant : plants) {
+    TempFileCounter counter;
+    const auto target = dir.path() / "state.json";
+    plant(temporary_name(target, 0));
+    ASSERT_TRUE(write_file_atomically(target, "new", counter));
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(read_file(users_file), "the user's own words");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary_name(target, 0))));
+  }
 }
 
 TEST(AtomicWrite, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
