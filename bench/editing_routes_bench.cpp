@@ -1,6 +1,7 @@
 // The editing routes' answer times over one keep-alive loopback connection to the real server: GET
 // /_edit/content when the page already holds the disk version, a /_live/push of unchanged text, and a
-// save of a 1 MiB document (guard copy and write; the version record runs after the answer).
+// save of a 1 MiB document (guard copy and write; the version record runs after the answer), and a
+// save of a small document in a folder of 100,000 files.
 //
 //   build/bench/editing_routes_bench
 #include <benchmark/benchmark.h>
@@ -63,14 +64,15 @@ class Connection {
 };
 
 struct Setup {
-  fs::path document = bench::temporary_user_folders() / fmt::format("doc{}.md", next_document++);
+  fs::path document;
   std::shared_ptr<AppState> app = std::make_shared<AppState>(make_access_token(), WindowFlags{});
   std::shared_ptr<TabState> tab;
   Runtime runtime;
   std::unique_ptr<HttpServer> server;
 
-  Setup() {
-    std::ofstream(document) << document_text(kSavedBytes, 0);
+  explicit Setup(const fs::path& folder = bench::temporary_user_folders(), std::size_t bytes = kSavedBytes)
+      : document(folder / fmt::format("doc{}.md", next_document++)) {
+    std::ofstream(document) << document_text(bytes, 0);
     tab = std::make_shared<TabState>(app->take_tab_id(), TabSeed{.md_file = document});
     app->tabs.write([&](TabList& tabs) { tabs.push_back(tab); });
     auto started = HttpServer::start(runtime, ServerSetup{build_router(app, runtime), app->token, app}, 0);
@@ -110,20 +112,38 @@ void BM_LivePushUnchanged(benchmark::State& state) {
   for (auto _ : state) expect(state, connection.exchange(request), R"("unchanged":true)");
 }
 
-void BM_SaveOneMiB(benchmark::State& state) {
-  Setup setup;
+// Saves of the document, two texts of `bytes` in turn: every save changes the file, so every save
+// takes a guard copy.
+void time_saves(benchmark::State& state, const Setup& setup, std::size_t bytes) {
   Connection connection(setup.server->port());
-  // Two texts in turn: every save changes the file, so every save takes a guard copy.
   const std::string requests[2] = {
-      setup.request("POST", "/_edit/save", nlohmann::json({{"content", document_text(kSavedBytes, 1)}}).dump()),
-      setup.request("POST", "/_edit/save", nlohmann::json({{"content", document_text(kSavedBytes, 2)}}).dump())};
+      setup.request("POST", "/_edit/save", nlohmann::json({{"content", document_text(bytes, 1)}}).dump()),
+      setup.request("POST", "/_edit/save", nlohmann::json({{"content", document_text(bytes, 2)}}).dump())};
   std::size_t turn = 0;
   for (auto _ : state) expect(state, connection.exchange(requests[turn++ % 2]), R"("ok":true)");
+}
+
+void BM_SaveOneMiB(benchmark::State& state) {
+  const Setup setup;
+  time_saves(state, setup, kSavedBytes);
+}
+
+// A document among 100,000 other files, as in a folder of exported notes or a mail store: the save
+// must not cost a look at every file in the folder.
+void BM_SaveInCrowdedFolder(benchmark::State& state) {
+  constexpr std::size_t kBytes = 16 * 1024;
+  const fs::path folder = bench::temporary_user_folders() / "crowded";
+  if (fs::create_directories(folder)) {
+    for (int i = 0; i < 100'000; ++i) std::ofstream(folder / fmt::format("note{}.md", i));
+  }
+  const Setup setup(folder, kBytes);
+  time_saves(state, setup, kBytes);
 }
 
 BENCHMARK(BM_EditContentUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LivePushUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SaveOneMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveInCrowdedFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

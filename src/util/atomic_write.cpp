@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <mutex>
 #include <optional>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -52,6 +54,14 @@ std::optional<TempName> read_temp_name(std::string_view name) {
 }
 
 bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// True once per document and run: the documents this process has saved so far.
+bool first_save_in_run(const std::filesystem::path& document) {
+  static std::mutex mutex;
+  static auto* saved = new std::unordered_set<std::string>;  // never destroyed: saves may run at exit
+  const std::lock_guard lock(mutex);
+  return saved->insert(document.native()).second;
+}
 
 // Deletes the temporary files in `folder` whose writer is gone and whose target `wanted` accepts.
 template <class Wanted>
@@ -99,12 +109,16 @@ std::expected<void, std::string> replace_document(const std::filesystem::path& t
                                                   TempFileCounter& counter) {
   if (is_read_only_file(target)) return std::unexpected(std::string(kReadOnlyDocument));
   // A save killed before its rename left its temporary copy of the whole document beside it; the
-  // next save of the document takes those away.
+  // document's first save in this run takes those away. Only the first: finding them lists the whole
+  // folder, which takes a tenth of a second in a folder of 100,000 files, and after it only a killed
+  // run leaves new ones.
   const std::filesystem::path destination = link_destination(target);
-  remove_stale_temp_files_where(destination.parent_path().empty() ? "." : destination.parent_path(),
-                                [name = destination.filename().native()](std::string_view temp_target) {
-                                  return temp_target == name;
-                                });
+  if (first_save_in_run(destination)) {
+    remove_stale_temp_files_where(destination.parent_path().empty() ? "." : destination.parent_path(),
+                                  [name = destination.filename().native()](std::string_view temp_target) {
+                                    return temp_target == name;
+                                  });
+  }
   struct stat existing{};
   const unsigned mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0666;
   return write_file_atomically(target, contents, counter, mode);

@@ -43,8 +43,9 @@ inline constexpr std::string_view kReadOnlyDocument = "文件只读";
 // it replaces (a new file gets 0666 before the umask), so saving never changes who may read it. A
 // document the user may not write (its mode grants writing to no one, or the access check refuses
 // this process: the bits that apply to it, a read-only file system, an immutable file) is refused
-// with kReadOnlyDocument, as the rename alone would need only the folder's permission. The temporary files of the document that earlier writers killed before their rename
-// left behind are deleted first.
+// with kReadOnlyDocument, as the rename alone would need only the folder's permission. The
+// document's first save in the run first deletes the temporary files of the document that earlier
+// writers killed before their rename left behind.
 [[nodiscard]] std::expected<void, std::string> replace_document(const std::filesystem::path& target,
                                                                 std::string_view contents, TempFileCounter& counter);
 
