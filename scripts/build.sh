@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Configures (once) and builds quelto into build/. Extra arguments go to the configure step.
+# Configures (once) and builds into build/ the targets named as arguments, every target when none is
+# named (the tests and the benchmarks too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths relative to the checkout, so another checkout of the same sources hits the same cache entries.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build build "${targets[@]}"

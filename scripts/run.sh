@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# The build's progress goes to standard error: standard output is the program's own.
-bash scripts/build.sh >&2
+# Only the program: it carries its page assets in itself and starts no other built program. The
+# build's progress goes to standard error: standard output is the program's own.
+bash scripts/build.sh quelto >&2
 exec build/src/quelto "$@"
