@@ -11,14 +11,13 @@
 // Where the menu's items, the paragraph and the toasts lie comes from a calibration start with a
 // debugging port. Prints medians and p95 with the machine's load.
 //   QUELTO_BINARY=build/src/quelto node bench/save_and_export.mjs [exports=5] [saves=20]
-import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { calibrate, longDocument, loadAverage, onPrivateScreen, onScreen, rectText, sleep, summary, writeDocument,
   xdotool } from './desktop_bench.mjs';
 import { splitLineLayout, toastPlace } from './split_layout.mjs';
+import { listWindows } from '../tests/e2e/x_screen.mjs';
 
 const exports = Number(process.argv[2] || 5);
 const saves = Number(process.argv[3] || 20);
@@ -57,7 +56,6 @@ async function wholeTime(target, timeout = 60000) {
   return since;
 }
 
-const run = promisify(execFile);
 
 await onPrivateScreen('quelto-save-bench-', async ({ work, display, eye, start }) => {
   fs.mkdirSync(path.join(work, 'img'));
@@ -69,9 +67,7 @@ await onPrivateScreen('quelto-save-bench-', async ({ work, display, eye, start }
   const text = lines.join('\n');
   const file = writeDocument(work, 'doc.md', text);
   const paragraphLines = lines.map((line, i) => (line.startsWith('Paragraph') ? i + 1 : 0)).filter(Boolean);
-  const xenv = { ...process.env, DISPLAY: display };
-  const dialogShown = async () => (await run('xdotool', ['search', '--onlyvisible', '--class', 'zenity'], { env: xenv })
-    .catch(() => ({ stdout: '' }))).stdout.trim();
+  const dialogShown = () => listWindows(display, 'xdotool', ['search', '--onlyvisible', '--class', 'zenity'], { nothingFound: 1 }).trim();
 
   const layout = await calibrate(display, [file], async (page, window) => {
     const toast = await toastPlace(page, window);

@@ -6,11 +6,11 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { artifactsDir, tempDir } from './harness.mjs';
+import { artifactsDir, scrollAtRest, tempDir } from './harness.mjs';
 import {
   instanceToken, pageTargets, postPath, runAttached, startApp, userFolders, waitFor, zenityStandIn
 } from './app_harness.mjs';
-import { focusShownWindow, shownWindow, withXScreen, xprop } from './x_screen.mjs';
+import { askWindow, focusShownWindow, programWindows, shownWindow, windowLines, withXScreen, xprop } from './x_screen.mjs';
 import { captureScreen } from './xwd_png.mjs';
 import { EXPORT_DOCUMENT, writeExportImages } from './export_document.mjs';
 
@@ -124,8 +124,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         const chrome = await run.page.evaluate(() => window.outerHeight - window.innerHeight);
         assert.ok(chrome < 8, `browser chrome of ${chrome} px above the page`);
         // Hidden views are parked off screen; what the user sees is one browser window.
-        const shown = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter(shownWindow);
+        const shown = windowLines(screen.display, { tree: true }).filter(shownWindow);
         // The user's changes of the window, into full screen and back, reach the program, which tells the
         // page's title bar (once its script has run: the heading shows before the page's scripts do).
         await run.page.waitForFunction(() => typeof window.__mdTitlebarSetFullscreen === 'function', null,
@@ -157,7 +156,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.equal(shown.length, 1, shown.join('\n'));
         // The window is named after the document from the start, as the desktop lists it.
         assert.ok(shown[0].includes(`"${run.file} - quelto"`), shown[0]);
-        const classes = execFileSync('xwininfo', ['-root', '-children', '-display', screen.display], { encoding: 'utf8' });
+        const classes = windowLines(screen.display).join('\n');
         assert.ok(!/"Chromium(-browser)?"\)/.test(classes), classes);
       });
     });
@@ -184,8 +183,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         await new Promise((resolve) => setTimeout(resolve, 1500));
         await waitFor(async () => JSON.stringify(await pageTargets(run.browser)) === JSON.stringify(before),
           { what: 'only the program\'s own pages', timeout: START_DEADLINE });
-        const windowsNow = execFileSync('xwininfo', ['-root', '-tree', '-display', screen.display], { encoding: 'utf8' })
-          .split('\n').filter(shownWindow);
+        const windowsNow = windowLines(screen.display, { tree: true }).filter(shownWindow);
         assert.equal(windowsNow.length, 1, windowsNow.join('\n'));
 
         // The outline key opens the sidebar with the document's headings.
@@ -196,7 +194,7 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         await run.page.click('#__md_sidebar .__md_toc_item[href="#section-6"]');
         await run.page.waitForFunction(() => document.querySelector('.__md_toc_current')?.textContent === 'Section 6',
           null, { timeout: START_DEADLINE });
-        await new Promise((resolve) => setTimeout(resolve, 700));  // the scroll has come to rest
+        await scrollAtRest(run.page);
         fs.mkdirSync(artifactsDir, { recursive: true });
         const shot = captureScreen(screen.display, path.join(artifactsDir, 'sidebar-outline.png'));
         assert.ok(shot.distinctColours > 4, 'the screen shows the page');
@@ -338,13 +336,11 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
           for (const each of switches) assert.ok(each.result === 'painted' && each.ms < 15000, JSON.stringify(switches));
           // The page a switch brings out from under the outgoing one was painted while covered: the X
           // server keeps what each window of the browser drew (a blank frame otherwise, until redrawn).
-          const env = { ...process.env, DISPLAY: screen.display };
-          const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'quelto'], { env, encoding: 'utf8' })
-            .split('\n').filter(Boolean);
+          const windows = programWindows(screen.display, { viewable: true });
           assert.ok(windows.length > 0);
           for (const id of windows) {
-            const info = execFileSync('xwininfo', ['-display', screen.display, '-all', '-id', id], { encoding: 'utf8' });
-            assert.match(info, /Backing Store State: WhenMapped/, id);
+            const info = askWindow(screen.display, 'xwininfo', ['-all', '-id', id]);
+            if (info !== null) assert.match(info, /Backing Store State: WhenMapped/, id);
           }
         }, { openbox: manager === 'openbox' });
       });
@@ -434,8 +430,7 @@ function darkestGrey(pgm) {
 
 // The top-level windows of the browser on the X screen, by their class: quelto's own.
 function browserWindows(display) {
-  return execFileSync('xwininfo', ['-root', '-children', '-display', display], { encoding: 'utf8' })
-    .split('\n').filter((line) => /"quelto"\)/.test(line)).map((line) => line.trim().split(' ')[0]);
+  return windowLines(display).filter((line) => /"quelto"\)/.test(line)).map((line) => line.trim().split(' ')[0]);
 }
 
 

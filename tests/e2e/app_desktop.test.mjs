@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { tempDir } from './harness.mjs';
 import { instanceToken, postPath, programEnv, runAttached, runToExit, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
-import { managedClients, placeOf, shownPlaces, watchShownWindows, withXScreen, xprop } from './x_screen.mjs';
+import { askWindow, listWindows, managedClients, placeOf, shownPlaces, watchShownWindows, withXScreen, xprop } from './x_screen.mjs';
 
 // A browser start on a busy two-core machine can take many seconds; only a hang should fail.
 const START_DEADLINE = 90000;
@@ -93,12 +93,12 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         await logged(run.app, '交接完成（painted）→ tab 2');
         // What the task bar, the pager and Alt-Tab list: the window manager's clients without the skip hints.
         const listed = () => managedClients(screen.display).filter((id) => !/SKIP_TASKBAR/.test(xprop(screen.display, id, '_NET_WM_STATE')));
-        const named = (id) => execFileSync('xprop', ['-display', screen.display, '-id', id, '_NET_WM_NAME'], { encoding: 'utf8' });
+        const named = (id) => askWindow(screen.display, 'xprop', ['-id', id, '_NET_WM_NAME']) ?? '';
         // A window per tab and none of the browser's helpers (the window that opens the others): the
         // window manager's list (wmctrl -l) names the two documents alone.
         await waitFor(() => managedClients(screen.display).length === 2 && listed().length === 1,
           { what: 'one listed window of two', timeout: START_DEADLINE });
-        const windowList = execFileSync('wmctrl', ['-l'], { env: { ...process.env, DISPLAY: screen.display }, encoding: 'utf8' });
+        const windowList = listWindows(screen.display, 'wmctrl', ['-l']);
         assert.deepEqual(windowList.trim().split('\n').map((line) => line.split(/\s+/).slice(3).join(' ')).sort(),
           [`${run.file} - quelto`, `${second} - quelto`].sort(), windowList);
         const [shown] = listed();

@@ -5,7 +5,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { documentFixture, openTabPage, refreshedBy } from './harness.mjs';
+import { documentFixture, openTabPage, refreshedBy, scrollAtRest } from './harness.mjs';
 
 // Each heading and the anchor it is reached by.
 const SLUGS = [
@@ -33,19 +33,6 @@ async function openPage() {
   await page.waitForFunction(() => window.__ipcMessages.includes('tab-ready'));
   return { page, errors };
 }
-
-// Resolves once the page has not scrolled for three frames.
-const scrollAtRest = (page) => page.evaluate(() => new Promise((resolve) => {
-  let last = window.scrollY;
-  let still = 0;
-  const look = () => {
-    still = window.scrollY === last ? still + 1 : 0;
-    last = window.scrollY;
-    if (still >= 3) resolve();
-    else requestAnimationFrame(look);
-  };
-  requestAnimationFrame(look);
-}));
 
 const headingIds = (page) => page.$$eval('h2, h3', (nodes) => nodes.filter((node) => !node.closest('[role="dialog"]')).map((node) => node.id));
 
@@ -92,7 +79,7 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
       const current = document.querySelector('.__md_toc_current');
       return current && current.textContent === 'Setup 1';
     });
-    await page.waitForTimeout(800);  // the scroll has come to rest
+    await scrollAtRest(page);
     assert.equal(await headingAtTop(page), 'setup-1-1');
     assert.equal(await page.evaluate(() => localStorage.getItem('quelto-toc-visible')), '1');
 
@@ -118,7 +105,7 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
       Array.from(document.querySelectorAll('#__md_sidebar .__md_toc_item')).findIndex((item) => item.classList.contains('__md_toc_current')));
     for (const index of [count - 2, count - 1, count - 3, 2]) {
       await items.nth(index).click();
-      await page.waitForTimeout(800);  // the scroll has come to rest
+      await scrollAtRest(page);
       assert.equal(await marked(), index, `after a click on entry ${index}`);
     }
     // The reader's own scrolling marks by the page again: at its end, the last heading in view.

@@ -4,7 +4,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { artifactsDir, documentFixture, openTabPage, refreshedBy, startRecorder } from './harness.mjs';
+import { artifactsDir, documentFixture, openTabPage, refreshedBy, scrollAtRest, startRecorder } from './harness.mjs';
 
 const DOCUMENT = `# Field notes
 
@@ -309,7 +309,7 @@ describe('document page', { concurrency: 1 }, () => {
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.evaluate((line) => window.__mdLocateLine(line + 1), tableLine);  // a line inside the table
     await inView('table');
-    await page.waitForTimeout(700);  // the scroll animation has ended
+    await scrollAtRest(page);
     await page.evaluate(() => window.scrollTo(0, 0));
     assert.equal(await page.evaluate(() => document.querySelector('table').getBoundingClientRect().top > window.innerHeight), true);
     await server.sendEvent(`live-cursor:${tableLine}`);

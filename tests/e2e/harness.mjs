@@ -147,6 +147,23 @@ export async function refreshedBy(page, action) {
   return page.evaluate(() => window.__refreshed);
 }
 
+// Waits until the page's scroll has come to rest: the same offset over a quarter of a second, looked
+// at every 50 ms (a smooth scroll moves it every frame), however long the animation takes on a
+// loaded machine. Timers, not frames: a window the screen does not show draws no frames.
+export function scrollAtRest(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    let last = window.scrollY;
+    let still = 0;
+    const look = setInterval(() => {
+      if (window.scrollY !== last) [last, still] = [window.scrollY, 0];
+      else if (++still >= 5) {
+        clearInterval(look);
+        resolve();
+      }
+    }, 50);
+  }));
+}
+
 // A loopback server of another origin that records the headers of every request it gets.
 export async function startRecorder() {
   const requests = [];

@@ -1,38 +1,81 @@
 // A private X screen for the program's desktop tests: Xvfb, optionally openbox, and what X tells of
 // the windows on it.
-import { execFile, execFileSync, spawn } from 'node:child_process';
-import { promisify } from 'node:util';
+import { execFileSync, spawn } from 'node:child_process';
 import { waitFor } from './app_harness.mjs';
+
+// An X client that walks or queries windows fails with an X error when a window goes while it runs,
+// and the browser makes and drops windows whenever it starts, switches tabs or ends. Every look at
+// the screen's windows goes through the two helpers below, which tolerate that.
+const WINDOW_GONE = /X Error|BadWindow|BadDrawable|BadMatch|No such window/;
+
+function xClient(display, tool, args) {
+  return execFileSync(tool, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+const windowWent = (error) => WINDOW_GONE.test(String(error.stderr ?? ''));
+
+// The output of a client that lists windows (a walk of the tree, a search): a window that went during
+// the walk fails it, and the walk is made again, without it. `nothingFound` is the exit status with
+// which the client says it found nothing (xdotool search); it then answers the empty text.
+export function listWindows(display, tool, args, { nothingFound } = {}) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return xClient(display, tool, args);
+    } catch (error) {
+      if (windowWent(error) && attempt < 20) continue;
+      if (nothingFound !== undefined && error.status === nothingFound && !windowWent(error)) return '';
+      throw error;
+    }
+  }
+}
+
+// The output of a client asked about (or told to act on) one window; null when the window has gone.
+export function askWindow(display, tool, args) {
+  try {
+    return xClient(display, tool, args);
+  } catch (error) {
+    if (windowWent(error)) return null;
+    throw error;
+  }
+}
 
 // A window property as xprop shows it (an icon as its first picture's size); empty for a window gone
 // meanwhile.
 export function xprop(display, id, name) {
-  try {
-    return execFileSync('xprop', ['-display', display, '-id', id, '-notype', '-len', '16',
-      '-f', '_NET_WM_ICON', '32c', ' = $0x$1\n', name], { encoding: 'utf8' });
-  } catch {
-    return '';
-  }
+  return askWindow(display, 'xprop', ['-id', id, '-notype', '-len', '16', '-f', '_NET_WM_ICON', '32c', ' = $0x$1\n', name]) ?? '';
 }
 
 // The client windows the window manager manages (its _NET_CLIENT_LIST).
 export function managedClients(display) {
-  const list = execFileSync('xprop', ['-display', display, '-root', '_NET_CLIENT_LIST'], { encoding: 'utf8' });
+  const list = listWindows(display, 'xprop', ['-root', '_NET_CLIENT_LIST']);
   return list.includes('#') ? list.split('#')[1].split(',').map((id) => id.trim()).filter(Boolean) : [];
 }
 
-// A window's place and size on the screen, as X has it.
+// The lines xwininfo lists for the root window's children, or with `tree` for every window below it.
+export function windowLines(display, { tree = false } = {}) {
+  return listWindows(display, 'xwininfo', ['-root', tree ? '-tree' : '-children']).split('\n');
+}
+
+// The ids of the program's windows (by their class), the viewable ones alone when asked.
+export function programWindows(display, { viewable = false } = {}) {
+  const args = ['search', ...(viewable ? ['--onlyvisible'] : []), '--class', 'quelto'];
+  return listWindows(display, 'xdotool', args, { nothingFound: 1 }).split('\n').filter(Boolean);
+}
+
+// A window's place and size on the screen and whether it is viewable, as X has it; null for a window
+// gone meanwhile.
 export function placeOf(display, id) {
-  const info = execFileSync('xwininfo', ['-display', display, '-id', id], { encoding: 'utf8' });
+  const info = askWindow(display, 'xwininfo', ['-id', id]);
+  if (info === null) return null;
   const figure = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  return { x: figure('Absolute upper-left X'), y: figure('Absolute upper-left Y'), width: figure('Width'), height: figure('Height') };
+  return { x: figure('Absolute upper-left X'), y: figure('Absolute upper-left Y'), width: figure('Width'), height: figure('Height'),
+    viewable: /IsViewable/.test(info) };
 }
 
 // Openbox on the screen, once it has taken the screen over (it names itself on the root window).
 export async function startOpenbox(display) {
   const manager = spawn('/usr/bin/openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  await waitFor(() => /window id/.test(execFileSync('xprop', ['-display', display, '-root', '_NET_SUPPORTING_WM_CHECK'],
-    { encoding: 'utf8' })), { what: 'openbox' });
+  await waitFor(() => /window id/.test(xClient(display, 'xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])), { what: 'openbox' });
   return manager;
 }
 
@@ -87,51 +130,26 @@ export async function withXScreen(body, { openbox = false } = {}) {
   }
 }
 
-// The ids of the program's viewable windows, a line each. The search ends with nothing found, or
-// with an X error when a window it walks goes meanwhile (a browser starting makes and drops
-// windows): it is then made again.
-function searchShownWindows(env) {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'quelto'],
-        { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-    } catch (error) {
-      if (!String(error.stderr).includes('X Error') || attempt === 5) return '';
-    }
-  }
-}
+const placeText = ({ x, y, width, height }) => `${width}x${height}+${x}+${y}`;
 
 // The places of the program's viewable windows on the screen now, as "WxH+X+Y", off-screen ones
 // left out.
 export function shownPlaces(display) {
-  const env = { ...process.env, DISPLAY: display };
-  const ids = searchShownWindows(env);
-  const placeOrGone = (id) => {
-    try {
-      return placeOf(display, id);
-    } catch {
-      return null;  // gone since the search
-    }
-  };
-  return ids.split('\n').filter(Boolean).map(placeOrGone).filter(Boolean)
+  return programWindows(display, { viewable: true }).map((id) => placeOf(display, id)).filter(Boolean)
     .filter(({ x, y, width, height }) => x + width > 0 && y + height > 0 && x < 1280 && y < 800)
-    .map(({ x, y, width, height }) => `${width}x${height}+${x}+${y}`);
+    .map(placeText);
 }
 
 // Every place at which a window of the program is seen viewable while the watch runs, looked at
 // every few frames; `stop()` ends the watch and answers the places seen, as "WxH+X+Y".
 export function watchShownWindows(display) {
-  const run = promisify(execFile);
-  const env = { ...process.env, DISPLAY: display };
   const seen = new Set();
   let watching = true;
   const look = async () => {
     while (watching) {
-      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--class', 'quelto'], { env }).catch(() => ({ stdout: '' }));
-      for (const id of stdout.split('\n').filter(Boolean)) {
-        const info = await run('xwininfo', ['-id', id], { env }).then((r) => r.stdout, () => '');
-        const figure = (label) => new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1];
-        if (/IsViewable/.test(info)) seen.add(`${figure('Width')}x${figure('Height')}+${figure('Absolute upper-left X')}+${figure('Absolute upper-left Y')}`);
+      for (const id of programWindows(display, { viewable: true })) {
+        const place = placeOf(display, id);
+        if (place?.viewable) seen.add(placeText(place));
       }
       await new Promise((resolve) => setTimeout(resolve, 30));
     }
@@ -148,9 +166,8 @@ export function shownWindow(line) {
 
 // Focuses the program's shown window on the screen; answers xdotool for that screen.
 export function focusShownWindow(display) {
-  const [shown] = execFileSync('xwininfo', ['-root', '-tree', '-display', display], { encoding: 'utf8' })
-    .split('\n').filter(shownWindow);
-  const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+  const [shown] = windowLines(display, { tree: true }).filter(shownWindow);
+  const xdo = (...args) => xClient(display, 'xdotool', args);
   xdo('windowfocus', '--sync', shown.trim().split(' ')[0]);
   return xdo;
 }
