@@ -40,7 +40,8 @@ TEST(PdfExport, ThePageHookGetsTheOutcomeAsAScriptSafeLiteral) {
   EXPECT_EQ(pdf_done_script(std::unexpected("\xff")), "window.__mdExportPdfDone&&window.__mdExportPdfDone(false,'','')");
 }
 
-// A view whose DevTools print fails and that cannot print to a file: the export's last way out.
+// A view whose DevTools print answers `devtools_answer` (by default a failure) and that cannot print to
+// a file: after a failed DevTools print, the export's last way out is the page's own print.
 class UnprintableView final : public platform::WebView {
  public:
   std::uint64_t id() const override { return 1; }
@@ -57,9 +58,10 @@ class UnprintableView final : public platform::WebView {
     return std::unexpected(std::string("cannot print to a file"));
   }
   void call_devtools(const std::string&, const std::string&, platform::JsonCallback on_result) override {
-    on_result(std::unexpected(std::string("Page.printToPDF is not available")));
+    on_result(devtools_answer);
   }
 
+  platform::JsonResult devtools_answer = std::unexpected(std::string("Page.printToPDF is not available"));
   platform::Rgba background{10, 20, 30, 0};
   std::vector<std::string> scripts;
 };
@@ -78,6 +80,22 @@ TEST(PdfExport, ABlankTabProposesExportPdfAndAViewThatCannotPrintFallsBackToTheP
   EXPECT_EQ(dialog["file_name"], "export.pdf");
   EXPECT_EQ(dialog["folder"], "");
   EXPECT_EQ(view.scripts, std::vector<std::string>{"window.print()"});  // no report: the page undoes its print set-up
+  EXPECT_EQ(view.background, (platform::Rgba{10, 20, 30, 0}));
+}
+
+TEST(PdfExport, APdfThatCannotBeWrittenIsReportedWithItsPath) {
+  testing::TempDir dir;
+  const fs::path target = dir.path() / "gone" / "out.pdf";
+  testing::ScopedEnv env{{"QUELTO_PLATFORM_JOURNAL", (dir.path() / "journal.jsonl").string()},
+                         {"QUELTO_FAKE_DIALOG_SAVE_FILE", target.string()}};
+  auto state = std::make_shared<AppState>("token", WindowFlags{});
+  testing::add_tab(*state);
+  UnprintableView view;
+  view.devtools_answer = std::string(R"({"data":"JVBERi0="})");
+  IpcContext context{.state = state, .active_webview = std::make_shared<ActiveWebView>(ActiveWebView{.view = &view})};
+  export_pdf(context);
+  const std::string failure = "写入文件失败: " + target.string() + ": No such file or directory";
+  EXPECT_EQ(view.scripts, std::vector<std::string>{pdf_done_script(std::unexpected(failure))});
   EXPECT_EQ(view.background, (platform::Rgba{10, 20, 30, 0}));
 }
 

@@ -19,8 +19,11 @@ using ExportOutcome = std::expected<std::optional<std::filesystem::path>, std::s
 using SaveDialog = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& document,
                                                                       const ExportFileType& type)>;
 
-// Asks for the target file, then writes the bytes to it, replacing any file there. A failed write is
+// Writes an export's bytes to the chosen file, replacing any file there. A failed write is
 // "写入文件失败: " + the path + ": " + the system's error text.
+std::expected<void, std::string> write_export(const std::filesystem::path& target, std::string_view bytes);
+
+// Asks for the target file, then writes the bytes to it (write_export).
 ExportOutcome save_export(const SaveDialog& dialog, const std::filesystem::path& document, const ExportFileType& type,
                           std::string_view bytes);
 

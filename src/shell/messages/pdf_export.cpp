@@ -9,9 +9,9 @@
 #include "app_state/tab_queries.h"
 #include "i18n/i18n.h"
 #include "pages/script_text.h"
+#include "server/exports/export_file.h"
 #include "server/exports/save_dialog.h"
 #include "util/base64.h"
-#include "util/fd_write.h"
 
 namespace quelto {
 
@@ -68,7 +68,7 @@ void on_print_to_pdf_done(const ExportState& state, const std::expected<std::str
     fmt::print(stderr, "[export-pdf] CDP printToPDF 失败（{}），降级 PrintToPdf\n", bytes.error());
     return print_with_web_view(state);
   }
-  if (auto written = write_file_replacing(state.target, *bytes); !written) return report(state, std::unexpected(written.error()));
+  if (auto written = write_export(state.target, *bytes); !written) return report(state, std::unexpected(written.error()));
   report(state, state.target);
 }
 
