@@ -188,6 +188,14 @@ describe('the diagram viewer', () => {
         await dialog.waitFor();
         const [width, height] = [dialog.locator('input[type="number"]').nth(0), dialog.locator('input[type="number"]').nth(1)];
         const ratio = Number(await width.inputValue()) / Number(await height.inputValue());
+        // A side past the largest picture makes the whole picture smaller, and both fields say so.
+        for (const field of [width, height]) {
+          await field.fill('20000');
+          await field.press('Tab');
+          assert.equal(Number(await width.inputValue()), 8192);
+          const tall = Number(await height.inputValue());  // the ratio read from the fields is itself rounded
+          assert.ok(Math.abs(tall * ratio / 8192 - 1) < 0.01, `the proportions are kept: 8192 x ${tall}`);
+        }
         await width.fill('600');
         const kept = Number(await height.inputValue());
         assert.ok(Math.abs(kept - Math.round(600 / ratio)) <= 1, `the proportions are kept: ${kept}`);

@@ -93,15 +93,32 @@
 
   function clamp(value) { return Math.max(1, Math.min(LARGEST, Math.round(value) || 1)); }
 
+  // The picture's size from the side the user typed: the diagram's proportions kept, both sides
+  // within LARGEST (a side that would pass it makes the whole picture smaller).
+  function sizeFrom(side, value, ratio) {
+    var width = Math.max(1, Number(value) || 1) * (side === 'width' ? 1 : ratio);
+    width = Math.min(width, LARGEST, LARGEST * ratio);
+    return { width: clamp(width), height: clamp(width / ratio) };
+  }
+
   // Asks for the size and the corners, then saves the PNG.
   function exportDiagram(svg) {
     var size = naturalSize(svg);
     var ratio = size.width / size.height;
-    var startWidth = clamp(Math.min(size.width * 2, LARGEST, LARGEST * ratio));
-    var width = numberField('mermaid.exportWidth', startWidth);
-    var height = numberField('mermaid.exportHeight', clamp(startWidth / ratio));
-    width.input.addEventListener('input', function () { height.input.value = String(clamp(width.input.value / ratio)); });
-    height.input.addEventListener('input', function () { width.input.value = String(clamp(height.input.value * ratio)); });
+    var chosen = sizeFrom('width', size.width * 2, ratio);
+    var width = numberField('mermaid.exportWidth', chosen.width);
+    var height = numberField('mermaid.exportHeight', chosen.height);
+    var fields = { width: width.input, height: height.input };
+    // The other side follows each key; the typed side shows the size the picture gets once the user
+    // leaves it.
+    Object.keys(fields).forEach(function (side) {
+      var other = side === 'width' ? 'height' : 'width';
+      fields[side].addEventListener('input', function () {
+        chosen = sizeFrom(side, fields[side].value, ratio);
+        fields[other].value = String(chosen[other]);
+      });
+      fields[side].addEventListener('change', function () { fields[side].value = String(chosen[side]); });
+    });
     var corners = el('div', '__md_export_corners');
     corners.appendChild(el('span', '', t('mermaid.exportCorner')));
     var sharp = ui.stored('quelto-corner-style') === 'sharp';
@@ -113,8 +130,8 @@
     ui.dialog({
       name: 'diagram_export', titleKey: 'mermaid.exportImage', body: body,
       buttons: [{ key: 'common.cancel' }, { key: 'mermaid.exportAction', primary: true, run: function () {
-        var w = clamp(width.input.value);
-        var h = clamp(height.input.value);
+        var w = chosen.width;
+        var h = chosen.height;
         var rounded = body.querySelector('input[name="__md_export_corners"]:checked').value === 'rounded';
         render(svg, w, h, rounded).then(function (data) { return window.__mdSavePng(data, w, h); }, function (failure) {
           ui.toast(t('mermaid.exportFailed', { msg: String((failure && failure.message) || failure) }), 'error');
