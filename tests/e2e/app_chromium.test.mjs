@@ -377,9 +377,16 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         const longLine = 'const sum = ' + Array.from({ length: 30 }, (_, i) => `term${i}`).join(' + ') + '; // LINE-END';
         // The document the HTML export is tried on follows, with its images beside.
         writeExportImages(work);
-        const run = keep(await runOn('report.md', `# Outline Heading\n\nBody text.\n\n## Second Part\n\nMore text.\n\n\`\`\`js\n${longLine}\n\`\`\`\n\n${EXPORT_DOCUMENT}`,
+        // A table of 14 columns, far wider than the paper, and a formula, whose engine the page offers
+        // to download in a card over the text.
+        const columns = Array.from({ length: 14 }, (_, i) => `Column ${i + 1}`);
+        const wideTable = [columns, columns.map(() => '---'), columns.map((name, i) => (i === 13 ? 'Q14' : `cell of ${name}`))]
+          .map((cells) => `| ${cells.join(' | ')} |`).join('\n');
+        const run = keep(await runOn('report.md', `# Outline Heading\n\nBody text with $x^2$.\n\n## Second Part\n\nMore text.\n\n` +
+          `\`\`\`js\n${longLine}\n\`\`\`\n\n${wideTable}\n\n${EXPORT_DOCUMENT}`,
           { DISPLAY: screen.display, QUELTO_FAKE_MONITORS: '1280x800+0+0', PATH: `${zenity.bin}:${process.env.PATH}` }));
         await run.page.waitForSelector('h2', { timeout: START_DEADLINE });
+        await run.page.waitForSelector('#__md_engine_offer_katex', { timeout: START_DEADLINE });
         // The reader's dark theme with the sidebar open is not what the paper gets.
         await run.page.waitForFunction(() => typeof window.__mdToggleSidebar === 'function' && window.__mdSetTheme, null,
           { timeout: START_DEADLINE });
@@ -396,10 +403,16 @@ describe('the program with its chromium web view', { concurrency: 1 }, () => {
         assert.deepEqual(await outcome.jsonValue(), { ok: true, path: target, error: '' });
         const asked = zenity.asked();
         assert.ok(asked.includes('--save') && asked.includes(`--filename=${path.join(work, 'report.pdf')}`), asked.join(' '));
+        fs.mkdirSync(artifactsDir, { recursive: true });
+        execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '60', '-png', '-singlefile', target, path.join(artifactsDir, 'export-pdf-page-1')]);
         const text = execFileSync('pdftotext', [target, '-'], { encoding: 'utf8' });
         assert.match(text, /Outline Heading[\s\S]*Second Part/);
         assert.match(text, /LINE-END/, 'the long code line wraps instead of being cut');
         assert.match(text, /Words that stay searchable[\s\S]*alpha[\s\S]*plain code block/);
+        assert.match(text, /\bQ14\b/, 'the wide table\'s last column is printed');
+        assert.doesNotMatch(text, /Math formulas found|Download/, 'no offer card over the text');
+        // The PDF is titled after the document's first heading, not after the window's path.
+        assert.match(execFileSync('pdfinfo', [target], { encoding: 'utf8' }), /^Title:\s+Outline Heading$/m);
         // The first page's text begins in its left half: no room is kept for the sidebar.
         const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', target, '-'], { encoding: 'utf8' });
         const pageWidth = Number(/<page width="([\d.]+)"/.exec(boxes)[1]);

@@ -262,8 +262,26 @@ describe('reading tools', { concurrency: 1 }, () => {
     await page.evaluate(() => window.__mdExportPdfDone(true, 'C:\\out\\README.pdf', ''));
     await page.locator('.__md_toast_success', { hasText: en['exportPdf.success'].replace('{path}', 'C:\\out\\README.pdf') }).first().waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('__md_printing')), false);
-    await page.evaluate(() => window.__mdExportPdfDone(false, '', 'disk full'));
-    await page.locator('.__md_toast_error', { hasText: en['exportPdf.failed'].replace('{msg}', 'disk full') }).first().waitFor();
+    // A failure is said in the interface language, the path it could not write included.
+    for (const [error, said] of [['disk full', 'disk full'],
+      ['写入文件失败: /out/a: b.pdf: Permission denied', en['serverMsg.writeFileFailed'].replace('{path}', '/out/a: b.pdf').replace('{msg}', 'Permission denied')]]) {
+      await page.evaluate((text) => window.__mdExportPdfDone(false, '', text), error);
+      await page.locator('.__md_toast_error', { hasText: en['exportPdf.failed'].replace('{msg}', said) }).first().waitFor();
+    }
+
+    // Print / Export > Print... and Ctrl+Shift+P: the browser's print dialog, over the page prepared for paper.
+    await page.evaluate(() => {
+      window.__prints = [];
+      window.print = () => window.__prints.push(document.documentElement.classList.contains('__md_printing'));
+    });
+    await contextMenuAt(page, 'p >> nth=0');
+    await menuEntry(page, 'previewMenu.printOrExport').hover();
+    await page.waitForSelector('#__md_menu_1');
+    await menuEntry(page, 'previewMenu.print', '_1').click();
+    await page.keyboard.press('Control+Shift+P');
+    assert.deepEqual(await page.evaluate(() => window.__prints), [true, true]);
+    await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('__md_printing')), false);
 
     // Theme > Dark, checked the next time.
     await contextMenuAt(page, 'p >> nth=0');

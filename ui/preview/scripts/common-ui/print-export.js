@@ -18,8 +18,49 @@
     printing = false;
     root.classList.remove('__md_printing');
   }
-  window.addEventListener('afterprint', function () { if (printing) endPrint(); });
 
+  // Whatever prints the page (the PDF export, the print dialog, a fallback of either), the paper gets
+  // a title of its own and tables that fit it; the screen gets its own back once the page is printed.
+
+  // The paper's title (a PDF keeps it as its title, the print dialog proposes it as the file name):
+  // the document's first top-level heading, else its file name without the extension; never the
+  // window's title, which may be the whole path.
+  function paperTitle() {
+    var heading = Array.prototype.find.call(document.querySelectorAll('h1'), function (h1) {
+      return !h1.closest('[id^="__md_"]');
+    });
+    var text = heading ? heading.textContent.replace(/\s+/g, ' ').trim() : '';
+    if (text) return text;
+    var name = String(window.__mdDocPath || '').split(/[\\/]/).pop();
+    return name.replace(/\.[^.]*$/, '') || document.title;
+  }
+
+  // A table wider than the paper is printed smaller, down to half its size (the print rules read
+  // --md-print-zoom); past that its cells wrap. The paper is A4 or Letter, less its margins.
+  var PAPER_WIDTH = 700;  // CSS pixels
+  function documentTables() {
+    return Array.prototype.filter.call(document.querySelectorAll('table'), function (table) {
+      return !table.closest('[id^="__md_"]');
+    });
+  }
+
+  var screenTitle = null;
+  window.addEventListener('beforeprint', function () {
+    documentTables().forEach(function (table) {
+      var width = table.scrollWidth;
+      if (width > PAPER_WIDTH) table.style.setProperty('--md-print-zoom', String(Math.max(0.5, PAPER_WIDTH / width)));
+    });
+    screenTitle = document.title;
+    document.title = paperTitle();
+  });
+  window.addEventListener('afterprint', function () {
+    documentTables().forEach(function (table) { table.style.removeProperty('--md-print-zoom'); });
+    if (screenTitle !== null) document.title = screenTitle;
+    screenTitle = null;
+    if (printing) endPrint();
+  });
+
+  // The page's own print, through the browser's print dialog.
   function printPage() {
     preparePrint();
     window.print();
@@ -37,7 +78,7 @@
   window.__mdExportPdfDone = function (ok, path, error) {
     endPrint();
     if (ok) toast(t('exportPdf.success', { path: path }), 'success');
-    else toast(t('exportPdf.failed', { msg: error || t('common.unknownError') }), 'error');
+    else toast(t('exportPdf.failed', { msg: ui.errorText(error) || t('common.unknownError') }), 'error');
   };
 
   // ---- standalone HTML export ----

@@ -58,17 +58,19 @@
   });
 
   // The browser's own keys would open its windows (a new tab or window, history, downloads, the page
-  // source, bookmarks, a save, open or system print dialog) inside the program: the page keeps them.
-  // Listened for on the window, so every binding of the page's own has had the key first.
+  // source, bookmarks, a save or open dialog) inside the program: the page keeps them. Listened for
+  // on the window, so every binding of the page's own has had the key first.
   var BROWSER_KEYS = ['Ctrl+T', 'Ctrl+N', 'Ctrl+H', 'Ctrl+J', 'Ctrl+U', 'Ctrl+O', 'Ctrl+S', 'Ctrl+D',
-    'Ctrl+Shift+T', 'Ctrl+Shift+N', 'Ctrl+Shift+O', 'Ctrl+Shift+B', 'Ctrl+Shift+Delete', 'Ctrl+Shift+P'];
+    'Ctrl+Shift+T', 'Ctrl+Shift+N', 'Ctrl+Shift+O', 'Ctrl+Shift+B', 'Ctrl+Shift+Delete'];
+  // The print keys run the program's own print: Ctrl+P its PDF export, Ctrl+Shift+P the print dialog,
+  // with the page prepared for paper either way; a frame asks the page it is part of.
+  var PRINT_KEYS = [['Ctrl+P', 'exportPdf'], ['Ctrl+Shift+P', 'printPage']];
   window.addEventListener('keydown', function (event) {
-    if (matches('Ctrl+P', event)) {
-      // The program's own print, never the browser's preview (whose page header names the page's
-      // internal address); a frame asks the page it is part of.
+    var print = PRINT_KEYS.find(function (entry) { return matches(entry[0], event); });
+    if (print) {
       event.preventDefault();
-      if (isTop) ui.exportPdf();
-      else if (window.top.__mdUi && window.top.__mdUi.exportPdf) window.top.__mdUi.exportPdf();
+      var owner = isTop ? ui : window.top.__mdUi;
+      if (owner && owner[print[1]]) owner[print[1]]();
       return;
     }
     if (BROWSER_KEYS.some(function (keys) { return matches(keys, event); })) event.preventDefault();
