@@ -45,7 +45,9 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-const messages = (page) => page.evaluate(() => window.__ipcMessages);
+// The messages the page and its frames posted to the host (the preview frame posts its own).
+const messages = async (page) => (await Promise.all(page.frames().map((frame) =>
+  frame.evaluate(() => window.__ipcMessages || []).catch(() => [])))).flat();
 const posted = async (page, message) => (await messages(page)).includes(message);
 
 // The two modes: entering, typing the words, the text the editor holds, whether the mode is open,
@@ -143,6 +145,7 @@ const EXITS = [
 
 async function editingPage(mode) {
   fs.writeFileSync(fileA, A);
+  await server.command(`render ${tabA}`);
   const { page, errors } = await openTabPage(browser.context, server, { tab: tabA });
   await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs, null, { timeout: PAGE_DEADLINE });
   await page.waitForSelector(`.__md_tab[data-id="${tabB}"]`, { timeout: PAGE_DEADLINE });
@@ -214,12 +217,29 @@ describe('every way out of an editor', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('a close that waits on its save says that it is saving', async () => {
+    const { page } = await editingPage(MODES.F3);
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/_edit/save', async (route) => { await held; await route.continue(); });
+    const closing = page.evaluate(() => window.__mdFlushBeforeClose('window'));
+    const notice = page.locator('.__md_toast', { hasText: 'Saving your text' });
+    await notice.waitFor({ timeout: PAGE_DEADLINE });
+    release();
+    assert.equal(await closing, true);
+    await notice.waitFor({ state: 'detached', timeout: PAGE_DEADLINE });
+    assert.equal(onDisk(), WITH_TYPED);
+    await page.close();
+  });
+
   test('a tab switched to another document from outside under unsaved text says so and offers the way out', async () => {
     for (const [modeName, mode] of Object.entries(MODES)) {
       const { page } = await editingPage(mode);
       fs.rmSync(elsewhere, { force: true });
       await markPage(page);
+      // What the shell does when it moves the tab to another document.
       await server.command(`switch ${tabA} ${fileB}`);
+      await server.sendEvent('doc-switch', tabA);
       await unsavedDialog(page).waitFor({ timeout: PAGE_DEADLINE });
       assert.equal(await reloaded(page), false, `${modeName}: the page waits for the writer`);
       await unsavedDialog(page).getByRole('button', { name: 'Save my text elsewhere…' }).click();
@@ -300,7 +320,7 @@ describe('every way out of an editor', { concurrency: 1 }, () => {
       return event.defaultPrevented;
     })()`;
     assert.equal(await page.evaluate(prevented('#__md_split .cm-content')), true, 'the editor pane');
-    assert.equal(await page.frame({ url: /edit-preview/ }).evaluate(prevented('body > p')), true, 'the preview pane');
+    assert.equal(await page.frame({ url: /edit-preview/ }).evaluate(prevented('p')), true, 'the preview pane');
     await page.close();
   });
 });
