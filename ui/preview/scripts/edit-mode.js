@@ -544,7 +544,8 @@
 
   // ---- what the page and the host call ----
   // The in-place editing of the same bundle opens the same editor on the same text, leaves this view
-  // before it opens, and registers itself as `inPlace` (active, leave, flush, pageEvent): the hooks
+  // before it opens, and registers itself as `inPlace` (active, leave, flush, unsaved, pageEvent and
+  // what the door asks of a mode, as `split` here): the hooks
   // below serve whichever of the two modes is open.
   var kit = window.__mdEditorKit = {
     loadEditing: loadEditing, postSave: postSave, theme: theme, notePaste: notePaste,
@@ -574,8 +575,8 @@
     return session ? flush() : undefined;
   };
 
-  // Closing the window over unsaved text is refused at first: the host then closes it as its close
-  // button does, once the text is written. The page's own navigations (announced by the navigation
+  // Closing the window over unsaved text (of either mode) is refused at first: the host then closes it
+  // as its close button does, once the text is written. The page's own navigations (announced by the navigation
   // event, which comes before) go ahead.
   var navigatingItself = false;
   if (window.navigation) {
@@ -585,8 +586,10 @@
     });
   }
   window.addEventListener('beforeunload', function (event) {
+    var other = inPlaceOpen();
     var s = session;
-    if (!s || s.cancelled || navigatingItself || !dirty(s)) return;
+    var unsaved = other ? other.unsaved() : !!s && !s.cancelled && dirty(s);
+    if (!unsaved || navigatingItself) return;
     event.preventDefault();
     event.returnValue = '';
   });

@@ -637,6 +637,7 @@
     active: function () { return !!session; },
     leave: leave,
     flush: flush,
+    unsaved: function () { return !session.cancelled && currentText(session) !== session.disk; },
     failure: function () { return session.failure; },
     bytes: function () { return currentText(session); },
     discard: discard,
