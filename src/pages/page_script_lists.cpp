@@ -23,8 +23,8 @@ TailScripts tail_scripts(const PageOptions& options) {
   if (!options.lazy) {
     after.push_back(snippets);
     if (options.not_edit_preview) {
-      after.insert(after.end(), {line_ends, edit_mode, live_edit, live_table, live_commands, live_toolbar, live_menu, live_gap,
-                                 live_diagram});
+      after.insert(after.end(), {line_ends, edit_mode, live_edit, edit_door, live_table, live_commands, live_toolbar, live_menu,
+                                 live_gap, live_diagram});
     }
   }
   after.insert(after.end(), {table_viewer, table_widths, image_viewer, diagram_export});

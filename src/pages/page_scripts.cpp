@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "find-bar",         "wordcount",      "link-preview",        "link-address",  "outline",       "highlight-source",
     "engine-prompt",    "mermaid-loader", "katex-loader",        "highlight-loader", "zoom-fonts",
     "html-to-md",       "rich-copy",      "snippets",            "line-ends",     "edit-mode",
-    "live-edit",        "live-table",     "live-commands",       "live-toolbar",  "live-menu",
+    "live-edit",        "edit-door",      "live-table",     "live-commands",       "live-toolbar",  "live-menu",
     "live-gap",         "live-diagram",
     "table-viewer",     "table-widths",   "image-viewer",        "diagram-export", "mindmap",
     "settings-panel",

@@ -48,6 +48,7 @@ enum class PageScript : std::uint8_t {
   line_ends,
   edit_mode,
   live_edit,
+  edit_door,
   live_table,
   live_commands,
   live_toolbar,

@@ -74,6 +74,8 @@ constexpr RouteSpec kMainRoutes[] = {
     {post, "/api/lang", kMainTableBodyLimit, none},
     {post, "/_export_html", kMainTableBodyLimit, required, token, record_codec<ExportPrefs>(BodyPresence::optional)},
     {post, "/_export_csv", kMainTableBodyLimit, required, token, record_codec<ExportCsvRequest>()},
+    // The text of an editor whose save failed: as large as a save may be.
+    {post, "/_export_md", 128 * kMiB, required, token, record_codec<ExportTextRequest>()},
     {post, "/_export_image", 64 * kMiB, required, token, record_codec<ExportImageRequest>()},
     {get, "/_update/check", kMainTableBodyLimit, required},
     {post, "/_update/download", kMainTableBodyLimit, required, token, record_codec<UpdateDownloadRequest>()},

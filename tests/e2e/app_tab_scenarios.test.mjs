@@ -341,7 +341,7 @@ describe('tabs of the program driven through the control channel', { concurrency
   });
 
   test('a tab closed from another tab\'s strip asks its editing page to write its text before it goes', async () => {
-    const FLUSH = 'window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()';
+    const FLUSH = "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose('tab')";
     const tab = (await tabList()).active;
     const editing = await sendAndPaint(tab, `open:${document('close-editing.md')}`);
     send(editing, 'tab-editing:1');
@@ -365,6 +365,6 @@ describe('tabs of the program driven through the control channel', { concurrency
     send(tab, 'close-window');
     assert.deepEqual(await app.exited, { code: 0, signal: null });
     assert.ok(journalSince(journalStart).some((e) => e.view === viewOf(tab) && e.call === 'evaluate' &&
-      e.script === 'window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()'), 'the page was asked to write');
+      e.script === "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose('window')"), 'the page was asked to write');
   });
 });

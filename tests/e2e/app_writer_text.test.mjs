@@ -1,7 +1,7 @@
 // The writer's text on disk, tried on the real program as its window on an X screen with a window
-// manager: closing the window or a tab with unsaved split-editor text, a CRLF file saved from the
-// split editor, a task box clicked inside a quote, and a file changed by another program under
-// unsaved text.
+// manager: closing the window or a tab with unsaved split-editor text, a save that fails at closing
+// in either editor, a CRLF file saved from the split editor, a task box clicked inside a quote, and a
+// file changed by another program under unsaved text.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -109,6 +109,37 @@ describe('the writer\'s text on disk', { concurrency: 1, skip: !desktop && 'Xvfb
       closeByWindowManager(run, screen);
       assert.deepEqual(await run.app.exited, { code: 0, signal: null });
       assert.equal(onDisk(run.file), '# Blocked\n\nKept in the editor.');
+    });
+  });
+
+  test('in-place text whose save fails keeps the mode open; a close asks, and goes once the text is discarded', async () => {
+    await withProgram('blocked-in-place.md', '# Blocked\n\nA paragraph.\n', async (run, screen) => {
+      const { page } = run;
+      await page.keyboard.press('F2');
+      await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'), null, { timeout: DEADLINE });
+      await page.locator('body > p', { hasText: 'A paragraph.' }).click();
+      await page.waitForSelector('.__md_le_block .cm-content', { timeout: DEADLINE });
+      await page.keyboard.press('End');
+      await page.keyboard.type(' Typed in place.');
+      // A folder where the file was: the save's rename fails, whoever runs the tests.
+      fs.rmSync(run.file);
+      fs.mkdirSync(run.file);
+      await page.keyboard.press('Escape');  // the block
+      await page.keyboard.press('Escape');  // the mode
+      const unsaved = page.locator('#__md_dialog_unsaved');
+      await unsaved.waitFor({ timeout: DEADLINE });
+      assert.ok(await page.evaluate(() => document.documentElement.classList.contains('__md_live_on')), 'the mode stays open');
+      await unsaved.getByRole('button', { name: 'Keep editing' }).click();
+      let ended = false;
+      run.app.exited.then(() => { ended = true; });
+      closeByWindowManager(run, screen);
+      await unsaved.waitFor({ timeout: DEADLINE });
+      assert.equal(ended, false, 'the window stays');
+      assert.ok((await page.evaluate(() => document.body.innerText)).includes('Typed in place.'));
+      await unsaved.getByRole('button', { name: 'Discard my text…' }).click();
+      await page.locator('#__md_dialog_discard').getByRole('button', { name: 'Discard my text' }).click();
+      assert.deepEqual(await run.app.exited, { code: 0, signal: null });
+      assert.ok(fs.statSync(run.file).isDirectory(), 'nothing was written');
     });
   });
 

@@ -24,6 +24,7 @@
 
 #include "app_state/app_state.h"
 #include "app_state/page_events.h"
+#include "config/config_file.h"
 #include "ext_store/revocation_check.h"
 #include "i18n/i18n.h"
 #include "i18n/language.h"
@@ -131,7 +132,9 @@ int main(int argc, char** argv) {
   }
   set_language(system_language());
   init_bastle();  // the page's update, tools and feedback views ask the support library's routes
-  auto state = std::make_shared<AppState>(make_access_token(), WindowFlags{});
+  // The tab strip as the user's configuration asks for it at start-up, as the program has it.
+  auto state = std::make_shared<AppState>(make_access_token(),
+                                          WindowFlags{.tabs_enabled = load_config().ui.tabs_enabled.value_or(false)});
   auto first = add_document_tab(*state, argv[1]);
   if (const std::string error = render_tab(*first); !error.empty()) {
     std::fprintf(stderr, "cannot render %s: %s\n", argv[1], error.c_str());

@@ -55,7 +55,7 @@ const Variant kVariants[] = {
      kDocument,
      {titlebar, source_views, version_history, settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings, find_bar,
       wordcount, smooth_scroll, link_preview, link_address, outline, heading_fold, reading_position, scrollbars, reading_refresh, engine_prompt, mermaid_loader, katex_loader,
-      highlight_loader, zoom_fonts, html_to_md, rich_copy, snippets, edit_mode, live_edit, live_table, live_commands, live_toolbar, live_menu, live_gap, live_diagram,
+      highlight_loader, zoom_fonts, html_to_md, rich_copy, snippets, edit_mode, live_edit, edit_door, live_table, live_commands, live_toolbar, live_menu, live_gap, live_diagram,
       table_viewer, table_widths, image_viewer, diagram_export, mindmap}},
 };
 
@@ -65,7 +65,7 @@ constexpr PageScript kBlockScripts[] = {
     find_bar,      wordcount,      link_preview,     link_address,    outline,          highlight_source, mermaid_loader,
     katex_loader,
     highlight_loader, zoom_fonts,  html_to_md,       rich_copy,       snippets,         edit_mode,       live_edit,
-    live_table,    live_commands,  live_toolbar,     live_menu,       live_gap,         live_diagram,
+    edit_door,     live_table,    live_commands,  live_toolbar,     live_menu,       live_gap,         live_diagram,
     table_viewer,  table_widths,   image_viewer,     diagram_export,  mindmap,         settings_panel,   color_scheme_centre,
     css_vars_card, ext_settings,  engine_settings, ext_loader,    engine_prompt,   source_views,    version_history,
     key_hold,

@@ -24,22 +24,23 @@ std::string matched_path(const Router& router, std::string_view method, std::str
   return std::string(std::get<Router::Found>(match).route->path);
 }
 
-// The API's 117 routes and 123 handlers, the program's icon for the browser, and the tab pages' shared assets.
+// The API's 118 routes and 124 handlers, the program's icon for the browser, and the tab pages' shared assets.
 TEST(RouteTable, MainTableCountsAndBodyLimits) {
   auto routes = main_routes();
-  ASSERT_EQ(routes.size(), 119u);
+  ASSERT_EQ(routes.size(), 120u);
   EXPECT_EQ(routes.back().path, "/_page/:file");
   std::size_t handlers = 0;
   for (const auto& route : routes) handlers += route.methods == Methods::get_post ? 2 : 1;
-  EXPECT_EQ(handlers, 125u);
+  EXPECT_EQ(handlers, 126u);
   const std::map<std::string_view, std::size_t> own_limits = {
-      {"/_export_image", 67108864}, {"/_edit/save", 134217728}, {"/_edit/render", 134217728}, {"/_edit/asset", 52428800}};
+      {"/_export_image", 67108864}, {"/_edit/save", 134217728}, {"/_export_md", 134217728},
+      {"/_edit/render", 134217728}, {"/_edit/asset", 52428800}};
   for (std::size_t i = 0; i < routes.size(); ++i) {
     auto own = own_limits.find(routes[i].path);
-    std::size_t expected = own != own_limits.end() ? own->second : i < 69 ? 8388608u : 2097152u;
+    std::size_t expected = own != own_limits.end() ? own->second : i < 70 ? 8388608u : 2097152u;
     EXPECT_EQ(routes[i].body_limit, expected) << routes[i].path;
   }
-  EXPECT_EQ(routes[68].path, "/_ext/api");
+  EXPECT_EQ(routes[69].path, "/_ext/api");
   EXPECT_EQ(welcome_routes().size(), 21u);
   EXPECT_EQ(diff_routes().size(), 5u);
 }

@@ -10,6 +10,14 @@
 
 namespace quelto {
 
+// POST /_export_md: an editor's text written where the user chooses, its bytes as sent.
+struct ExportTextRequest {
+  std::string content;
+};
+constexpr auto describe(json::Tag<ExportTextRequest>) {
+  return json::record<ExportTextRequest>("ExportTextRequest", json::required("content", &ExportTextRequest::content));
+}
+
 // POST /_export_csv
 struct ExportCsvRequest {
   std::vector<std::vector<std::string>> rows;

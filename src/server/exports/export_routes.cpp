@@ -65,6 +65,19 @@ Handler export_csv_handler(std::shared_ptr<AppState> state, Runtime& runtime, Sa
   });
 }
 
+// An editor's text that could not be saved to its document, written elsewhere as sent.
+Handler export_text_handler(std::shared_ptr<AppState> state, Runtime& runtime, SaveDialog dialog) {
+  return with_body<ExportTextRequest>([state = std::move(state), &runtime, dialog = std::move(dialog)](
+                                          Request&& request, ExportTextRequest body, Reply reply) {
+    run_export(
+        runtime,
+        [dialog, document = tab_document(*state, request), content = std::move(body.content)] {
+          return save_export(dialog, document, kMarkdownFile, content);
+        },
+        std::move(reply), kPathOnly);
+  });
+}
+
 Handler export_image_handler(std::shared_ptr<AppState> state, Runtime& runtime, SaveDialog dialog) {
   return with_body<ExportImageRequest>([state = std::move(state), &runtime, dialog = std::move(dialog)](
                                            Request&& request, ExportImageRequest body, Reply reply) {
@@ -123,6 +136,7 @@ Handler export_html_handler(std::shared_ptr<AppState> state, Runtime& runtime, S
 
 void bind_export_routes(Router& router, const std::shared_ptr<AppState>& state, Runtime& runtime, SaveDialog dialog) {
   router.bind("POST", "/_export_csv", export_csv_handler(state, runtime, dialog));
+  router.bind("POST", "/_export_md", export_text_handler(state, runtime, dialog));
   router.bind("POST", "/_export_image", export_image_handler(state, runtime, dialog));
   router.bind("POST", "/_export_html", export_html_handler(state, runtime, std::move(dialog)));
 }

@@ -20,6 +20,7 @@ struct ExportFileType {
 inline constexpr ExportFileType kCsvFile{"CSV Files (*.csv)", "*.csv", "csv"};
 inline constexpr ExportFileType kPngFile{"PNG Images (*.png)", "*.png", "png"};
 inline constexpr ExportFileType kHtmlFile{"HTML Files (*.html)", "*.html", "html"};
+inline constexpr ExportFileType kMarkdownFile{"Markdown (*.md)", "*.md", "md"};
 inline constexpr ExportFileType kPdfFile{"PDF Files (*.pdf)", "*.pdf", "pdf"};
 
 // What the dialog is asked for a document (empty for a blank tab, which proposes "export").

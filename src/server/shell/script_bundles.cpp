@@ -25,8 +25,8 @@ std::string joined(std::initializer_list<PageScript> scripts) {
 const std::string& edit_js_bundle() {
   static const std::string bundle =
       joined({PageScript::snippets, PageScript::line_ends, PageScript::edit_mode, PageScript::live_edit,
-              PageScript::live_table, PageScript::live_commands, PageScript::live_toolbar, PageScript::live_menu,
-              PageScript::live_gap, PageScript::live_diagram});
+              PageScript::edit_door, PageScript::live_table, PageScript::live_commands, PageScript::live_toolbar,
+              PageScript::live_menu, PageScript::live_gap, PageScript::live_diagram});
   return bundle;
 }
 

@@ -80,7 +80,7 @@ void on_close_requested(EventLoopContext& context) {
   const TabList tabs = context.ipc_context.state->tabs.read([](const TabList& list) { return list; });
   std::vector<std::uint64_t> ids;
   for (const auto& tab : tabs) ids.push_back(tab->id);
-  flush_editing_pages(context, ids, [&context](const FailedFlushes& failed) {
+  flush_editing_pages(context, ids, ClosingWhat::window, [&context](const FailedFlushes& failed) {
     if (failed.empty()) exit_with_window(context.ipc_context);
     context.closing = false;
     fmt::print(stderr, "[tab] 有 {} 个标签页的编辑未能保存，窗口保留\n", failed.size());
@@ -146,7 +146,7 @@ void close_tabs(EventLoopContext& context, const ev::CloseTabs& close) {
     return;
   }
   // A tab whose page could not save its text stays open; its page said why.
-  flush_editing_pages(context, close.ids, [state = context.ipc_context.state, close](const FailedFlushes& failed) {
+  flush_editing_pages(context, close.ids, ClosingWhat::tabs, [state = context.ipc_context.state, close](const FailedFlushes& failed) {
     ev::CloseTabsNow now{.ids = {}, .window = close.window};
     for (const std::uint64_t id : close.ids)
       if (!failed.contains(id)) now.ids.push_back(id);

@@ -8,7 +8,8 @@
 namespace quelto {
 namespace {
 
-constexpr const char* kFlushScript = "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose()";
+constexpr const char* kFlushWindow = "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose('window')";
+constexpr const char* kFlushTab = "window.__mdFlushBeforeClose&&window.__mdFlushBeforeClose('tab')";
 
 // One request to the pages, answered once.
 struct FlushRound {
@@ -26,7 +27,7 @@ struct FlushRound {
 
 }  // namespace
 
-void flush_editing_pages(EventLoopContext& context, const std::vector<std::uint64_t>& tabs,
+void flush_editing_pages(EventLoopContext& context, const std::vector<std::uint64_t>& tabs, ClosingWhat closing,
                          std::function<void(const FailedFlushes&)> done) {
   auto round = std::make_shared<FlushRound>(FlushRound{.done = std::move(done)});
   for (const std::uint64_t id : tabs) {
@@ -36,7 +37,7 @@ void flush_editing_pages(EventLoopContext& context, const std::vector<std::uint6
     ++round->waiting;
     // The page answers with its save's outcome: false when it failed. A page that cannot answer at
     // all (gone, no hook) has nothing to wait for.
-    view->evaluate(kFlushScript, [round, id](const platform::JsonResult& answer) {
+    view->evaluate(closing == ClosingWhat::window ? kFlushWindow : kFlushTab, [round, id](const platform::JsonResult& answer) {
       if (answer && *answer == "false") round->failed.insert(id);
       if (--round->waiting == 0) round->finish();
     });

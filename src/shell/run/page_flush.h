@@ -20,10 +20,14 @@ inline constexpr std::chrono::seconds kFlushAnswerLimit{120};
 // The tabs whose page answered that its save failed; the page has told the user why.
 using FailedFlushes = std::set<std::uint64_t>;
 
+// What goes once the pages have written: the page names the same close again when the writer, after
+// a save that failed, chose a way out of the editor (their text saved elsewhere or discarded).
+enum class ClosingWhat { window, tabs };
+
 // Asks the page of each listed tab that is editing and has a view to write its text, and calls
 // `done` on the main thread once every one has answered or the limit has passed: at once when none
 // edits. Main thread.
-void flush_editing_pages(EventLoopContext& context, const std::vector<std::uint64_t>& tabs,
+void flush_editing_pages(EventLoopContext& context, const std::vector<std::uint64_t>& tabs, ClosingWhat closing,
                          std::function<void(const FailedFlushes&)> done);
 
 }  // namespace quelto

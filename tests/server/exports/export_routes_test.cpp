@@ -95,6 +95,16 @@ TEST_F(ExportRoutes, CsvIsWrittenWhereTheUserChoseOrNothingWhenCancelled) {
   EXPECT_FALSE(fs::exists(temp.path() / "table.csv"));
 }
 
+// An editor's text that could not be saved goes elsewhere byte for byte: its line ends, a missing
+// final newline and all, the dialog proposing the document's name.
+TEST_F(ExportRoutes, AnEditorsTextIsWrittenElsewhereAsSent) {
+  dialog.answer = temp.path() / "copy.md";
+  const auto saved = answer_of(post("/_export_md", R"({"content":"# A\r\nmixed\nno end"})"), 200);
+  EXPECT_EQ(saved, (nlohmann::json{{"ok", true}, {"path", (temp.path() / "copy.md").string()}}));
+  EXPECT_EQ(read_file(temp.path() / "copy.md"), "# A\r\nmixed\nno end");
+  EXPECT_EQ(dialog.proposed, std::vector<std::string>{"report.final.md"});
+}
+
 TEST_F(ExportRoutes, AFailedWriteAnswers500WithThePathAndTheSystemsText) {
   const fs::path target = temp.path() / "gone" / "t.csv";
   dialog.answer = target;

@@ -197,6 +197,9 @@
       if (!win) return;
       s.previewBlocks = null;
       win.addEventListener('md-content-updated', function () { s.previewBlocks = null; });
+      // The frame's own ways out (its browser menu, a reload key) reach the door as the page's do.
+      win.document.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+      kit.guardBrowserKeys(win);
       win.addEventListener('scroll', function () {
         if (Date.now() < s.previewQuietUntil || s !== session) return;
         editorFollow(s);
@@ -284,7 +287,9 @@
     var stamp = s.stamp;
     var query = stamp ? '?expect_mtime=' + stamp.mtime + '&expect_size=' + stamp.size : '';
     return fetch('/_edit/content' + query, { cache: 'no-store' }).then(ui.jsonAnswer).then(function (answer) {
+      if (answer.error) s.gone = true;
       if (answer.same || answer.live || typeof answer.content !== 'string') return null;
+      s.gone = false;
       if (answer.content !== s.disk) return answer;
       s.stamp = stampOf(answer);
       return null;
@@ -295,18 +300,28 @@
   // save of the session. Saves run one after another; a file changed on disk meanwhile is not written
   // over before the writer has chosen (the save then resolves false and the choice acts by itself).
   function save(s, options) {
-    if (s.cancelled || askingAboutOutside()) return Promise.resolve(false);
+    if (s.switched) return Promise.resolve(failed(s, t('liveEdit.saveCancelledDocSwitch')));
+    if (s.cancelled || kit.askingAboutOutside()) return asking(s);
     s.saving = s.saving.then(function () {
-      if (s.cancelled || askingAboutOutside()) return false;
+      if (s.cancelled || kit.askingAboutOutside()) return asking(s);
       return outsideChange(s).then(function (theirs) {
         if (!theirs) return write(s, options);
         // Nothing of the writer's would be written over: the editor takes the file's text.
-        if (!dirty(s)) takeDisk(s, theirs);
-        else askAboutOutside(s, theirs);
-        return false;
+        if (!dirty(s)) {
+          takeDisk(s, theirs);
+          return true;
+        }
+        askAboutOutside(s, theirs);
+        return asking(s);
       });
     });
     return s.saving;
+  }
+
+  // A save that waits on the writer's answer about the file: no failure to tell.
+  function asking(s) {
+    s.failure = null;
+    return Promise.resolve(false);
   }
 
   function write(s, options) {
@@ -317,16 +332,21 @@
         s.disk = text;
         s.saved = value;
         s.stamp = stampOf(answer);
+        s.failure = null;
+        s.gone = false;
         if (options.manual) ui.toast(t('editMode.saved'), 'success', 1500);
         return true;
       }
-      if (answer.switched) ui.toast(t('liveEdit.saveCancelledDocSwitch'), 'error');
-      else ui.toast(t('editMode.saveFailed', { msg: ui.errorText(answer.error) }), 'error');
-      return false;
+      return failed(s, answer.switched ? t('liveEdit.saveCancelledDocSwitch') : ui.errorText(answer.error));
     }, function (error) {
-      ui.toast(t('editMode.saveFailed', { msg: String((error && error.message) || error) }), 'error');
-      return false;
+      return failed(s, String((error && error.message) || error));
     });
+  }
+
+  function failed(s, why) {
+    s.failure = why;
+    ui.toast(t('editMode.saveFailed', { msg: why }), 'error');
+    return false;
   }
 
   function dirty(s) { return !!s.editor && s.editor.getValue() !== s.saved; }
@@ -340,53 +360,30 @@
   }
 
   // ---- a file changed on disk under unsaved text ----
-  function askingAboutOutside() {
-    return !!(document.getElementById('__md_dialog_outsidechange') || document.querySelector('.__md_viewer_outsidechange'));
-  }
-
-  // The writer keeps their text (the save keeps the file's as a version first), takes the file's
-  // (theirs stays in the editor's undo), or sees the two side by side before choosing. Closing the
-  // question chooses nothing: the text stays unsaved in the editor, and the next save asks again.
+  // The writer keeps their text (saved over the file's) or takes the file's (theirs stays in the
+  // editor's undo); what waited on the answer (a close, a link) goes on once nothing is left unsaved.
   function askAboutOutside(s, theirs) {
-    if (askingAboutOutside()) return;
-    var choices = [
-      { key: 'settingsPanel.scReload', run: function () { if (!s.cancelled && s.editor) takeDisk(s, theirs); } },
-      { key: 'editMode.save', run: function () {
+    kit.askAboutOutside({
+      theirs: theirs.content, mine: s.editor.getValue(),
+      takeTheirs: function () {
+        if (s.cancelled || !s.editor) return;
+        takeDisk(s, theirs);
+        afterAnswer(s, true);
+      },
+      keepMine: function () {
         s.saving = s.saving.then(function () { return s.cancelled ? false : write(s, { manual: true }); });
-      } }
-    ];
-    ui.dialog({
-      name: 'outsidechange', titleKey: 'liveEdit.externalChange',
-      body: ui.label(ui.el('p', '__md_dialog_text'), 'liveEdit.confirmOverwrite'),
-      buttons: [{ key: 'common.cancel' }, { key: 'history.diff', primary: true, run: function () {
-        // Shown once the question has gone, so that one of the two is always up until the writer chose.
-        setTimeout(function () { compareWithDisk(s, theirs, choices); }, 0);
-      } }].concat(choices)
+        s.saving.then(function (saved) { afterAnswer(s, saved); });
+      },
+      dismissed: function () { afterAnswer(s, false); }
     });
   }
 
-  // The file's text (left) beside the editor's (right), with the same choices.
-  function compareWithDisk(s, theirs, choices) {
-    if (!s.editor) return;
-    var cm = window.__cm6;
-    var stage = ui.el('div', '__md_outside_compare');
-    var shown = null;
-    var tools = [ui.el('span', '__md_viewer_hint', t('liveEdit.externalChange'))].concat(choices.map(function (choice) {
-      var node = ui.label(ui.button('__md_link_button'), choice.key);
-      node.addEventListener('click', function () {
-        shown.close();
-        choice.run();
-      });
-      return node;
-    }));
-    var merge = null;
-    shown = ui.viewer({ name: 'outsidechange', tools: tools, stage: stage, onClose: function () { merge.destroy(); } });
-    var readOnly = [cm.EditorState.readOnly.of(true), cm.EditorView.editable.of(false), cm.EditorView.lineWrapping];
-    merge = new cm.MergeView({
-      a: { doc: theirs.content, extensions: readOnly },
-      b: { doc: s.editor.getValue(), extensions: readOnly },
-      parent: stage, highlightChanges: true, gutter: true, collapseUnchanged: { margin: 3, minSize: 4 }
-    });
+  function afterAnswer(s, done) {
+    var then = s.afterChoice;
+    s.afterChoice = null;
+    if (!then) return;
+    if (done) then();
+    else if (s.failure) window.__mdEditDoor(then);
   }
 
   // ---- find and replace over the source while the split view is open ----
@@ -455,6 +452,7 @@
     // text of it (the editor works in line feeds); `stamp` what the server answers "same" to.
     var s = {
       layout: layout, path: answer.path || '', disk: answer.content, saved: null, stamp: stampOf(answer),
+      failure: null, afterChoice: null, gone: false, switched: false,
       saving: Promise.resolve(true), previewFrame: 0, previewTimer: 0, previewBusy: false, previewAgain: false, previewQuietUntil: 0,
       previewBlocks: null,
       editorQuietUntil: 0, cancelled: false, closing: false, hugeNoticeShown: false, editor: null, readingScroll: window.scrollY
@@ -484,6 +482,8 @@
     layout.host.addEventListener('paste', notePaste);
     layout.save.addEventListener('click', function () { save(s, { manual: true }); });
     layout.exit.addEventListener('click', function () { leave(); });
+    // The browser's own menu would offer its reload and back, past the door: the panes have none.
+    layout.root.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     s.dropLayer = ui.pushLayer(function () { leave(); });
     s.themeWatch = new MutationObserver(function () { if (s.editor) s.editor.setTheme(theme()); });
     s.themeWatch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
@@ -496,20 +496,32 @@
     if (typeof window.__mdCloseFind === 'function') window.__mdCloseFind();
   }
 
-  // Saves what is not saved, closes the view and brings the reading view up to the text.
+  // Saves what is not saved (through the door, which keeps the view open when it cannot), closes the
+  // view and brings the reading view up to the text on disk.
   function leave() {
     var s = session;
     if (!s) return Promise.resolve(true);
-    var text = s.editor.getValue();
-    var saving = dirty(s) ? save(s, { final: true }) : Promise.resolve(true);
-    return saving.then(function (saved) {
-      if (!saved && dirty(s)) return false;  // the text stays in the editor; the toast said why
+    return window.__mdEditDoor(function () {
+      if (s !== session) return;
+      var text = s.saved;
       close(s);
       fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {}).then(function () {
         var shown = typeof window.__mdShowText === 'function' ? window.__mdShowText(text) : Promise.resolve(false);
         shown.then(function (done) { if (!done && window.__mdNormalExternalRefresh) window.__mdNormalExternalRefresh(); });
       });
-      return true;
+    });
+  }
+
+  // What the door asks of the open view.
+  function flush() {
+    var s = session;
+    if (s.cancelled || !dirty(s)) return true;
+    // The tab or window may wait for this save: the preview, which shows the editor's text already, is
+    // not drawn again for the save's echo (a large text would hold the page's thread, and the answer).
+    s.closing = true;
+    return save(s, { final: true, keepalive: true }).then(function (saved) {
+      s.closing = false;
+      return saved;
     });
   }
 
@@ -532,11 +544,20 @@
 
   // ---- what the page and the host call ----
   // The in-place editing of the same bundle opens the same editor on the same text, leaves this view
-  // before it opens, and registers itself as `inPlace` (active, leave, flush, pageEvent): the hooks
+  // before it opens, and registers itself as `inPlace` (active, leave, flush, unsaved, pageEvent and
+  // what the door asks of a mode, as `split` here): the hooks
   // below serve whichever of the two modes is open.
   var kit = window.__mdEditorKit = {
     loadEditing: loadEditing, postSave: postSave, theme: theme, notePaste: notePaste,
     leaveSplit: function () { return session ? leave() : true; },
+    split: {
+      active: function () { return !!session; },
+      flush: flush,
+      failure: function () { return session.failure; },
+      bytes: function () { return window.__mdLineEnds.restore(session.disk, session.editor.getValue()); },
+      discard: function () { session.cancelled = true; },
+      afterChoice: function (then) { session.afterChoice = then; }
+    },
     inPlace: null
   };
 
@@ -544,26 +565,18 @@
 
   window.__mdEnterSplitEdit = function () {
     var other = inPlaceOpen();
-    if (other) return other.leave().then(function () { return enter(); });
+    if (other) return other.leave().then(function (left) { return left && enter(); });
     return session ? leave() : enter();
   };
   window.__mdEditingActive = function () { return !!session || !!inPlaceOpen(); };
   window.__mdEditFlush = function () {
     var other = inPlaceOpen();
     if (other) return other.flush();
-    var s = session;
-    if (!s || !dirty(s)) return undefined;
-    // The tab or window waits for this save: the preview, which shows the editor's text already, is
-    // not drawn again for the save's echo (a large text would hold the page's thread, and the answer).
-    s.closing = true;
-    return save(s, { final: true, keepalive: true }).then(function (saved) {
-      s.closing = false;
-      return saved;
-    });
+    return session ? flush() : undefined;
   };
 
-  // Closing the window over unsaved text is refused at first: the host then closes it as its close
-  // button does, once the text is written. The page's own navigations (announced by the navigation
+  // Closing the window over unsaved text (of either mode) is refused at first: the host then closes it
+  // as its close button does, once the text is written. The page's own navigations (announced by the navigation
   // event, which comes before) go ahead.
   var navigatingItself = false;
   if (window.navigation) {
@@ -573,8 +586,10 @@
     });
   }
   window.addEventListener('beforeunload', function (event) {
+    var other = inPlaceOpen();
     var s = session;
-    if (!s || s.cancelled || navigatingItself || !dirty(s)) return;
+    var unsaved = other ? other.unsaved() : !!s && !s.cancelled && dirty(s);
+    if (!unsaved || navigatingItself) return;
     event.preventDefault();
     event.returnValue = '';
   });
@@ -589,6 +604,14 @@
     else if (dirty(s) && !s.cancelled) write(s, { final: true, keepalive: true });
   });
 
+  // The tab went to another document (from outside the page) under unsaved text, which no save can
+  // reach now: the door tells the writer and offers the way out before the page follows the tab.
+  function switchedUnder(s) {
+    s.switched = true;
+    window.__mdEditDoor(function () { location.reload(); });
+    return true;
+  }
+
   // The tab's page events while the split view is open; true when handled here.
   window.__mdEditorPageEvent = function (text) {
     var other = inPlaceOpen();
@@ -596,16 +619,21 @@
     var s = session;
     if (!s) return false;
     if (text === 'doc-switch') {
-      s.cancelled = true;  // the page reloads on the new document; nothing more is saved here
       cancelPreview(s);
+      if (dirty(s)) return switchedUnder(s);
+      s.cancelled = true;  // the page reloads on the new document; nothing more is saved here
       return false;
     }
+    if (s.switched) return true;
     if (text === 'reload' || text === 'preview-update') {
       // A change from outside reaches an editor without unsaved text; over unsaved text it is
       // announced now and asked about before the next save. The preview follows the editor.
       // After the saves under way: the event may be the echo of one, which its answer tells.
+      var wasGone = s.gone;
       s.saving.then(function () { return outsideChange(s); }).then(function (theirs) {
-        if (!theirs || s !== session || !s.editor) return;
+        if (s !== session || !s.editor) return;
+        if (s.gone && !wasGone && dirty(s)) ui.toast(t('editMode.fileGone'), 'error', 8000);
+        if (!theirs) return;
         if (!dirty(s)) takeDisk(s, theirs);
         else ui.toast(t('liveEdit.externalChange'), null, 4000);
       });

@@ -83,28 +83,46 @@
 
   function saveOnce(s, options) {
     if (s.cancelled) return false;
+    if (s.switched) return failed(s, t('liveEdit.saveCancelledDocSwitch'));
+    // A file changed on disk under the writer's lines is not written over before they have chosen.
+    if (s.theirs !== null) {
+      askAboutOutside(s, s.theirs);
+      s.failure = null;
+      return false;
+    }
     var text = currentText(s);
     // A final save of a text already written by a timed one still goes out: it records the version.
     if (text === s.disk && !options.manual && !(options.final && s.unversioned)) return true;
+    // The file is looked at just before it is written: a change the page has not heard of yet is
+    // taken in, or asked about, first.
+    return outsideText(s).then(function (theirs) {
+      if (theirs === null) return write(s, text, options);
+      return takeOutsideChange(s, theirs).then(function () { return saveOnce(s, options); });
+    });
+  }
+
+  function write(s, text, options) {
     return kit.postSave(text, s.path, options).then(function (answer) {
       if (answer.ok) {
         s.disk = text;
         s.diskStamp = answer.mtime != null && answer.size != null ? { mtime: answer.mtime, size: answer.size } : null;
         s.unversioned = !(options.manual || options.final);
+        s.failure = null;
+        s.gone = false;
         if (options.manual) ui.toast(t('liveEdit.saved'), 'success', 1500);
         return true;
       }
-      if (answer.switched) {
-        s.cancelled = true;
-        ui.toast(t('liveEdit.saveCancelledDocSwitch'), 'error');
-      } else {
-        ui.toast(t('editMode.saveFailed', { msg: ui.errorText(answer.error) }), 'error');
-      }
-      return false;
+      return failed(s, answer.switched ? t('liveEdit.saveCancelledDocSwitch') : ui.errorText(answer.error));
     }, function (error) {
-      ui.toast(t('editMode.saveFailed', { msg: String((error && error.message) || error) }), 'error');
-      return false;
+      return failed(s, String((error && error.message) || error));
     });
+  }
+
+  // The mode stays open while its last save failed: the door asks before anything leaves it.
+  function failed(s, why) {
+    s.failure = why;
+    ui.toast(t('editMode.saveFailed', { msg: why }), 'error');
+    return false;
   }
 
   function saveSoon(s) {
@@ -354,8 +372,8 @@
   function shifted(index, d) { return d && index >= d.endA ? index + (d.endB - d.endA) : index; }
 
   // Takes the file's new text into the page when the change lies away from every line edited here
-  // and not saved yet, and away from the open block; otherwise the edits stay and are saved over it
-  // (the save keeps the outside text as a version first).
+  // and not saved yet, and away from the open block; otherwise the writer is asked before any save
+  // goes over it (the file's text is kept as a version whatever they choose).
   function takeOutsideChange(s, theirs) {
     ui.toast(t('liveEdit.externalChange'), null, 4000);
     var base = s.disk.split('\n');
@@ -368,6 +386,7 @@
     var blockStart = b ? b.start - 1 - (page && b.start - 1 >= page.endB ? page.endB - page.endA : 0) : -1;
     if ((ours && touches(h, ours.start, ours.endA)) || (page && touches(h, page.start, page.endA)) ||
         (b && touches(h, blockStart, blockStart + b.count))) {
+      askAboutOutside(s, theirs);
       return Promise.resolve(false);
     }
     var at = shifted(h.start, page);
@@ -397,18 +416,71 @@
     });
   }
 
+  function askAboutOutside(s, theirs) {
+    clearTimeout(s.saveTimer);
+    s.theirs = theirs;
+    kit.askAboutOutside({
+      theirs: theirs, mine: currentText(s),
+      keepMine: function () {
+        s.theirs = null;
+        s.disk = theirs;
+        s.diskStamp = null;
+        save(s, { manual: true }).then(function (saved) { afterAnswer(s, saved); });
+      },
+      takeTheirs: function () {
+        if (s !== session) return;
+        s.theirs = null;
+        takeTheirs(s, theirs);
+        afterAnswer(s, true);
+      },
+      dismissed: function () { afterAnswer(s, false); }
+    });
+  }
+
+  // The writer's lines give way to the file's: the open block closes unsaved and the page shows the
+  // file as it is.
+  function takeTheirs(s, theirs) {
+    var b = s.block;
+    if (b) {
+      s.block = null;
+      b.dropLayer();
+      dropEditor(s, b);
+      finishBlock(b);
+      announce('block-close');
+    }
+    s.disk = theirs;
+    s.diskStamp = null;
+    s.lines = theirs.split('\n');
+    show(s);
+  }
+
+  function afterAnswer(s, done) {
+    var then = s.afterChoice;
+    s.afterChoice = null;
+    if (!then) return;
+    if (done) then();
+    else if (s.failure) window.__mdEditDoor(then);
+  }
+
+  // The file's text when it differs from the text this session last read or wrote, else null. A
+  // file that can no longer be read is announced once, while there is text to lose.
+  function outsideText(s) {
+    // The file as this session last wrote it is answered "same", without its text.
+    var stamp = s.diskStamp;
+    var query = stamp ? '?expect_mtime=' + stamp.mtime + '&expect_size=' + stamp.size : '';
+    return fetch('/_edit/content' + query, { cache: 'no-store' }).then(ui.jsonAnswer).then(function (answer) {
+      if (answer.error && !s.gone && currentText(s) !== s.disk) ui.toast(t('editMode.fileGone'), 'error', 8000);
+      s.gone = !!answer.error;
+      return typeof answer.content === 'string' && answer.content !== s.disk ? answer.content : null;
+    }, function () { return null; });
+  }
+
   function checkOutside(s) {
     clearTimeout(s.saveTimer);  // the edits wait for the outside text, which they may have to go over
-    return s.saving.then(function () {
-      // The file as this session last wrote it is answered "same", without its text.
-      var stamp = s.diskStamp;
-      var query = stamp ? '?expect_mtime=' + stamp.mtime + '&expect_size=' + stamp.size : '';
-      return fetch('/_edit/content' + query, { cache: 'no-store' }).then(ui.jsonAnswer);
-    }).then(function (answer) {
-      if (s !== session || typeof answer.content !== 'string' || answer.content === s.disk) return false;
-      return takeOutsideChange(s, answer.content);
+    return s.saving.then(function () { return outsideText(s); }).then(function (theirs) {
+      return s === session && theirs !== null && takeOutsideChange(s, theirs);
     }).catch(function () { return false; }).then(function (taken) {
-      if (s === session && currentText(s) !== s.disk) saveSoon(s);
+      if (s === session && s.theirs === null && currentText(s) !== s.disk) saveSoon(s);
       return taken;
     });
   }
@@ -456,7 +528,7 @@
       return Promise.resolve(true);
     }
     if (entering) return entering;
-    entering = Promise.resolve(kit.leaveSplit()).then(kit.loadEditing).then(function (loaded) {
+    entering = Promise.resolve(kit.leaveSplit()).then(function (left) { return left && kit.loadEditing(); }).then(function (loaded) {
       // Blocks are found by line-feed lines: a line break of a carriage return alone would put two
       // of them on one line, and their edits in the wrong place. The split editor keeps such ends.
       var refused = !!loaded && window.__mdLineEnds.hasLoneCr(loaded.answer.content);
@@ -468,12 +540,16 @@
     return entering;
   }
 
+  // `failure`: why the last save failed (null when it did not, or waits on a question); `theirs`: the
+  // file's text asked about; `afterChoice`: what waits on that answer; `gone`: the file unreadable;
+  // `switched`: the tab went to another document under the text.
   function open(answer, snippets, line) {
     ui.styleOnce('__md_live_style', STYLE);
     var s = {
       path: answer.path || '', disk: answer.content, lines: answer.content.split('\n'), snippets: snippets,
       block: null, source: null, diskStamp: null, saveTimer: 0, saving: Promise.resolve(true), rendering: Promise.resolve(true),
-      cancelled: false, unversioned: false, downX: 0, downY: 0, pressed: NOT_PRESSED
+      cancelled: false, unversioned: false, downX: 0, downY: 0, pressed: NOT_PRESSED,
+      failure: null, theirs: null, afterChoice: null, gone: false, switched: false
     };
     session = s;
     s.source = makeSourceEditor(s);
@@ -495,27 +571,44 @@
     if (line > 0) openAtLine(s, line);
   }
 
-  // Saves what is not saved, shows the last text and returns to the reading view.
+  // Saves what is not saved (through the door, which keeps the mode open when it cannot), shows the
+  // last text and returns to the reading view.
   function leave() {
     var s = session;
     if (!s) return Promise.resolve(true);
-    return closeBlock(s).then(function () { return save(s, { final: true }); }).then(function () {
-      if (s !== session) return true;
-      session = null;
-      clearTimeout(s.saveTimer);
-      s.source.editor.destroy();
-      s.dropLayer();
-      s.themeWatch.disconnect();
-      document.removeEventListener('mousedown', onDown, true);
-      document.removeEventListener('click', onClick, true);
-      document.documentElement.classList.remove('__md_live_on');
-      delete window.__mdFindReplace;
-      window.__mdSuppressReloadUntil = Date.now() + QUIET_AFTER_LEAVE;
-      if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(false);
-      fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {});
-      announce('leave');
-      return true;
-    });
+    return closeBlock(s).then(function () { return window.__mdEditDoor(function () { close(s); }); });
+  }
+
+  function close(s) {
+    if (s !== session) return;
+    session = null;
+    clearTimeout(s.saveTimer);
+    s.source.editor.destroy();
+    s.dropLayer();
+    s.themeWatch.disconnect();
+    document.removeEventListener('mousedown', onDown, true);
+    document.removeEventListener('click', onClick, true);
+    document.documentElement.classList.remove('__md_live_on');
+    delete window.__mdFindReplace;
+    window.__mdSuppressReloadUntil = Date.now() + QUIET_AFTER_LEAVE;
+    if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(false);
+    fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {});
+    announce('leave');
+  }
+
+  // What the door asks of the open mode.
+  function flush() {
+    var s = session;
+    if (s.cancelled) return true;
+    return save(s, { final: true, keepalive: true });
+  }
+
+  // Nothing more is saved: the page shows the file as it is on disk again.
+  function discard() {
+    var s = session;
+    s.cancelled = true;
+    clearTimeout(s.saveTimer);
+    takeTheirs(s, s.disk);
   }
 
   // ---- what the page and the host call (shared with the split editor) ----
@@ -543,10 +636,12 @@
   kit.inPlace = {
     active: function () { return !!session; },
     leave: leave,
-    flush: function () {
-      var s = session;
-      return currentText(s) !== s.disk ? save(s, { final: true, keepalive: true }) : undefined;
-    },
+    flush: flush,
+    unsaved: function () { return !session.cancelled && currentText(session) !== session.disk; },
+    failure: function () { return session.failure; },
+    bytes: function () { return currentText(session); },
+    discard: discard,
+    afterChoice: function (then) { session.afterChoice = then; },
     pageEvent: pageEvent
   };
 
@@ -554,10 +649,17 @@
   function pageEvent(text) {
     var s = session;
     if (text === 'doc-switch') {
-      s.cancelled = true;  // the page reloads on the new document; nothing more is saved here
       clearTimeout(s.saveTimer);
+      // Text no save can reach now: the door tells the writer before the page follows the tab.
+      if (currentText(s) !== s.disk) {
+        s.switched = true;
+        window.__mdEditDoor(function () { location.reload(); });
+        return true;
+      }
+      s.cancelled = true;  // the page reloads on the new document; nothing more is saved here
       return false;
     }
+    if (s.switched) return true;
     if (text === 'reload' || text === 'preview-update') {
       checkOutside(s);
       return true;

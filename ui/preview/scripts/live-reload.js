@@ -34,9 +34,14 @@
     try { sessionStorage.setItem(SETTINGS_RELOAD, JSON.stringify(state)); } catch (e) { /* storage unavailable */ }
   }
 
+  // Through the editing modes' door: unsaved text is saved first, or the page stays as it is.
   function reloadForSettings() {
-    forSettings = true;
-    fullReload();
+    var go = function () {
+      forSettings = true;
+      fullReload();
+    };
+    if (editing() && typeof window.__mdEditDoor === 'function') window.__mdEditDoor(go);
+    else go();
   }
 
   function comeBackAsBefore() {
@@ -88,7 +93,8 @@
 
   function documentSwitched() {
     if (window.__mdNewTabHost) { fullReload(); return; }
-    if (editorTook('doc-switch') || editing()) { fullReload(); return; }
+    if (editorTook('doc-switch')) return;  // the editing mode follows once its text is safe
+    if (editing()) { fullReload(); return; }
     if (typeof window.__mdPositionFlush === 'function') window.__mdPositionFlush();
     refreshInPlace(function () {
       return (window.__mdSwapFromServer ? window.__mdSwapFromServer() : Promise.resolve(false)).then(function (done) {

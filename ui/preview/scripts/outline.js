@@ -46,7 +46,8 @@
   function persist(patch) {
     if (typeof window.__mdUiPersist === 'function') window.__mdUiPersist(patch);
   }
-  function openDocument(path) { postMessage('open:' + path); }
+  // Through the editing modes' door: unsaved text is saved before the document goes.
+  function openDocument(path) { window.__mdUi.leave(function () { postMessage('open:' + path); }); }
   function pad(number) { return (number < 10 ? '0' : '') + number; }
   function localDay(date) { return date.getFullYear() + '-' + pad(date.getMonth() + 1) + '-' + pad(date.getDate()); }
   function dayLabel(day) {

@@ -8,6 +8,14 @@
 
   function post(message) { if (window.ipc) window.ipc.postMessage(message); }
 
+  // Another document takes the page's place through the editing modes' door, which saves first.
+  function switchTo(path) {
+    var ui = window.__mdUi;
+    var go = function () { post('switch:' + path); };
+    if (ui && ui.leave) ui.leave(go);
+    else go();
+  }
+
   function titlebarHeight() {
     var bar = document.getElementById('__md_titlebar');
     return bar ? bar.getBoundingClientRect().height : 0;
@@ -245,7 +253,7 @@
           if (el) scrollToElement(el);
         } else {
           if (hash) rememberFragment(answer.body.path, hash);
-          post('switch:' + answer.body.path);
+          switchTo(answer.body.path);
         }
         return true;
       }
@@ -276,7 +284,7 @@
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ target: target })
       }).then(json).then(function (answer) {
-        if (answer.ok && answer.body.path) post('switch:' + answer.body.path);
+        if (answer.ok && answer.body.path) switchTo(answer.body.path);
         else toast('toast.wikiCreateFailed', { msg: (answer.body && answer.body.error) || '' });
       });
     });

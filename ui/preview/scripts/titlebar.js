@@ -121,24 +121,30 @@
     return null;
   }
 
+  // The editing modes' door, which saves the text before `go` leaves the page's document, or keeps
+  // the writer there and says why.
+  function leave(go) {
+    if (window.__mdUi) window.__mdUi.leave(go);
+    else go();
+  }
+
   // This page's own tab writes its pending edits before it asks to go, and stays when they could not
-  // be written (the editing mode said why): a save that arrives after its tab has gone has no
-  // document to go to.
+  // be written: a save that arrives after its tab has gone has no document to go to.
   function closeTab(id) {
     var message = 'tab-close:' + id;
     if (String(id) !== String(window.__MD_TAB)) { post(message); return; }
-    window.__mdFlushBeforeClose().then(function (saved) { if (saved) post(message); });
+    leave(function () { post(message); });
   }
 
   strip.addEventListener('click', function (event) {
-    if (event.target.id === '__md_tab_new') { post('tab-new-blank'); return; }
+    if (event.target.id === '__md_tab_new') { leave(function () { post('tab-new-blank'); }); return; }
     var tab = tabOf(event.target);
     if (!tab) return;
     var id = tab.getAttribute('data-id');
     if (event.target.classList.contains('__md_tab_x')) {
       if (tab.getAttribute('data-locked') !== '1') closeTab(id);
     } else if (!tab.classList.contains('__md_tab_active')) {
-      post('tab-activate:' + id);
+      leave(function () { post('tab-activate:' + id); });
     }
   });
   strip.addEventListener('auxclick', function (event) {
@@ -206,13 +212,14 @@
   // ---- editing state and closing ----
   window.__mdTabEditing = function (on) { post('tab-editing:' + (on ? '1' : '0')); };
 
-  // Pending edits of an editing mode are written before the tab or window goes. Settles with false
-  // when they could not be (the editing mode has told the user why) and the tab must stay, else with
-  // true; the shell waits for it.
-  window.__mdFlushBeforeClose = function () {
-    var flush = window.__mdEditFlush;
-    return new Promise(function (resolve) { resolve(typeof flush === 'function' ? flush() : true); })
-      .then(function (saved) { return saved !== false; }, function () { return false; });
+  // Pending edits of an editing mode are written before the tab or the window (`closing`: "tab" or
+  // "window") goes. Settles with false when they could not be and the tab must stay, else with true;
+  // the shell waits for it. The writer, told why, may then choose a way out, which closes again.
+  window.__mdFlushBeforeClose = function (closing) {
+    var door = window.__mdEditDoor;
+    if (typeof door !== 'function') return Promise.resolve(true);
+    var again = closing === 'window' ? 'titlebar:close' : closing === 'tab' ? 'tab-close:' + window.__MD_TAB : '';
+    return door(function () {}, function () { if (again) post(again); }).catch(function () { return false; });
   };
 
   // ---- the welcome dialog over the whole window ----

@@ -62,6 +62,16 @@
     var active = hook('__mdEditingActive');
     return !!(active && active());
   }
+
+  // Every way out of the document goes through the editing modes' door, which saves the text first
+  // and runs `go` once it is saved; a preview frame asks the page that owns its editor.
+  function leave(go) {
+    var owner = window.__mdUi;
+    try { owner = window.top.__mdUi || owner; } catch (e) { /* another origin */ }
+    var door = owner.hook('__mdEditDoor');
+    if (door) door(go);
+    else go();
+  }
   // A style element of the page's own, added once under its id.
   function styleOnce(id, text) {
     if (document.getElementById(id)) return;
@@ -91,6 +101,6 @@
 
   window.__mdUi = {
     t: t, post: post, hook: hook, el: el, label: label, attr: attr, button: button, progressBar: progressBar, chrome: chrome,
-    editing: editing, styleOnce: styleOnce, stored: stored, store: store, jsonAnswer: jsonAnswer
+    editing: editing, leave: leave, styleOnce: styleOnce, stored: stored, store: store, jsonAnswer: jsonAnswer
   };
 })();

@@ -15,6 +15,9 @@
 
   function toggleFullscreen() { post('titlebar:fullscreen'); }
 
+  // Back or forward in the document history, through the editing modes' door.
+  function walk(back) { ui.leave(function () { post(back ? 'nav-back' : 'nav-forward'); }); }
+
   var ESC_AFTER_SETTINGS_RELOAD = 2000;  // ms
   function typing(target) {
     return !!(target && target.closest && target.closest('input, textarea, select, [contenteditable="true"]'));
@@ -47,7 +50,7 @@
     } else if (event.altKey && !event.ctrlKey && !event.metaKey && (event.key === 'ArrowLeft' || event.key === 'ArrowRight')) {
       if (typing(event.target)) return;
       event.preventDefault();
-      post(event.key === 'ArrowLeft' ? 'nav-back' : 'nav-forward');
+      walk(event.key === 'ArrowLeft');
     } else if (matches('Ctrl+W', event)) {
       event.preventDefault();
       closeDocument();
@@ -80,6 +83,6 @@
   document.addEventListener('mouseup', function (event) {
     if (!isTop || (event.button !== 3 && event.button !== 4)) return;
     event.preventDefault();
-    post(event.button === 3 ? 'nav-back' : 'nav-forward');
+    walk(event.button === 3);
   });
 })();
