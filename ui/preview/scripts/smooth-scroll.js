@@ -58,7 +58,22 @@
     return best || blocks[0] || null;
   }
 
+  // A windowed body brings the line's block into the page first.
+  function withBlockForLine(line, then) {
+    var windowed = window.__mdWindowed;
+    if (!windowed) { then(blockForLine(line)); return; }
+    windowed.reveal(line).then(function (el) { then(el || blockForLine(line)); });
+  }
+
   window.__mdLocateLine = function (line) {
+    if (window.__mdWindowed) {
+      withBlockForLine(Number(line) || 1, function (el) {
+        if (!el) return;
+        scrollToElement(el, true);
+        flash(el);
+      });
+      return true;
+    }
     var el = blockForLine(Number(line) || 1);
     if (!el) return false;
     scrollToElement(el, false);
@@ -69,6 +84,10 @@
   // Right after load the layout is still settling (images, fonts): place the block, then again once
   // the page has loaded, without animation.
   window.__mdColdLocate = function (line) {
+    if (window.__mdWindowed) {
+      withBlockForLine(Number(line) || 1, function (el) { if (el) scrollToElement(el, true); });
+      return;
+    }
     var place = function () {
       var el = blockForLine(Number(line) || 1);
       if (el) scrollToElement(el, true);
@@ -193,8 +212,61 @@
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
   else nameHeadings();
+  // The headings of a windowed body are named from the server's list of them all, in one pass as for
+  // a whole page; a unit's headings take their names when it comes in.
+  var windowedNames = null;  // "line level" -> [names in order]
+  function namesOfWindowed() {
+    var windowed = window.__mdWindowed;
+    if (!windowedNames && windowed.headings().length) {
+      windowedNames = new Map();
+      var all = new Map();
+      headings.forEach(function (entry) { all.set(entry.own || entry.slug, 0); });
+      // Those of the first screen are named with the page's own.
+      windowed.headings().forEach(function (entry) {
+        if (entry.line < windowed.firstLine()) return;
+        var base = slugOf(entry.text);
+        var name = base;
+        while (all.has(name)) {
+          var repeats = all.get(base) + 1;
+          all.set(base, repeats);
+          name = base + '-' + repeats;
+        }
+        all.set(name, 0);
+        var key = entry.line + ' ' + entry.level;
+        if (!windowedNames.has(key)) windowedNames.set(key, []);
+        windowedNames.get(key).push(name);
+      });
+    }
+    return windowedNames;
+  }
+  function windowedName(heading) {
+    var names = namesOfWindowed() && windowedNames.get(heading.getAttribute('data-md-line') + ' ' + heading.tagName.charAt(1));
+    return names ? names[0] : null;
+  }
+  function nameWindowed(found) {
+    found.forEach(function (heading) {
+      if (heading.id) return;
+      var name = windowedName(heading);
+      if (name) { heading.id = name; heading.setAttribute('data-md-slug', ''); }
+    });
+  }
+  // The line of the windowed body's heading named `name`.
+  function windowedLineOf(name) {
+    if (!window.__mdWindowed || !namesOfWindowed()) return null;
+    var found = null;
+    windowedNames.forEach(function (names, key) {
+      if (found === null && names.indexOf(name) >= 0) found = Number(key.split(' ')[0]);
+    });
+    return found;
+  }
+
   window.addEventListener('md-content-updated', function (event) {
     var ui = window.__mdUi;
+    if (event.windowed) {
+      if (event.remapped) windowedNames = null;  // the list of headings changed
+      if (ui) nameWindowed(documentHeadings(ui.updated(event, HEADINGS)));
+      return;
+    }
     if (!ui) nameHeadings();
     else if (event.appended) event.headingsRenamed = nameMore(documentHeadings(ui.updated(event, HEADINGS)));
     else if (!event.blocks) nameHeadings();
@@ -298,6 +370,13 @@
     var href = link.getAttribute('href');
     if (href.charAt(0) === '#') {
       var el = href.length > 1 && targetOfFragment(href.slice(1));
+      var line = el || href.length < 2 ? null : windowedLineOf(decoded(href.slice(1))) || windowedLineOf(slugOf(decoded(href.slice(1))));
+      if (line !== null) {
+        event.preventDefault();
+        withBlockForLine(line, function (block) { if (block) scrollToElement(block, true); });
+        history.replaceState(history.state, '', href);
+        return;
+      }
       if (!el) return;
       event.preventDefault();
       scrollToElement(el);

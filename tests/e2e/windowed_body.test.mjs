@@ -1,0 +1,73 @@
+// A document too large for its page to hold whole: the page holds the blocks near the screen, with
+// placeholders for the rest, and reaches every place of it through the server. The document is
+// written as READMEs are: the same headings again and again, long lists of links, code and tables.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { documentFixture, openTabPage } from './harness.mjs';
+import { readmeLikeDocument } from './markdown_samples.mjs';
+
+const END = '\n## The very end\n\nThe last word: zanzibarquux.\n';
+const text = '[Jump to the end](#the-very-end)\n\n' + readmeLikeDocument(3500 * 1024, { end: END });
+const sourceLines = text.split('\n');
+const lineOf = (heading) => sourceLines.indexOf(heading) + 1;
+const headingCount = sourceLines.filter((line) => /^#{1,6} /.test(line)).length;
+const fixture = documentFixture('readmes.md', text);
+
+describe('a document too large for the page to hold whole', () => {
+  test('holds the blocks near the screen and reaches any place: End, the outline, a line, a link, find', async () => {
+    const storage = { 'quelto-toc-visible': '1', 'quelto-toc-tab': 'toc' };
+    const { page, errors } = await openTabPage(fixture.browser.context, fixture.server, { storage });
+    const held = () => page.evaluate(() => document.querySelectorAll('[data-md-line]').length);
+    const heldMost = 2500;  // the document has some 40,000 blocks
+    const settled = (selector) => page.waitForFunction((which) => {
+      const el = document.querySelector(which);
+      if (!el) return false;
+      const box = el.getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= window.innerHeight;
+    }, selector);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      assert.ok(await page.evaluate(() => document.querySelectorAll('.md-unit').length) > 100, 'the body stands in units');
+      assert.ok(await held() < heldMost, `the page holds a few screens: ${await held()}`);
+      // The outline lists every heading of the document, though the page holds few of them.
+      await page.waitForFunction((count) => document.querySelectorAll('.__md_toc_item').length === count, headingCount);
+
+      await page.keyboard.press('End');
+      await settled('#the-very-end');
+      assert.equal(await page.evaluate(() => document.querySelector('.md-unit:first-child').classList.contains('md-unit-empty')), true,
+        'the start gave its blocks back');
+
+      await page.locator('.__md_toc_item', { hasText: /^project-40$/ }).click();
+      await settled(`[data-md-line="${lineOf('## project-40')}"]`);
+      assert.equal(await page.evaluate(() => document.querySelector('.__md_toc_current').textContent), 'project-40');
+
+      const line = lineOf('## project-77') + 2;
+      await page.evaluate((at) => window.__mdLocateLine(at), line);
+      await settled(`[data-md-line="${line}"]`);
+
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.waitForFunction(() => window.scrollY === 0);
+      await page.click('a[href="#the-very-end"]');
+      await settled('#the-very-end');
+
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.keyboard.press('Control+f');
+      await page.fill('#__md_find_input', 'zanzibarquux');
+      await page.waitForFunction(() => document.querySelector('.__md_find_count').textContent === '1/1');
+      await page.waitForFunction(() => {
+        const range = [...CSS.highlights.get('md-find-current') || []][0];
+        const box = range && range.getBoundingClientRect();
+        return !!box && box.top >= 0 && box.bottom <= window.innerHeight;
+      });
+      // Repeated headings are found as often as the document has them, across all it does not hold.
+      await page.fill('#__md_find_input', 'Installation');
+      const projects = sourceLines.filter((l) => l === '### Installation').length;
+      await page.waitForFunction((count) => document.querySelector('.__md_find_count').textContent.endsWith('/' + count), projects);
+
+      assert.ok(await held() < heldMost, `still a few screens: ${await held()}`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
