@@ -213,32 +213,51 @@
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
   else nameHeadings();
   // The headings of a windowed body are named from the server's list of them all, in one pass as for
-  // a whole page; a unit's headings take their names when it comes in.
-  var windowedNames = null;  // "line level" -> [names in order]
-  function namesOfWindowed() {
+  // a whole page, a few milliseconds a turn (a 50 MB document has some 150,000); a unit's headings
+  // take their names when it comes in, or when the pass ends.
+  var windowedNames = null;  // "line level" -> [names in order], once the pass is done
+  var naming = null;         // the pass under way
+  function nameSome(pass, until) {
+    var list = pass.list;
+    var first = window.__mdWindowed.firstLine();
+    for (; pass.index < list.length && performance.now() < until; pass.index++) {
+      var entry = list[pass.index];
+      if (entry.line < first) continue;  // those of the first screen are named with the page's own
+      var base = slugOf(entry.text);
+      var name = base;
+      while (pass.all.has(name)) {
+        var repeats = pass.all.get(base) + 1;
+        pass.all.set(base, repeats);
+        name = base + '-' + repeats;
+      }
+      pass.all.set(name, 0);
+      var key = entry.line + ' ' + entry.level;
+      if (!pass.names.has(key)) pass.names.set(key, []);
+      pass.names.get(key).push(name);
+    }
+    if (pass.index < list.length || naming !== pass) return;
+    windowedNames = pass.names;
+    naming = null;
+    nameWindowed(documentHeadings(window.__mdWindowed.box.querySelectorAll(HEADINGS)));
+  }
+  // The names, at once when `now` (a link followed before the pass is done), else once the pass is.
+  function namesOfWindowed(now) {
     var windowed = window.__mdWindowed;
-    if (!windowedNames && windowed.headings().length) {
-      windowedNames = new Map();
+    if (windowedNames || !windowed.headings().length) return windowedNames;
+    if (!naming) {
       var all = new Map();
       headings.forEach(function (entry) { all.set(entry.own || entry.slug, 0); });
-      // Those of the first screen are named with the page's own.
-      windowed.headings().forEach(function (entry) {
-        if (entry.line < windowed.firstLine()) return;
-        var base = slugOf(entry.text);
-        var name = base;
-        while (all.has(name)) {
-          var repeats = all.get(base) + 1;
-          all.set(base, repeats);
-          name = base + '-' + repeats;
-        }
-        all.set(name, 0);
-        var key = entry.line + ' ' + entry.level;
-        if (!windowedNames.has(key)) windowedNames.set(key, []);
-        windowedNames.get(key).push(name);
-      });
+      var pass = naming = { list: windowed.headings(), index: 0, all: all, names: new Map() };
+      (function turn() {
+        if (naming !== pass) return;
+        nameSome(pass, performance.now() + 8);
+        if (naming === pass) setTimeout(turn, 0);
+      })();
     }
+    if (now && naming) nameSome(naming, Infinity);
     return windowedNames;
   }
+  if (window.__mdWindowed) window.__mdBodyComplete.then(function () { namesOfWindowed(); });
   function windowedName(heading) {
     var names = namesOfWindowed() && windowedNames.get(heading.getAttribute('data-md-line') + ' ' + heading.tagName.charAt(1));
     return names ? names[0] : null;
@@ -252,7 +271,7 @@
   }
   // The line of the windowed body's heading named `name`.
   function windowedLineOf(name) {
-    if (!window.__mdWindowed || !namesOfWindowed()) return null;
+    if (!window.__mdWindowed || !namesOfWindowed(true)) return null;
     var found = null;
     windowedNames.forEach(function (names, key) {
       if (found === null && names.indexOf(name) >= 0) found = Number(key.split(' ')[0]);
@@ -263,7 +282,7 @@
   window.addEventListener('md-content-updated', function (event) {
     var ui = window.__mdUi;
     if (event.windowed) {
-      if (event.remapped) windowedNames = null;  // the list of headings changed
+      if (event.remapped) windowedNames = naming = null;  // the list of headings changed
       if (ui) nameWindowed(documentHeadings(ui.updated(event, HEADINGS)));
       return;
     }

@@ -171,6 +171,13 @@
     return unit;
   }
 
+  // A unit come in after the reader has moved far on is not put in: it would only be given back.
+  function stillWanted(index) {
+    if (waiting.some(function (wait) { return wait.index === index; })) return true;
+    var screen = window.innerHeight;
+    return index >= unitBelow(-KEEP_SCREENS * screen) && index <= unitBelow(screen * (1 + KEEP_SCREENS));
+  }
+
   function takeTurn() {
     turnQueued = false;
     var start = performance.now();
@@ -178,7 +185,9 @@
 
     while (queue.length && (performance.now() - start < TURN_MS || !added.length)) {
       var next = queue.shift();
-      if (units[next.index].state !== 'shown') added.push(show(next.index, next.html));
+      if (units[next.index].state === 'shown') continue;
+      if (stillWanted(next.index)) added.push(show(next.index, next.html));
+      else units[next.index].state = 'empty';
     }
     // Heights learnt: the units not seen yet are estimated by what those seen measured.
     added.forEach(function (unit) {
@@ -211,10 +220,18 @@
     return !!(selection && selection.rangeCount && !selection.isCollapsed && unit.el.contains(selection.anchorNode));
   }
 
-  // Shows the units near the window and gives back those far from it.
+  // Shows the units near the window and gives back those far from it. While the window flies past
+  // (End, a drag of the scroll bar) nothing is asked for on the way.
+  var lastY = 0;
   function update() {
     if (!units.length || gone) return;
     var screen = window.innerHeight;
+    var flying = Math.abs(window.scrollY - lastY) > 2 * screen;
+    lastY = window.scrollY;
+    if (flying) {
+      setTimeout(schedule, 30);
+      return;
+    }
     var first = unitBelow(-NEAR_SCREENS * screen);
     var last = Math.min(units.length - 1, unitBelow(screen * (1 + NEAR_SCREENS)));
     for (var i = first; i <= last; i++) {
@@ -418,6 +435,8 @@
       build(list);
       update();
       settle(true);
+      // Find reaches the end of the document at once: the text is there before it is asked for.
+      (window.requestIdleCallback || setTimeout)(function () { unitTexts().catch(function () { /* asked again on need */ }); });
     }).catch(function () {
       settle(false);
       if (!gone && window.__mdToast && window.__t) window.__mdToast(window.__t('common.networkError'), 'error');
