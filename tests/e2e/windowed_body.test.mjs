@@ -3,6 +3,7 @@
 // written as READMEs are: the same headings again and again, long lists of links, code and tables.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { documentFixture, openTabPage } from './harness.mjs';
 import { readmeLikeDocument } from './markdown_samples.mjs';
 
@@ -67,6 +68,45 @@ describe('a document too large for the page to hold whole', () => {
       assert.ok(await held() < heldMost, `still a few screens: ${await held()}`);
       assert.deepEqual(errors, []);
     } finally {
+      await page.close();
+    }
+  });
+
+  // A change on disk: the page stays, the changed part comes in, and the block read stays where it
+  // stood in the window, its lines moved by those added above it.
+  test('a change on disk is shown in place, the reader kept at the block read', async () => {
+    const { server, documentPath } = fixture;
+    const { page, errors } = await openTabPage(fixture.browser.context, server);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      const at = lineOf('## project-60');
+      await page.evaluate((line) => window.__mdLocateLine(line), at);
+      await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`), at);
+      await page.waitForTimeout(300);
+      const place = () => page.evaluate(() => {
+        const read = [...document.querySelectorAll('.md-unit [data-md-line]')].find((el) => el.getBoundingClientRect().top >= 0);
+        return { line: Number(read.getAttribute('data-md-line')), text: read.textContent, top: Math.round(read.getBoundingClientRect().top) };
+      });
+      await page.evaluate(() => { window.__samePage = true; });
+      const before = await place();
+      // Two lines added above the heading.
+      const edited = sourceLines.slice();
+      edited.splice(at - 3, 0, 'An added paragraph, zyxwvut.', '');
+      fs.writeFileSync(documentPath, edited.join('\n'));
+      await server.command(`render ${server.tab}`);
+      await server.sendEvent('reload');
+      await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`)?.textContent === 'project-60', at + 2);
+      assert.equal(await page.evaluate(() => window.__samePage), true, 'the page was not loaded again');
+      await page.waitForTimeout(300);
+      const after = await place();
+      assert.deepEqual({ ...after, top: Math.abs(after.top - before.top) <= 2 }, { ...before, line: before.line + 2, top: true },
+        'the block read stands where it stood');
+      await page.evaluate((line) => window.__mdLocateLine(line), at - 3);
+      await page.waitForFunction(() => document.body.textContent.includes('zyxwvut'));
+      assert.deepEqual(errors, []);
+    } finally {
+      fs.writeFileSync(documentPath, text);
+      await server.command(`render ${server.tab}`);
       await page.close();
     }
   });

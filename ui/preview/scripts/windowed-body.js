@@ -369,17 +369,47 @@
       var oldEnd = units.length;
       var newEnd = list.units.length;
       while (oldEnd > first && newEnd > first && same(units[oldEnd - 1], list.units[newEnd - 1])) { oldEnd--; newEnd--; }
-      var changed = list.units.slice(first, newEnd);
-      var seen = units.slice(first, oldEnd).some(function (unit) { return unit.state !== 'empty'; });
+      // The changed units that stand where the reader sees are asked for before anything changes.
+      // A unit's bounds follow from where the body's pieces begin, so after an added line all units
+      // may be new: those shown come in again from the lines they showed, moved by the lines added.
+      var shown = units.slice(first, oldEnd).filter(function (unit) { return unit.state !== 'empty'; });
+      var lastOld = units[units.length - 1];
+      var lastNew = list.units[list.units.length - 1];
+      var moved = oldEnd < units.length ? list.units[newEnd][0] - units[oldEnd].line : lastNew[0] - lastOld.line;
       generation = list.generation;
       epoch++;
-      var fetched = seen && changed.length && changed.length <= ASK_MOST
-        ? fetchUnits(changed[0][0], changed[changed.length - 1][0]) : Promise.resolve([]);
+      var fetched = Promise.resolve([]);
+      if (shown.length && newEnd > first) {
+        var next = units[units.indexOf(shown[shown.length - 1]) + 1];
+        var to = (next ? next.line : lastOld.line) + Math.max(0, moved);
+        fetched = fetchUnits(Math.max(shown[0].line, list.units[first][0]), Math.min(to, list.units[newEnd - 1][0]));
+      }
+      var place = readingPlace();
       return fetched.then(function (found) {
         remap(list, first, oldEnd, newEnd, found);
+        keepPlace(place, list.units[first] ? list.units[first][0] : Infinity, moved);
         return true;
       });
     }).catch(function () { return false; });
+  }
+
+  // The first block in the window and where it stands.
+  function readingPlace() {
+    var blocks = box.querySelectorAll('.md-unit:not(.md-unit-empty) [data-md-line]');
+    for (var i = 0; i < blocks.length; i++) {
+      var top = blocks[i].getBoundingClientRect().top;
+      if (top >= 0) return { el: blocks[i], line: Number(blocks[i].getAttribute('data-md-line')), top: top };
+    }
+    return null;
+  }
+
+  // The block read before a refresh stands where it stood, when it was replaced: lines from the
+  // changed part on moved by `moved`.
+  function keepPlace(place, changedFrom, moved) {
+    if (!place || place.el.isConnected) return;  // kept: the browser keeps it in place itself
+    var line = place.line >= changedFrom ? place.line + moved : place.line;
+    var block = blockIn(box, line);
+    if (block) window.scrollBy(0, block.getBoundingClientRect().top - place.top);
   }
 
   function remap(list, first, oldEnd, newEnd, found) {
