@@ -66,6 +66,12 @@ describe('a document too large for the page to hold whole', () => {
       await page.waitForFunction((count) => document.querySelector('.__md_find_count').textContent.endsWith('/' + count), projects);
 
       assert.ok(await held() < heldMost, `still a few screens: ${await held()}`);
+
+      // In-place editing would bound a block's lines by a block the page does not hold: refused.
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('F2');
+      await page.waitForFunction(() => document.body.textContent.includes('In-place editing does not reach a document this large'));
+      assert.equal(await page.evaluate(() => !!(window.__mdEditingActive && window.__mdEditingActive())), false);
       assert.deepEqual(errors, []);
     } finally {
       await page.close();
