@@ -78,6 +78,26 @@ describe('a document too large for the page to hold whole', () => {
     }
   });
 
+  // The PDF export prints the page as it stands when the host is asked: by then it holds every block.
+  test('paper gets the whole body, and the screen gives it back after', async () => {
+    const { page, errors } = await openTabPage(fixture.browser.context, fixture.server);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      const atExport = await page.evaluate(() => new Promise((resolve) => {
+        window.ipc = { postMessage: (message) => resolve({
+          message, empty: document.querySelectorAll('.md-unit-empty').length, end: document.body.textContent.includes('zanzibarquux')
+        }) };
+        window.__mdUi.exportPdf();
+      }));
+      assert.deepEqual(atExport, { message: 'export-pdf:rgb(255,255,255)', empty: 0, end: true });
+      await page.evaluate(() => { window.__mdExportPdfDone(true, '/tmp/readmes.pdf', ''); window.scrollBy(0, 40); });
+      await page.waitForFunction(() => document.querySelectorAll('.md-unit-empty').length > 100);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
   // A change on disk: the page stays, the changed part comes in, and the block read stays where it
   // stood in the window, its lines moved by those added above it.
   test('a change on disk is shown in place, the reader kept at the block read', async () => {

@@ -150,6 +150,12 @@
     }).catch(function () {
       if (asked !== epoch) return;
       for (var j = first; j <= last; j++) if (units[j].state === 'asked') units[j].state = 'empty';
+      // Whoever waits on a unit that could not be had is told so rather than kept waiting.
+      waiting = waiting.filter(function (wait) {
+        if (wait.index < first || wait.index > last) return true;
+        wait.resolve(null);
+        return false;
+      });
     });
   }
 
@@ -213,8 +219,10 @@
     else schedule();
   }
 
-  // Editing holds the blocks where they are; so does a selection in them.
+  // Editing holds the blocks where they are; so does a selection in them, and a print of the page.
+  var printing = false;
   function holding(unit) {
+    if (printing) return true;
     if (typeof window.__mdEditingActive === 'function' && window.__mdEditingActive()) return true;
     var selection = document.getSelection();
     return !!(selection && selection.rangeCount && !selection.isCollapsed && unit.el.contains(selection.anchorNode));
@@ -441,7 +449,34 @@
     update();
   }
 
+  // Paper takes the whole body: every unit is asked for and put in, and none is given back until the
+  // print has ended (`letGo`). Resolves once each unit is in, or could not be had.
+  function holdAll() {
+    printing = true;
+    return window.__mdBodyComplete.then(function () {
+      var arrived = [];
+      units.forEach(function (unit, index) {
+        if (unit.state !== 'shown') arrived.push(new Promise(function (resolve) { waiting.push({ index: index, resolve: resolve }); }));
+      });
+      for (var i = 0; i < units.length; i++) {
+        if (units[i].state !== 'empty') continue;
+        var end = i;
+        while (end + 1 < units.length && end + 1 - i < ASK_MOST && units[end + 1].state === 'empty') end++;
+        ask(i, end);
+        i = end;
+      }
+      return Promise.all(arrived);
+    });
+  }
+
+  function letGo() {
+    printing = false;
+    schedule();
+  }
+
   window.__mdWindowed = {
+    holdAll: holdAll,
+    letGo: letGo,
     refresh: refresh,
     box: box,
     headings: function () { return headings; },
