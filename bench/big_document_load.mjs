@@ -19,7 +19,11 @@
 // own cost. With --long-tasks the program is started with a debugging port that nothing uses until
 // the clicks are over; then the big tab's page is asked, once its body is whole, for the tasks over
 // 50 ms its own thread recorded (the browser keeps them for a late observer): untraced figures.
-//   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace|--long-tasks]
+// With --reach the program is started with a debugging port that nothing uses until the clicks are
+// over; then the big tab's page is driven through it: End, a heading in the middle located, the
+// document's last word found, each timed to the place on the screen, and the largest renderer's
+// resident memory read. The documents are written as READMEs are (markdown_samples.mjs).
+//   QUELTO_BINARY=build/src/quelto node bench/big_document_load.mjs [shown,hidden] [--trace|--long-tasks|--reach]
 // (BENCH_BIG_MB: another size; BENCH_AFTER_READY_S: clicks go on this long after ready, 2 s unless set;
 // BENCH_SHOTS: a folder for a picture of the screen at each end point not seen)
 import fs from 'node:fs';
@@ -28,12 +32,14 @@ import path from 'node:path';
 import { DEBUG_PORT_ENV, connectBrowser, programEnv, spawnProgram, waitFor } from '../tests/e2e/app_harness.mjs';
 import { startXScreen } from '../tests/e2e/x_screen.mjs';
 import { captureScreen } from '../tests/e2e/xwd_png.mjs';
-import { calibrate, loadAverage, onScreen, programWindow, proseDocument, rectText, sleep, startEye, startOnScreen,
+import { readmeLikeDocument } from '../tests/e2e/markdown_samples.mjs';
+import { calibrate, loadAverage, onScreen, programWindow, rectText, sleep, startEye, startOnScreen,
   stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
 import { lastCallEnd, longTasks, monotonicMicros, traceBrowser } from './browser_trace.mjs';
 
 const trace = process.argv.includes('--trace');
 const pageLongTasks = process.argv.includes('--long-tasks');
+const reach = process.argv.includes('--reach');
 const BODY_WHOLE_TIMEOUT_MS = 300000;
 const shots = process.env.BENCH_SHOTS;  // a folder for a picture of the screen at each end point not seen
 const runs = (process.argv.slice(2).find((argument) => !argument.startsWith('--')) || 'shown,hidden').split(',');
@@ -43,12 +49,13 @@ const AFTER_READY_MS = Number(process.env.BENCH_AFTER_READY_S || 2) * 1000;
 const FIRST_SCREEN_TIMEOUT_MS = 600000;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quelto-big-bench-'));
-const reading = writeDocument(work, 'reading.md', proseDocument('Reading a megabyte', 1024 * 1024));
-const other = writeDocument(work, 'other.md', proseDocument('Another document', 100 * 1024));
-const bigText = proseDocument('Big document', BIG_BYTES);
+const reading = writeDocument(work, 'reading.md', readmeLikeDocument(1024 * 1024, { title: 'Reading a megabyte' }));
+const other = writeDocument(work, 'other.md', readmeLikeDocument(100 * 1024, { title: 'Another document' }));
+const LAST_WORD = 'zanzibarquux';
+const bigText = readmeLikeDocument(BIG_BYTES, { title: 'Big document', end: `\n## The very end\n\nThe last word: ${LAST_WORD}.\n` });
 const big = writeDocument(work, 'big.md', bigText);
 fs.mkdirSync(path.join(work, 'stand-in'));
-const standIn = writeDocument(path.join(work, 'stand-in'), 'big.md', bigText.slice(0, bigText.indexOf('\n## Section', 1024 * 1024) + 1));
+const standIn = writeDocument(path.join(work, 'stand-in'), 'big.md', bigText.slice(0, bigText.indexOf('\n## project-', 1024 * 1024) + 1));
 
 const screen = await startXScreen();
 const eye = startEye(screen.display);
@@ -56,7 +63,7 @@ const [READING, OTHER, BIG] = [1, 2, 3];
 
 // One measured run: the program on the reading tab, then the big document from a second start.
 async function measuredRun(kind, layout) {
-  const run = await startOnScreen(screen.display, reading, { env: trace || pageLongTasks ? DEBUG_PORT_ENV : {} });
+  const run = await startOnScreen(screen.display, reading, { env: trace || pageLongTasks || reach ? DEBUG_PORT_ENV : {} });
   try {
     await run.openTab(other);
     const place = layout.window;
@@ -126,9 +133,72 @@ async function measuredRun(kind, layout) {
       result.bodyWholeTraced = result.bodyWhole !== null && result.bodyWhole < result.ready + AFTER_READY_MS - 1000;
     }
     if (pageLongTasks) result.pageTasks = await bigPageLongTasks(run, openedAt);
+    if (reach) result.reach = await bigPageReach(run);
     return result;
   } finally {
     await run.stop();
+  }
+}
+
+// The renderers of the program's browser: the resident memory of the largest, in MB.
+function largestRenderer(root) {
+  const parents = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  const within = (pid) => { for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === root) return true; return false; };
+  let largest = 0;
+  for (const pid of parents.keys()) {
+    try {
+      if (!within(pid) || !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+      largest = Math.max(largest, rss);
+    } catch { /* gone meanwhile */ }
+  }
+  return Math.round(largest / 1024);
+}
+
+// Once the clicks are over, the big tab's page is reached through the browser's debugging port: End,
+// a heading in the middle, the last word found; each timed from the key to the place on the screen.
+async function bigPageReach(run) {
+  const browser = await connectBrowser(run.folders);
+  try {
+    const isBig = (url) => url.startsWith(run.app.origin) && new URL(url).searchParams.get('tab') === String(BIG);
+    const page = await waitFor(() => browser.contexts().flatMap((c) => c.pages()).find((p) => isBig(p.url())),
+      { what: 'the page of the big tab' });
+    await page.evaluate(() => window.__mdBodyComplete);
+    await page.bringToFront();
+    const shown = (selector) => page.waitForFunction((which) => {
+      const el = document.querySelector(which);
+      const box = el && el.getBoundingClientRect();
+      return !!box && box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight;
+    }, selector, { polling: 'raf', timeout: 60000 });
+    const timed = async (act, until) => {
+      const started = Date.now();
+      await act();
+      await until();
+      return Date.now() - started;
+    };
+    const lines = bigText.split('\n');
+    const middle = lines.indexOf(`## project-${Math.floor(lines.filter((l) => l.startsWith('## project-')).length / 2)}`) + 1;
+    const end = await timed(() => page.keyboard.press('End'), () => shown('h2#the-very-end'));
+    const heading = await timed(() => page.evaluate((line) => window.__mdLocateLine(line), middle), () => shown(`[data-md-line="${middle}"]`));
+    await page.keyboard.press('Home');
+    const find = await timed(async () => {
+      await page.keyboard.press('Control+f');
+      await page.keyboard.type(LAST_WORD);
+    }, () => page.waitForFunction(() => {
+      const range = [...(CSS.highlights.get('md-find-current') || [])][0];
+      const box = range && range.getBoundingClientRect();
+      return document.querySelector('.__md_find_count').textContent === '1/1' && !!box && box.top >= 0 && box.bottom <= innerHeight;
+    }, null, { polling: 'raf', timeout: 60000 }));
+    const held = await page.evaluate(() => document.querySelectorAll('[data-md-line]').length);
+    return { end, heading, find, held, renderer: largestRenderer(run.app.child.pid) };
+  } finally {
+    await browser.close();
   }
 }
 
@@ -211,6 +281,13 @@ try {
         console.log(`      a frame of ${Math.round(frame.duration)} ms at +${(frame.at / 1000).toFixed(1)} s: style and layout ` +
           `${Math.round(frame.styleAndLayout)} ms, longest script ${frame.script}`);
       }
+    }
+    if (r.reach) {
+      const { end, heading, find, held, renderer } = r.reach;
+      console.log(`    End to the last heading on screen: ${end} ms   goal: under 500 ms`);
+      console.log(`    a located heading in the middle on screen: ${heading} ms   goal: under 500 ms`);
+      console.log(`    find from Ctrl+F to the last word on screen: ${find} ms (typing included)   goal: under 2 s`);
+      console.log(`    blocks the page holds: ${held}; the largest renderer: ${renderer} MB   goal: under 1 GB`);
     }
     if (r.tasks) {
       for (const { label, count, longest, over } of r.tasks) {

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "color-scheme",     "corner-style",   "common-ui",           "titlebar",      "chrome-skeleton",
     "live-reload",      "reload-only",    "reading-refresh",     "smooth-scroll", "reading-position",
     "scrollbars",       "heading-fold",   "lazy-stub",           "newtab-host",   "loading",
-    "later-body",
+    "later-body",       "windowed-body",
     "find-bar",         "wordcount",      "link-preview",        "link-address",  "outline",       "highlight-source",
     "engine-prompt",    "mermaid-loader", "katex-loader",        "highlight-loader", "zoom-fonts",
     "html-to-md",       "rich-copy",      "snippets",            "line-ends",     "edit-mode",

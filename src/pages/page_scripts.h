@@ -31,6 +31,7 @@ enum class PageScript : std::uint8_t {
   newtab_host,
   loading,
   later_body,
+  windowed_body,
   find_bar,
   wordcount,
   link_preview,

@@ -29,7 +29,7 @@ struct AssetSpec {
 
 constexpr AssetSpec kAssets[] = {
     {main_style, "main.css"},           {strings, "strings.js"},           {head_scripts, "head.js"},
-    {chrome_skeleton, "chrome-skeleton.js"}, {later_body, "later-body.js"}, {tab_first, "tab-first.js"},
+    {chrome_skeleton, "chrome-skeleton.js"}, {later_body, "later-body.js"}, {windowed_body, "windowed-body.js"}, {tab_first, "tab-first.js"},
     {tab_last, "tab-last.js"},          {preview_first, "preview-first.js"}, {preview_last, "preview-last.js"},
     {mermaid_loader, "mermaid-loader.js"}, {katex_loader, "katex-loader.js"}, {highlight_loader, "highlight-loader.js"},
 };
@@ -76,6 +76,8 @@ std::string asset_text(SharedAsset asset) {
       return page_script_text(PageScript::chrome_skeleton);
     case later_body:
       return page_script_text(PageScript::later_body);
+    case windowed_body:
+      return page_script_text(PageScript::windowed_body);
     case tab_first:
       return tail_text(false, true);
     case tab_last:

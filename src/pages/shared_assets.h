@@ -16,6 +16,7 @@ enum class SharedAsset : std::uint8_t {
   head_scripts,     // the head's scripts after the values
   chrome_skeleton,  // right after the body's start tag
   later_body,       // where a large body's later part belongs
+  windowed_body,    // there instead, for a body the page holds only near the screen
   tab_first,        // the tab page's end: the live-reload script and the list before the engine loaders
   tab_last,         // and after them
   preview_first,    // the same for the split editor's preview frame

@@ -1,5 +1,6 @@
-// A 50 MB document opened into the running window, as a user meets it on an X screen with nothing
-// attached to the browser: the window keeps showing the document being read until the new one's
+// A 50 MB document (READMEs one after another: links, long lists, the same headings again and again)
+// opened into the running window, as a user meets it on an X screen with nothing attached to the
+// browser: the window keeps showing the document being read until the new one's
 // first screen is painted (never a blank, loading or half-built page), and a click on a tab of the
 // strip is acted on within a second at every point of the load, whichever page shows the strip.
 import { test, after } from 'node:test';
@@ -11,6 +12,7 @@ import path from 'node:path';
 import { tempDir } from './harness.mjs';
 import { instanceToken, postPath, programEnv, spawnProgram, startApp, userFolders, waitFor } from './app_harness.mjs';
 import { withXScreen } from './x_screen.mjs';
+import { readmeLikeDocument } from './markdown_samples.mjs';
 import { screenPixels } from './xwd_png.mjs';
 
 const START_DEADLINE = 90000;
@@ -22,19 +24,6 @@ const AFTER_FIRST_SCREEN = 15000;
 
 const work = tempDir('quelto-app-large-');
 after(() => fs.rmSync(work, { recursive: true, force: true }));
-
-// Ordinary prose with headings, lists, code and a table now and then, of about `bytes`.
-function largeDocument(bytes) {
-  const section = (i) => `## Section ${i}\n\nSome *emphasis*, a [link](https://example.org/${i}) and \`code\`. `
-    + 'Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore.\n\n'
-    + `- item one of ${i}\n- item two of ${i}\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n\`\`\`js\nconst x = ${i};\n\`\`\`\n\n`;
-  const parts = ['# Large document\n\n'];
-  for (let length = 0, i = 0; length < bytes; i++) {
-    parts.push(section(i));
-    length += parts.at(-1).length;
-  }
-  return parts.join('');
-}
 
 // The window: the default 1200 x 800 centred on the screen's 1280 x 800.
 const WINDOW = { x: 40, y: 0, width: 1200, height: 800 };
@@ -90,7 +79,7 @@ test('on an X screen: a 50 MB document opened beside others keeps the window sho
     const files = ['a', 'b', 'c'].map((name) => path.join(work, `${name}.md`));
     fs.writeFileSync(files[0], '# Alpha\n\nThe first document.\n');
     fs.writeFileSync(files[1], '# Beta\n\nThe second document.\n');
-    fs.writeFileSync(files[2], largeDocument(50 * 1024 * 1024));
+    fs.writeFileSync(files[2], readmeLikeDocument(50 * 1024 * 1024, { title: 'Large document' }));
     await withXScreen(async (screen, keep) => {
       const folders = keep(userFolders({ config: { ui: { tabs_enabled: true } } }), () => folders.remove());
       const app = keep(await startApp(files[0], { folders, platform: 'linux', env: { DISPLAY: screen.display } }));

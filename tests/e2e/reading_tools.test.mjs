@@ -649,7 +649,7 @@ const LARGE_SECTION = (n) => `## Part ${n}\n\n| Key | Value |\n| --- | --- |\n| 
   + `### Notes\n\n同步 note ${n}.\n\n`;
 const LARGE_END = '<h2 id="notes-3">An id of its own</h2>\n\n# Appendix\n\nThe end.\n';
 const large = documentFixture('large.md', Array.from({ length: 1500 }, (_, n) => LARGE_SECTION(n)).join('') + LARGE_END);
-// Enough later pieces for more than one of their groups.
+// Enough later pieces for more than one of their groups (and a windowed reading view).
 const grouped = documentFixture('grouped.md', Array.from({ length: 8000 }, (_, n) => LARGE_SECTION(n)).join('') + LARGE_END);
 
 describe('a large document', () => {
@@ -705,9 +705,12 @@ describe('a large document', () => {
     }
   });
 
+  // A body this large is taken in whole only by the split editor's preview, which follows its editor's
+  // lines through all of it; the reading view holds it near the screen (windowed_body.test.mjs).
   test('a body of many pieces stands in groups; its blocks are walked and found across them', async () => {
     const { page, errors } = await openTabPage(grouped.browser.context, grouped.server);
     try {
+      await page.goto(`${grouped.server.origin}/?tab=${grouped.server.tab}&edit-preview`);
       assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
       const found = await page.evaluate(() => {
         const blocks = window.__mdBlocks;

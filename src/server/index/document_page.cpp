@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "pages/block_map.h"
 #include "pages/later_body.h"
 #include "pages/page_scripts.h"
 #include "pages/script_text.h"
@@ -66,13 +67,20 @@ std::string fonts_block(const TabPageValues& v) {
 
 // Stands where the body's later part is left out: the end of the first piece when the part began
 // inside it, the generation of the text, then the script that takes the part in where it stands.
-std::string later_body_block(const LaterBody& later, std::uint64_t generation) {
+// A windowed body names the generation under its own global and gets its own script.
+std::string later_body_block(const LaterBody& later, std::uint64_t generation, bool windowed) {
   std::string block = later.first_rest ? "\n</div>\n" : "";
-  append_value_script(block, {"window.__mdLaterBody=", std::to_string(generation), ";"});
-  return block + shared_asset_element(SharedAsset::later_body);
+  append_value_script(block, {windowed ? "window.__mdWindowedBody=" : "window.__mdLaterBody=",
+                              std::to_string(generation), ";"});
+  return block + shared_asset_element(windowed ? SharedAsset::windowed_body : SharedAsset::later_body);
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> document_folder(const std::filesystem::path& md_file) {
+  if (!md_file.has_parent_path()) return std::nullopt;
+  return md_file.parent_path();
+}
 
 DocumentPage document_page(std::shared_ptr<const std::string> html, const PageOptions& options,
                            const TabPageValues& values) {
@@ -82,7 +90,9 @@ DocumentPage document_page(std::shared_ptr<const std::string> html, const PageOp
   // for seconds.
   if (const auto later = later_body(*html, shape); later && options.lazy) {
     shape.later_body = later->begin;
-    inserts.later_body = later_body_block(*later, values.generation);
+    // The split editor's preview frame follows its editor's lines through the whole body.
+    const bool windowed = options.not_edit_preview && (values.from_head || *shape.body_close - later->begin >= kWindowedBodyBytes);
+    inserts.later_body = later_body_block(*later, values.generation, windowed);
   }
   inserts.head_end += tab_block(values);
   inserts.head_end += fonts_block(values);

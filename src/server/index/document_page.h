@@ -3,6 +3,7 @@
 // script and custom style sheet in the head, the shell's globals at the end of the body and, for a
 // placeholder tab, the new-tab host. Built from values read beforehand; does no I/O.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@ struct TabPageValues {
   std::string md_code_font;
   std::uint64_t generation = 0;  // of the tab's rendered text: the page asks for its later part by it
   std::optional<FileStamp> source;  // of the file the text was rendered from (PageVersion::source)
+  bool from_head = false;  // the text is the head of a large document still rendering
 };
 
 // A page kept in pieces: a large document is sent as it stands, with our text around it, never
@@ -54,6 +56,9 @@ struct DocumentPage {
   PageShape shape;      // of `html`
   PageInserts inserts;  // our text; its scripts still carry nonce slots
 };
+
+// The folder a document's relative image sources are resolved in.
+std::optional<std::filesystem::path> document_folder(const std::filesystem::path& md_file);
 
 DocumentPage document_page(std::shared_ptr<const std::string> html, const PageOptions& options,
                            const TabPageValues& values);

@@ -12,12 +12,11 @@
 #include "extensions/ext_state_file.h"
 #include "extensions/page_ext_list.h"
 #include "i18n/i18n.h"
-#include "pages/later_body.h"
 #include "platform/desktop.h"
 #include "registry/association_state.h"
 #include "renderer/page_facts.h"
-#include "server/decimal.h"
 #include "server/index/document_page.h"
+#include "server/index/later_routes.h"
 #include "server/index/loading_page.h"
 #include "server/index/page_settings.h"
 #include "server/index/page_response.h"
@@ -57,11 +56,6 @@ std::string new_tab_folder(const AppState& state) {
   std::error_code error;
   const fs::path working = fs::current_path(error);
   return error ? std::string() : working.string();
-}
-
-std::optional<fs::path> document_folder(const fs::path& md_file) {
-  if (!md_file.has_parent_path()) return std::nullopt;
-  return md_file.parent_path();
 }
 
 Response serve_loading(const IndexRequest& request, const PageSettings& settings) {
@@ -106,6 +100,7 @@ Response serve_document(const IndexRequest& request, PageSettings settings, cons
       .md_code_font = std::move(settings.md_code_font),
       .generation = version.generation,
       .source = version.source,
+      .from_head = head,
   };
   const PageOptions options{.live_reload = true,
                             .not_edit_preview = !request.edit_preview,
@@ -167,60 +162,6 @@ void serve_when_rendered(Runtime& runtime, std::shared_ptr<IndexRequest> request
   });
 }
 
-struct LaterPart {
-  std::shared_ptr<const std::string> html;
-  LaterRecords records;
-};
-
-// The later part of `html`'s body from `part` on, as the page shows it, in records of units. Plain
-// text: opened as an address of its own it shows as text, never as a page.
-Response later_part_response(std::shared_ptr<const std::string> html, const std::optional<LaterBody>& part) {
-  auto later = std::make_shared<LaterPart>();
-  later->html = std::move(html);
-  Response response = Response::text(200, "");
-  response.headers.set("cache-control", "no-store");
-  if (part) {
-    later->records = later_records(*later->html, *part);
-    response.body_pieces = BodyPieces{.owner = later, .pieces = later->records.pieces()};
-  }
-  return response;
-}
-
-Response document_changed_response() { return Response::text(409, "the document has changed"); }
-
-// The later part of the body of the page that was served from the text of that generation; 409 once
-// the tab holds another text (the page then starts afresh).
-Response later_body_response(const TabState& tab, std::uint64_t generation) {
-  const PageVersion version = tab.html.version();
-  if (version.generation != generation) return document_changed_response();
-  auto html = with_image_routes(version.text, page_facts(version.text), document_folder(tab.md_file->copy()));
-  const auto part = later_body(*html, page_shape(*html));
-  return later_part_response(std::move(html), part);
-}
-
-// The later part for a page served from the tab's head, taken from its whole render: only where the
-// whole begins as the head does up to where the page left off and ends its body alike; else 409.
-Response later_body_after_head(const TabState& tab, const PageVersion& head) {
-  const auto folder = document_folder(tab.md_file->copy());
-  const auto head_html = with_image_routes(head.text, page_facts(head.text), folder);
-  const PageVersion version = tab.html.version();
-  auto html = with_image_routes(version.text, page_facts(version.text), folder);
-  const PageShape head_shape = page_shape(*head_html);
-  const PageShape shape = page_shape(*html);
-  const auto head_part = later_body(*head_html, head_shape);
-  const auto part = later_body(*html, shape);
-  const auto tail = [](const std::string& text, const PageShape& of) {
-    return std::string_view(text).substr(of.body_close.value_or(text.size()));
-  };
-  if (!head_part || !part || part->begin != head_part->begin ||
-      part->first_rest.has_value() != head_part->first_rest.has_value() ||
-      std::string_view(*html).substr(0, part->begin) != std::string_view(*head_html).substr(0, part->begin) ||
-      tail(*html, shape) != tail(*head_html, head_shape)) {
-    return document_changed_response();
-  }
-  return later_part_response(std::move(html), part);
-}
-
 // Whether the tab has a page to serve yet: its render, or its head (never to the preview frame).
 Response probe_response(const TabState& tab, bool edit_preview) {
   const bool ready = tab.rendered || servable_head(tab, edit_preview);
@@ -239,23 +180,7 @@ Handler index_handler(std::shared_ptr<AppState> state, Runtime& runtime) {
       reply(probe_response(*tab, edit_preview));
       return;
     }
-    if (const auto later = request.query.find("later"); later != request.query.end()) {
-      const auto generation = parse_plain_decimal_u64(later->second);
-      if (!generation) return reply(Response::text(400, "bad generation"));
-      if (const auto head = tab->head(); head && head->generation == *generation) {
-        // The page came from the head: its later part is the whole render's, once there is one.
-        tab->when_rendered([&runtime, tab, head = *head, reply = std::move(reply)]() mutable {
-          runtime.spawn_blocking([tab = std::move(tab), head = std::move(head), reply = std::move(reply)] {
-            reply(later_body_after_head(*tab, head));
-          });
-        });
-        return;
-      }
-      runtime.spawn_blocking([tab = std::move(tab), generation = *generation, reply = std::move(reply)] {
-        reply(later_body_response(*tab, generation));
-      });
-      return;
-    }
+    if (serve_later_query(runtime, tab, request.query, reply)) return;
     serve_when_rendered(runtime, std::make_shared<IndexRequest>(IndexRequest{
                                  .state = state,
                                  .tab = std::move(tab),

@@ -80,6 +80,59 @@
     return { ranges: found, starts: offsets };
   }
 
+  // ---- a windowed body: what the page does not hold is searched in the text of its units, which the
+  // server gives; a match there is { unit, nth } until its unit comes in and it has a range ----
+  function windowed() { return source() ? null : window.__mdWindowed || null; }
+  var unitRanges = new Map();  // unit index -> the ranges of the query in its blocks
+  var searching = 0;           // the search under way: a newer one drops an older one's results
+
+  function rangeFor(match) {
+    if (!match || match.unit === undefined) return match;
+    var body = windowed();
+    if (!body || !body.isShown(match.unit)) return null;
+    if (!unitRanges.has(match.unit)) {
+      var regex = pattern(input.value);
+      var doc = ui.documentText(body.unitElement(match.unit));
+      unitRanges.set(match.unit, regex ? collectIn(doc.text, regex, function (start, end) { return rangeOf(doc.nodes, start, end); }).ranges : []);
+    }
+    var ranges = unitRanges.get(match.unit);
+    return ranges[Math.min(match.nth, ranges.length - 1)] || null;
+  }
+
+  function matchInUnit(unit) {
+    var nth = 0;
+    return function () { return { unit: unit, nth: nth++ }; };
+  }
+
+  // Finds over the first screen at once, then over the units' text a few milliseconds a turn.
+  function searchWindowed(body, regex, done) {
+    var token = ++searching;
+    unitRanges = new Map();
+    var doc = ui.documentText(null, { outside: body.box });  // the first screen
+    var found = regex ? collectIn(doc.text, regex, function (start, end) { return rangeOf(doc.nodes, start, end); })
+      : { ranges: [], starts: [] };
+    if (!regex) { done(found); return; }
+    body.unitTexts().then(function (texts) {
+      var index = 0;
+      var offset = doc.text.length;
+      (function turn() {
+        if (token !== searching) return;
+        var start = performance.now();
+        for (; index < texts.length && found.ranges.length < LIMIT && performance.now() - start < 8; index++) {
+          regex.lastIndex = 0;
+          var more = collectIn(texts[index], regex, matchInUnit(index));
+          for (var k = 0; k < more.ranges.length && found.ranges.length < LIMIT; k++) {
+            found.ranges.push(more.ranges[k]);
+            found.starts.push(offset + more.starts[k]);
+          }
+          offset += texts[index].length + 1;
+        }
+        if (index < texts.length && found.ranges.length < LIMIT) setTimeout(turn, 0);
+        else done(found);
+      })();
+    }, function () { if (token === searching) done(found); });
+  }
+
   function paint() {
     var target = source();
     if (target) {
@@ -91,8 +144,10 @@
     highlights.delete('md-find');
     highlights.delete('md-find-current');
     if (!matches.length) return;
-    highlights.set('md-find', new Highlight(...matches));
-    if (current >= 0) highlights.set('md-find-current', new Highlight(matches[current]));
+    var ranges = windowed() ? matches.map(rangeFor).filter(Boolean) : matches;
+    highlights.set('md-find', new Highlight(...ranges));
+    var currentRange = rangeFor(matches[current]);
+    if (currentRange) highlights.set('md-find-current', new Highlight(currentRange));
   }
 
   function showCount() {
@@ -104,8 +159,23 @@
 
   // Brings the current match into view: its scrolling boxes first (wide tables, long code), then the page.
   function reveal() {
-    var range = matches[current];
-    if (!range || source()) return;  // the editor brings its match into view itself
+    var match = matches[current];
+    if (!match || source()) return;  // the editor brings its match into view itself
+    var range = rangeFor(match);
+    if (!range) {
+      // Its unit comes in first; the reader may have moved on by then.
+      var body = windowed();
+      if (body) {
+        body.showUnit(match.unit).then(function () {
+          if (matches[current] !== match) return;
+          paint();
+          var el = rangeFor(match) ? null : body.unitElement(match.unit);
+          if (el) el.scrollIntoView();
+          else reveal();
+        });
+      }
+      return;
+    }
     var holder = range.startContainer.parentElement;
     if (holder) holder.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     var box = range.getBoundingClientRect();
@@ -120,7 +190,11 @@
 
   function firstInView() {
     if (source()) return matches.length ? 0 : -1;
-    for (var i = 0; i < matches.length; i++) if (matches[i].getBoundingClientRect().bottom > 0) return i;
+    var body = windowed();
+    var top = body ? body.unitBelow(0) : 0;
+    for (var i = 0; i < matches.length; i++) {
+      if (matches[i].unit !== undefined ? matches[i].unit >= top : matches[i].getBoundingClientRect().bottom > 0) return i;
+    }
     return matches.length ? 0 : -1;
   }
 
@@ -130,7 +204,15 @@
     var regex = pattern(input.value);
     var before = current >= 0 ? starts[current] : 0;
     bar.classList.toggle('__md_find_invalid', !!input.value && !regex);
-    var found = regex ? collect(regex) : { ranges: [], starts: [] };
+    var body = windowed();
+    if (body) {
+      searchWindowed(body, regex, function (found) { showFound(found, keepPlace, before); });
+      return;
+    }
+    showFound(regex ? collect(regex) : { ranges: [], starts: [] }, keepPlace, before);
+  }
+
+  function showFound(found, keepPlace, before) {
     matches = found.ranges;
     starts = found.starts;
     current = keepPlace ? firstFrom(before) : firstInView();
@@ -334,7 +416,13 @@
     if (bar && !bar.hidden && input.value) search(true);
   }
   window.addEventListener('md-content-updated', function (event) {
-    if (!event.appended) searchAgain();
+    if (event.windowed) {
+      event.blocks.forEach(function (el) { unitRanges.delete(Number(el.getAttribute('data-md-unit'))); });
+      if (event.remapped) searchAgain();  // the document changed
+      else if (bar && !bar.hidden && matches.length) paint();  // matches in units just come in get their ranges
+    } else if (!event.appended) {
+      searchAgain();
+    }
   });
   if (window.__mdBodyComplete) window.__mdBodyComplete.then(searchAgain);
 })();

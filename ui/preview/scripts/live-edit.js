@@ -528,6 +528,12 @@
       return Promise.resolve(true);
     }
     if (entering) return entering;
+    // A windowed page holds only the blocks near the screen: the walk of its blocks, which bounds each
+    // block's lines by the next one, would take an edit's lines past what it shows.
+    if (window.__mdWindowed) {
+      ui.toast(t('liveEdit.largeRefused'), 'error');
+      return Promise.resolve(false);
+    }
     entering = Promise.resolve(kit.leaveSplit()).then(function (left) { return left && kit.loadEditing(); }).then(function (loaded) {
       // Blocks are found by line-feed lines: a line break of a carriage return alone would put two
       // of them on one line, and their edits in the wrong place. The split editor keeps such ends.

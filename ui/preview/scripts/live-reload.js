@@ -68,6 +68,11 @@
 
   function refreshInPlace(swap) {
     var attempt = swap || window.__mdNormalExternalRefresh;
+    // A windowed body changes only the units that changed.
+    if (!swap && window.__mdWindowed) {
+      window.__mdWindowed.refresh().then(function (done) { if (!done) fullReload(); }, fullReload);
+      return;
+    }
     // A large page starts afresh, its first screen at once and the rest in slices: a refresh in
     // place would read and compare the whole document in one go.
     if (typeof attempt !== 'function' || window.__mdBodyComplete) { fullReload(); return; }

@@ -416,20 +416,56 @@
     return found.reduce(function (level, heading) { return Math.min(level, levelOf(heading)); }, top);
   }
 
+  // A windowed body's headings come from the server's list of them all: the page holds few.
+  function windowed() {
+    var body = window.__mdWindowed;
+    return body && body.headings().length ? body : null;
+  }
+
+  function goToLine(row) {
+    chosen = row;
+    window.__mdWindowed.reveal(row.line).then(function (block) {
+      if (!block || chosen !== row) return;
+      if (typeof window.__mdScrollToElement === 'function') window.__mdScrollToElement(block, true);
+      else block.scrollIntoView();
+      markReading();
+    });
+  }
+
+  function addWindowedRows(list) {
+    list.forEach(function (entry) {
+      var item = el('a', '__md_toc_item', entry.text.trim());
+      var row = { line: entry.line, item: item };
+      item.setAttribute('data-level', String(entry.level));
+      indent(item, entry.level);
+      item.title = item.textContent;
+      item.addEventListener('click', function (event) {
+        event.preventDefault();
+        goToLine(row);
+      });
+      outlineNav.appendChild(item);
+      outlineRows.push(row);
+    });
+  }
+
   function outlineView() {
-    var found = headings();
+    var body = windowed();
+    var found = body ? body.headings().filter(function (entry) { return entry.text.trim(); }) : headings();
     outlineNav = el('nav', '__md_toc');
     outlineRows = [];
     if (!found.length) outlineNav.appendChild(el('div', '__md_lib_empty', t('toc.empty')));
-    outlineTop = topLevel(found, 6);
-    addOutlineRows(found);
+    outlineTop = found.reduce(function (level, heading) { return Math.min(level, body ? heading.level : levelOf(heading)); }, 6);
+    if (body) addWindowedRows(found);
+    else addOutlineRows(found);
     markReading();
     return outlineNav;
   }
+  if (window.__mdWindowed) window.__mdBodyComplete.then(function () { redraw('toc'); });
 
   // The later part of a large page adds its headings to the outline shown, after the others.
   function outlineAppended(event) {
-    if (!isOpen() || shown !== 'toc' || !outlineNav || !window.__mdUi) return;
+    if (event.remapped) redraw('toc');  // a windowed body's list of headings after a change
+    if (event.windowed || !isOpen() || shown !== 'toc' || !outlineNav || !window.__mdUi) return;
     if (event.headingsRenamed) outlineRows.forEach(function (row) { link(row.item, row.heading); });
     var found = window.__mdUi.updated(event, HEADINGS).filter(outlined);
     if (!found.length) return;
@@ -449,7 +485,21 @@
   // document order, so their tops rise: a search by halves reads a dozen of them, where reading each
   // could lay out the part of a long page that holds it. Folded-away headings have no box.
   var markedRow = null;
+  // In a windowed body: the last row at or above the line read.
+  function windowedReading(atEnd) {
+    var line = windowed().lineAt(atEnd ? window.innerHeight - 1 : window.innerHeight / 3);
+    var current = null;
+    for (var low = 0, high = outlineRows.length - 1; low <= high && line !== null;) {
+      var middle = (low + high) >> 1;
+      if (outlineRows[middle].line <= line) { current = outlineRows[middle]; low = middle + 1; } else high = middle - 1;
+    }
+    return current;
+  }
   function markReading() {
+    if (outlineRows.length && !outlineRows[0].heading) {
+      mark(windowedReading(window.scrollY + window.innerHeight >= root.scrollHeight - 2));
+      return;
+    }
     var atEnd = window.scrollY + window.innerHeight >= root.scrollHeight - 2;
     var line = atEnd ? window.innerHeight - 1 : window.innerHeight / 3;
     var current = null;
@@ -465,6 +515,10 @@
       }
     }
     if (chosen) current = outlineRows.filter(function (row) { return row.heading === chosen; })[0] || current;
+    mark(current);
+  }
+  function mark(current) {
+    if (chosen && !chosen.heading && chosen.item) current = chosen;
     if (current !== markedRow) {
       if (markedRow) markedRow.item.classList.remove('__md_toc_current');
       if (current) current.item.classList.add('__md_toc_current');

@@ -66,7 +66,22 @@
     return best || blocks[0] || null;
   }
 
+  // A windowed body brings the line's block into the page first.
+  function withBlockForLine(line, then) {
+    var windowed = window.__mdWindowed;
+    if (!windowed) { then(blockForLine(line)); return; }
+    windowed.reveal(line).then(function (el) { then(el || blockForLine(line)); });
+  }
+
   window.__mdLocateLine = function (line) {
+    if (window.__mdWindowed) {
+      withBlockForLine(Number(line) || 1, function (el) {
+        if (!el) return;
+        scrollToElement(el, true);
+        flash(el);
+      });
+      return true;
+    }
     var el = blockForLine(Number(line) || 1);
     if (!el) return false;
     scrollToElement(el, false);
@@ -77,6 +92,10 @@
   // Right after load the layout is still settling (images, fonts): place the block, then again once
   // the page has loaded, without animation.
   window.__mdColdLocate = function (line) {
+    if (window.__mdWindowed) {
+      withBlockForLine(Number(line) || 1, function (el) { if (el) scrollToElement(el, true); });
+      return;
+    }
     var place = function () {
       var el = blockForLine(Number(line) || 1);
       if (el) scrollToElement(el, true);
@@ -201,8 +220,80 @@
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', nameHeadings);
   else nameHeadings();
+  // The headings of a windowed body are named from the server's list of them all, in one pass as for
+  // a whole page, a few milliseconds a turn (a 50 MB document has some 150,000); a unit's headings
+  // take their names when it comes in, or when the pass ends.
+  var windowedNames = null;  // "line level" -> [names in order], once the pass is done
+  var naming = null;         // the pass under way
+  function nameSome(pass, until) {
+    var list = pass.list;
+    var first = window.__mdWindowed.firstLine();
+    for (; pass.index < list.length && performance.now() < until; pass.index++) {
+      var entry = list[pass.index];
+      if (entry.line < first) continue;  // those of the first screen are named with the page's own
+      var base = slugOf(entry.text);
+      var name = base;
+      while (pass.all.has(name)) {
+        var repeats = pass.all.get(base) + 1;
+        pass.all.set(base, repeats);
+        name = base + '-' + repeats;
+      }
+      pass.all.set(name, 0);
+      var key = entry.line + ' ' + entry.level;
+      if (!pass.names.has(key)) pass.names.set(key, []);
+      pass.names.get(key).push(name);
+    }
+    if (pass.index < list.length || naming !== pass) return;
+    windowedNames = pass.names;
+    naming = null;
+    nameWindowed(documentHeadings(window.__mdWindowed.box.querySelectorAll(HEADINGS)));
+  }
+  // The names, at once when `now` (a link followed before the pass is done), else once the pass is.
+  function namesOfWindowed(now) {
+    var windowed = window.__mdWindowed;
+    if (windowedNames || !windowed.headings().length) return windowedNames;
+    if (!naming) {
+      var all = new Map();
+      headings.forEach(function (entry) { all.set(entry.own || entry.slug, 0); });
+      var pass = naming = { list: windowed.headings(), index: 0, all: all, names: new Map() };
+      (function turn() {
+        if (naming !== pass) return;
+        nameSome(pass, performance.now() + 8);
+        if (naming === pass) setTimeout(turn, 0);
+      })();
+    }
+    if (now && naming) nameSome(naming, Infinity);
+    return windowedNames;
+  }
+  if (window.__mdWindowed) window.__mdBodyComplete.then(function () { namesOfWindowed(); });
+  function windowedName(heading) {
+    var names = namesOfWindowed() && windowedNames.get(heading.getAttribute('data-md-line') + ' ' + heading.tagName.charAt(1));
+    return names ? names[0] : null;
+  }
+  function nameWindowed(found) {
+    found.forEach(function (heading) {
+      if (heading.id) return;
+      var name = windowedName(heading);
+      if (name) { heading.id = name; heading.setAttribute('data-md-slug', ''); }
+    });
+  }
+  // The line of the windowed body's heading named `name`.
+  function windowedLineOf(name) {
+    if (!window.__mdWindowed || !namesOfWindowed(true)) return null;
+    var found = null;
+    windowedNames.forEach(function (names, key) {
+      if (found === null && names.indexOf(name) >= 0) found = Number(key.split(' ')[0]);
+    });
+    return found;
+  }
+
   window.addEventListener('md-content-updated', function (event) {
     var ui = window.__mdUi;
+    if (event.windowed) {
+      if (event.remapped) windowedNames = naming = null;  // the list of headings changed
+      if (ui) nameWindowed(documentHeadings(ui.updated(event, HEADINGS)));
+      return;
+    }
     if (!ui) nameHeadings();
     else if (event.appended) event.headingsRenamed = nameMore(documentHeadings(ui.updated(event, HEADINGS)));
     else if (!event.blocks) nameHeadings();
@@ -306,6 +397,13 @@
     var href = link.getAttribute('href');
     if (href.charAt(0) === '#') {
       var el = href.length > 1 && targetOfFragment(href.slice(1));
+      var line = el || href.length < 2 ? null : windowedLineOf(decoded(href.slice(1))) || windowedLineOf(slugOf(decoded(href.slice(1))));
+      if (line !== null) {
+        event.preventDefault();
+        withBlockForLine(line, function (block) { if (block) scrollToElement(block, true); });
+        history.replaceState(history.state, '', href);
+        return;
+      }
       if (!el) return;
       event.preventDefault();
       scrollToElement(el);

@@ -34,9 +34,34 @@
     event.blocks.forEach(function (block) { total += countWords(ui.documentText(block, WHOLE).text); });
   }
 
+  // A windowed body is counted in the text of its units, which the server gives, a few
+  // milliseconds a turn; the badge shows the count once it is whole.
+  var counting = 0;
+  function countWindowed(body) {
+    var token = ++counting;
+    var sum = countWords(ui.documentText(null, { folded: true, outside: body.box }).text);
+    body.unitTexts().then(function (texts) {
+      var index = 0;
+      (function turn() {
+        if (token !== counting) return;
+        for (var start = performance.now(); index < texts.length && performance.now() - start < 8; index++) {
+          sum += countWords(texts[index]);
+        }
+        if (index < texts.length) { setTimeout(turn, 0); return; }
+        total = sum;
+        update();
+      })();
+    }, function () { /* the count stays as it was */ });
+  }
+
   function update() {
     if (!badge) return;
-    if (stale) total = countWords(ui.documentText(null, WHOLE).text);
+    if (stale && window.__mdWindowed) {
+      stale = false;
+      countWindowed(window.__mdWindowed);
+    } else if (stale) {
+      total = countWords(ui.documentText(null, WHOLE).text);
+    }
     stale = false;
     var all = total;
     var selection = document.getSelection();
@@ -75,8 +100,8 @@
 
   document.addEventListener('selectionchange', function () { if (badge) later(); });
   window.addEventListener('md-content-updated', function (event) {
-    if (!badge) return;
-    if (event.appended && !stale) countAppended(event);
+    if (!badge || (event.windowed && !event.remapped)) return;  // a windowed body is counted from its text
+    if (event.appended && !stale && !event.remapped) countAppended(event);
     else stale = true;
     later();
   });

@@ -15,12 +15,15 @@
   // { text, nodes: [{ node, start }] }: the visible text nodes of the document (no chrome, scripts,
   // styles or folded sections), with a line break between blocks so nothing runs across them; of
   // one part of it when a root is given. With `options.folded` the folded sections are read too:
-  // a fold hides a part of the document from view, not from the document.
+  // a fold hides a part of the document from view, not from the document. `options.outside`: an
+  // element whose part is left out.
   function documentText(root, options) {
     var folded = !!(options && options.folded);
+    var outside = options && options.outside;
     var walker = document.createTreeWalker(root || document.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
       acceptNode: function (node) {
         if (node.nodeType === 3) return NodeFilter.FILTER_ACCEPT;
+        if (node === outside) return NodeFilter.FILTER_REJECT;
         if ((node.id && node.id.indexOf('__md_') === 0) || /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|BUTTON)$/.test(node.nodeName) ||
             (!folded && node.classList.contains('__md_fold_hidden'))) return NodeFilter.FILTER_REJECT;
         return NodeFilter.FILTER_SKIP;

@@ -8,15 +8,21 @@
   var stored = ui.stored;
   var root = document.documentElement;
 
+  // A large document's page holds only what is near the screen: the paper gets the whole body, put in
+  // before the print starts and given back after it.
+  function windowed() { return window.__mdWindowed && window.__mdWindowed.holdAll ? window.__mdWindowed : null; }
+
   var printing = false;
   function preparePrint() {
     ui.closeMenus();
     printing = true;
     root.classList.add('__md_printing');
+    return windowed() ? windowed().holdAll() : Promise.resolve();
   }
   function endPrint() {
     printing = false;
     root.classList.remove('__md_printing');
+    if (windowed()) windowed().letGo();
   }
 
   // Whatever prints the page (the PDF export, the print dialog, a fallback of either), the paper gets
@@ -62,16 +68,14 @@
 
   // The page's own print, through the browser's print dialog.
   function printPage() {
-    preparePrint();
-    window.print();
+    preparePrint().then(function () { window.print(); });
   }
 
   function exportPdf() {
     if (!window.ipc) { printPage(); return; }  // outside the application the page prints itself
-    preparePrint();
     toast(t('common.processing'));
     // The print canvas is always white, whatever the theme shows.
-    post('export-pdf:rgb(255,255,255)');
+    preparePrint().then(function () { post('export-pdf:rgb(255,255,255)'); });
   }
 
   // The host's answer to an export: ok with the written path, or the failure's message.

@@ -1,0 +1,139 @@
+// A document too large for its page to hold whole: the page holds the blocks near the screen, with
+// placeholders for the rest, and reaches every place of it through the server. The document is
+// written as READMEs are: the same headings again and again, long lists of links, code and tables.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { documentFixture, openTabPage } from './harness.mjs';
+import { readmeLikeDocument } from './markdown_samples.mjs';
+
+const END = '\n## The very end\n\nThe last word: zanzibarquux.\n';
+const text = '[Jump to the end](#the-very-end)\n\n' + readmeLikeDocument(3500 * 1024, { end: END });
+const sourceLines = text.split('\n');
+const lineOf = (heading) => sourceLines.indexOf(heading) + 1;
+const headingCount = sourceLines.filter((line) => /^#{1,6} /.test(line)).length;
+const fixture = documentFixture('readmes.md', text);
+
+describe('a document too large for the page to hold whole', () => {
+  test('holds the blocks near the screen and reaches any place: End, the outline, a line, a link, find', async () => {
+    const storage = { 'quelto-toc-visible': '1', 'quelto-toc-tab': 'toc' };
+    const { page, errors } = await openTabPage(fixture.browser.context, fixture.server, { storage });
+    const held = () => page.evaluate(() => document.querySelectorAll('[data-md-line]').length);
+    const heldMost = 2500;  // the document has some 40,000 blocks
+    const settled = (selector) => page.waitForFunction((which) => {
+      const el = document.querySelector(which);
+      if (!el) return false;
+      const box = el.getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= window.innerHeight;
+    }, selector);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      assert.ok(await page.evaluate(() => document.querySelectorAll('.md-unit').length) > 100, 'the body stands in units');
+      assert.ok(await held() < heldMost, `the page holds a few screens: ${await held()}`);
+      // The outline lists every heading of the document, though the page holds few of them.
+      await page.waitForFunction((count) => document.querySelectorAll('.__md_toc_item').length === count, headingCount);
+
+      await page.keyboard.press('End');
+      await settled('#the-very-end');
+      assert.equal(await page.evaluate(() => document.querySelector('.md-unit:first-child').classList.contains('md-unit-empty')), true,
+        'the start gave its blocks back');
+
+      await page.locator('.__md_toc_item', { hasText: /^project-40$/ }).click();
+      await settled(`[data-md-line="${lineOf('## project-40')}"]`);
+      assert.equal(await page.evaluate(() => document.querySelector('.__md_toc_current').textContent), 'project-40');
+
+      const line = lineOf('## project-77') + 2;
+      await page.evaluate((at) => window.__mdLocateLine(at), line);
+      await settled(`[data-md-line="${line}"]`);
+
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.waitForFunction(() => window.scrollY === 0);
+      await page.click('a[href="#the-very-end"]');
+      await settled('#the-very-end');
+
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.keyboard.press('Control+f');
+      await page.fill('#__md_find_input', 'zanzibarquux');
+      await page.waitForFunction(() => document.querySelector('.__md_find_count').textContent === '1/1');
+      await page.waitForFunction(() => {
+        const range = [...CSS.highlights.get('md-find-current') || []][0];
+        const box = range && range.getBoundingClientRect();
+        return !!box && box.top >= 0 && box.bottom <= window.innerHeight;
+      });
+      // Repeated headings are found as often as the document has them, across all it does not hold.
+      await page.fill('#__md_find_input', 'Installation');
+      const projects = sourceLines.filter((l) => l === '### Installation').length;
+      await page.waitForFunction((count) => document.querySelector('.__md_find_count').textContent.endsWith('/' + count), projects);
+
+      assert.ok(await held() < heldMost, `still a few screens: ${await held()}`);
+
+      // In-place editing would bound a block's lines by a block the page does not hold: refused.
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('F2');
+      await page.waitForFunction(() => document.body.textContent.includes('In-place editing does not reach a document this large'));
+      assert.equal(await page.evaluate(() => !!(window.__mdEditingActive && window.__mdEditingActive())), false);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  // The PDF export prints the page as it stands when the host is asked: by then it holds every block.
+  test('paper gets the whole body, and the screen gives it back after', async () => {
+    const { page, errors } = await openTabPage(fixture.browser.context, fixture.server);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      const atExport = await page.evaluate(() => new Promise((resolve) => {
+        window.ipc = { postMessage: (message) => resolve({
+          message, empty: document.querySelectorAll('.md-unit-empty').length, end: document.body.textContent.includes('zanzibarquux')
+        }) };
+        window.__mdUi.exportPdf();
+      }));
+      assert.deepEqual(atExport, { message: 'export-pdf:rgb(255,255,255)', empty: 0, end: true });
+      await page.evaluate(() => { window.__mdExportPdfDone(true, '/tmp/readmes.pdf', ''); window.scrollBy(0, 40); });
+      await page.waitForFunction(() => document.querySelectorAll('.md-unit-empty').length > 100);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  // A change on disk: the page stays, the changed part comes in, and the block read stays where it
+  // stood in the window, its lines moved by those added above it.
+  test('a change on disk is shown in place, the reader kept at the block read', async () => {
+    const { server, documentPath } = fixture;
+    const { page, errors } = await openTabPage(fixture.browser.context, server);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      const at = lineOf('## project-60');
+      await page.evaluate((line) => window.__mdLocateLine(line), at);
+      await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`), at);
+      await page.waitForTimeout(300);
+      const place = () => page.evaluate(() => {
+        const read = [...document.querySelectorAll('.md-unit [data-md-line]')].find((el) => el.getBoundingClientRect().top >= 0);
+        return { line: Number(read.getAttribute('data-md-line')), text: read.textContent, top: Math.round(read.getBoundingClientRect().top) };
+      });
+      await page.evaluate(() => { window.__samePage = true; });
+      const before = await place();
+      // Two lines added above the heading.
+      const edited = sourceLines.slice();
+      edited.splice(at - 3, 0, 'An added paragraph, zyxwvut.', '');
+      fs.writeFileSync(documentPath, edited.join('\n'));
+      await server.command(`render ${server.tab}`);
+      await server.sendEvent('reload');
+      await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`)?.textContent === 'project-60', at + 2);
+      assert.equal(await page.evaluate(() => window.__samePage), true, 'the page was not loaded again');
+      await page.waitForTimeout(300);
+      const after = await place();
+      assert.deepEqual({ ...after, top: Math.abs(after.top - before.top) <= 2 }, { ...before, line: before.line + 2, top: true },
+        'the block read stands where it stood');
+      await page.evaluate((line) => window.__mdLocateLine(line), at - 3);
+      await page.waitForFunction(() => document.body.textContent.includes('zyxwvut'));
+      assert.deepEqual(errors, []);
+    } finally {
+      fs.writeFileSync(documentPath, text);
+      await server.command(`render ${server.tab}`);
+      await page.close();
+    }
+  });
+});

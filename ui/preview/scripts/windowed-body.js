@@ -1,0 +1,511 @@
+// A large document's body after its first screen, held only near the screen. The page carries the
+// first screen; this script stands where the rest belongs and asks the server for the list of its
+// units (runs of whole top-level blocks, each with the first source line it shows and its size) and
+// the headings of the whole body. Each unit is a box: a placeholder of its estimated height until the
+// reader comes within a few screens of it, then its blocks, asked for by source lines and put in a
+// few at a turn; a unit far from the screen again gives its blocks back and keeps its height. So the
+// browser lays out and keeps a few screens, whatever the document's size.
+// window.__mdWindowed: the list and the ways to reach a line; window.__mdBodyComplete resolves once
+// the list stands (true) or could not be had (false).
+(function () {
+  'use strict';
+  var anchor = document.currentScript;
+  var generation = window.__mdWindowedBody;
+  var headDigest = null;  // of the body before the units: a change there starts the page afresh
+  if (!anchor || typeof generation !== 'number') return;
+
+  var NEAR_SCREENS = 2;   // units within this many screens of the window are shown
+  var KEEP_SCREENS = 6;   // shown units beyond this many give their blocks back
+  var TURN_MS = 8;        // putting units in, per turn
+  var ASK_MOST = 24;      // units asked for at once
+  // Height of a unit not yet seen, per byte of its HTML, until units seen say better.
+  var pxPerByte = 0.18;
+  var seenBytes = 0;
+  var seenPx = 0;
+
+  var box = document.createElement('div');
+  box.className = 'md-windowed';
+  // Known as later by the tab switch's watch for a still page: it lies below the first screen.
+  box.setAttribute('data-md-later', '');
+  anchor.parentNode.insertBefore(box, anchor);
+
+  var units = [];     // { line, bytes, digest, el, state: 'empty' | 'asked' | 'shown', height }
+  var headings = [];  // { line, level, text }
+  var queue = [];     // units come in: { index, html }
+  var turnQueued = false;
+  var gone = false;
+  var waiting = [];   // { index, resolve }: callers waiting for a unit to be shown
+  var settle;
+  window.__mdBodyComplete = new Promise(function (resolve) { settle = resolve; });
+
+  function address(kind, extra, value) {
+    var query = new URLSearchParams(location.search);
+    ['later', 'map', 'blocks', 'text', 'from', 'to'].forEach(function (name) { query.delete(name); });
+    query.set(kind, value || String(generation));
+    Object.keys(extra || {}).forEach(function (name) { query.set(name, String(extra[name])); });
+    return location.pathname + '?' + query.toString();
+  }
+
+  // The tab holds another text now: the page starts afresh from it.
+  function checked(response) {
+    if (response.status === 409 && !gone) { gone = true; location.reload(); }
+    if (!response.ok) throw new Error('HTTP ' + response.status);
+    return response;
+  }
+
+  function placeholderHeight(unit) { return Math.max(1, Math.round(unit.bytes * pxPerByte)); }
+
+  function emptyBox(unit) {
+    unit.el.textContent = '';
+    unit.el.className = 'md-unit md-unit-empty';
+    unit.el.style.height = (unit.height || placeholderHeight(unit)) + 'px';
+    unit.state = 'empty';
+  }
+
+  function newUnit(entry) {
+    var unit = { line: entry[0], bytes: entry[1], digest: entry[2], el: document.createElement('div'), state: 'empty', height: 0 };
+    emptyBox(unit);
+    return unit;
+  }
+
+  function numberUnits(from) {
+    for (var i = from; i < units.length; i++) units[i].el.setAttribute('data-md-unit', String(i));
+  }
+
+  function takeHeadings(list) {
+    headings = (list.headings || []).map(function (entry) { return { line: entry[0], level: entry[1], text: entry[2] }; });
+  }
+
+  function build(list) {
+    takeHeadings(list);
+    headDigest = list.head;
+    var fragment = document.createDocumentFragment();
+    list.units.forEach(function (entry) {
+      var unit = newUnit(entry);
+      units.push(unit);
+      fragment.appendChild(unit.el);
+    });
+    numberUnits(0);
+    box.appendChild(fragment);
+  }
+
+  // ---- where the units stand ----
+  // The first unit whose box ends below `y` (window coordinates); units.length when none does.
+  function unitBelow(y) {
+    var low = 0;
+    var high = units.length;
+    while (low < high) {
+      var middle = (low + high) >> 1;
+      if (units[middle].el.getBoundingClientRect().bottom <= y) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+
+  // The unit that shows `line`: the last whose first line is at or before it; -1 before the first.
+  function unitOfLine(line) {
+    var low = 0;
+    var high = units.length - 1;
+    var found = -1;
+    while (low <= high) {
+      var middle = (low + high) >> 1;
+      if (units[middle].line <= line) { found = middle; low = middle + 1; } else high = middle - 1;
+    }
+    return found;
+  }
+
+  // ---- asking for units and putting them in ----
+  var epoch = 0;  // of the list: a refresh makes a new one, and answers to the old one are dropped
+
+  // The units showing lines `from` to `to`: [{ index, html }], from records of "<index> <bytes>\n"
+  // and then the unit's bytes.
+  function fetchUnits(from, to) {
+    return fetch(address('blocks', { from: from, to: to }), { cache: 'no-store' }).then(checked)
+      .then(function (response) { return response.arrayBuffer(); })
+      .then(function (buffer) {
+        var bytes = new Uint8Array(buffer);
+        var decoder = new TextDecoder();
+        var found = [];
+        for (var at = 0; at < bytes.length;) {
+          var newline = bytes.indexOf(10, at);
+          if (newline < 0) break;
+          var header = decoder.decode(bytes.subarray(at, newline)).split(' ');
+          var length = Number(header[1]);
+          found.push({ index: Number(header[0]), html: decoder.decode(bytes.subarray(newline + 1, newline + 1 + length)) });
+          at = newline + 1 + length;
+        }
+        return found;
+      });
+  }
+
+  function ask(first, last) {
+    for (var i = first; i <= last; i++) if (units[i].state === 'empty') units[i].state = 'asked';
+    var asked = epoch;
+    return fetchUnits(units[first].line, units[last].line).then(function (found) {
+      if (asked !== epoch) return;
+      found.forEach(function (unit) {
+        if (units[unit.index] && units[unit.index].state !== 'shown') queue.push(unit);
+      });
+      queueTurn();
+    }).catch(function () {
+      if (asked !== epoch) return;
+      for (var j = first; j <= last; j++) if (units[j].state === 'asked') units[j].state = 'empty';
+      // Whoever waits on a unit that could not be had is told so rather than kept waiting.
+      waiting = waiting.filter(function (wait) {
+        if (wait.index < first || wait.index > last) return true;
+        wait.resolve(null);
+        return false;
+      });
+    });
+  }
+
+  var turns = new MessageChannel();
+  turns.port1.onmessage = takeTurn;
+  function queueTurn() {
+    if (turnQueued || !queue.length) return;
+    turnQueued = true;
+    turns.port2.postMessage(null);
+  }
+
+  function show(index, html) {
+    var unit = units[index];
+    unit.height = 0;
+    unit.el.className = 'md-unit';
+    unit.el.style.height = '';
+    unit.el.innerHTML = html;
+    unit.state = 'shown';
+    return unit;
+  }
+
+  // A unit come in after the reader has moved far on is not put in: it would only be given back.
+  function stillWanted(index) {
+    if (waiting.some(function (wait) { return wait.index === index; })) return true;
+    var screen = window.innerHeight;
+    return index >= unitBelow(-KEEP_SCREENS * screen) && index <= unitBelow(screen * (1 + KEEP_SCREENS));
+  }
+
+  function takeTurn() {
+    turnQueued = false;
+    var start = performance.now();
+    var added = [];
+
+    while (queue.length && (performance.now() - start < TURN_MS || !added.length)) {
+      var next = queue.shift();
+      if (units[next.index].state === 'shown') continue;
+      if (stillWanted(next.index)) added.push(show(next.index, next.html));
+      else units[next.index].state = 'empty';
+    }
+    // Heights learnt: the units not seen yet are estimated by what those seen measured.
+    added.forEach(function (unit) {
+      unit.height = unit.el.offsetHeight;
+      seenBytes += unit.bytes;
+      seenPx += unit.height;
+    });
+    if (seenBytes) pxPerByte = seenPx / seenBytes;
+    if (pinnedToEnd) window.scrollTo(0, document.documentElement.scrollHeight);
+    if (added.length) {
+      var event = new CustomEvent('md-content-updated', { detail: 'blocks' });
+      event.blocks = added.map(function (unit) { return unit.el; });
+      event.appended = true;
+      event.windowed = true;
+      window.dispatchEvent(event);
+    }
+    waiting = waiting.filter(function (wait) {
+      if (units[wait.index].state !== 'shown') return true;
+      wait.resolve(units[wait.index].el);
+      return false;
+    });
+    if (queue.length) queueTurn();
+    else schedule();
+  }
+
+  // Editing holds the blocks where they are; so does a selection in them, and a print of the page.
+  var printing = false;
+  function holding(unit) {
+    if (printing) return true;
+    if (typeof window.__mdEditingActive === 'function' && window.__mdEditingActive()) return true;
+    var selection = document.getSelection();
+    return !!(selection && selection.rangeCount && !selection.isCollapsed && unit.el.contains(selection.anchorNode));
+  }
+
+  // Shows the units near the window and gives back those far from it. While the window flies past
+  // (End, a drag of the scroll bar) nothing is asked for on the way.
+  var lastY = 0;
+  function update() {
+    if (!units.length || gone) return;
+    var screen = window.innerHeight;
+    var flying = Math.abs(window.scrollY - lastY) > 2 * screen;
+    lastY = window.scrollY;
+    if (flying) {
+      setTimeout(schedule, 30);
+      return;
+    }
+    var first = unitBelow(-NEAR_SCREENS * screen);
+    var last = Math.min(units.length - 1, unitBelow(screen * (1 + NEAR_SCREENS)));
+    for (var i = first; i <= last; i++) {
+      if (units[i].state !== 'empty') continue;
+      var end = i;
+      while (end + 1 <= last && end + 1 - i < ASK_MOST && units[end + 1].state === 'empty') end++;
+      ask(i, end);
+      i = end;
+    }
+    var keepFirst = unitBelow(-KEEP_SCREENS * screen);
+    var keepLast = unitBelow(screen * (1 + KEEP_SCREENS));
+    units.forEach(function (unit, index) {
+      if (unit.state === 'shown' && (index < keepFirst || index > keepLast) && !holding(unit)) {
+        unit.height = unit.el.offsetHeight || unit.height;
+        emptyBox(unit);
+      }
+    });
+  }
+
+  // A reader who came to the end (End, the scroll bar) stays there as the last units take their
+  // height; a move of their own lets go.
+  var pinnedToEnd = false;
+  ['keydown', 'wheel', 'mousedown', 'touchstart'].forEach(function (type) {
+    window.addEventListener(type, function () { pinnedToEnd = false; }, { capture: true, passive: true });
+  });
+  window.addEventListener('scroll', function () {
+    var root = document.documentElement;
+    pinnedToEnd = window.scrollY > 0 && window.scrollY + window.innerHeight >= root.scrollHeight - 2;
+  }, { passive: true });
+
+  var frame = 0;
+  function schedule() {
+    if (frame) return;
+    frame = requestAnimationFrame(function () { frame = 0; update(); });
+  }
+  window.addEventListener('scroll', schedule, { passive: true });
+  window.addEventListener('resize', schedule);
+
+  // The unit shown, with its blocks: at once when it is, else once it has come in.
+  function showUnit(index) {
+    var unit = units[index];
+    if (!unit) return Promise.resolve(null);
+    if (unit.state === 'shown') return Promise.resolve(unit.el);
+    var promise = new Promise(function (resolve) { waiting.push({ index: index, resolve: resolve }); });
+    if (unit.state === 'empty') ask(index, Math.min(units.length - 1, index + 2));
+    return promise;
+  }
+
+  // The block of the greatest source line not above `line` in what the page holds.
+  function blockIn(root, line) {
+    var best = null;
+    var bestLine = -1;
+    var blocks = root.querySelectorAll('[data-md-line]');
+    for (var i = 0; i < blocks.length; i++) {
+      var at = parseInt(blocks[i].getAttribute('data-md-line'), 10);
+      if (at <= line && at > bestLine) { best = blocks[i]; bestLine = at; }
+    }
+    return best;
+  }
+
+  // The block that shows `line`, brought into the page: null when the page has none for it.
+  function reveal(line) {
+    return window.__mdBodyComplete.then(function () {
+      var index = unitOfLine(line);
+      if (index < 0) return blockIn(document.body, line);
+      return showUnit(index).then(function (el) { return el && (blockIn(el, line) || el); });
+    });
+  }
+
+  // The line of the last block of `blocks` whose top is at or above `y`; `fallback` for none.
+  function lineAbove(blocks, y, fallback) {
+    var found = fallback;
+    Array.prototype.some.call(blocks, function (el) {
+      if (el.getBoundingClientRect().top > y) return true;
+      found = Number(el.getAttribute('data-md-line'));
+      return false;
+    });
+    return found;
+  }
+
+  // The source line read at `y` (window coordinates); null above the document's first block.
+  function lineAt(y) {
+    var index = units.length ? unitBelow(y) : 0;
+    if (index >= units.length && units.length) return units[units.length - 1].line;
+    if (!units.length || (index === 0 && units[0].el.getBoundingClientRect().top > y)) {
+      var first = Array.prototype.filter.call(document.querySelectorAll('[data-md-line]'), function (el) {
+        return !box.contains(el);
+      });
+      return lineAbove(first, y, null);
+    }
+    if (units[index].el.getBoundingClientRect().top > y) index--;
+    var unit = units[index];
+    if (unit.state !== 'shown') return unit.line;
+    return lineAbove(unit.el.querySelectorAll('[data-md-line]'), y, unit.line);
+  }
+
+  // The text of every unit, as find reads a page: asked for once.
+  var texts = null;
+  function unitTexts() {
+    if (!texts) {
+      texts = fetch(address('text'), { cache: 'no-store' }).then(checked)
+        .then(function (response) { return response.text(); })
+        .then(function (all) { return all.split('\u0000'); })
+        .catch(function (error) { texts = null; throw error; });
+    }
+    return texts;
+  }
+
+  // ---- a change on disk: only the units that changed change ----
+  // The unit's blocks numbered from its new first line.
+  function renumber(unit, line) {
+    var by = line - unit.line;
+    unit.line = line;
+    if (!by || unit.state !== 'shown') return;
+    Array.prototype.forEach.call(unit.el.querySelectorAll('[data-md-line]'), function (el) {
+      el.setAttribute('data-md-line', String(Number(el.getAttribute('data-md-line')) + by));
+    });
+  }
+
+  // The list of the text the tab holds now: the units alike before and after the change keep their
+  // blocks (renumbered), the changed ones come in their place in one turn when the reader sees them,
+  // so the page never shows a blank where text stood. Resolves false when the first screen changed
+  // or the list could not be had: the page then starts afresh.
+  function refresh() {
+    return window.__mdBodyComplete.then(function (listed) {
+      if (!listed) return null;
+      return fetch(address('map', null, 'now'), { cache: 'no-store' }).then(function (response) {
+        return response.ok ? response.json() : null;
+      });
+    }).then(function (list) {
+      if (!list || list.head !== headDigest) return false;
+      var same = function (unit, entry) { return unit.digest === entry[2] && unit.bytes === entry[1]; };
+      var first = 0;
+      while (first < units.length && first < list.units.length && same(units[first], list.units[first])) first++;
+      var oldEnd = units.length;
+      var newEnd = list.units.length;
+      while (oldEnd > first && newEnd > first && same(units[oldEnd - 1], list.units[newEnd - 1])) { oldEnd--; newEnd--; }
+      // The changed units that stand where the reader sees are asked for before anything changes.
+      // A unit's bounds follow from where the body's pieces begin, so after an added line all units
+      // may be new: those shown come in again from the lines they showed, moved by the lines added.
+      var shown = units.slice(first, oldEnd).filter(function (unit) { return unit.state !== 'empty'; });
+      var lastOld = units[units.length - 1];
+      var lastNew = list.units[list.units.length - 1];
+      var moved = oldEnd < units.length ? list.units[newEnd][0] - units[oldEnd].line : lastNew[0] - lastOld.line;
+      generation = list.generation;
+      epoch++;
+      var fetched = Promise.resolve([]);
+      if (shown.length && newEnd > first) {
+        var next = units[units.indexOf(shown[shown.length - 1]) + 1];
+        var to = (next ? next.line : lastOld.line) + Math.max(0, moved);
+        fetched = fetchUnits(Math.max(shown[0].line, list.units[first][0]), Math.min(to, list.units[newEnd - 1][0]));
+      }
+      var place = readingPlace();
+      return fetched.then(function (found) {
+        remap(list, first, oldEnd, newEnd, found);
+        keepPlace(place, list.units[first] ? list.units[first][0] : Infinity, moved);
+        return true;
+      });
+    }).catch(function () { return false; });
+  }
+
+  // The first block in the window and where it stands.
+  function readingPlace() {
+    var blocks = box.querySelectorAll('.md-unit:not(.md-unit-empty) [data-md-line]');
+    for (var i = 0; i < blocks.length; i++) {
+      var top = blocks[i].getBoundingClientRect().top;
+      if (top >= 0) return { el: blocks[i], line: Number(blocks[i].getAttribute('data-md-line')), top: top };
+    }
+    return null;
+  }
+
+  // The block read before a refresh stands where it stood, when it was replaced: lines from the
+  // changed part on moved by `moved`.
+  function keepPlace(place, changedFrom, moved) {
+    if (!place || place.el.isConnected) return;  // kept: the browser keeps it in place itself
+    var line = place.line >= changedFrom ? place.line + moved : place.line;
+    var block = blockIn(box, line);
+    if (block) window.scrollBy(0, block.getBoundingClientRect().top - place.top);
+  }
+
+  function remap(list, first, oldEnd, newEnd, found) {
+    texts = null;
+    queue = [];
+    var shift = newEnd - oldEnd;
+    for (var i = 0; i < units.length; i++) {
+      if (i < first) renumber(units[i], list.units[i][0]);
+      else if (i >= oldEnd) renumber(units[i], list.units[i + shift][0]);
+      if (units[i].state === 'asked') units[i].state = 'empty';  // its answer is dropped
+    }
+    var after = oldEnd < units.length ? units[oldEnd].el : null;
+    units.slice(first, oldEnd).forEach(function (unit) { box.removeChild(unit.el); });
+    var middle = list.units.slice(first, newEnd).map(newUnit);
+    middle.forEach(function (unit) { box.insertBefore(unit.el, after); });
+    units = units.slice(0, first).concat(middle, units.slice(oldEnd));
+    numberUnits(first);
+    var added = [];
+    found.forEach(function (unit) {
+      if (unit.index >= first && unit.index < newEnd) added.push(show(unit.index, unit.html).el);
+    });
+    takeHeadings(list);
+    var event = new CustomEvent('md-content-updated', { detail: 'blocks' });
+    event.blocks = added;
+    event.appended = true;
+    event.windowed = true;
+    event.remapped = true;
+    window.dispatchEvent(event);
+    update();
+  }
+
+  // Paper takes the whole body: every unit is asked for and put in, and none is given back until the
+  // print has ended (`letGo`). Resolves once each unit is in, or could not be had.
+  function holdAll() {
+    printing = true;
+    return window.__mdBodyComplete.then(function () {
+      var arrived = [];
+      units.forEach(function (unit, index) {
+        if (unit.state !== 'shown') arrived.push(new Promise(function (resolve) { waiting.push({ index: index, resolve: resolve }); }));
+      });
+      for (var i = 0; i < units.length; i++) {
+        if (units[i].state !== 'empty') continue;
+        var end = i;
+        while (end + 1 < units.length && end + 1 - i < ASK_MOST && units[end + 1].state === 'empty') end++;
+        ask(i, end);
+        i = end;
+      }
+      return Promise.all(arrived);
+    });
+  }
+
+  function letGo() {
+    printing = false;
+    schedule();
+  }
+
+  window.__mdWindowed = {
+    holdAll: holdAll,
+    letGo: letGo,
+    refresh: refresh,
+    box: box,
+    headings: function () { return headings; },
+    unitCount: function () { return units.length; },
+    firstLine: function () { return units.length ? units[0].line : Infinity; },
+    unitElement: function (index) { return units[index] ? units[index].el : null; },
+    isShown: function (index) { return !!units[index] && units[index].state === 'shown'; },
+    unitOf: function (el) {
+      var holder = el && el.closest ? el.closest('[data-md-unit]') : null;
+      return holder && box.contains(holder) ? Number(holder.getAttribute('data-md-unit')) : -1;
+    },
+    unitBelow: unitBelow,
+    showUnit: showUnit,
+    reveal: reveal,
+    lineAt: lineAt,
+    unitTexts: unitTexts
+  };
+
+  fetch(address('map'), { cache: 'no-store' }).then(checked).then(function (response) { return response.json(); })
+    .then(function (list) {
+      build(list);
+      update();
+      settle(true);
+      // Find reaches the end of the document at once: the text is there before it is asked for.
+      (window.requestIdleCallback || setTimeout)(function () { unitTexts().catch(function () { /* asked again on need */ }); });
+    }).catch(function () {
+      settle(false);
+      if (!gone && window.__mdToast && window.__t) window.__mdToast(window.__t('common.networkError'), 'error');
+    });
+
+  window.addEventListener('pagehide', function () { gone = true; });
+})();
