@@ -63,16 +63,16 @@ export function xdotool(display, ...args) {
 // A rectangle as the eye's commands take it: "X Y W H" in whole pixels.
 export const rectText = ({ x, y, width, height }) => [x, y, width, height].map(Math.round).join(' ');
 
-// The one window of the program on the screen, as {x, y, width, height}.
+// The one window of the program on the screen, as {x, y, width, height}. Under a window manager the
+// windows of hidden tabs stand in the same place, under the shown one.
 export function programWindow(display) {
-  const places = shownPlaces(display);
+  const places = [...new Set(shownPlaces(display))];
   if (places.length !== 1) throw new Error(`one window of the program on the screen expected: ${places.join(', ') || 'none'}`);
   const [width, height, x, y] = /^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$/.exec(places[0]).slice(1).map(Number);
   return { x, y, width, height };
 }
 
-// The one window of the program on the screen, once the window a switch hid has gone (under a
-// window manager it is minimized a moment after the switch).
+// The one window of the program on the screen, once the window a switch hid has gone.
 export const soleProgramWindow = (display) => waitFor(() => {
   try {
     return programWindow(display);

@@ -18,7 +18,9 @@ const withOpenbox = process.argv.includes('--openbox');
 const [switchesArgument] = process.argv.slice(2).filter((argument) => argument !== '--openbox');
 const switches = Number(switchesArgument || 20);
 const SEEN_TIMEOUT_MS = 5000;
-const SWITCH_DEADLINE = 40000;  // the hand-over's own fallback completes a switch after about 30 s
+// A click whose switch has not completed by then was not acted on: it is counted, and clicked again.
+const LOST_AFTER_MS = 10000;
+const CLICK_TRIES = 3;
 
 const sizes = [['100 KB', 100 * 1024], ['1 MB', 1024 * 1024], ['5 MB', 5 * 1024 * 1024]];
 
@@ -45,15 +47,27 @@ await onPrivateScreen('quelto-click-bench-', async ({ work, display, eye, start 
   const { log } = run;
 
   // Clicks the tab; the time until the screen shows `look` (when given), and the switch's log figures.
-  const clickTab = async (tab, look) => {
+  // A click the program never acts on is counted (`lostClicks`), and the tab is clicked again.
+  let lostClicks = 0;
+  let clicks = 0;
+  const clickTab = async (tab, look, lost = 0) => {
     samePlace();
     await xdotool(display, 'mousemove', ...itemAt(tab).map(String));
     await sleep(100);
     const from = log.mark();
+    clicks++;
     const answer = await eye.ask(`click ${region} ${look ?? 0} ${look ? SEEN_TIMEOUT_MS : 1}`);
     const [kind, seen, , , at, between] = answer.split(' ');
     const clicked = msOfDay(Number(at));
-    const done = await log.after(from, new RegExp(`交接完成（\\w+）→ tab ${tab}$`), `the switch to tab ${tab}`, SWITCH_DEADLINE);
+    const switched = new RegExp(`交接完成（\\w+）→ tab ${tab}$`);
+    const done = await log.after(from, switched, `the switch to tab ${tab}`, LOST_AFTER_MS).catch(() => null);
+    if (!done) {
+      lostClicks++;
+      console.log(`a click on tab ${tab} was not acted on within ${LOST_AFTER_MS} ms (${new Date().toISOString()})`);
+      if (lost + 1 >= CLICK_TRIES) throw new Error(`${CLICK_TRIES} clicks in a row on tab ${tab} were not acted on`);
+      await sleep(400);
+      return clickTab(tab, look, lost + 1);
+    }
     const since = log.lines().slice(from);
     const event = stampOf(since.find((line) => line.includes(`ActivateTab tab ${tab}`)));
     const ack = stampOf(since.find((line) => line.includes(`首帧确认到达 tab ${tab} #`)) ?? done);
@@ -111,5 +125,6 @@ await onPrivateScreen('quelto-click-bench-', async ({ work, display, eye, start 
     console.log(`${indent}switches that showed another picture between the two pages (blank, half drawn): ${flashes}`);
     if (missed.length) console.log(`${indent}not seen within ${SEEN_TIMEOUT_MS} ms: ${missed.length}`);
   }
-  console.log('  goal: median under 50 ms, p95 under 120 ms');
+  console.log(`  clicks on the strip the program did not act on: ${lostClicks} of ${clicks}`);
+  console.log('  goal: median under 50 ms, p95 under 120 ms, no click lost');
 }, { openbox: withOpenbox });

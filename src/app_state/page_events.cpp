@@ -13,6 +13,13 @@ bool is_transient(std::string_view text) {
          text.starts_with("open-failed:");
 }
 
+// Texts a page brings itself up to date with whenever its stream opens again (the library views, the
+// stored theme and colour scheme). Missed, they must not mark the tab: the mark makes the page show
+// its document afresh, which for a large page means parsing it again while the user clicks in it.
+bool is_caught_up_on_resume(std::string_view text) {
+  return text == "library-changed" || text.starts_with("color-scheme:") || text.starts_with("theme-changed:");
+}
+
 // Texts after which a page is only right once it is built again in the new settings.
 bool changes_settings(std::string_view text) {
   return text == kSettingsChanged || text.starts_with("lang-changed:");
@@ -21,7 +28,7 @@ bool changes_settings(std::string_view text) {
 }  // namespace
 
 void broadcast_event(TabState& tab, const std::string& text) {
-  if (tab.page_events.send(text) || is_transient(text)) return;
+  if (tab.page_events.send(text) || is_transient(text) || is_caught_up_on_resume(text)) return;
   tab.sse_missed.store(true);
   if (changes_settings(text)) tab.settings_missed.store(true);
 }

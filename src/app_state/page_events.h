@@ -11,8 +11,9 @@ namespace quelto {
 inline constexpr std::string_view kSettingsChanged = "settings-changed";
 
 // Sends the text on the tab's channel. When no page listens, every text but the transient ones
-// ("tabs-changed", "live-cursor:…", "live-nav:…", "open-failed:…") marks the tab's sse_missed, and a
-// settings or language change marks its settings_missed as well.
+// ("tabs-changed", "live-cursor:…", "live-nav:…", "open-failed:…") and those a page catches up on
+// when shown again ("library-changed", "color-scheme:…", "theme-changed:…") marks the tab's
+// sse_missed, and a settings or language change marks its settings_missed as well.
 void broadcast_event(TabState& tab, const std::string& text);
 
 // broadcast_event for every tab, on a copy of the tab list taken under its read lock.

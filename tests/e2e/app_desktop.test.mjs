@@ -143,6 +143,13 @@ describe('the program\'s windows on a desktop', { concurrency: 1 }, () => {
         const again = await runToExit([], { folders: run.folders, env: { DISPLAY: screen.display } });
         assert.equal(again.code, 0, again.stderr);
         await backInPlace('another start');
+        // Minimised through the window manager, it takes the hidden tab's window, which stands under it,
+        // along; the task bar brings it back in place.
+        const onScreen = { env: { ...process.env, DISPLAY: screen.display } };
+        execFileSync('xdotool', ['windowminimize', shown], onScreen);
+        await waitFor(() => shownPlaces(screen.display).length === 0, { what: 'no window of the program shown', timeout: START_DEADLINE });
+        execFileSync('wmctrl', ['-i', '-a', shown], onScreen);
+        await backInPlace('the task bar');
         // Switching back lists the first tab's window alone.
         assert.equal((await post('/_tabs/activate', run.file)).status, 200);
         await waitFor(() => listed().length === 1 && listed()[0] !== shown, { what: 'the first tab\'s window listed alone',

@@ -102,7 +102,12 @@ test('a hidden tab catches up when shown: the strip, the language, the fonts; th
     await shownFourth.evaluate(() => window.ipc.postMessage('tab-close:2'));
     await waitFor(async () => (await tabs()).tabs.length === 2, { what: 'the second tab closed', timeout: DEADLINE });
     const shownThird = await show('/_tabs/open', third, 4);
+    // Opening documents changed the library while this page was hidden: shown again, it catches up
+    // with its views and keeps its document, which it would otherwise show afresh (a large page
+    // parsing its whole body again under the user's next click).
+    const resynced = hidden.waitForResponse((answer) => answer.url().endsWith('/_tabs/resync'), { timeout: DEADLINE });
     await show('/_tabs/activate', first, 1);
+    assert.deepEqual(await (await resynced).json(), { reload: false, settings: false });
     const listed = (await tabs()).tabs.map((tab) => tab.id);
     assert.deepEqual(listed, [1, 3, 4]);
     await hidden.waitForFunction((ids) => JSON.stringify(Array.from(document.querySelectorAll('#__md_tabstrip .__md_tab'),

@@ -85,6 +85,12 @@ describe('document links', { concurrency: 1 }, () => {
     await page.screenshot({ path: path.join(artifactsDir, 'files-view.png') });
     assert.equal(fs.readFileSync(path.join(dir, 'fresh.md'), 'utf8'), '');
     assert.deepEqual(await messages(), ['open:' + path.join(dir, 'fresh.md')]);
+    // The view polls the folder: unchanged, it is answered without the listing; a change on disk
+    // shows at a later poll.
+    await page.waitForResponse((answer) => new URL(answer.url()).pathname === '/_files' && answer.status() === 304,
+      { timeout: 15000 });
+    fs.writeFileSync(path.join(dir, 'later.md'), '');
+    await page.waitForSelector('.__md_files_row >> text=later.md', { timeout: 15000 });
 
     // The same name again is refused and the file stays as it was.
     await page.click(`.__md_files_bar button[title="${en['toc.newFileTip']}"]`);

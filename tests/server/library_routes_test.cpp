@@ -20,6 +20,7 @@ class LibraryRoutes : public ::testing::Test {
     std::filesystem::create_directories(docs);
     write_file(docs / "Doc.md", "# doc");
     document_tab = testing::add_tab(server.state(), (docs / "Doc.md").string());
+    page = document_tab->page_events.subscribe();
   }
 
   // A request from the document's tab (tab 1 is blank).
@@ -32,14 +33,20 @@ class LibraryRoutes : public ::testing::Test {
     EXPECT_EQ(reply.status, status) << target << " " << reply.body;
     return nlohmann::json::parse(reply.body, nullptr, false);
   }
-  // Whether "library-changed" went to the tabs since the last look (no page listens in these tests).
-  bool tabs_told() { return document_tab->sse_missed.exchange(false); }
+  // Whether "library-changed" went to the tabs since the last look (the document tab's page listens).
+  bool tabs_told() {
+    bool told = false;
+    for (auto message = page->try_recv(); std::holds_alternative<std::string>(message); message = page->try_recv())
+      told = told || std::get<std::string>(message) == "library-changed";
+    return told;
+  }
 
   testing::TempUserFolders folders;
   testing::TempDir temp;
   std::filesystem::path docs = temp.path() / "Docs";
   testing::TestServer server{1};
   std::shared_ptr<TabState> document_tab;
+  std::unique_ptr<PageEventReceiver> page;
 };
 
 TEST_F(LibraryRoutes, ABlankTabHasNoDocumentAndNoFlags) {

@@ -138,9 +138,10 @@ TEST(PageEvents, TextsSentWithoutAListenerMarkTheTabUnlessTransient) {
     bool marks;
     bool settings;  // the page must be built again
   };
-  const Case cases[] = {{"reload", true, false},          {"library-changed", true, false},
+  const Case cases[] = {{"reload", true, false},          {"library-changed", false, false},
                         {"lang-changed:en", true, true},  {"settings-changed", true, true},
-                        {"color-scheme:x", true, false},  {"tabs-changed", false, false},
+                        {"color-scheme:x", false, false}, {"theme-changed:dark", false, false},
+                        {"custom-css", true, false},      {"tabs-changed", false, false},
                         {"open-failed:no", false, false}, {"live-cursor:3", false, false},
                         {"live-nav:3", false, false},     {"tabs-changed!", true, false},
                         {"settings-changed!", true, false}};

@@ -23,8 +23,6 @@ using Json = DevToolsClient::Json;
 constexpr auto restore_poll = std::chrono::milliseconds(20);
 constexpr auto restore_recheck = std::chrono::milliseconds(150);
 constexpr int restore_tries = 100;
-// Time for a window manager to take a window to its lower layer before it is minimized there.
-constexpr auto minimize_delay = std::chrono::milliseconds(250);
 // How often a view being built asks whether the browser is still at it.
 constexpr auto build_check_interval = std::chrono::milliseconds(500);
 // A window manager that never shows a window whole by our measure does not keep a switch waiting.
@@ -293,9 +291,9 @@ void ChromiumView::set_visible(bool visible) {
 
 // On a bare X server the upper window is raised before this one moves into place, so the server
 // never shows this window above it, not even for a frame: the incoming page paints unseen, and the
-// user keeps seeing the outgoing page until the switch completes. Under a window manager a parked
-// window is minimized, and only bringing it to the front restores it (the browser refuses to move a
-// minimized window): the upper one is raised after it.
+// user keeps seeing the outgoing page until the switch completes. Under a window manager this
+// window stands under the upper one already, in the lower layer, and stays there until it takes
+// over (see place_window()).
 bool ChromiumView::show_below(WebView& upper) {
   if (shared_->taking_over == this) end_waiting_take_over(*shared_);
   hide_waits_ = false;
@@ -317,9 +315,8 @@ bool ChromiumView::show_below(WebView& upper) {
   if (raised_first) chromium->command("Page.bringToFront", Json::object());
   if (under) chromium->under_ = false;
   visible_ = true;
-  under_ = under;  // raised under a window manager, it is raised in the lower layer
-  place_window(!raised_first);
-  if (under && !raised_first) chromium->command("Page.bringToFront", Json::object());
+  under_ = under;
+  place_window(!under);
   return under;
 }
 
@@ -328,7 +325,7 @@ void ChromiumView::set_bounds(PixelRect bounds) {
   const bool moved = bounds != bounds_;
   bounds_ = bounds;
   if (!moved) return;
-  if (visible_) place_window();
+  if (visible_ || shared_->window_manager) place_window();
   else emulate_hidden_size();
 }
 
@@ -424,31 +421,25 @@ void ChromiumView::apply_color_scheme() {
 
 void ChromiumView::apply_frame(WindowState previous, bool raise) { place_window(raise, previous == WindowState::minimized); }
 
-// The view's window follows the main window: the shown one takes the window's state and place,
-// hidden ones are parked. Under a window manager the shown window is minimized where it is: the
-// user brings it back from the task bar, which knows nothing of parking, so it must come back in
-// place. A bare X server cannot minimize, so there it is parked like a hidden one.
+// The view's window follows the main window. Under a window manager every view's window stands
+// where the main window is: the shown one on top, the others under it in the manager's lower layer
+// and out of its lists, so that a switch only restacks two windows (a hidden window that was
+// minimized came back through the manager's restore animation, a sixth of a second on every
+// switch). A minimized main window minimizes them all where they are: the user brings the shown one
+// back from the task bar, which knows nothing of parking. A bare X server cannot minimize and has
+// no layers, so there hidden windows are parked off the screen.
 void ChromiumView::place_window(bool raise, bool restoring) {
   ++placement_;
   restoring_ = false;
   if (shared_->on_shown_changed) shared_->on_shown_changed();
   const WindowFrame& frame = shared_->frame;
-  // Minimized by a window manager, the shown window comes back by the user's hand as well as ours.
-  const bool minimize = visible_ && frame.state == WindowState::minimized && shared_->window_manager;
-  parked_ = !minimize && (!visible_ || frame.state == WindowState::minimized);
-  if (minimize) {
+  const bool frame_minimized = frame.state == WindowState::minimized;
+  raise = raise && visible_;  // a hidden window never comes before the shown one
+  parked_ = !shared_->window_manager && (!visible_ || frame_minimized);
+  if (shared_->window_manager && frame_minimized) {
+    // The shown one comes back by the user's hand as well as ours (see apply_frame()).
+    if (!visible_) minimized_ = true;
     set_window_bounds(*shared_->client, target_.window_id, {{"windowState", "minimized"}}, shared_->on_error);
-    return;
-  }
-  if (parked_ && shared_->window_manager) {
-    // A window manager animates a minimize over the windows below it: where the page was, its frame
-    // shows black for a moment. The window is minimized once out of sight, the lower layer having
-    // taken it under the view now shown (see lowered()).
-    minimized_ = true;
-    later(minimize_delay, [placement = placement_](ChromiumView& view) {
-      if (view.placement_ == placement) park_window(*view.shared_->client, view.target_.window_id, true, view.shared_->on_error);
-    });
-    emulate_hidden_size();
     return;
   }
   if (parked_) {
@@ -551,7 +542,14 @@ void ChromiumView::read_window_frame() {
     if (!shared || !alive || (*alive)->placement_ != placement || !answer || !shared->on_frame_changed) return;
     auto frame = frame_of_window_bounds(answer->value("bounds", Json::object()), shared->frame.scale);
     if (!frame || *frame == shared->frame) return;
-    shared->frame = *frame;
+    const WindowState previous = std::exchange(shared->frame, *frame).state;
+    // Under a window manager the hidden views' windows stand where the shown one is: they go where
+    // the user took it, and are minimized with it.
+    if (shared->window_manager) {
+      const std::vector<ChromiumView*> views = shared->views;
+      for (ChromiumView* view : views)
+        if (view != *alive && view->lowered() && !view->below()) view->apply_frame(previous, false);
+    }
     shared->on_frame_changed(*frame);
   });
 }

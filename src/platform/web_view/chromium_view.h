@@ -143,7 +143,7 @@ class ChromiumView final : public WebView {
   PixelRect bounds_;
   bool visible_;
   std::optional<PageSize> emulated_size_;  // the page's size while the view is hidden
-  bool minimized_ = false;  // hidden under a window manager: its window is minimized
+  bool minimized_ = false;  // hidden under a window manager: its window was minimized with the main one
   bool under_ = false;  // see below()
   bool hide_waits_ = false;  // hidden while another view waits to take over: it stays until then
   // Moved away or minimized by the program: where its window stands then is no user's doing (on a

@@ -26,7 +26,7 @@ constexpr std::uint64_t max_icon_pixels = 1024 * 1024;
 constexpr std::string_view marker_prefix = "quelto-window-";
 
 struct Atoms {
-  Atom pid, icon, state, above, below, skip_taskbar, skip_pager, wm_state, name, utf8, restack;
+  Atom pid, icon, state, above, below, skip_taskbar, skip_pager, wm_state, change_state, name, utf8, restack;
 };
 
 // The 32-bit items of a window property (Xlib hands them over as longs); empty when it is missing.
@@ -126,6 +126,7 @@ std::unique_ptr<XWindowHints> XWindowHints::start(pid_t browser, std::function<v
                 .skip_taskbar = atom("_NET_WM_STATE_SKIP_TASKBAR"),
                 .skip_pager = atom("_NET_WM_STATE_SKIP_PAGER"),
                 .wm_state = atom("WM_STATE"),
+                .change_state = atom("WM_CHANGE_STATE"),
                 .name = atom("_NET_WM_NAME"),
                 .utf8 = atom("UTF8_STRING"),
                 .restack = atom("_NET_RESTACK_WINDOW")}});
@@ -293,6 +294,7 @@ class BrowserWindows {
         if (property == atoms_.name) learn_id(found->second, window, wanted);
         // Managed now, or its states changed: the window manager's lists may need telling again.
         if (property == atoms_.wm_state || property == atoms_.state) apply_listing(window, found->second, wanted);
+        if (property == atoms_.wm_state) follow_minimized(found->second, window, wanted);
       }
     }
   }
@@ -425,6 +427,25 @@ class BrowserWindows {
     // Back among the ordinary windows, it goes on top of them: the browser's own request to bring it
     // to the front may have reached the manager while it was still in the lower layer.
     if (!lowered) ask_raise(window);
+  }
+
+  // The lowered windows stand under the shown one, in its place: minimized by the user through the
+  // window manager, it takes them along at once, before the page and the browser have told the
+  // program (which minimizes them then too, and brings them back with the shown one).
+  void follow_minimized(const Applied& applied, XWindow window, const WantedHints& wanted) {
+    if (!applied.id || wanted.lowered.contains(*applied.id)) return;
+    const auto state = read_property(x_, display_, window, atoms_.wm_state, atoms_.wm_state, 2);
+    if (state.empty() || state.front() != IconicState) return;
+    for (const auto& [other, other_applied] : applied_) {
+      if (other == window || !other_applied.id || !wanted.lowered.contains(*other_applied.id) || !managed(other)) continue;
+      XEvent message{};
+      message.xclient.type = ClientMessage;
+      message.xclient.window = other;
+      message.xclient.message_type = atoms_.change_state;
+      message.xclient.format = 32;
+      message.xclient.data.l[0] = IconicState;
+      x_.send_event(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    }
   }
 
   // _NET_RESTACK_WINDOW to the top, as a pager asks it.

@@ -40,6 +40,7 @@ std::optional<long long> window_of_marker_title(std::string_view title);
 // layer, below every ordinary window: those of hidden views, and of a view shown under the one on
 // top until it takes over. A window manager brings a minimized window back on top of the others,
 // before it has painted (a black frame); in the lower layer it comes back under the window shown.
+// The lowered windows stand in the shown one's place: minimized by the user, it takes them along.
 struct WantedHints {
   std::optional<bool> above;
   // The browser window id of its start window, and the X instance name the browser gives its app's

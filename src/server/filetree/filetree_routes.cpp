@@ -4,6 +4,7 @@
 
 #include "app_state/tab_queries.h"
 #include "config/verbatim_path.h"
+#include "crypto/sha256.h"
 #include "links/wiki_targets.h"
 #include "server/bodies/tab_document_bodies.h"
 #include "server/files/json_answers.h"
@@ -42,6 +43,37 @@ std::expected<fs::path, Response> default_folder(const AppState& state, const fs
   return error ? fs::path(".") : working;
 }
 
+// The listing's entity tag: a digest of all that its answer holds (`parent` and each entry's `path`
+// follow from the folder and the names; a name holds no NUL). A page that polls a folder sends it back
+// and is answered 304 without the listing while nothing changed.
+std::string listing_tag(const std::string& folder, const std::string& current, const std::vector<ListingEntry>& entries) {
+  static constexpr std::string_view kEnd{"\0", 1};
+  Sha256Stream digest;
+  digest.feed(folder);
+  digest.feed(kEnd);
+  digest.feed(current);
+  digest.feed(kEnd);
+  for (const ListingEntry& entry : entries) {
+    digest.feed(entry.name);
+    digest.feed(entry.is_dir ? "\0d" : "\0f");
+    digest.feed(std::to_string(entry.mtime));
+    digest.feed(kEnd);
+  }
+  return '"' + digest.finish_hex().substr(0, 32) + '"';
+}
+
+// Whether an If-None-Match field names the tag: one of its comma-separated tags, weak or strong, or "*".
+bool names_tag(std::string_view field, std::string_view tag) {
+  while (!field.empty()) {
+    const std::size_t comma = field.find(',');
+    std::string_view one = ascii_trimmed(field.substr(0, comma));
+    if (one.starts_with("W/")) one.remove_prefix(2);
+    if (one == tag || one == "*") return true;
+    field = comma == std::string_view::npos ? std::string_view() : field.substr(comma + 1);
+  }
+  return false;
+}
+
 Response folder_listing(const AppState& state, const Request& request) {
   const fs::path document = tab_from_header(state, request.headers)->md_file->copy();
   auto dir = request.query.find("dir");
@@ -52,16 +84,27 @@ Response folder_listing(const AppState& state, const Request& request) {
   if (!folder) return error_reply(404, "not a directory");
   std::error_code error;
   const fs::path canonical_document = fs::canonical(document, error);
+  const std::string dir_text = path_text(*folder);
+  const std::string current = path_text(error ? document : simplify_verbatim_path(canonical_document));
+  const std::vector<ListingEntry> listed = list_folder(*folder);
+  const std::string tag = listing_tag(dir_text, current, listed);
+  if (const auto known = request.headers.first("if-none-match"); known && names_tag(*known, tag)) {
+    Response unchanged = Response::empty(304);
+    unchanged.headers.add("etag", tag);
+    return unchanged;
+  }
   nlohmann::json entries = nlohmann::json::array();
-  for (const ListingEntry& entry : list_folder(*folder)) {
+  for (const ListingEntry& entry : listed) {
     entries.push_back({{"name", entry.name}, {"path", path_text(entry.path)}, {"is_dir", entry.is_dir},
                        {"mtime", entry.mtime}});
   }
   const bool at_root = folder->parent_path() == *folder;
-  return json_reply(200, {{"dir", path_text(*folder)},
-                          {"parent", at_root ? nlohmann::json() : nlohmann::json(path_text(folder->parent_path()))},
-                          {"current_path", path_text(error ? document : simplify_verbatim_path(canonical_document))},
-                          {"entries", std::move(entries)}});
+  Response answer = json_reply(200, {{"dir", dir_text},
+                                     {"parent", at_root ? nlohmann::json() : nlohmann::json(path_text(folder->parent_path()))},
+                                     {"current_path", current},
+                                     {"entries", std::move(entries)}});
+  answer.headers.add("etag", tag);
+  return answer;
 }
 
 Response create_entry(const FsCreateRequest& body) {

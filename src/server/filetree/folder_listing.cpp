@@ -40,11 +40,15 @@ std::vector<ListingEntry> list_folder(const fs::path& folder) {
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     const std::string name = utf8_lossy(it->path().filename().native());
     if (is_skipped_listing_name(name)) continue;
+    // The entry's own type comes with its name from the folder read (no look at the entry unless the
+    // file system leaves it out), so that the one look per entry is for its time.
     std::error_code status_error;
-    const fs::file_status own = it->symlink_status(status_error);
+    const bool is_link = it->is_symlink(status_error);
     if (status_error) continue;
     // A link counts as a folder when it leads to one; a broken link is not one.
-    const bool is_dir = fs::is_directory(own) || (fs::is_symlink(own) && fs::is_directory(it->path(), status_error));
+    std::error_code link_error;
+    const bool is_dir = is_link ? fs::is_directory(it->path(), link_error) : it->is_directory(status_error);
+    if (status_error) continue;
     if (!is_dir && !is_markdown_extension(ascii_lower(link_extension(name)))) continue;
     const fs::path path = folder / it->path().filename();
     (is_dir ? folders : files).push_back({name, path, is_dir, modified_ms(path)});

@@ -36,9 +36,10 @@ class FiletreeRoutes : public ::testing::Test {
 
   fs::path folder() const { return fs::canonical(dir.path()) / "folder"; }
 
-  HttpReply get(const std::string& target, int tab = 1) const {
+  HttpReply get(const std::string& target, int tab = 1, const std::string& known_tag = "") const {
     auto request = server.authorised("GET", target);
     request.headers.back().second = std::to_string(tab);
+    if (!known_tag.empty()) request.header("if-none-match", known_tag);
     return server.send(request);
   }
   HttpReply create(const json& body) const {
@@ -90,6 +91,41 @@ TEST_F(FiletreeRoutes, TheFolderComesFromTheQueryTheTabOrTheLastDocument) {
 TEST_F(FiletreeRoutes, ATabOpenedOnAFolderListsIt) {
   auto tab = testing::add_tab(server.state(), (folder() / "sub").string());
   EXPECT_EQ(json::parse(get("/_files", static_cast<int>(tab->id)).body)["dir"], (folder() / "sub").string());
+}
+
+// A poll of an unchanged listing is answered 304 without it; any change to what the listing holds
+// (an entry, a time, the folder, the tab's document) gives it whole with a new tag.
+TEST_F(FiletreeRoutes, APollSendsTheListingOnlyWhenItChanged) {
+  const HttpReply first = get("/_files");
+  const std::string tag = first.header("etag").value_or("");
+  ASSERT_EQ(first.status, 200u);
+  ASSERT_TRUE(tag.size() > 2 && tag.front() == '"' && tag.back() == '"') << tag;
+  for (const std::string& known : {tag, "W/" + tag, "\"other\", " + tag, std::string("*")}) {
+    const HttpReply unchanged = get("/_files", 1, known);
+    EXPECT_EQ(unchanged.status, 304u) << known;
+    EXPECT_EQ(unchanged.body, "") << known;
+    EXPECT_EQ(unchanged.header("etag"), tag) << known;
+  }
+  EXPECT_EQ(get("/_files", 1, "\"other\"").status, 200u);
+  EXPECT_EQ(get("/_files?dir=" + folder().string() + "%2Fsub", 1, tag).status, 200u);
+  EXPECT_EQ(get("/_files?dir=" + folder().string(), 2, tag).status, 200u) << "another document";
+
+  const auto changed = [&](const char* what) {
+    const HttpReply reply = get("/_files", 1, tag);
+    EXPECT_EQ(reply.status, 200u) << what;
+    EXPECT_NE(reply.header("etag"), tag) << what;
+    EXPECT_EQ(reply.header("etag"), get("/_files").header("etag")) << what;
+  };
+  const auto stamp = fs::last_write_time(folder() / "b.md");
+  fs::last_write_time(folder() / "b.md", stamp + std::chrono::seconds(5));
+  changed("a document's time");
+  fs::last_write_time(folder() / "b.md", stamp);
+  EXPECT_EQ(get("/_files", 1, tag).status, 304u) << "the time back";
+  write_file(folder() / "c.md", "");
+  changed("a new document");
+  fs::remove(folder() / "c.md");
+  fs::rename(folder() / "sub", folder() / "sub2");
+  changed("a renamed folder");
 }
 
 TEST_F(FiletreeRoutes, DrivesComeFromTheMaskAndLinuxHasNone) {

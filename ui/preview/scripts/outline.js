@@ -143,14 +143,18 @@
 
   // ---- files: one folder at a time, polled while shown so that changes on disk appear ----
   var FILES_POLL_MS = 3000;
-  var files = { dir: '', listing: null, text: '', error: '', creating: null };
+  var files = { dir: '', listing: null, tag: '', error: '', creating: null };
 
-  function listFolder(dir) {
+  // One folder's listing and its tag. Given the tag of the listing shown, the answer is null while
+  // that listing holds: a large folder is not sent again every few seconds.
+  function listFolder(dir, knownTag) {
     var query = dir ? '?dir=' + encodeURIComponent(dir) : '';
-    return fetch('/_files' + query, { cache: 'no-store' }).then(function (response) {
+    var headers = knownTag ? { 'If-None-Match': knownTag } : {};
+    return fetch('/_files' + query, { cache: 'no-store', headers: headers }).then(function (response) {
+      if (response.status === 304) return null;
       return response.json().then(function (answer) {
         if (!response.ok) throw new Error(answer.error || String(response.status));
-        return answer;
+        return { listing: answer, tag: response.headers.get('ETag') || '' };
       });
     });
   }
@@ -164,15 +168,17 @@
   function showFolder(dir, poll) {
     if (!poll) filesMove++;
     var move = filesMove;
-    return listFolder(dir).then(function (answer) {
+    return listFolder(dir, poll ? files.tag : '').then(function (answer) {
       if (move !== filesMove || (poll && dir !== files.dir)) return;
-      var text = JSON.stringify(answer);
       var hadError = files.error;
       files.error = '';
-      if (text === files.text && !hadError) return;
-      files.dir = answer.dir;
-      files.listing = answer;
-      files.text = text;
+      if (!answer || (answer.tag && answer.tag === files.tag)) {
+        if (hadError) redraw('files');
+        return;
+      }
+      files.dir = answer.listing.dir;
+      files.listing = answer.listing;
+      files.tag = answer.tag;
       redraw('files');
     }, function (failure) {
       if (move !== filesMove) return;
@@ -189,7 +195,7 @@
       if (drives.length) {
         files.listing = { dir: '', parent: null, current_path: '', entries: drives };
         files.dir = '';
-        files.text = '';
+        files.tag = '';
         draw();
       } else {
         // Without drive letters the root folder stands at the top.
@@ -222,7 +228,7 @@
       input.disabled = true;
       window.__mdUi.createMarkdownFile(files.dir, input.value.trim(), kind).then(function (path) {
         files.creating = null;
-        files.text = '';
+        files.tag = '';
         showFolder(files.dir);
         if (kind === 'file') openDocument(path);
       }, function (failure) {
