@@ -319,7 +319,8 @@ TEST_F(IndexPage, ALargeDocumentsHeadIsServedAndItsRestComesFromTheWholeRender) 
 
   const std::string page = get(page_of(tab->id)).body;
   EXPECT_NE(page.find("<a href=\"https://example.com/late\">the end</a>"), std::string::npos);
-  EXPECT_NE(page.find(fmt::format("window.__mdLaterBody={};", head)), std::string::npos);
+  // A page served from the head holds its rest near the screen only, whatever the whole's size.
+  EXPECT_NE(page.find(fmt::format("window.__mdWindowedBody={};", head)), std::string::npos);
   EXPECT_NE(page.find("src=\"/_page/mermaid-loader.js?v="), std::string::npos);
   EXPECT_EQ(get(page_of(tab->id) + "&edit-preview=1").body.find("the end</a>"), std::string::npos);
   // Asked before the whole is there, the rest comes once it is.
