@@ -197,8 +197,10 @@ describe('the reader on an X screen', { concurrency: 1, skip: !xvfb && 'Xvfb or 
         xdo('key', 'ctrl+End', 'Return');
         xdo('type', '--delay', '15', 'More.');
         xdo('key', 'ctrl+s');
-        const toast = await run.page.waitForSelector('.__md_toast_error', { timeout: START_DEADLINE });
-        const shown = await toast.textContent();
+        // The folder in the file's place is first announced as a deleted file, then the save fails.
+        const toast = await run.page.waitForFunction(() => [...document.querySelectorAll('.__md_toast_error')]
+          .map((el) => el.textContent).find((text) => text.startsWith('Save failed')), null, { timeout: START_DEADLINE });
+        const shown = await toast.jsonValue();
         assert.match(shown, /^Save failed: \S/, shown);
         assert.doesNotMatch(shown, /[\u3000-\u9fff\uff00-\uffef]/, 'nothing in Chinese in the English interface');
       });
