@@ -92,7 +92,7 @@ async function measuredRun(kind, layout) {
     const openedAt = Date.now();
     const openedMicros = monotonicMicros();
     const secondStart = spawnProgram(process.env.QUELTO_BINARY, [big], programEnv(run.folders, { DISPLAY: screen.display, PORT: '0' }));
-    const result = { kind, clicks: [], missed: 0, firstScreen: null, afterReady: [] };
+    const result = { kind, clicks: [], order: [], missed: 0, firstScreen: null, afterReady: [] };
     // A click not seen answered counts at the time-out in the figures.
     const clickFor = async (tab, into) => {
       const { seen } = await click(tab);
@@ -101,6 +101,7 @@ async function measuredRun(kind, layout) {
         if (shots) captureScreen(screen.display, path.join(shots, `${kind}-${((Date.now() - openedAt) / 1000).toFixed(1)}s-to-tab-${tab}.png`));
       }
       into.push(seen ?? SEEN_TIMEOUT_MS);
+      result.order.push(`${tab === BIG ? 'big' : tab}:${Math.round(seen ?? SEEN_TIMEOUT_MS)}@${((Date.now() - openedAt) / 1000).toFixed(1)}s`);
       await sleep(200);
     };
     if (kind === 'shown') {
@@ -259,13 +260,14 @@ try {
   for (const r of results) {
     console.log(`  ${r.kind}: the big tab ready ${(r.ready / 1000).toFixed(1)} s after the second start`);
     if (r.kind === 'shown') {
-      console.log(`    second start to the big document's first screen: ${r.firstScreen === null ? 'not seen' : `${r.firstScreen} ms`}   goal: under 2 s`);
+      console.log(`    second start to the big document's first screen: ${r.firstScreen === null ? 'not seen' : `${r.firstScreen} ms`}   goal: under 1 s`);
       console.log(`    clicks on the strip (reading tab and big tab in turn) until ${AFTER_READY_MS / 1000} s after ready: ${summary(r.clicks)}`);
     } else {
       console.log(`    clicks on the strip (the two other tabs) until ${AFTER_READY_MS / 1000} s after the big tab is ready: ${summary(r.clicks)}`);
       console.log(`    then the big tab and back: ${summary(r.afterReady)}`);
     }
     console.log(`    clicks not answered on screen within ${SEEN_TIMEOUT_MS} ms (counted at that): ${r.missed}   goal: p95 under 100 ms`);
+    console.log(`    each click (tab:ms@since the second start): ${r.order.join(' ')}`);
     if (r.bodyWhole !== undefined) {
       const whole = r.bodyWhole === null ? 'no later-body turn traced'
         : `${r.bodyWholeTraced ? 'the big body whole' : 'the traced span ended first: not whole by'} ${(r.bodyWhole / 1000).toFixed(1)} s after the second start`;

@@ -4,18 +4,19 @@
 
 #include "pages/later_body.h"
 #include "pages/page_splice.h"
+#include "platform/thread_priority.h"
 #include "text/read_text.h"
 
 namespace quelto {
 
 DocumentRender read_and_render(const std::filesystem::path& document,
-                               const std::function<void(std::string_view)>& before_render) {
+                               const std::function<bool(std::string_view)>& before_render) {
   // Taken before the read: a change between the two leaves the stamp older than the text, which a
   // page comparing stamps then takes for a change.
   auto stamp = file_stamp(document);
   auto text = read_text_fallback(document);
   if (!text) return {.text = std::nullopt, .html = std::unexpected(text.error())};
-  if (before_render) before_render(*text);
+  if (before_render && before_render(*text)) platform::lower_this_thread_priority();
   RenderResult html = render_markdown_str(*text);
   return {.text = std::move(*text), .html = std::move(html), .stamp = stamp};
 }
@@ -43,7 +44,12 @@ std::filesystem::file_time_type modified_time(const std::filesystem::path& docum
 // an exception) breaks it.
 DocumentRender read_and_render_ahead(const std::filesystem::path& document,
                                      std::promise<std::optional<std::string>> head) {
-  return read_and_render(document, [&head](std::string_view text) { head.set_value(large_document_head(text)); });
+  return read_and_render(document, [&head](std::string_view text) {
+    std::optional<std::string> beginning = large_document_head(text);
+    const bool served = beginning.has_value();
+    head.set_value(std::move(beginning));
+    return served;
+  });
 }
 
 }  // namespace

@@ -25,9 +25,12 @@ struct DocumentRender {
 // for a smaller document, or where the beginning would not leave the rest of the body for later.
 std::optional<std::string> large_document_head(std::string_view text);
 
-// `before_render` is handed the text read, before its render begins.
+// `before_render` is handed the text read, before its render begins. When it answers true (a page
+// is now served without this render: a large document's head), the render yields the processors to
+// that page: the calling thread's priority is lowered for good, so call it so only on a thread of
+// its own.
 DocumentRender read_and_render(const std::filesystem::path& document,
-                               const std::function<void(std::string_view)>& before_render = {});
+                               const std::function<bool(std::string_view)>& before_render = {});
 
 class RenderAhead {
  public:

@@ -123,8 +123,11 @@ void document_changed(TabState& tab, const std::optional<std::string>& notice, c
   tab.mark_rendered();
 }
 
-void offer_head(TabState& tab, std::optional<std::string> head) {
-  if (head) tab.offer_head(tab.html.version_apart(std::move(*head)));
+// Whether there was a head to offer.
+bool offer_head(TabState& tab, std::optional<std::string> head) {
+  if (!head) return false;
+  tab.offer_head(tab.html.version_apart(std::move(*head)));
+  return true;
 }
 
 struct InitialRender {
@@ -141,7 +144,7 @@ void* initial_render_thread(void* argument) {
     document_changed(
         tab, std::nullopt,
         [&tab](const fs::path& document) {
-          return read_and_render(document, [&tab](std::string_view text) { offer_head(tab, large_document_head(text)); });
+          return read_and_render(document, [&tab](std::string_view text) { return offer_head(tab, large_document_head(text)); });
         },
         RenderTurn::first);
     return nullptr;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/thread_priority.h"
+
 namespace quelto {
 namespace {
 
@@ -40,6 +42,8 @@ class RecordingWorker {
 
  private:
   void run() {
+    // Nobody waits on a recording but a closing program, which waits for the queue to drain.
+    platform::lower_this_thread_priority();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });

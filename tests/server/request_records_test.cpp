@@ -75,7 +75,7 @@ TEST(SettingsActionBody, Rejections) {
 }
 
 TEST(UiSettingsPatchBody, NotGivenClearAndSet) {
-  using State = json::Nullable<std::string>::State;
+  using State = quelto::json::Nullable<std::string>::State;
   auto empty = decoded<UiSettingsPatch>("/_ui/settings", "{}");
   EXPECT_FALSE(empty.zoom_fs || empty.shortcut_preset || empty.history_interval_secs);
   EXPECT_EQ(empty.shortcut_reload.state, State::not_given);
