@@ -191,11 +191,11 @@ LaterRecords unit_records(const BlockMap& map, UnitRange range) {
   return records;
 }
 
-std::string unit_texts(const BlockMap& map) {
+std::string unit_texts(const BlockMap& map, UnitRange range) {
   std::string texts;
   const std::string_view html = *map.html;
-  for (std::size_t i = 0; i < map.units.size(); ++i) {
-    if (i) texts += '\0';
+  for (std::size_t i = range.first; i < range.end && i < map.units.size(); ++i) {
+    if (i != range.first) texts += '\0';
     append_text(texts, html.substr(map.units[i].begin, map.units[i].end - map.units[i].begin));
   }
   return texts;

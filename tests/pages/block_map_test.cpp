@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pages/page_splice.h"
 #include "renderer/render_pipeline.h"
@@ -114,12 +116,19 @@ TEST(BlockMap, UnitsCoveringALineRange) {
 // Find reads each unit's text: no tags, entities decoded, blocks apart.
 TEST(BlockMap, UnitTextsAsThePageShowsThem) {
   const Rendered r = rendered(1500);
-  const std::string texts = unit_texts(r.map);
+  const std::string texts = unit_texts(r.map, {0, r.map.units.size()});
   EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(texts, '\0')), r.map.units.size() - 1);
   EXPECT_EQ(texts.find("<li"), std::string::npos);
   EXPECT_NE(texts.find("if a < b { go(); }"), std::string::npos);
   EXPECT_NE(texts.find("item 19 with words\n"), std::string::npos);
   EXPECT_NE(texts.find("text to read & more."), std::string::npos);
+
+  // A slice is those units' texts as the whole has them.
+  ASSERT_GE(r.map.units.size(), 4u);
+  std::vector<std::string> parts{""};
+  for (const char c : texts) c ? parts.back() += c : parts.emplace_back();
+  EXPECT_EQ(unit_texts(r.map, {2, 4}), parts[2] + '\0' + parts[3]);
+  EXPECT_EQ(unit_texts(r.map, {r.map.units.size() - 1, SIZE_MAX}), parts.back());
 }
 
 }  // namespace

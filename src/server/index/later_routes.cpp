@@ -115,7 +115,7 @@ std::shared_ptr<const BlockMap> map_of(const TabState& tab, const std::shared_pt
   return map;
 }
 
-std::uint32_t line_of(const QueryMap& query, const char* name, std::uint32_t fallback) {
+std::uint32_t query_number(const QueryMap& query, const char* name, std::uint32_t fallback) {
   const auto found = query.find(name);
   if (found == query.end()) return fallback;
   const auto value = parse_plain_decimal_u64(found->second);
@@ -142,11 +142,13 @@ Response map_answer(Asked asked, const QueryMap& query, std::shared_ptr<const Bl
     return response;
   }
   if (asked == Asked::text) {
-    Response response = Response::text(200, unit_texts(*map));
+    // Units by index, so that a page takes a large text in slices.
+    const UnitRange range{.first = query_number(query, "first", 0), .end = query_number(query, "end", UINT32_MAX)};
+    Response response = Response::text(200, unit_texts(*map, range));
     response.headers.set("cache-control", "no-store");
     return response;
   }
-  const UnitRange range = units_covering(*map, line_of(query, "from", 0), line_of(query, "to", UINT32_MAX));
+  const UnitRange range = units_covering(*map, query_number(query, "from", 0), query_number(query, "to", UINT32_MAX));
   auto records =
       std::make_shared<std::pair<std::shared_ptr<const BlockMap>, LaterRecords>>(map, unit_records(*map, range));
   auto pieces = records->second.pieces();

@@ -184,13 +184,22 @@
     return index >= unitBelow(-KEEP_SCREENS * screen) && index <= unitBelow(screen * (1 + KEEP_SCREENS));
   }
 
+  // The unit to put in next: in the order asked, but at the end of the document the last units are
+  // the ones seen, so they come in first.
+  function nextInQueue() {
+    if (!pinnedToEnd) return queue.shift();
+    var last = 0;
+    for (var i = 1; i < queue.length; i++) if (queue[i].index > queue[last].index) last = i;
+    return queue.splice(last, 1)[0];
+  }
+
   function takeTurn() {
     turnQueued = false;
     var start = performance.now();
     var added = [];
 
     while (queue.length && (performance.now() - start < TURN_MS || !added.length)) {
-      var next = queue.shift();
+      var next = nextInQueue();
       if (units[next.index].state === 'shown') continue;
       if (stillWanted(next.index)) added.push(show(next.index, next.html));
       else units[next.index].state = 'empty';
@@ -228,13 +237,29 @@
     return !!(selection && selection.rangeCount && !selection.isCollapsed && unit.el.contains(selection.anchorNode));
   }
 
+  // Asks for the empty units from `first` to `last`, ASK_MOST at a time; those at the end first when
+  // the window stands at the end.
+  function askEmpty(first, last) {
+    var runs = [];
+    for (var i = first; i <= last; i++) {
+      if (units[i].state !== 'empty') continue;
+      var end = i;
+      while (end + 1 <= last && end + 1 - i < ASK_MOST && units[end + 1].state === 'empty') end++;
+      runs.push([i, end]);
+      i = end;
+    }
+    if (pinnedToEnd) runs.reverse();
+    runs.forEach(function (run) { ask(run[0], run[1]); });
+  }
+
   // Shows the units near the window and gives back those far from it. While the window flies past
   // (End, a drag of the scroll bar) nothing is asked for on the way.
   var lastY = 0;
   function update() {
     if (!units.length || gone) return;
     var screen = window.innerHeight;
-    var flying = Math.abs(window.scrollY - lastY) > 2 * screen;
+    // A window come to the end (End, the scroll bar taken down) flies no further.
+    var flying = Math.abs(window.scrollY - lastY) > 2 * screen && !pinnedToEnd;
     lastY = window.scrollY;
     if (flying) {
       setTimeout(schedule, 30);
@@ -242,13 +267,7 @@
     }
     var first = unitBelow(-NEAR_SCREENS * screen);
     var last = Math.min(units.length - 1, unitBelow(screen * (1 + NEAR_SCREENS)));
-    for (var i = first; i <= last; i++) {
-      if (units[i].state !== 'empty') continue;
-      var end = i;
-      while (end + 1 <= last && end + 1 - i < ASK_MOST && units[end + 1].state === 'empty') end++;
-      ask(i, end);
-      i = end;
-    }
+    askEmpty(first, last);
     var keepFirst = unitBelow(-KEEP_SCREENS * screen);
     var keepLast = unitBelow(screen * (1 + KEEP_SCREENS));
     units.forEach(function (unit, index) {
@@ -336,16 +355,39 @@
     return lineAbove(unit.el.querySelectorAll('[data-md-line]'), y, unit.line);
   }
 
-  // The text of every unit, as find reads a page: asked for once.
+  // The text of every unit, as find reads a page: asked for once, in slices of about TEXT_SLICE_BYTES
+  // of the units' HTML, one after the other. Read in one answer, the text of a 50 MB document held
+  // the page a quarter of a second.
+  var TEXT_SLICE_BYTES = 2 * 1024 * 1024;
   var texts = null;
   function unitTexts() {
     if (!texts) {
-      texts = fetch(address('text'), { cache: 'no-store' }).then(checked)
-        .then(function (response) { return response.text(); })
-        .then(function (all) { return all.split('\u0000'); })
+      var of = String(generation);
+      var found = [];
+      texts = textSlices().reduce(function (before, slice) {
+        return before.then(function () {
+          return fetch(address('text', { first: slice[0], end: slice[1] }, of), { cache: 'no-store' }).then(checked)
+            .then(function (response) { return response.text(); })
+            .then(function (part) { Array.prototype.push.apply(found, part.split('\u0000')); });
+        });
+      }, Promise.resolve()).then(function () { return found; })
         .catch(function (error) { texts = null; throw error; });
     }
     return texts;
+  }
+
+  // [first, end) unit indexes of each slice.
+  function textSlices() {
+    var slices = [];
+    var bytes = 0;
+    for (var first = 0, i = 0; i < units.length; i++) {
+      bytes += units[i].bytes;
+      if (bytes < TEXT_SLICE_BYTES && i + 1 < units.length) continue;
+      slices.push([first, i + 1]);
+      first = i + 1;
+      bytes = 0;
+    }
+    return slices;
   }
 
   // ---- a change on disk: only the units that changed change ----
@@ -458,13 +500,7 @@
       units.forEach(function (unit, index) {
         if (unit.state !== 'shown') arrived.push(new Promise(function (resolve) { waiting.push({ index: index, resolve: resolve }); }));
       });
-      for (var i = 0; i < units.length; i++) {
-        if (units[i].state !== 'empty') continue;
-        var end = i;
-        while (end + 1 < units.length && end + 1 - i < ASK_MOST && units[end + 1].state === 'empty') end++;
-        ask(i, end);
-        i = end;
-      }
+      askEmpty(0, units.length - 1);
       return Promise.all(arrived);
     });
   }
