@@ -120,13 +120,16 @@ BlockMap block_map(std::shared_ptr<const std::string> html, const LaterBody& lat
   map.headings = headings_of(text, body_begin, later.end, marks);
   map.head_digest = digest_of(text.substr(body_begin, later.begin - body_begin));
   std::uint32_t line = marks.before(later.begin, 0);
-  for (const std::string_view unit : later_records(text, later).units) {
-    const auto begin = static_cast<std::size_t>(unit.data() - text.data());
-    const auto first = std::ranges::lower_bound(marks.at, begin);
-    if (first != marks.at.end() && *first < begin + unit.size()) {
+  // A unit is a piece of the body (tens of KB): the page keeps an element for every unit, held or
+  // not, and units the size of the later part's records (8 KB) made that ten thousand elements for a
+  // 50 MB document, whose first layout alone held the page for a tenth of a second.
+  for (const BodyPiece& piece : later_pieces(text, later)) {
+    const std::string_view unit = text.substr(piece.begin, piece.end - piece.begin);
+    const auto first = std::ranges::lower_bound(marks.at, piece.begin);
+    if (first != marks.at.end() && *first < piece.end) {
       line = std::max(line, marks.line[static_cast<std::size_t>(first - marks.at.begin())]);
     }
-    map.units.push_back({.begin = begin, .end = begin + unit.size(), .line = line, .digest = digest_of(unit)});
+    map.units.push_back({.begin = piece.begin, .end = piece.end, .line = line, .digest = digest_of(unit)});
   }
   assert(std::ranges::is_sorted(map.units, {}, &BlockUnit::line));
   return map;

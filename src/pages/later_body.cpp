@@ -32,6 +32,22 @@ std::optional<LaterBody> later_body(std::string_view html, const PageShape& shap
   return LaterBody{.begin = first->next, .end = *shape.body_close};
 }
 
+std::vector<BodyPiece> later_pieces(std::string_view html, const LaterBody& later) {
+  std::vector<BodyPiece> pieces;
+  std::size_t at = later.begin;
+  // The first piece's rest is a piece of its own in the page: apart from the screen shown, its layout
+  // waits for the viewport like every later piece's.
+  if (later.first_rest) {
+    pieces.push_back(*later.first_rest);
+    at = later.first_rest->next;
+  }
+  while (const auto piece = piece_at(html, at, later.end)) {
+    pieces.push_back(*piece);
+    at = piece->next;
+  }
+  return pieces;
+}
+
 LaterRecords later_records(std::string_view html, const LaterBody& later) {
   LaterRecords records;
   const auto add_units = [&](std::size_t from, std::size_t end, bool starts_piece) {
@@ -46,17 +62,7 @@ LaterRecords later_records(std::string_view html, const LaterBody& later) {
       from = to;
     }
   };
-  std::size_t at = later.begin;
-  // The first piece's rest is a piece of its own in the page: apart from the screen shown, its layout
-  // waits for the viewport like every later piece's.
-  if (later.first_rest) {
-    add_units(later.first_rest->begin, later.first_rest->end, true);
-    at = later.first_rest->next;
-  }
-  while (const auto piece = piece_at(html, at, later.end)) {
-    add_units(piece->begin, piece->end, true);
-    at = piece->next;
-  }
+  for (const BodyPiece& piece : later_pieces(html, later)) add_units(piece.begin, piece.end, true);
   return records;
 }
 

@@ -31,6 +31,10 @@ struct LaterBody {
 // None for a body not cut into pieces, or too short to leave anything for later.
 std::optional<LaterBody> later_body(std::string_view html, const PageShape& shape);
 
+// The pieces of the later part, in order: the first piece's rest (when the part begins inside it)
+// and every piece after.
+std::vector<BodyPiece> later_pieces(std::string_view html, const LaterBody& later);
+
 // The later part as the page takes it in: records of a header line and then that many bytes of HTML,
 // "p<bytes>\n" for a unit that starts a piece, "u<bytes>\n" for one that goes on in it. `pieces()`
 // views `headers` and the document, in order.

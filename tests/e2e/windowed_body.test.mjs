@@ -28,7 +28,7 @@ describe('a document too large for the page to hold whole', () => {
     }, selector);
     try {
       assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
-      assert.ok(await page.evaluate(() => document.querySelectorAll('.md-unit').length) > 100, 'the body stands in units');
+      assert.ok(await page.evaluate(() => document.querySelectorAll('.md-unit').length) > 20, 'the body stands in units');
       assert.ok(await held() < heldMost, `the page holds a few screens: ${await held()}`);
       // The outline lists every heading of the document, though the page holds few of them.
       await page.waitForFunction((count) => document.querySelectorAll('.__md_toc_item').length === count, headingCount);
@@ -91,7 +91,7 @@ describe('a document too large for the page to hold whole', () => {
       }));
       assert.deepEqual(atExport, { message: 'export-pdf:rgb(255,255,255)', empty: 0, end: true });
       await page.evaluate(() => { window.__mdExportPdfDone(true, '/tmp/readmes.pdf', ''); window.scrollBy(0, 40); });
-      await page.waitForFunction(() => document.querySelectorAll('.md-unit-empty').length > 100);
+      await page.waitForFunction(() => document.querySelectorAll('.md-unit-empty').length > window.__mdWindowed.unitCount() / 2);
       assert.deepEqual(errors, []);
     } finally {
       await page.close();

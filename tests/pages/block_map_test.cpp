@@ -45,12 +45,12 @@ std::string_view unit_html(const BlockMap& map, std::size_t i) {
   return std::string_view(*map.html).substr(map.units[i].begin, map.units[i].end - map.units[i].begin);
 }
 
-// The units are the later part's units, in order, each named by the first line it shows; every
+// The units are the later part's pieces, in order, each named by the first line it shows; every
 // heading of the body is listed with its own line, level and text.
 TEST(BlockMap, UnitsAndHeadingsOfTheWholeBody) {
   const Rendered r = rendered(1500);
   const BlockMap& map = r.map;
-  ASSERT_GT(map.units.size(), 50u);
+  ASSERT_GT(map.units.size(), 20u);
   EXPECT_EQ(map.units.front().begin, map.later.begin);
   std::uint32_t before = 0;
   for (std::size_t i = 0; i < map.units.size(); ++i) {

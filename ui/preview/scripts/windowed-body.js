@@ -1,7 +1,7 @@
 // A large document's body after its first screen, held only near the screen. The page carries the
 // first screen; this script stands where the rest belongs and asks the server for the list of its
-// units (runs of whole top-level blocks, each with the first source line it shows and its size) and
-// the headings of the whole body. Each unit is a box: a placeholder of its estimated height until the
+// units (the body's pieces: runs of whole top-level blocks, each with the first source line it shows
+// and its size) and the headings of the whole body. Each unit is a box: a placeholder of its estimated height until the
 // reader comes within a few screens of it, then its blocks, asked for by source lines and put in a
 // few at a turn; a unit far from the screen again gives its blocks back and keeps its height. So the
 // browser lays out and keeps a few screens, whatever the document's size.
