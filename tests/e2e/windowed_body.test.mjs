@@ -128,6 +128,11 @@ describe('a document too large for the page to hold whole', () => {
           })).jsonValue();
         }
         assert.deepEqual(shown, [before, before + 1], query);
+        // The units held read on the page as in the text searched for those not held.
+        assert.deepEqual(await page.evaluate(async (held) => {
+          const units = await window.__mdWindowed.unitTexts();
+          return held.map((unit) => window.__mdUi.documentText(window.__mdWindowed.unitElement(unit)).text === units[unit]);
+        }, [before, before + 1].filter((unit) => unit >= 0)), before < 0 ? [true] : [true, true]);
       }
       assert.deepEqual(errors, []);
     } finally {

@@ -31,16 +31,21 @@
     }
   }
 
-  // The DOM position of a text offset: the last text node starting at or before it.
-  function position(nodes, offset) {
+  // The last of `count` entries in order of their starts (`startOf`) that starts at or before `offset`.
+  function lastStartingBy(count, startOf, offset) {
     var low = 0;
-    var high = nodes.length - 1;
+    var high = count - 1;
     while (low < high) {
       var middle = (low + high + 1) >> 1;
-      if (nodes[middle].start <= offset) low = middle;
+      if (startOf(middle) <= offset) low = middle;
       else high = middle - 1;
     }
-    var entry = nodes[low];
+    return low;
+  }
+
+  // The DOM position of a text offset: the last text node starting at or before it.
+  function position(nodes, offset) {
+    var entry = nodes[lastStartingBy(nodes.length, function (i) { return nodes[i].start; }, offset)];
     return { node: entry.node, offset: Math.min(offset - entry.start, entry.node.nodeValue.length) };
   }
 
@@ -90,7 +95,9 @@
   var entries = new Map();      // unit index -> where in it a match from the unit before ends
   var searching = 0;            // the search under way: a newer one drops an older one's results
 
-  var WINDOW = 1 << 18;  // characters one call of the regular expression searches, so none takes long
+  // Characters one call of the regular expression searches, so that none takes long (in V8 a window
+  // four times as large searched several times slower a character).
+  var WINDOW = 1 << 16;
   var MARGIN = 1 << 12;  // a match ending this near the window's end may go on past it: search more
   var BEHIND = 64;       // characters before a window's first match, for the look-behinds
 
@@ -103,14 +110,7 @@
 
     // The text (a line break between two) that `offset` falls in: the break after one counts to it.
     function textAt(offset) {
-      var low = 0;
-      var high = texts.length - 1;
-      while (low < high) {
-        var middle = (low + high + 1) >> 1;
-        if (starts[middle] <= offset) low = middle;
-        else high = middle - 1;
-      }
-      return low;
+      return lastStartingBy(texts.length, function (k) { return starts[k]; }, offset);
     }
 
     function slice(from, to) {
@@ -253,7 +253,7 @@
         if (token !== searching) return;
         var deadline = performance.now() + 8;
         var match;
-        while (found.ranges.length < LIMIT && (match = search.next(deadline))) {
+        while (found.ranges.length < LIMIT && (match = performance.now() < deadline && search.next(deadline))) {
           var first = search.textAt(match.start);
           var last = search.textAt(match.end - 1);
           if (!last) {
