@@ -94,20 +94,21 @@ describe('a document too large for the page to hold whole', () => {
       await whole.goto(`${fixture.server.origin}/?tab=${fixture.server.tab}&edit-preview`);
       assert.equal(await whole.evaluate(() => window.__mdBodyComplete), true);
       assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
-      // The last words before a boundary and the first after it: [the unit before it (-1: the first
-      // screen), the phrase as a regular expression]. The phrase in the middle is one the document
-      // has once; the first screen's ends as the screens before it do.
-      const cases = await page.evaluate(async () => {
-        const units = await window.__mdWindowed.unitTexts();
-        const first = window.__mdUi.documentText(null, { outside: window.__mdWindowed.box }).text;
-        const all = first + '\n' + units.join('\n');
-        const words = (text) => text.split(/\s+/).filter(Boolean).map((word) => word.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
-        const phrase = (before) => words(before < 0 ? first : units[before]).slice(-3)
-          .concat(words(units[before + 1]).slice(0, 3)).join('\\s+');
-        let middle = 150;
-        while (all.match(new RegExp(phrase(middle), 'gi')).length > 1) middle++;
-        return [[-1, phrase(-1)], [middle, phrase(middle)]];
-      });
+      // The last words before a unit and its first, with the white space between them as the page
+      // holding the whole body reads it: [the unit before (-1: the first screen), the phrase as a
+      // regular expression]. The phrase in the middle is one the document has once; the first
+      // screen's ends as the screens before it do.
+      const wholeText = await whole.evaluate(() => window.__mdUi.documentText().text);
+      const units = await page.evaluate(() => window.__mdWindowed.unitTexts());
+      const phrase = (before) => {
+        const at = wholeText.indexOf(units[before + 1]);
+        assert.ok(at > 0, `unit ${before + 1} reads on the whole page as in its text`);
+        const words = wholeText.slice(0, at).match(/\S+\s+\S+\s+\S+\s*$/)[0] + wholeText.slice(at).match(/^\s*\S+\s+\S+\s+\S+/)[0];
+        return words.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(/\n/g, '\\n');
+      };
+      let middle = 150;
+      while (wholeText.match(new RegExp(phrase(middle), 'g')).length > 1) middle++;
+      const cases = [[-1, phrase(-1)], [middle, phrase(middle)]];
       for (const on of [page, whole]) {
         await on.keyboard.press('Control+f');
         await on.locator('.__md_find_toggle', { hasText: '.*' }).click();
@@ -128,11 +129,6 @@ describe('a document too large for the page to hold whole', () => {
           })).jsonValue();
         }
         assert.deepEqual(shown, [before, before + 1], query);
-        // The units held read on the page as in the text searched for those not held.
-        assert.deepEqual(await page.evaluate(async (held) => {
-          const units = await window.__mdWindowed.unitTexts();
-          return held.map((unit) => window.__mdUi.documentText(window.__mdWindowed.unitElement(unit)).text === units[unit]);
-        }, [before, before + 1].filter((unit) => unit >= 0)), before < 0 ? [true] : [true, true]);
       }
       assert.deepEqual(errors, []);
     } finally {

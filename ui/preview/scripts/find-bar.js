@@ -87,8 +87,8 @@
 
   // ---- a windowed body: what the page does not hold is searched in the text of its units, which the
   // server gives, joined to the first screen's as the page runs them on from block to block; a match
-  // there is { unit, last, nth, tail } (the units it starts and ends in, -1 for the first screen)
-  // until its units come in and it has a range ----
+  // there is { unit, last, nth, tail } (the units it starts and ends in, -1 for the first screen,
+  // their count for the text after them) until its units come in and it has a range ----
   function windowed() { return source() ? null : window.__mdWindowed || null; }
   var unitRanges = new Map();   // unit index -> the ranges of the query in its blocks
   var crossRanges = new Map();  // first unit -> the range of the match that goes on past it, and its last unit
@@ -186,14 +186,34 @@
     return ranges[Math.min(match.nth, ranges.length - 1)] || null;
   }
 
+  // The page's own text around the units, { before, after }, each { text, nodes }: the first screen,
+  // and what stands after the units (white space between the page's scripts).
+  function outsideTexts(body) {
+    var doc = ui.documentText(null, { outside: body.box });
+    var nodes = doc.nodes;
+    var split = nodes.length;
+    while (split && body.box.compareDocumentPosition(nodes[split - 1].node) & Node.DOCUMENT_POSITION_FOLLOWING) split--;
+    var cut = split < nodes.length ? nodes[split].start : doc.text.length;
+    var previous = split ? nodes[split - 1] : null;
+    // A line break the walk put between the last text before the units and the first after them.
+    var beforeEnd = previous && previous.start + previous.node.nodeValue.length < cut ? cut - 1 : cut;
+    return {
+      before: { text: doc.text.slice(0, beforeEnd), nodes: nodes.slice(0, split) },
+      after: { text: doc.text.slice(cut), nodes: nodes.slice(split).map(function (entry) { return { node: entry.node, start: entry.start - cut }; }) }
+    };
+  }
+
+  // The text of `unit` as the search joined it: -1 before the units, their count after them.
   function segmentText(body, unit) {
-    return unit < 0 ? ui.documentText(null, { outside: body.box }) : ui.documentText(body.unitElement(unit));
+    if (unit < 0) return outsideTexts(body).before;
+    return unit < body.unitCount() ? ui.documentText(body.unitElement(unit)) : outsideTexts(body).after;
   }
 
   // A match that goes on from one unit into the next ones, found again in their blocks once all are
   // held: where it stands counted back from the end of its first unit, else the match over that end.
   function crossingRange(body, match) {
-    for (var unit = Math.max(0, match.unit); unit <= match.last; unit++) if (!body.isShown(unit)) return null;
+    var held = Math.min(match.last, body.unitCount() - 1);
+    for (var unit = Math.max(0, match.unit); unit <= held; unit++) if (!body.isShown(unit)) return null;
     if (crossRanges.has(match.unit)) return crossRanges.get(match.unit).range;
     var text = '';
     var nodes = [];
@@ -236,7 +256,7 @@
     });
   }
 
-  // Finds over the first screen and the units' text joined, a few milliseconds a turn.
+  // Finds over the page's text and the units' joined in the page's order, a few milliseconds a turn.
   function searchWindowed(body, regex, done) {
     var token = ++searching;
     unitRanges = new Map();
@@ -244,9 +264,11 @@
     entries = new Map();
     var found = { ranges: [], starts: [] };
     if (!regex) { done(found); return; }
-    var doc = ui.documentText(null, { outside: body.box });  // the first screen
+    var outside = outsideTexts(body);
     function run(units) {
-      var search = joinedSearch([doc.text].concat(units), regex);
+      var texts = [outside.before.text].concat(units);
+      var after = outside.after.text ? texts.push(outside.after.text) - 1 : -1;
+      var search = joinedSearch(texts, regex);
       var counted = -1;  // the unit of the last match within one unit, and how many it had
       var nth = 0;
       (function turn() {
@@ -257,7 +279,10 @@
           var first = search.textAt(match.start);
           var last = search.textAt(match.end - 1);
           if (!last) {
-            found.ranges.push(rangeOf(doc.nodes, match.start, match.end));
+            found.ranges.push(rangeOf(outside.before.nodes, match.start, match.end));
+          } else if (first === after) {
+            var from = search.starts[after];
+            found.ranges.push(rangeOf(outside.after.nodes, match.start - from, match.end - from));
           } else if (first === last) {
             if (first !== counted) { counted = first; nth = 0; }
             found.ranges.push({ unit: first - 1, last: first - 1, nth: nth++ });
@@ -308,7 +333,8 @@
       var body = windowed();
       if (body) {
         var shown = [];
-        for (var unit = Math.max(0, match.unit); unit <= match.last; unit++) shown.push(body.showUnit(unit));
+        var held = Math.min(match.last, body.unitCount() - 1);
+        for (var unit = Math.max(0, match.unit); unit <= held; unit++) shown.push(body.showUnit(unit));
         Promise.all(shown).then(function () {
           if (matches[current] !== match) return;
           paint();
