@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "pages/page_splice.h"
+#include "pages/page_text.h"
 #include "renderer/html_text.h"
 #include "json/writer.h"
 
@@ -53,39 +54,6 @@ std::uint32_t digest_of(std::string_view html) {
   return hash;
 }
 
-bool is_block_tag(std::string_view name) {
-  static constexpr std::string_view kBlocks[] = {"p",  "li", "td", "th", "h1", "h2", "h3",         "h4",
-                                                 "h5", "h6", "pre", "blockquote", "div", "dt", "dd", "tr",
-                                                 "table", "ul", "ol", "dl", "figcaption", "summary", "br"};
-  return std::ranges::find(kBlocks, name) != std::end(kBlocks);
-}
-
-// The tag's name in lower case, after "<" and an optional "/".
-std::string_view tag_name(std::string_view html, std::size_t open) {
-  std::size_t at = open + 1;
-  if (at < html.size() && html[at] == '/') ++at;
-  std::size_t end = at;
-  while (end < html.size() && (std::isalnum(static_cast<unsigned char>(html[end])) != 0)) ++end;
-  return html.substr(at, end - at);
-}
-
-// The text of HTML, as a page shows it to find: tags dropped (a line break after blocks), entities
-// decoded.
-void append_text(std::string& out, std::string_view html) {
-  std::string text;
-  for (std::size_t at = 0; at < html.size();) {
-    const std::size_t open = html.find('<', at);
-    text.append(html.substr(at, std::min(open, html.size()) - at));
-    if (open == std::string_view::npos) break;
-    const std::size_t close = find_tag_close(html, open);
-    if (close == std::string_view::npos) break;
-    const std::string_view name = tag_name(html, open);
-    if (html[open + 1] == '/' && is_block_tag(name)) text += '\n';
-    at = close + 1;
-  }
-  out += unescape_html_text(text);
-}
-
 std::vector<MapHeading> headings_of(std::string_view html, std::size_t begin, std::size_t end, const LineMarks& marks) {
   std::vector<MapHeading> headings;
   for (std::size_t at = html.find("<h", begin); at < end; at = html.find("<h", at + 2)) {
@@ -98,7 +66,7 @@ std::vector<MapHeading> headings_of(std::string_view html, std::size_t begin, st
     const std::size_t close = html.find(closing, open_end);
     if (close == std::string_view::npos || close >= end) break;
     std::string text;
-    append_text(text, html.substr(open_end + 1, close - open_end - 1));
+    append_page_text(text, html.substr(open_end + 1, close - open_end - 1));
     std::ranges::replace(text, '\n', ' ');
     headings.push_back({.line = marks.before(open_end, 0), .level = static_cast<std::uint8_t>(digit - '0'),
                         .text = std::move(text)});
@@ -199,7 +167,7 @@ std::string unit_texts(const BlockMap& map, UnitRange range) {
   const std::string_view html = *map.html;
   for (std::size_t i = range.first; i < range.end && i < map.units.size(); ++i) {
     if (i != range.first) texts += '\0';
-    append_text(texts, html.substr(map.units[i].begin, map.units[i].end - map.units[i].begin));
+    append_page_text(texts, html.substr(map.units[i].begin, map.units[i].end - map.units[i].begin));
   }
   return texts;
 }

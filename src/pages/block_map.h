@@ -61,8 +61,8 @@ std::string block_map_json(const BlockMap& map, std::uint64_t generation);
 // its bytes, as views of the header text and the map's HTML.
 LaterRecords unit_records(const BlockMap& map, UnitRange range);
 
-// The text each unit of `range` shows, as find reads a page: tags dropped, a line break after each
-// block, entities decoded; units apart by a NUL (the engine writes none into a page).
+// The text each unit of `range` shows, as find reads a page (`append_page_text`); units apart by a
+// NUL (the engine writes none into a page).
 std::string unit_texts(const BlockMap& map, UnitRange range);
 
 }  // namespace quelto

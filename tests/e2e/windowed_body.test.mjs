@@ -78,6 +78,65 @@ describe('a document too large for the page to hold whole', () => {
     }
   });
 
+  // Find reads a page's text as it runs on from block to block, so a regular expression finds a phrase
+  // across two blocks; it does where the blocks fall in two units, or in the first screen and the
+  // first unit, as on the page holding the body whole (the split editor's preview).
+  test('find reaches a phrase across two units as the page holding the whole body does', async () => {
+    const { page, errors } = await openTabPage(fixture.browser.context, fixture.server);
+    const whole = (await openTabPage(fixture.browser.context, fixture.server)).page;
+    const found = async (on, query) => {
+      await on.fill('#__md_find_input', '');
+      await on.waitForFunction(() => document.querySelector('.__md_find_count').textContent === '');
+      await on.fill('#__md_find_input', query);
+      return (await on.waitForFunction(() => document.querySelector('.__md_find_count').textContent)).jsonValue();
+    };
+    try {
+      await whole.goto(`${fixture.server.origin}/?tab=${fixture.server.tab}&edit-preview`);
+      assert.equal(await whole.evaluate(() => window.__mdBodyComplete), true);
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      // The last words before a unit and its first, with the white space between them as the page
+      // holding the whole body reads it: [the unit before (-1: the first screen), the phrase as a
+      // regular expression]. The phrase in the middle is one the document has once; the first
+      // screen's ends as the screens before it do.
+      const wholeText = await whole.evaluate(() => window.__mdUi.documentText().text);
+      const units = await page.evaluate(() => window.__mdWindowed.unitTexts());
+      const phrase = (before) => {
+        const at = wholeText.indexOf(units[before + 1]);
+        assert.ok(at > 0, `unit ${before + 1} reads on the whole page as in its text`);
+        const words = wholeText.slice(0, at).match(/\S+\s+\S+\s+\S+\s*$/)[0] + wholeText.slice(at).match(/^\s*\S+\s+\S+\s+\S+/)[0];
+        return words.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(/\n/g, '\\n');
+      };
+      let middle = Math.floor(units.length / 2);
+      while (wholeText.match(new RegExp(phrase(middle), 'g')).length > 1) middle++;
+      const cases = [[-1, phrase(-1)], [middle, phrase(middle)]];
+      for (const on of [page, whole]) {
+        await on.keyboard.press('Control+f');
+        await on.locator('.__md_find_toggle', { hasText: '.*' }).click();
+      }
+      for (const [before, query] of cases) {
+        assert.equal(await found(page, query), await found(whole, query), query);
+        // Enter steps from the top to the match across the boundary: in view, highlighted.
+        await page.evaluate(() => window.scrollTo(0, 0));
+        let shown = null;
+        for (let press = 0; press < 6 && String(shown) !== String([before, before + 1]); press++) {
+          await page.press('#__md_find_input', 'Enter');
+          shown = await (await page.waitForFunction(() => {
+            const range = [...CSS.highlights.get('md-find-current') || []][0];
+            const box = range && range.getBoundingClientRect();
+            if (!box || box.top < 0 || box.bottom > window.innerHeight) return false;
+            const unit = (node) => Number(node.parentElement.closest('[data-md-unit]')?.getAttribute('data-md-unit') ?? -1);
+            return [unit(range.startContainer), unit(range.endContainer)];
+          })).jsonValue();
+        }
+        assert.deepEqual(shown, [before, before + 1], query);
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await whole.close();
+      await page.close();
+    }
+  });
+
   // The PDF export prints the page as it stands when the host is asked: by then it holds every block.
   test('paper gets the whole body, and the screen gives it back after', async () => {
     const { page, errors } = await openTabPage(fixture.browser.context, fixture.server);

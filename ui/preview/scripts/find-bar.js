@@ -31,16 +31,21 @@
     }
   }
 
-  // The DOM position of a text offset: the last text node starting at or before it.
-  function position(nodes, offset) {
+  // The last of `count` entries in order of their starts (`startOf`) that starts at or before `offset`.
+  function lastStartingBy(count, startOf, offset) {
     var low = 0;
-    var high = nodes.length - 1;
+    var high = count - 1;
     while (low < high) {
       var middle = (low + high + 1) >> 1;
-      if (nodes[middle].start <= offset) low = middle;
+      if (startOf(middle) <= offset) low = middle;
       else high = middle - 1;
     }
-    var entry = nodes[low];
+    return low;
+  }
+
+  // The DOM position of a text offset: the last text node starting at or before it.
+  function position(nodes, offset) {
+    var entry = nodes[lastStartingBy(nodes.length, function (i) { return nodes[i].start; }, offset)];
     return { node: entry.node, offset: Math.min(offset - entry.start, entry.node.nodeValue.length) };
   }
 
@@ -81,56 +86,217 @@
   }
 
   // ---- a windowed body: what the page does not hold is searched in the text of its units, which the
-  // server gives; a match there is { unit, nth } until its unit comes in and it has a range ----
+  // server gives, joined to the first screen's as the page runs them on from block to block; a match
+  // there is { unit, last, nth, tail } (the units it starts and ends in, -1 for the first screen,
+  // their count for the text after them) until its units come in and it has a range ----
   function windowed() { return source() ? null : window.__mdWindowed || null; }
-  var unitRanges = new Map();  // unit index -> the ranges of the query in its blocks
-  var searching = 0;           // the search under way: a newer one drops an older one's results
+  var unitRanges = new Map();   // unit index -> the ranges of the query in its blocks
+  var crossRanges = new Map();  // first unit -> the range of the match that goes on past it, and its last unit
+  var entries = new Map();      // unit index -> where in it a match from the unit before ends
+  var searching = 0;            // the search under way: a newer one drops an older one's results
+
+  // Characters one call of the regular expression searches, so that none takes long (in V8 a window
+  // four times as large searched several times slower a character).
+  var WINDOW = 1 << 16;
+  var MARGIN = 1 << 12;  // a match ending this near the window's end may go on past it: search more
+  var BEHIND = 64;       // characters before a window's first match, for the look-behinds
+
+  // A search of `texts` joined by line breaks, a window at a time. `next(deadline)` gives the next
+  // match { start, end }, null after the last, or false when the deadline came first.
+  function joinedSearch(texts, regex) {
+    var starts = [0];
+    for (var i = 0; i < texts.length; i++) starts.push(starts[i] + texts[i].length + 1);
+    var total = starts[texts.length] - 1;
+
+    // The text (a line break between two) that `offset` falls in: the break after one counts to it.
+    function textAt(offset) {
+      return lastStartingBy(texts.length, function (k) { return starts[k]; }, offset);
+    }
+
+    function slice(from, to) {
+      var parts = [];
+      for (var k = textAt(from); k < texts.length && starts[k] < to; k++) {
+        parts.push(texts[k].slice(Math.max(0, from - starts[k]), to - starts[k]));
+        if (starts[k + 1] <= to) parts.push('\n');
+      }
+      return parts.join('');
+    }
+
+    var at = 0;     // where the next match may begin
+    var base = 0;   // of the window
+    var text = null;
+    function load(from, length) {
+      base = Math.max(0, from - BEHIND);
+      text = slice(base, Math.min(total, from + length));
+    }
+
+    function next(deadline) {
+      var length = WINDOW;
+      while (at <= total) {
+        var end = text === null ? 0 : base + text.length;
+        if (text === null || (end < total && at > end - MARGIN)) {
+          load(at, length);
+          end = base + text.length;
+        }
+        regex.lastIndex = at - base;
+        var match = regex.exec(text);
+        var open = end < total;
+        if (!match) {
+          if (!open) break;
+          at = Math.max(at, end - MARGIN);
+          text = null;
+        } else {
+          var start = base + match.index;
+          var stop = start + match[0].length;
+          if (open && stop > end - MARGIN) {
+            // It may go on past the window: from its start again, with more text when it began there.
+            length = start > at ? WINDOW : length * 2;
+            at = start;
+            load(at, length);
+            continue;
+          }
+          if (match[0].length) {
+            at = stop;
+            return { start: start, end: stop };
+          }
+          at = start + (text.codePointAt(match.index) > 0xffff ? 2 : 1);  // an empty match would never advance
+        }
+        if (performance.now() > deadline) return false;
+      }
+      at = total + 1;
+      return null;
+    }
+
+    return { next: next, starts: starts, textAt: textAt };
+  }
 
   function rangeFor(match) {
     if (!match || match.unit === undefined) return match;
     var body = windowed();
-    if (!body || !body.isShown(match.unit)) return null;
+    if (!body) return null;
+    if (match.last !== match.unit) return crossingRange(body, match);
+    if (!body.isShown(match.unit)) return null;
     if (!unitRanges.has(match.unit)) {
       var regex = pattern(input.value);
       var doc = ui.documentText(body.unitElement(match.unit));
+      if (regex) regex.lastIndex = entries.get(match.unit) || 0;
       unitRanges.set(match.unit, regex ? collectIn(doc.text, regex, function (start, end) { return rangeOf(doc.nodes, start, end); }).ranges : []);
     }
     var ranges = unitRanges.get(match.unit);
     return ranges[Math.min(match.nth, ranges.length - 1)] || null;
   }
 
-  function matchInUnit(unit) {
-    var nth = 0;
-    return function () { return { unit: unit, nth: nth++ }; };
+  // The page's own text around the units, { before, after }, each { text, nodes }: the first screen,
+  // and what stands after the units (white space between the page's scripts).
+  function outsideTexts(body) {
+    var doc = ui.documentText(null, { outside: body.box });
+    var nodes = doc.nodes;
+    var split = nodes.length;
+    while (split && body.box.compareDocumentPosition(nodes[split - 1].node) & Node.DOCUMENT_POSITION_FOLLOWING) split--;
+    var cut = split < nodes.length ? nodes[split].start : doc.text.length;
+    var previous = split ? nodes[split - 1] : null;
+    // A line break the walk put between the last text before the units and the first after them.
+    var beforeEnd = previous && previous.start + previous.node.nodeValue.length < cut ? cut - 1 : cut;
+    return {
+      before: { text: doc.text.slice(0, beforeEnd), nodes: nodes.slice(0, split) },
+      after: { text: doc.text.slice(cut), nodes: nodes.slice(split).map(function (entry) { return { node: entry.node, start: entry.start - cut }; }) }
+    };
   }
 
-  // Finds over the first screen at once, then over the units' text a few milliseconds a turn.
+  // The text of `unit` as the search joined it: -1 before the units, their count after them.
+  function segmentText(body, unit) {
+    if (unit < 0) return outsideTexts(body).before;
+    return unit < body.unitCount() ? ui.documentText(body.unitElement(unit)) : outsideTexts(body).after;
+  }
+
+  // A match that goes on from one unit into the next ones, found again in their blocks once all are
+  // held: where it stands counted back from the end of its first unit, else the match over that end.
+  function crossingRange(body, match) {
+    var held = Math.min(match.last, body.unitCount() - 1);
+    for (var unit = Math.max(0, match.unit); unit <= held; unit++) if (!body.isShown(unit)) return null;
+    if (crossRanges.has(match.unit)) return crossRanges.get(match.unit).range;
+    var text = '';
+    var nodes = [];
+    var firstEnd = 0;
+    for (unit = match.unit; unit <= match.last; unit++) {
+      var doc = segmentText(body, unit);
+      if (unit !== match.unit) text += '\n';
+      var offset = text.length;
+      doc.nodes.forEach(function (entry) { nodes.push({ node: entry.node, start: offset + entry.start }); });
+      text += doc.text;
+      if (unit === match.unit) firstEnd = text.length;
+    }
+    var regex = pattern(input.value);
+    var found = null;
+    if (regex && nodes.length) {
+      var sticky = new RegExp(regex.source, regex.flags + 'y');
+      sticky.lastIndex = Math.max(0, firstEnd - match.tail);
+      found = sticky.exec(text);
+      if (!found || found.index + found[0].length <= firstEnd + 1) found = firstOver(text, regex, firstEnd);
+    }
+    var range = found ? rangeOf(nodes, found.index, found.index + found[0].length) : null;
+    crossRanges.set(match.unit, { range: range, last: match.last });
+    return range;
+  }
+
+  // The first match of `regex` in `text` that begins by `end` and runs on past the line break there.
+  function firstOver(text, regex, end) {
+    for (var match; (match = regex.exec(text)) && match.index <= end;) {
+      if (match.index + match[0].length > end + 1) return match;
+      if (!match[0].length) regex.lastIndex++;
+    }
+    return null;
+  }
+
+  // The blocks of `unit` came in anew: the ranges made in its old ones are gone.
+  function forgetUnit(unit) {
+    unitRanges.delete(unit);
+    crossRanges.forEach(function (cross, first) {
+      if (first <= unit && unit <= cross.last) crossRanges.delete(first);
+    });
+  }
+
+  // Finds over the page's text and the units' joined in the page's order, a few milliseconds a turn.
   function searchWindowed(body, regex, done) {
     var token = ++searching;
     unitRanges = new Map();
-    var doc = ui.documentText(null, { outside: body.box });  // the first screen
-    var found = regex ? collectIn(doc.text, regex, function (start, end) { return rangeOf(doc.nodes, start, end); })
-      : { ranges: [], starts: [] };
+    crossRanges = new Map();
+    entries = new Map();
+    var found = { ranges: [], starts: [] };
     if (!regex) { done(found); return; }
-    body.unitTexts().then(function (texts) {
-      var index = 0;
-      var offset = doc.text.length;
+    var outside = outsideTexts(body);
+    function run(units) {
+      var texts = [outside.before.text].concat(units);
+      var after = outside.after.text ? texts.push(outside.after.text) - 1 : -1;
+      var search = joinedSearch(texts, regex);
+      var counted = -1;  // the unit of the last match within one unit, and how many it had
+      var nth = 0;
       (function turn() {
         if (token !== searching) return;
-        var start = performance.now();
-        for (; index < texts.length && found.ranges.length < LIMIT && performance.now() - start < 8; index++) {
-          regex.lastIndex = 0;
-          var more = collectIn(texts[index], regex, matchInUnit(index));
-          for (var k = 0; k < more.ranges.length && found.ranges.length < LIMIT; k++) {
-            found.ranges.push(more.ranges[k]);
-            found.starts.push(offset + more.starts[k]);
+        var deadline = performance.now() + 8;
+        var match;
+        while (found.ranges.length < LIMIT && (match = performance.now() < deadline && search.next(deadline))) {
+          var first = search.textAt(match.start);
+          var last = search.textAt(match.end - 1);
+          if (!last) {
+            found.ranges.push(rangeOf(outside.before.nodes, match.start, match.end));
+          } else if (first === after) {
+            var from = search.starts[after];
+            found.ranges.push(rangeOf(outside.after.nodes, match.start - from, match.end - from));
+          } else if (first === last) {
+            if (first !== counted) { counted = first; nth = 0; }
+            found.ranges.push({ unit: first - 1, last: first - 1, nth: nth++ });
+          } else {
+            found.ranges.push({ unit: first - 1, last: last - 1, tail: search.starts[first + 1] - 1 - match.start });
+            entries.set(last - 1, match.end - search.starts[last]);
           }
-          offset += texts[index].length + 1;
+          found.starts.push(match.start);
         }
-        if (index < texts.length && found.ranges.length < LIMIT) setTimeout(turn, 0);
+        if (match === false && found.ranges.length < LIMIT) setTimeout(turn, 0);
         else done(found);
       })();
-    }, function () { if (token === searching) done(found); });
+    }
+    body.unitTexts().then(run, function () { if (token === searching) run([]); });
   }
 
   function paint() {
@@ -166,10 +332,13 @@
       // Its unit comes in first; the reader may have moved on by then.
       var body = windowed();
       if (body) {
-        body.showUnit(match.unit).then(function () {
+        var shown = [];
+        var held = Math.min(match.last, body.unitCount() - 1);
+        for (var unit = Math.max(0, match.unit); unit <= held; unit++) shown.push(body.showUnit(unit));
+        Promise.all(shown).then(function () {
           if (matches[current] !== match) return;
           paint();
-          var el = rangeFor(match) ? null : body.unitElement(match.unit);
+          var el = rangeFor(match) ? null : body.unitElement(Math.max(0, match.unit));
           if (el) el.scrollIntoView();
           else reveal();
         });
@@ -193,7 +362,9 @@
     var body = windowed();
     var top = body ? body.unitBelow(0) : 0;
     for (var i = 0; i < matches.length; i++) {
-      if (matches[i].unit !== undefined ? matches[i].unit >= top : matches[i].getBoundingClientRect().bottom > 0) return i;
+      var unit = matches[i].unit;
+      if (unit === undefined ? matches[i].getBoundingClientRect().bottom > 0
+        : unit < 0 ? body.box.getBoundingClientRect().top > 0 : unit >= top) return i;
     }
     return matches.length ? 0 : -1;
   }
@@ -417,7 +588,7 @@
   }
   window.addEventListener('md-content-updated', function (event) {
     if (event.windowed) {
-      event.blocks.forEach(function (el) { unitRanges.delete(Number(el.getAttribute('data-md-unit'))); });
+      event.blocks.forEach(function (el) { forgetUnit(Number(el.getAttribute('data-md-unit'))); });
       if (event.remapped) searchAgain();  // the document changed
       else if (bar && !bar.hidden && matches.length) paint();  // matches in units just come in get their ranges
     } else if (!event.appended) {
