@@ -83,6 +83,19 @@ TEST(PdfExport, ABlankTabProposesExportPdfAndAViewThatCannotPrintFallsBackToTheP
   EXPECT_EQ(view.background, (platform::Rgba{10, 20, 30, 0}));
 }
 
+// Called off in the dialog: the page still hears of it, to give back what it took in for the print.
+TEST(PdfExport, ACancelledDialogEndsThePagesPrintSetUp) {
+  testing::TempDir dir;
+  testing::ScopedEnv env{{"QUELTO_PLATFORM_JOURNAL", (dir.path() / "journal.jsonl").string()}};
+  auto state = std::make_shared<AppState>("token", WindowFlags{});
+  testing::add_tab(*state);
+  UnprintableView view;
+  IpcContext context{.state = state, .active_webview = std::make_shared<ActiveWebView>(ActiveWebView{.view = &view})};
+  export_pdf(context);
+  EXPECT_EQ(view.scripts, std::vector<std::string>{std::string(kPdfCancelledScript)});
+  EXPECT_EQ(view.background, (platform::Rgba{10, 20, 30, 0}));
+}
+
 TEST(PdfExport, APdfThatCannotBeWrittenIsReportedWithItsPath) {
   testing::TempDir dir;
   const fs::path target = dir.path() / "gone" / "out.pdf";

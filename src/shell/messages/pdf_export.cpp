@@ -107,7 +107,12 @@ void export_pdf(const IpcContext& context) {
   const fs::path document = current_tab(*context.state)->md_file->copy();
   // The Save As dialog is modal to the window, as the print it leads to.
   const auto target = save_file_dialog(document, kPdfFile);
-  if (!target) return;
+  if (!target) {
+    if (context.active_webview && context.active_webview->view) {
+      context.active_webview->view->evaluate(std::string(kPdfCancelledScript));
+    }
+    return;
+  }
   ExportState state{.target = *target, .cell = context.active_webview};
   platform::WebView* view = active_view(state);
   if (!view) return print_with_web_view(std::move(state));

@@ -20,5 +20,9 @@ void export_pdf(const IpcContext& context);
 
 // The hook calls that report the export's end to the page.
 std::string pdf_done_script(const std::expected<std::filesystem::path, std::string>& outcome);
+// The hook call for an export called off in its Save As dialog: the page undoes its print set-up (a
+// large page gives back the body it took in whole) and says nothing.
+inline constexpr std::string_view kPdfCancelledScript =
+    "window.__mdExportPdfDone&&window.__mdExportPdfDone(false,'','',true)";
 
 }  // namespace quelto

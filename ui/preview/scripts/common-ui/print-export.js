@@ -78,9 +78,11 @@
     preparePrint().then(function () { post('export-pdf:rgb(255,255,255)'); });
   }
 
-  // The host's answer to an export: ok with the written path, or the failure's message.
-  window.__mdExportPdfDone = function (ok, path, error) {
+  // The host's answer to an export: ok with the written path, or the failure's message; or that it
+  // was called off in its Save As dialog.
+  window.__mdExportPdfDone = function (ok, path, error, cancelled) {
     endPrint();
+    if (cancelled) return;
     if (ok) toast(t('exportPdf.success', { path: path }), 'success');
     else toast(t('exportPdf.failed', { msg: ui.errorText(error) || t('common.unknownError') }), 'error');
   };
