@@ -53,29 +53,30 @@ fs::path tab_document(const AppState& state, const Request& request) {
   return tab_from_header(state, request.headers)->md_file->copy();
 }
 
-Handler export_csv_handler(std::shared_ptr<AppState> state, Runtime& runtime, SaveDialog dialog) {
-  return with_body<ExportCsvRequest>([state = std::move(state), &runtime, dialog = std::move(dialog)](
-                                         Request&& request, ExportCsvRequest body, Reply reply) {
+// A body's bytes (`bytes_of` it) written where the writer chooses, the answer naming the path.
+template <class Body, class BytesOf>
+Handler chosen_file_handler(std::shared_ptr<AppState> state, Runtime& runtime, SaveDialog dialog,
+                            const ExportFileType& type, BytesOf bytes_of) {
+  return with_body<Body>([state = std::move(state), &runtime, dialog = std::move(dialog), &type, bytes_of](
+                             Request&& request, Body body, Reply reply) {
     run_export(
         runtime,
-        [dialog, document = tab_document(*state, request), rows = std::move(body.rows)] {
-          return save_export(dialog, document, kCsvFile, csv_bytes(rows));
+        [dialog, document = tab_document(*state, request), &type, bytes = bytes_of(std::move(body))] {
+          return save_export(dialog, document, type, bytes);
         },
         std::move(reply), kPathOnly);
   });
 }
 
+Handler export_csv_handler(std::shared_ptr<AppState> state, Runtime& runtime, SaveDialog dialog) {
+  return chosen_file_handler<ExportCsvRequest>(std::move(state), runtime, std::move(dialog), kCsvFile,
+                                               [](ExportCsvRequest body) { return csv_bytes(body.rows); });
+}
+
 // An editor's text that could not be saved to its document, written elsewhere as sent.
 Handler export_text_handler(std::shared_ptr<AppState> state, Runtime& runtime, SaveDialog dialog) {
-  return with_body<ExportTextRequest>([state = std::move(state), &runtime, dialog = std::move(dialog)](
-                                          Request&& request, ExportTextRequest body, Reply reply) {
-    run_export(
-        runtime,
-        [dialog, document = tab_document(*state, request), content = std::move(body.content)] {
-          return save_export(dialog, document, kMarkdownFile, content);
-        },
-        std::move(reply), kPathOnly);
-  });
+  return chosen_file_handler<ExportTextRequest>(std::move(state), runtime, std::move(dialog), kMarkdownFile,
+                                                [](ExportTextRequest body) { return std::move(body.content); });
 }
 
 Handler export_image_handler(std::shared_ptr<AppState> state, Runtime& runtime, SaveDialog dialog) {
