@@ -252,19 +252,25 @@ describe('every way out of an editor', { concurrency: 1 }, () => {
     }
   });
 
+  // Another program's text in the file under the writer's unsaved text, the page told of it.
+  const THEIRS = A.replace('The alpha text.', 'The alpha text, changed elsewhere.');
+  async function changedElsewhere(mode) {
+    const { page } = await editingPage(mode);
+    fs.writeFileSync(fileA, THEIRS);
+    await server.command(`render ${tabA}`);
+    await server.sendEvent('reload', tabA);
+    return page;
+  }
+
   test('a file another program changed under unsaved text is asked about before any save, kept as a version, and the chosen save finishes the close', async () => {
-    const theirs = A.replace('The alpha text.', 'The alpha text, changed elsewhere.');
     for (const [modeName, mode] of Object.entries(MODES)) {
-      const { page } = await editingPage(mode);
-      fs.writeFileSync(fileA, theirs);
-      await server.command(`render ${tabA}`);
-      await server.sendEvent('reload', tabA);
+      const page = await changedElsewhere(mode);
       // In place, the change touches the open block: asked at once, where a save was due a second later.
       const closing = page.evaluate(() => window.__mdFlushBeforeClose('window'));
       const question = page.locator('#__md_dialog_outsidechange');
       await question.waitFor({ timeout: PAGE_DEADLINE });
       assert.equal(await closing, false, modeName);
-      assert.equal(onDisk(), theirs, `${modeName}: the other program's text is still the file`);
+      assert.equal(onDisk(), THEIRS, `${modeName}: the other program's text is still the file`);
       await question.getByRole('button', { name: 'Compare' }).click();
       const compared = page.locator('.__md_viewer_outsidechange');
       await compared.locator('.cm-mergeView').waitFor({ timeout: PAGE_DEADLINE });
@@ -277,25 +283,21 @@ describe('every way out of an editor', { concurrency: 1 }, () => {
         Promise.all(answer.versions.map((v) => fetch('/_versions/content', {
           method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ id: v.id })
         }).then((r) => r.json()).then((a) => a.text)))));
-      assert.ok(texts.includes(theirs), `${modeName}: the other program's text is a version`);
+      assert.ok(texts.includes(THEIRS), `${modeName}: the other program's text is a version`);
       await page.close();
     }
   });
 
   test('taking the file\'s text over the writer\'s says what it does and leaves the file as the other program wrote it', async () => {
-    const theirs = A.replace('The alpha text.', 'The alpha text, changed elsewhere.');
     for (const [modeName, mode] of Object.entries(MODES)) {
-      const { page } = await editingPage(mode);
-      fs.writeFileSync(fileA, theirs);
-      await server.command(`render ${tabA}`);
-      await server.sendEvent('reload', tabA);
+      const page = await changedElsewhere(mode);
       await page.keyboard.press('Control+s');
       const question = page.locator('#__md_dialog_outsidechange');
       await question.getByRole('button', { name: 'Discard my text and take the file\'s' }).click();
       await until(async () => (await mode.text(page)).includes('changed elsewhere'), `${modeName}: the file's text shown`);
       await mode.leave(page);
       await until(async () => !(await mode.open(page)), `${modeName}: the mode left`);
-      assert.equal(onDisk(), theirs, modeName);
+      assert.equal(onDisk(), THEIRS, modeName);
       await page.close();
     }
   });
