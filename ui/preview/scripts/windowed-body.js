@@ -29,11 +29,14 @@
   box.setAttribute('data-md-later', '');
   anchor.parentNode.insertBefore(box, anchor);
 
-  var units = [];     // { line, bytes, digest, el, state: 'empty' | 'asked' | 'shown', height }
+  // `line`: the unit's first source line in the text the page shows; `served`: in the text its blocks
+  // are asked for by. The two differ while an editing mode has moved lines the server has not seen.
+  var units = [];     // { line, served, bytes, digest, el, state: 'empty' | 'asked' | 'shown', height }
   var headings = [];  // { line, level, text }
   var queue = [];     // units come in: { index, html }
   var turnQueued = false;
   var gone = false;
+  var stale = false;  // the tab moved on to a text while an editing mode holds the page: nothing is asked
   var waiting = [];   // { index, resolve }: callers waiting for a unit to be shown
   var settle;
   window.__mdBodyComplete = new Promise(function (resolve) { settle = resolve; });
@@ -46,9 +49,15 @@
     return location.pathname + '?' + query.toString();
   }
 
-  // The tab holds another text now: the page starts afresh from it.
+  function editing() { return typeof window.__mdEditingActive === 'function' && !!window.__mdEditingActive(); }
+
+  // The tab holds another text now: the page starts afresh from it, or, while an editing mode holds
+  // the page, waits for the refresh that mode asks for once it is left.
   function checked(response) {
-    if (response.status === 409 && !gone) { gone = true; location.reload(); }
+    if (response.status === 409 && !gone) {
+      if (editing()) stale = true;
+      else { gone = true; location.reload(); }
+    }
     if (!response.ok) throw new Error('HTTP ' + response.status);
     return response;
   }
@@ -63,7 +72,7 @@
   }
 
   function newUnit(entry) {
-    var unit = { line: entry[0], bytes: entry[1], digest: entry[2], el: document.createElement('div'), state: 'empty', height: 0 };
+    var unit = { line: entry[0], served: entry[0], bytes: entry[1], digest: entry[2], el: document.createElement('div'), state: 'empty', height: 0 };
     emptyBox(unit);
     return unit;
   }
@@ -141,7 +150,7 @@
   function ask(first, last) {
     for (var i = first; i <= last; i++) if (units[i].state === 'empty') units[i].state = 'asked';
     var asked = epoch;
-    return fetchUnits(units[first].line, units[last].line).then(function (found) {
+    return fetchUnits(units[first].served, units[last].served).then(function (found) {
       if (asked !== epoch) return;
       found.forEach(function (unit) {
         if (units[unit.index] && units[unit.index].state !== 'shown') queue.push(unit);
@@ -174,6 +183,7 @@
     unit.el.style.height = '';
     unit.el.innerHTML = html;
     unit.state = 'shown';
+    shiftBlocks(unit.el, unit.line - unit.served);
     return unit;
   }
 
@@ -256,7 +266,7 @@
   // (End, a drag of the scroll bar) nothing is asked for on the way.
   var lastY = 0;
   function update() {
-    if (!units.length || gone) return;
+    if (!units.length || gone || stale) return;
     var screen = window.innerHeight;
     // A window come to the end (End, the scroll bar taken down) flies no further.
     var flying = Math.abs(window.scrollY - lastY) > 2 * screen && !pinnedToEnd;
@@ -317,6 +327,20 @@
       if (at <= line && at > bestLine) { best = blocks[i]; bestLine = at; }
     }
     return best;
+  }
+
+  // The first line of the first unit that starts after `line`: where a block at `line` ends at the
+  // latest, whether or not the page holds that unit. Infinity when no unit does.
+  function lineAfter(line) {
+    var index = unitOfLine(line) + 1;
+    while (index < units.length && units[index].line <= line) index++;
+    return index < units.length ? units[index].line : Infinity;
+  }
+
+  // An editing mode changed the lines after `after` by `by`: the units from there move with them. Their
+  // shown blocks are the caller's to renumber; units asked for later are renumbered as they come in.
+  function moveLines(after, by) {
+    units.forEach(function (unit) { if (unit.line > after) unit.line += by; });
   }
 
   // The block that shows `line`, brought into the page: null when the page has none for it.
@@ -391,21 +415,34 @@
   }
 
   // ---- a change on disk: only the units that changed change ----
-  // The unit's blocks numbered from its new first line.
+  function shiftBlocks(root, by) {
+    if (!by) return;
+    Array.prototype.forEach.call(root.querySelectorAll('[data-md-line]'), function (el) {
+      el.setAttribute('data-md-line', String(Number(el.getAttribute('data-md-line')) + by));
+    });
+  }
+
+  // The unit's blocks numbered from its new first line, which the server's text now has too.
   function renumber(unit, line) {
     var by = line - unit.line;
     unit.line = line;
-    if (!by || unit.state !== 'shown') return;
-    Array.prototype.forEach.call(unit.el.querySelectorAll('[data-md-line]'), function (el) {
-      el.setAttribute('data-md-line', String(Number(el.getAttribute('data-md-line')) + by));
-    });
+    unit.served = line;
+    if (unit.state === 'shown') shiftBlocks(unit.el, by);
   }
 
   // The list of the text the tab holds now: the units alike before and after the change keep their
   // blocks (renumbered), the changed ones come in their place in one turn when the reader sees them,
   // so the page never shows a blank where text stood. Resolves false when the first screen changed
-  // or the list could not be had: the page then starts afresh.
+  // or the list could not be had: the page then starts afresh. Refreshes run one after another, each
+  // on the units as the one before left them.
+  var refreshing = Promise.resolve();
   function refresh() {
+    var run = refreshing.then(refreshOnce);
+    refreshing = run;
+    return run;
+  }
+
+  function refreshOnce() {
     return window.__mdBodyComplete.then(function (listed) {
       if (!listed) return null;
       return fetch(address('map', null, 'now'), { cache: 'no-store' }).then(function (response) {
@@ -464,6 +501,7 @@
 
   function remap(list, first, oldEnd, newEnd, found) {
     texts = null;
+    stale = false;
     queue = [];
     var shift = newEnd - oldEnd;
     for (var i = 0; i < units.length; i++) {
@@ -525,6 +563,9 @@
       return holder && box.contains(holder) ? Number(holder.getAttribute('data-md-unit')) : -1;
     },
     unitBelow: unitBelow,
+    unitAt: unitOfLine,
+    lineAfter: lineAfter,
+    moveLines: moveLines,
     showUnit: showUnit,
     reveal: reveal,
     lineAt: lineAt,
