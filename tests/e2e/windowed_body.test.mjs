@@ -237,7 +237,7 @@ describe('a document too large for the page to hold whole', () => {
         for (let i = windowed.unitAt(line); i < windowed.unitCount() - 1; i++) {
           const blocks = windowed.unitElement(i).querySelectorAll(':scope > [data-md-line]');
           const last = blocks[blocks.length - 1];
-          if (windowed.isShown(i) && /^(P|H[2-4])$/.test(last.tagName)) return { unit: i, line: Number(last.getAttribute('data-md-line')) };
+          if (windowed.isShown(i) && /^(P|H[2-4])$/.test(last.tagName)) return { line: Number(last.getAttribute('data-md-line')) };
         }
         return null;
       }, at);
@@ -245,10 +245,34 @@ describe('a document too large for the page to hold whole', () => {
       await edit(`.md-unit > [data-md-line="${deep.line}"]`, deep.line, ' zqxedit\n\nzqxadded paragraph.');
       assert.equal(await page.locator(`.md-unit > [data-md-line="${deep.line + 2}"]`).innerText(), 'zqxadded paragraph.');
 
+      // The watcher renders the saved text and tells the page: though F2 stays open, the page takes the
+      // server's units and lines, the page kept and the reader too.
+      await page.evaluate(() => { window.__samePage = true; });
+      const top = (line) => page.evaluate((at) => Math.round(document.querySelector(`.md-unit > [data-md-line="${at}"]`).getBoundingClientRect().top), line);
+      // Whether the units were taken from the server's list since `refreshed()`.
+      const refreshed = () => page.evaluate(() => {
+        window.__refreshed = false;
+        window.addEventListener('md-content-updated', (event) => { window.__refreshed ||= !!event.remapped; });
+      });
+      const watcherSaw = async (line) => {
+        const before = await top(line);
+        await refreshed();
+        await server.command(`render ${server.tab}`);
+        await server.sendEvent('preview-update');
+        await page.waitForFunction(() => window.__refreshed);
+        assert.ok(Math.abs(await top(line) - before) <= 2, 'the block read stands where it stood');
+        // Every heading the page holds stands at its line of the saved text.
+        const misplaced = await page.evaluate((lines) => [...document.querySelectorAll('.md-unit h2, .md-unit h3, .md-unit h4')]
+          .filter((h) => lines[Number(h.getAttribute('data-md-line')) - 1] !== '#'.repeat(Number(h.tagName[1])) + ' ' + h.textContent)
+          .map((h) => h.textContent), expected);
+        assert.deepEqual(misplaced, []);
+      };
+      await watcherSaw(deep.line);
+
       // A block of the next unit, shown or come in after the edit, its lines moved by the two added:
       // edited and saved where it stands.
-      const next = await page.evaluate((unit) => window.__mdWindowed.showUnit(unit + 1).then((el) => Number(
-        [...el.querySelectorAll(':scope > [data-md-line]')].find((block) => /^(P|H[2-4])$/.test(block.tagName)).getAttribute('data-md-line'))), deep.unit);
+      const next = await page.evaluate((line) => window.__mdWindowed.showUnit(window.__mdWindowed.unitAt(line) + 1).then((el) => [...el.children]
+        .filter((block) => /^(P|H[2-4])$/.test(block.tagName)).map((block) => Number(block.getAttribute('data-md-line'))).find((at) => at > line)), deep.line + 2);
       await edit(`.md-unit > [data-md-line="${next}"]`, next, ' zqxsecond');
 
       // While a block is open its unit stays, however far the reader goes.
@@ -256,30 +280,18 @@ describe('a document too large for the page to hold whole', () => {
       await page.waitForSelector('.__md_le_block .cm-content');
       await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight / 2));
       await page.waitForTimeout(500);
-      assert.equal(await page.evaluate((unit) => window.__mdWindowed.isShown(unit + 1) && !!document.querySelector('.__md_le_block .cm-editor'), deep.unit), true);
+      assert.equal(await page.evaluate((line) => window.__mdWindowed.isShown(window.__mdWindowed.unitAt(line)) && !!document.querySelector('.__md_le_block .cm-editor'), next), true);
       await page.keyboard.press('Escape');
       await page.evaluate((line) => window.__mdLocateLine(line), next);
       await scrollAtRest(page);
-
-      // The watcher renders the saved text; leaving brings it in, the page kept, the reader too.
-      await server.command(`render ${server.tab}`);
-      await server.sendEvent('preview-update');
-      await page.evaluate(() => { window.__samePage = true; });
-      const top = () => page.evaluate((line) => Math.round(document.querySelector(`.md-unit > [data-md-line="${line}"]`).getBoundingClientRect().top), next);
-      const before = await top();
-      const replaced = page.evaluate(() => new Promise((resolve) => window.addEventListener('md-content-updated', (event) => {
-        if (event.remapped) resolve(true);
-      })));
-      await page.keyboard.press('Escape');
-      assert.equal(await replaced, true);
-      assert.equal(await page.evaluate(() => window.__samePage && !document.documentElement.classList.contains('__md_live_on')), true);
-      assert.ok(Math.abs(await top() - before) <= 2, 'the block read stands where it stood');
-      // Every heading the page holds stands at its line of the saved text.
-      const misplaced = await page.evaluate((lines) => [...document.querySelectorAll('.md-unit h2, .md-unit h3, .md-unit h4')]
-        .filter((h) => lines[Number(h.getAttribute('data-md-line')) - 1] !== '#'.repeat(Number(h.tagName[1])) + ' ' + h.textContent)
-        .map((h) => h.textContent), expected);
-      assert.deepEqual(misplaced, []);
+      await watcherSaw(next);
       assert.match(await page.locator(`.md-unit > [data-md-line="${next}"]`).innerText(), /zqxsecond$/);
+
+      // Leaving brings in the server's render of the text as it stands, in the same page.
+      await refreshed();
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.__refreshed);
+      assert.equal(await page.evaluate(() => window.__samePage && !document.documentElement.classList.contains('__md_live_on')), true);
 
       // The last paragraph of the first screen: a changed first screen starts the page afresh.
       await page.evaluate(() => window.scrollTo(0, 0));

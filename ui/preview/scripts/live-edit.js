@@ -494,6 +494,20 @@
     });
   }
 
+  // ---- a windowed page ----
+  // The page asks the server for the units it does not hold by the server's render, and renumbers
+  // what comes in by the lines this session moved. Once the server has rendered the text saved
+  // last, while no block is open and nothing waits to be saved, the page takes that render's units
+  // and lines; a render of another text changes nothing.
+  function followServer(s) {
+    var windowed = window.__mdWindowed;
+    var stamp = s.diskStamp;
+    var quiet = function () {
+      return s === session && s.diskStamp === stamp && !s.block && s.theirs === null && currentText(s) === s.disk;
+    };
+    if (windowed && stamp && quiet()) windowed.refresh({ expect: stamp, still: quiet });
+  }
+
   // ---- find and replace over the document text ----
   function replaceInText(s, request) {
     return closeBlock(s).then(function () {
@@ -680,7 +694,7 @@
     }
     if (s.switched) return true;
     if (text === 'reload' || text === 'preview-update') {
-      checkOutside(s);
+      checkOutside(s).then(function () { followServer(s); });
       return true;
     }
     return text === 're-render';

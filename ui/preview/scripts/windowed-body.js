@@ -52,7 +52,7 @@
   function editing() { return typeof window.__mdEditingActive === 'function' && !!window.__mdEditingActive(); }
 
   // The tab holds another text now: the page starts afresh from it, or, while an editing mode holds
-  // the page, waits for the refresh that mode asks for once it is left.
+  // the page, asks for nothing until that mode has the page refreshed (`refresh`).
   function checked(response) {
     if (response.status === 409 && !gone) {
       if (editing()) stale = true;
@@ -434,21 +434,26 @@
   // blocks (renumbered), the changed ones come in their place in one turn when the reader sees them,
   // so the page never shows a blank where text stood. Resolves false when the first screen changed
   // or the list could not be had: the page then starts afresh. Refreshes run one after another, each
-  // on the units as the one before left them.
+  // on the units as the one before left them. An editing mode that moved the page's lines itself
+  // gives `expect`, the stamp of the file it saved last, and `still`, whether the page still shows
+  // that text: the refresh resolves null, changing nothing, when the tab's text is another render
+  // or the page changed meanwhile.
   var refreshing = Promise.resolve();
-  function refresh() {
-    var run = refreshing.then(refreshOnce);
+  function refresh(options) {
+    var run = refreshing.then(function () { return refreshOnce(options || {}); });
     refreshing = run;
     return run;
   }
 
-  function refreshOnce() {
+  function refreshOnce(options) {
+    var expect = options.expect;
     return window.__mdBodyComplete.then(function (listed) {
       if (!listed) return null;
       return fetch(address('map', null, 'now'), { cache: 'no-store' }).then(function (response) {
         return response.ok ? response.json() : null;
       });
     }).then(function (list) {
+      if (list && expect && (list.mtime !== expect.mtime || list.size !== expect.size)) return null;
       if (!list || list.head !== headDigest) return false;
       var same = function (unit, entry) { return unit.digest === entry[2] && unit.bytes === entry[1]; };
       var first = 0;
@@ -463,6 +468,7 @@
       var lastOld = units[units.length - 1];
       var lastNew = list.units[list.units.length - 1];
       var moved = oldEnd < units.length ? list.units[newEnd][0] - units[oldEnd].line : lastNew[0] - lastOld.line;
+      var before = generation;
       generation = list.generation;
       epoch++;
       var fetched = Promise.resolve([]);
@@ -473,6 +479,14 @@
       }
       var place = readingPlace();
       return fetched.then(function (found) {
+        if (options.still && !options.still()) {
+          // The units stay as they were: those asked for meanwhile are asked for again.
+          generation = before;
+          epoch++;
+          units.forEach(function (unit) { if (unit.state === 'asked') unit.state = 'empty'; });
+          schedule();
+          return null;
+        }
         remap(list, first, oldEnd, newEnd, found);
         keepPlace(place, list.units[first] ? list.units[first][0] : Infinity, moved);
         return true;
