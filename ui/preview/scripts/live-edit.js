@@ -615,17 +615,10 @@
     delete window.__mdFindReplace;
     window.__mdSuppressReloadUntil = Date.now() + QUIET_AFTER_LEAVE;
     if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(false);
-    var rendered = fetch('/_edit/prepare-render', { method: 'POST' });
     // A windowed page showed the edits in the blocks it holds: the units come in from the server's
-    // render of the saved text now, as after any change on disk, and the units between take their
-    // lines from it. A changed first screen starts the page afresh.
-    var windowed = window.__mdWindowed;
-    if (windowed) {
-      rendered.catch(function () {}).then(function () { return windowed.refresh(); })
-        .then(function (done) { if (!done && !session) location.reload(); });
-    } else {
-      rendered.catch(function () {});
-    }
+    // render of the saved text now, and those between take their lines from it.
+    if (window.__mdWindowed) window.__mdWindowed.refreshSaved();
+    else fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {});
     announce('leave');
   }
 

@@ -494,6 +494,17 @@
     }).catch(function () { return false; });
   }
 
+  // After a save of the page's own: the server renders the saved text unless it has (its own saves of
+  // a large file wait for that), and the page takes the units that changed. A changed first screen
+  // starts the page afresh, unless an editing mode holds it.
+  function refreshSaved() {
+    return fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {}).then(function () { return refresh(); })
+      .then(function (done) {
+        if (!done && !editing() && !gone) { gone = true; location.reload(); }
+        return done;
+      });
+  }
+
   // The first block in the window and where it stands.
   function readingPlace() {
     var blocks = box.querySelectorAll('.md-unit:not(.md-unit-empty) [data-md-line]');
@@ -566,6 +577,7 @@
     holdAll: holdAll,
     letGo: letGo,
     refresh: refresh,
+    refreshSaved: refreshSaved,
     box: box,
     headings: function () { return headings; },
     unitCount: function () { return units.length; },
