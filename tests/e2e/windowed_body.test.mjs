@@ -190,6 +190,56 @@ describe('a document too large for the page to hold whole', () => {
       await page.close();
     }
   });
+  // The highlighter reaches a unit's block: the mark goes into the source, and the page takes it in
+  // from the server's render, never rendering the whole text itself (which it would, knowing no text
+  // of its own after a change on disk).
+  test('a highlight in a unit is written into the source, the page kept windowed', async () => {
+    const { server, documentPath } = fixture;
+    const { page, errors } = await openTabPage(fixture.browser.context, server);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      await page.evaluate(() => {
+        window.__samePage = true;
+        window.addEventListener('md-content-updated', (event) => { window.__remapped ||= !!event.remapped; });
+      });
+      const changed = text.replace('zanzibarquux.', 'zanzibarquux, changed outside.');
+      fs.writeFileSync(documentPath, changed);
+      await server.command(`render ${server.tab}`);
+      // Told again until heard: the page's event stream may not be open yet.
+      await waitFor(async () => {
+        await server.sendEvent('reload');
+        await page.waitForTimeout(250);
+        return page.evaluate(() => window.__remapped);
+      }, { what: 'the change shown' });
+      const line = lineOf('## project-60') + 2;
+      await page.evaluate((at) => window.__mdLocateLine(at), line);
+      await page.waitForSelector(`.md-unit > [data-md-line="${line}"]`);
+      await page.evaluate((at) => {
+        const text = [...document.querySelector(`.md-unit > [data-md-line="${at}"]`).childNodes].find((node) => node.nodeType === 3 && node.data.includes('dependencies'));
+        const range = document.createRange();
+        range.setStart(text, text.data.indexOf('dependencies'));
+        range.setEnd(text, text.data.indexOf('dependencies') + 'dependencies'.length);
+        document.getSelection().removeAllRanges();
+        document.getSelection().addRange(range);
+      }, line);
+      await page.dispatchEvent('body', 'mouseup');
+      await page.locator('#__md_hl_bar .__md_hl_apply').click();
+      const marked = changed.split('\n');
+      marked[line - 1] = marked[line - 1].replace('dependencies', '==dependencies==');
+      await waitFor(() => fs.readFileSync(documentPath, 'utf8') === marked.join('\n'), { what: 'the mark in the source' });
+      await server.command(`render ${server.tab}`);
+      await server.sendEvent('preview-update');
+      await page.waitForSelector(`.md-unit > [data-md-line="${line}"] mark`);
+      // Placeholders still stand for the units the page does not hold: it never took the whole body in.
+      assert.equal(await page.evaluate(() => window.__samePage && document.querySelectorAll('.md-unit-empty').length > 0), true);
+      assert.deepEqual(errors, []);
+    } finally {
+      fs.writeFileSync(documentPath, text);
+      await server.command(`render ${server.tab}`);
+      await page.close();
+    }
+  });
+
   // In-place editing: a block's lines end where the next block of the document begins, held by the
   // page or not. The file keeps its line ends and its missing final one; leaving the mode brings in
   // the server's render of the saved text, the reader kept where they were.
@@ -231,13 +281,14 @@ describe('a document too large for the page to hold whole', () => {
       await page.evaluate((line) => window.__mdLocateLine(line), at);
       await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`), at);
       await enterF2();
-      // A shown unit near the heading whose last block is a paragraph or a heading.
-      const deep = await page.evaluate((line) => {
+      // A unit from the heading on whose last block is a paragraph or a heading, brought in.
+      const deep = await page.evaluate(async (line) => {
         const windowed = window.__mdWindowed;
         for (let i = windowed.unitAt(line); i < windowed.unitCount() - 1; i++) {
-          const blocks = windowed.unitElement(i).querySelectorAll(':scope > [data-md-line]');
+          const unit = await windowed.showUnit(i);
+          const blocks = unit ? unit.querySelectorAll(':scope > [data-md-line]') : [];
           const last = blocks[blocks.length - 1];
-          if (windowed.isShown(i) && /^(P|H[2-4])$/.test(last.tagName)) return { line: Number(last.getAttribute('data-md-line')) };
+          if (last && /^(P|H[2-4])$/.test(last.tagName)) return { line: Number(last.getAttribute('data-md-line')) };
         }
         return null;
       }, at);

@@ -51,15 +51,30 @@
 
   function editing() { return typeof window.__mdEditingActive === 'function' && !!window.__mdEditingActive(); }
 
-  // The tab holds another text now: the page starts afresh from it, or, while an editing mode holds
-  // the page, asks for nothing until that mode has the page refreshed (`refresh`).
-  function checked(response) {
-    if (response.status === 409 && !gone) {
-      if (editing()) stale = true;
-      else { gone = true; location.reload(); }
+  // The tab holds another text now: the page takes it in as after a change on disk (`refresh`), and
+  // starts afresh when it cannot; while an editing mode holds the page it asks for nothing until that
+  // mode has the page refreshed. An answer to a question asked by a text the page has left meanwhile
+  // is only dropped. Returns the check of the answers to a question asked by generation `asked`.
+  function checked(asked) {
+    return function (response) {
+      if (response.status === 409 && String(asked) === String(generation)) movedOn();
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      return response;
+    };
+  }
+
+  var movingOn = false;
+  function movedOn() {
+    if (gone || movingOn) return;
+    if (editing()) {
+      stale = true;
+      return;
     }
-    if (!response.ok) throw new Error('HTTP ' + response.status);
-    return response;
+    movingOn = true;
+    refresh().then(function (done) {
+      movingOn = false;
+      if (!done && !gone) { gone = true; location.reload(); }
+    });
   }
 
   function placeholderHeight(unit) { return Math.max(1, Math.round(unit.bytes * pxPerByte)); }
@@ -129,7 +144,7 @@
   // The units showing lines `from` to `to`: [{ index, html }], from records of "<index> <bytes>\n"
   // and then the unit's bytes.
   function fetchUnits(from, to) {
-    return fetch(address('blocks', { from: from, to: to }), { cache: 'no-store' }).then(checked)
+    return fetch(address('blocks', { from: from, to: to }), { cache: 'no-store' }).then(checked(generation))
       .then(function (response) { return response.arrayBuffer(); })
       .then(function (buffer) {
         var bytes = new Uint8Array(buffer);
@@ -390,7 +405,7 @@
       var found = [];
       texts = textSlices().reduce(function (before, slice) {
         return before.then(function () {
-          return fetch(address('text', { first: slice[0], end: slice[1] }, of), { cache: 'no-store' }).then(checked)
+          return fetch(address('text', { first: slice[0], end: slice[1] }, of), { cache: 'no-store' }).then(checked(of))
             .then(function (response) { return response.text(); })
             .then(function (part) { Array.prototype.push.apply(found, part.split('\u0000')); });
         });
@@ -598,7 +613,7 @@
     unitTexts: unitTexts
   };
 
-  fetch(address('map'), { cache: 'no-store' }).then(checked).then(function (response) { return response.json(); })
+  fetch(address('map'), { cache: 'no-store' }).then(checked(generation)).then(function (response) { return response.json(); })
     .then(function (list) {
       build(list);
       update();
