@@ -117,11 +117,17 @@ UnitRange units_covering(const BlockMap& map, std::uint32_t from, std::uint32_t 
           .end = static_cast<std::size_t>(std::max(first, end) - map.units.begin())};
 }
 
-std::string block_map_json(const BlockMap& map, std::uint64_t generation) {
+std::string block_map_json(const BlockMap& map, std::uint64_t generation, const std::optional<FileStamp>& source) {
   json::Writer out(json::Layout::compact);
   out.begin_object();
   out.key("generation");
   out.unsigned_integer(generation);
+  if (source) {
+    out.key("mtime");
+    out.unsigned_integer(source->mtime_ms);
+    out.key("size");
+    out.unsigned_integer(source->size);
+  }
   out.key("head");
   out.unsigned_integer(map.head_digest);
   out.key("units");

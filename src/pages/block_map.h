@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pages/later_body.h"
+#include "util/file_stamp.h"
 
 namespace quelto {
 
@@ -54,8 +56,10 @@ struct UnitRange {
 };
 UnitRange units_covering(const BlockMap& map, std::uint32_t from, std::uint32_t to);
 
-// {"generation":G,"head":digest,"units":[[line,bytes,digest],...],"headings":[[line,level,"text"],...]}
-std::string block_map_json(const BlockMap& map, std::uint64_t generation);
+// {"generation":G,"head":digest,"units":[[line,bytes,digest],...],"headings":[[line,level,"text"],...]},
+// and "mtime" and "size" of the file the text was rendered from when known (`source`): an editing
+// page knows by them whether the text is the one it saved.
+std::string block_map_json(const BlockMap& map, std::uint64_t generation, const std::optional<FileStamp>& source);
 
 // The units of `range` as the page takes them: per unit a header line "<index> <bytes>\n" and then
 // its bytes, as views of the header text and the map's HTML.

@@ -4,7 +4,8 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { documentFixture, openTabPage } from './harness.mjs';
+import { documentFixture, openTabPage, scrollAtRest } from './harness.mjs';
+import { waitFor } from './app_harness.mjs';
 import { readmeLikeDocument } from './markdown_samples.mjs';
 
 const END = '\n## The very end\n\nThe last word: zanzibarquux.\n';
@@ -66,12 +67,6 @@ describe('a document too large for the page to hold whole', () => {
       await page.waitForFunction((count) => document.querySelector('.__md_find_count').textContent.endsWith('/' + count), projects);
 
       assert.ok(await held() < heldMost, `still a few screens: ${await held()}`);
-
-      // In-place editing would bound a block's lines by a block the page does not hold: refused.
-      await page.keyboard.press('Escape');
-      await page.keyboard.press('F2');
-      await page.waitForFunction(() => document.body.textContent.includes('In-place editing does not reach a document this large'));
-      assert.equal(await page.evaluate(() => !!(window.__mdEditingActive && window.__mdEditingActive())), false);
       assert.deepEqual(errors, []);
     } finally {
       await page.close();
@@ -188,6 +183,181 @@ describe('a document too large for the page to hold whole', () => {
         'the block read stands where it stood');
       await page.evaluate((line) => window.__mdLocateLine(line), at - 3);
       await page.waitForFunction(() => document.body.textContent.includes('zyxwvut'));
+      assert.deepEqual(errors, []);
+    } finally {
+      fs.writeFileSync(documentPath, text);
+      await server.command(`render ${server.tab}`);
+      await page.close();
+    }
+  });
+  // The highlighter reaches a unit's block: the mark goes into the source, and the page takes it in
+  // from the server's render, never rendering the whole text itself (which it would, knowing no text
+  // of its own after a change on disk).
+  test('a highlight in a unit is written into the source, the page kept windowed', async () => {
+    const { server, documentPath } = fixture;
+    const { page, errors } = await openTabPage(fixture.browser.context, server);
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      await page.evaluate(() => {
+        window.__samePage = true;
+        window.addEventListener('md-content-updated', (event) => { window.__remapped ||= !!event.remapped; });
+      });
+      const changed = text.replace('zanzibarquux.', 'zanzibarquux, changed outside.');
+      fs.writeFileSync(documentPath, changed);
+      await server.command(`render ${server.tab}`);
+      // Told again until heard: the page's event stream may not be open yet.
+      await waitFor(async () => {
+        await server.sendEvent('reload');
+        await page.waitForTimeout(250);
+        return page.evaluate(() => window.__remapped);
+      }, { what: 'the change shown' });
+      const line = lineOf('## project-60') + 2;
+      await page.evaluate((at) => window.__mdLocateLine(at), line);
+      await page.waitForSelector(`.md-unit > [data-md-line="${line}"]`);
+      await page.evaluate((at) => {
+        const text = [...document.querySelector(`.md-unit > [data-md-line="${at}"]`).childNodes].find((node) => node.nodeType === 3 && node.data.includes('dependencies'));
+        const range = document.createRange();
+        range.setStart(text, text.data.indexOf('dependencies'));
+        range.setEnd(text, text.data.indexOf('dependencies') + 'dependencies'.length);
+        document.getSelection().removeAllRanges();
+        document.getSelection().addRange(range);
+      }, line);
+      await page.dispatchEvent('body', 'mouseup');
+      await page.locator('#__md_hl_bar .__md_hl_apply').click();
+      const marked = changed.split('\n');
+      marked[line - 1] = marked[line - 1].replace('dependencies', '==dependencies==');
+      await waitFor(() => fs.readFileSync(documentPath, 'utf8') === marked.join('\n'), { what: 'the mark in the source' });
+      await server.command(`render ${server.tab}`);
+      await server.sendEvent('preview-update');
+      await page.waitForSelector(`.md-unit > [data-md-line="${line}"] mark`);
+      // Placeholders still stand for the units the page does not hold: it never took the whole body in.
+      assert.equal(await page.evaluate(() => window.__samePage && document.querySelectorAll('.md-unit-empty').length > 0), true);
+      assert.deepEqual(errors, []);
+    } finally {
+      fs.writeFileSync(documentPath, text);
+      await server.command(`render ${server.tab}`);
+      await page.close();
+    }
+  });
+
+  // In-place editing: a block's lines end where the next block of the document begins, held by the
+  // page or not. The file keeps its line ends and its missing final one; leaving the mode brings in
+  // the server's render of the saved text, the reader kept where they were.
+  test('F2 edits a block deep in the page, the last of its unit, and a block of the first screen', async () => {
+    const { server, documentPath } = fixture;
+    const crlf = text.replace(/\n/g, '\r\n').replace(/\r\n$/, '');
+    fs.writeFileSync(documentPath, crlf);
+    await server.command(`render ${server.tab}`);
+    const { page, errors } = await openTabPage(fixture.browser.context, server);
+    const expected = sourceLines.slice(0, -1);  // the text's lines, without the line end it lacks now
+    const onDisk = () => fs.readFileSync(documentPath, 'utf8');
+    const editorText = () => page.evaluate(() => {
+      const view = window.__cm6.EditorView.findFromDOM(document.querySelector('.__md_le_block .cm-editor'));
+      return view.state.doc.toString();
+    });
+    const enterF2 = async () => {
+      await page.waitForFunction(() => window.__mdUi && window.__mdLoadEditJs);
+      await page.keyboard.press('F2');
+      await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'));
+    };
+    // Opens the one-line block (a paragraph or a heading here) at `line`, which shows that line alone,
+    // adds `added` to it and closes it: the file takes it.
+    const edit = async (selector, line, added) => {
+      await page.click(selector);
+      await page.waitForSelector('.__md_le_block .cm-content');
+      assert.equal(await editorText(), expected[line - 1]);
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(added);
+      expected.splice(line - 1, 1, ...(expected[line - 1] + added).split('\n'));
+      await page.keyboard.press('Escape');
+      const want = expected.join('\r\n');
+      await page.waitForFunction(() => !document.querySelector('.__md_le_block'));
+      await waitFor(() => onDisk() === want, { what: 'the edit on disk' });
+      assert.equal(onDisk(), want);
+    };
+    try {
+      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+      const at = lineOf('## project-60');
+      await page.evaluate((line) => window.__mdLocateLine(line), at);
+      await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`), at);
+      await enterF2();
+      // A unit from the heading on whose last block is a paragraph or a heading, brought in.
+      const deep = await page.evaluate(async (line) => {
+        const windowed = window.__mdWindowed;
+        for (let i = windowed.unitAt(line); i < windowed.unitCount() - 1; i++) {
+          const unit = await windowed.showUnit(i);
+          const blocks = unit ? unit.querySelectorAll(':scope > [data-md-line]') : [];
+          const last = blocks[blocks.length - 1];
+          if (last && /^(P|H[2-4])$/.test(last.tagName)) return { line: Number(last.getAttribute('data-md-line')) };
+        }
+        return null;
+      }, at);
+      assert.ok(deep, 'a unit ending in a paragraph or a heading');
+      await edit(`.md-unit > [data-md-line="${deep.line}"]`, deep.line, ' zqxedit\n\nzqxadded paragraph.');
+      assert.equal(await page.locator(`.md-unit > [data-md-line="${deep.line + 2}"]`).innerText(), 'zqxadded paragraph.');
+
+      // The watcher renders the saved text and tells the page: though F2 stays open, the page takes the
+      // server's units and lines, the page kept and the reader too.
+      await page.evaluate(() => { window.__samePage = true; });
+      const top = (line) => page.evaluate((at) => Math.round(document.querySelector(`.md-unit > [data-md-line="${at}"]`).getBoundingClientRect().top), line);
+      // Whether the units were taken from the server's list since `refreshed()`.
+      const refreshed = () => page.evaluate(() => {
+        window.__refreshed = false;
+        window.addEventListener('md-content-updated', (event) => { window.__refreshed ||= !!event.remapped; });
+      });
+      const watcherSaw = async (line) => {
+        const before = await top(line);
+        await refreshed();
+        await server.command(`render ${server.tab}`);
+        await server.sendEvent('preview-update');
+        await page.waitForFunction(() => window.__refreshed);
+        assert.ok(Math.abs(await top(line) - before) <= 2, 'the block read stands where it stood');
+        // Every heading the page holds stands at its line of the saved text.
+        const misplaced = await page.evaluate((lines) => [...document.querySelectorAll('.md-unit h2, .md-unit h3, .md-unit h4')]
+          .filter((h) => lines[Number(h.getAttribute('data-md-line')) - 1] !== '#'.repeat(Number(h.tagName[1])) + ' ' + h.textContent)
+          .map((h) => h.textContent), expected);
+        assert.deepEqual(misplaced, []);
+      };
+      await watcherSaw(deep.line);
+
+      // A block of the next unit, shown or come in after the edit, its lines moved by the two added:
+      // edited and saved where it stands.
+      const next = await page.evaluate((line) => window.__mdWindowed.showUnit(window.__mdWindowed.unitAt(line) + 1).then((el) => [...el.children]
+        .filter((block) => /^(P|H[2-4])$/.test(block.tagName)).map((block) => Number(block.getAttribute('data-md-line'))).find((at) => at > line)), deep.line + 2);
+      await edit(`.md-unit > [data-md-line="${next}"]`, next, ' zqxsecond');
+
+      // While a block is open its unit stays, however far the reader goes.
+      await page.click(`.md-unit > [data-md-line="${next}"]`);
+      await page.waitForSelector('.__md_le_block .cm-content');
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight / 2));
+      await page.waitForTimeout(500);
+      assert.equal(await page.evaluate((line) => window.__mdWindowed.isShown(window.__mdWindowed.unitAt(line)) && !!document.querySelector('.__md_le_block .cm-editor'), next), true);
+      await page.keyboard.press('Escape');
+      await page.evaluate((line) => window.__mdLocateLine(line), next);
+      await scrollAtRest(page);
+      await watcherSaw(next);
+      assert.match(await page.locator(`.md-unit > [data-md-line="${next}"]`).innerText(), /zqxsecond$/);
+
+      // Leaving brings in the server's render of the text as it stands, in the same page.
+      await refreshed();
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.__refreshed);
+      assert.equal(await page.evaluate(() => window.__samePage && !document.documentElement.classList.contains('__md_live_on')), true);
+
+      // The last paragraph of the first screen: a changed first screen starts the page afresh.
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await enterF2();
+      const first = await page.evaluate(() => {
+        const held = [...document.querySelectorAll('body > .md-chunk > [data-md-line]')].filter((el) => el.tagName === 'P');
+        return Number(held[held.length - 1].getAttribute('data-md-line'));
+      });
+      await edit(`body > .md-chunk > [data-md-line="${first}"]`, first, ' zqxfirst');
+      await server.command(`render ${server.tab}`);
+      const reloaded = page.waitForEvent('load');
+      await page.keyboard.press('Escape');
+      await reloaded;
+      await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`)?.textContent.endsWith('zqxfirst'), first);
+      assert.equal(onDisk(), expected.join('\r\n'));
       assert.deepEqual(errors, []);
     } finally {
       fs.writeFileSync(documentPath, text);

@@ -13,7 +13,7 @@
 namespace quelto {
 namespace {
 
-constexpr std::size_t kKeyCount = 996;
+constexpr std::size_t kKeyCount = 995;
 constexpr std::string_view kKeyOnlyInZhCnAndEn = "settingsPanel.extInstalls";
 
 std::set<std::string> placeholder_names(const std::string& text) {

@@ -131,5 +131,13 @@ TEST(BlockMap, UnitTextsAsThePageShowsThem) {
   EXPECT_EQ(unit_texts(r.map, {r.map.units.size() - 1, SIZE_MAX}), parts.back());
 }
 
+// The list names the stamp of the file its text was rendered from when that is known, and only then.
+TEST(BlockMap, ListNamesTheRenderedFilesStampWhenKnown) {
+  const Rendered r = rendered(1500);
+  const std::string with = block_map_json(r.map, 7, FileStamp{.mtime_ms = 1234, .size = 56});
+  EXPECT_TRUE(with.starts_with(R"({"generation":7,"mtime":1234,"size":56,"head":)")) << with.substr(0, 80);
+  EXPECT_EQ(block_map_json(r.map, 7, std::nullopt).find("mtime"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quelto

@@ -133,11 +133,12 @@ Response later_answer(const std::optional<LaterSource>& source) {
   return pieces_response(std::move(records), std::move(pieces));
 }
 
-// `generation`: what the page asks for units by.
-Response map_answer(Asked asked, const QueryMap& query, std::shared_ptr<const BlockMap> map, std::uint64_t generation) {
+// `generation`: what the page asks for units by; `source`: the stamp of the file the text came from.
+Response map_answer(Asked asked, const QueryMap& query, std::shared_ptr<const BlockMap> map, std::uint64_t generation,
+                    const std::optional<FileStamp>& source = std::nullopt) {
   if (!map) return document_changed_response();
   if (asked == Asked::map) {
-    Response response = Response::json(200, block_map_json(*map, generation));
+    Response response = Response::json(200, block_map_json(*map, generation, source));
     response.headers.set("cache-control", "no-store");
     return response;
   }
@@ -180,7 +181,7 @@ bool serve_later_query(Runtime& runtime, std::shared_ptr<TabState> tab, const Qu
     // A windowed page refreshed after a change: the map of the text the tab holds now.
     runtime.spawn_blocking([tab = std::move(tab), query, reply = std::move(reply)] {
       const PageVersion version = tab->html.version();
-      reply(map_answer(Asked::map, query, map_of(*tab, version.text), version.generation));
+      reply(map_answer(Asked::map, query, map_of(*tab, version.text), version.generation, version.source));
     });
     return true;
   }
@@ -203,7 +204,7 @@ bool serve_later_query(Runtime& runtime, std::shared_ptr<TabState> tab, const Qu
     const PageVersion version = tab->html.version();
     if (version.generation != generation) return reply(document_changed_response());
     if (asked == Asked::later) return reply(later_answer(later_source(*tab, generation)));
-    reply(map_answer(asked, query, map_of(*tab, version.text), generation));
+    reply(map_answer(asked, query, map_of(*tab, version.text), generation, version.source));
   });
   return true;
 }

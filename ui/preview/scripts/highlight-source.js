@@ -139,6 +139,9 @@
         .then(ui.jsonAnswer).then(function (saved) {
           if (!saved.ok) throw new Error(saved.error || 'save failed');
           selection.removeAllRanges();
+          // A windowed page, which never renders the whole text, takes the changed units from the
+          // server's render.
+          if (window.__mdWindowed) return window.__mdWindowed.refreshSaved().then(function () { return count; });
           // Unless the file changed outside since, the page shows the text read: the new text is
           // shown from what the page does show.
           if (typeof window.__mdTakeShownRead === 'function') window.__mdTakeShownRead(answer);

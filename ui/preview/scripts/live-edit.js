@@ -24,8 +24,10 @@
 
   // ---- styles of the mode ----
   var STYLE = [
-    'html.__md_live_on body > [data-md-line], html.__md_live_on .md-chunk > [data-md-line] { cursor: text; }',
-    'html.__md_live_on body > [data-md-line]:hover, html.__md_live_on .md-chunk > [data-md-line]:hover {',
+    'html.__md_live_on body > [data-md-line], html.__md_live_on .md-chunk > [data-md-line],',
+    'html.__md_live_on .md-unit > [data-md-line] { cursor: text; }',
+    'html.__md_live_on body > [data-md-line]:hover, html.__md_live_on .md-chunk > [data-md-line]:hover,',
+    'html.__md_live_on .md-unit > [data-md-line]:hover {',
     '  outline: 1px dashed var(--md-muted, #999); outline-offset: 4px; border-radius: 2px; }',
     '.__md_le_hidden { display: none !important; }',
     '.__md_le_block { margin: 0.6em -9px; border: 1px solid var(--md-link, #2563eb); border-radius: 6px;',
@@ -264,9 +266,16 @@
     b.el.classList.remove('__md_le_hidden');
   }
 
-  // Opens the block at a source line (its block when the line is inside one), the caret at that line.
+  // Opens the block at a source line (its block when the line is inside one), the caret at that line;
+  // on a windowed page once its unit has come in.
   function openAtLine(s, line) {
     var el = blocks.at(line);
+    if (!el && window.__mdWindowed) {
+      window.__mdWindowed.reveal(line).then(function () {
+        if (s === session && !s.block && blocks.at(line)) openAtLine(s, line);
+      });
+      return null;
+    }
     if (!el) return null;
     var start = lineOf(el);
     var b = openBlock(s, el, function (text) { return lineOffset(text, line - start + 1); },
@@ -485,6 +494,20 @@
     });
   }
 
+  // ---- a windowed page ----
+  // The page asks the server for the units it does not hold by the server's render, and renumbers
+  // what comes in by the lines this session moved. Once the server has rendered the text saved
+  // last, while no block is open and nothing waits to be saved, the page takes that render's units
+  // and lines; a render of another text changes nothing.
+  function followServer(s) {
+    var windowed = window.__mdWindowed;
+    var stamp = s.diskStamp;
+    var quiet = function () {
+      return s === session && s.diskStamp === stamp && !s.block && s.theirs === null && currentText(s) === s.disk;
+    };
+    if (windowed && stamp && quiet()) windowed.refresh({ expect: stamp, still: quiet });
+  }
+
   // ---- find and replace over the document text ----
   function replaceInText(s, request) {
     return closeBlock(s).then(function () {
@@ -528,12 +551,6 @@
       return Promise.resolve(true);
     }
     if (entering) return entering;
-    // A windowed page holds only the blocks near the screen: the walk of its blocks, which bounds each
-    // block's lines by the next one, would take an edit's lines past what it shows.
-    if (window.__mdWindowed) {
-      ui.toast(t('liveEdit.largeRefused'), 'error');
-      return Promise.resolve(false);
-    }
     entering = Promise.resolve(kit.leaveSplit()).then(function (left) { return left && kit.loadEditing(); }).then(function (loaded) {
       // Blocks are found by line-feed lines: a line break of a carriage return alone would put two
       // of them on one line, and their edits in the wrong place. The split editor keeps such ends.
@@ -598,7 +615,10 @@
     delete window.__mdFindReplace;
     window.__mdSuppressReloadUntil = Date.now() + QUIET_AFTER_LEAVE;
     if (typeof window.__mdTabEditing === 'function') window.__mdTabEditing(false);
-    fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {});
+    // A windowed page showed the edits in the blocks it holds: the units come in from the server's
+    // render of the saved text now, and those between take their lines from it.
+    if (window.__mdWindowed) window.__mdWindowed.refreshSaved();
+    else fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {});
     announce('leave');
   }
 
@@ -667,7 +687,7 @@
     }
     if (s.switched) return true;
     if (text === 'reload' || text === 'preview-update') {
-      checkOutside(s);
+      checkOutside(s).then(function () { followServer(s); });
       return true;
     }
     return text === 're-render';

@@ -287,9 +287,11 @@
     }
     var delta = change.newCount - change.oldCount;
     var startLine = lineOf(blocks[from]);
-    var nextOld = until < blocks.length ? lineOf(blocks[until]) : change.oldCount + 1;
+    var nextOld = Math.min(nextStart(blocks[until - 1]), change.oldCount + 1);
     var endLine = nextOld - 1 + delta;
-    if (endLine < startLine) return Promise.resolve(false);
+    // On a windowed body the walk ends at a unit's edge: a change past it is not this patch's.
+    if (endLine < startLine || change.oldLast >= nextOld) return Promise.resolve(false);
+    var windowed = !!window.__mdWindowed;
     return render(startLine, endLine).then(function (html) {
       var fresh = parseBody(html);
       var notes = fresh.querySelector(':scope > .md-footnotes');
@@ -309,6 +311,7 @@
         if (node.nodeType === 1) removed.push(node);
         node = next;
       }
+      if (windowed) moveLinesAfter(change.oldLast, delta);
       // The new blocks take the place of the first one, before what follows them in its parent.
       var anchor = node && node.parentNode === parent ? node : null;
       var inserted = [];
@@ -318,6 +321,11 @@
       }
       emptied.forEach(function (chunk) { if (!chunk.firstElementChild) chunk.parentNode.removeChild(chunk); });
       regroupIfLong(parent);
+      // A windowed body's footnotes come with its last unit from the server.
+      if (windowed) {
+        announce('blocks', { blocks: inserted, removed: removed });
+        return true;
+      }
       if (delta) {
         (until < blocks.length ? blocksFrom(blocks[until]) : []).forEach(function (block) {
           [block].concat(Array.prototype.slice.call(block.querySelectorAll('[data-md-line]'))).forEach(function (el) {
@@ -430,10 +438,17 @@
   window.__mdShownSource = function () { return sourceText(); };
 
   // ---- the document's top-level blocks, for the scripts that map the page to source lines ----
+  // A windowed body (see the windowed-body script) holds its blocks after the first screen in units,
+  // runs of whole blocks; what lies between two units the page may not hold, so the walk from block
+  // to block ends at a unit's edge, and at the first screen's.
+  function windowedBox() { return window.__mdWindowed ? window.__mdWindowed.box : null; }
+
+  function isUnit(node) { return !!node && node.parentNode === windowedBox() && node.classList.contains('md-unit'); }
+
   function isTopBlock(el) {
     if (el.nodeType !== 1 || !el.hasAttribute('data-md-line') || isChrome(el)) return false;
     var parent = el.parentNode;
-    if (parent === body) return true;
+    if (parent === body || isUnit(parent)) return true;
     return isChunk(parent) && (parent.parentNode === body || isLaterGroup(parent.parentNode));
   }
 
@@ -449,14 +464,14 @@
 
   function nextBlock(el) {
     var next = firstTopBlock(el.nextElementSibling);
-    if (next || el.parentNode === body) return next;
-    for (var chunk = flowNext(el.parentNode); chunk && !next; chunk = flowNext(chunk)) next = firstTopBlock(chunk.firstElementChild);
+    if (next || el.parentNode === body || isUnit(el.parentNode)) return next;
+    for (var chunk = flowNext(el.parentNode); chunk && !next && chunk !== windowedBox(); chunk = flowNext(chunk)) next = firstTopBlock(chunk.firstElementChild);
     return next;
   }
 
   function previousBlock(el) {
     var previous = lastTopBlock(el.previousElementSibling);
-    if (previous || el.parentNode === body) return previous;
+    if (previous || el.parentNode === body || isUnit(el.parentNode)) return previous;
     for (var chunk = flowPrevious(el.parentNode); chunk && !previous; chunk = flowPrevious(chunk)) previous = lastTopBlock(chunk.lastElementChild);
     return previous;
   }
@@ -471,11 +486,19 @@
   // The body's children are searched by halves (a group's chunks then too), then the chunk found one
   // block after another: a long document's blocks are never all visited.
   function blockAt(line) {
+    var windowed = window.__mdWindowed;
+    var unit = windowed ? windowed.unitAt(line) : -1;
+    if (unit >= 0) return windowed.isShown(unit) ? lastTopBlockBy(windowed.unitElement(unit).firstElementChild, line) : null;
     var found = lastStartingBy(body.children, line);
     if (found && isLaterGroup(found)) found = lastStartingBy(found.children, line);
     if (!found || isTopBlock(found)) return found;
+    return lastTopBlockBy(found.firstElementChild, line);
+  }
+
+  // The last top-level block from `from` on among its siblings whose first line is at or before the line.
+  function lastTopBlockBy(from, line) {
     var best = null;
-    for (var el = firstTopBlock(found.firstElementChild); el && lineOf(el) <= line; el = firstTopBlock(el.nextElementSibling)) best = el;
+    for (var el = firstTopBlock(from); el && lineOf(el) <= line; el = firstTopBlock(el.nextElementSibling)) best = el;
     return best;
   }
 
@@ -495,6 +518,24 @@
       }
     }
     return found;
+  }
+
+  // The first line of the block after this one in the document: the next block the walk finds, or on
+  // a windowed body the first line of the next unit when that comes first; Infinity after the last.
+  function nextStart(el) {
+    var next = nextBlock(el);
+    var start = next ? lineOf(next) : Infinity;
+    return window.__mdWindowed ? Math.min(start, window.__mdWindowed.lineAfter(lineOf(el))) : start;
+  }
+
+  // Lines after `after` moved by `by` on a windowed body: its blocks, and the units it does not hold.
+  function moveLinesAfter(after, by) {
+    if (!by) return;
+    Array.prototype.forEach.call(body.querySelectorAll('[data-md-line]'), function (el) {
+      var line = lineOf(el);
+      if (line > after) el.setAttribute('data-md-line', String(line + by));
+    });
+    window.__mdWindowed.moveLines(after, by);
   }
 
   // What a patch of lines first to last looks at: the block before the one of line `first`, that
@@ -543,9 +584,8 @@
     // blank lines before it.
     range: function (el, lines) {
       var start = lineOf(el);
-      var next = window.__mdBlocks.next(el);
       var last = lines.length - (lines[lines.length - 1] === '' ? 1 : 0);
-      var end = next ? Math.min(lineOf(next) - 1, last) : last;
+      var end = Math.min(nextStart(el) - 1, last);
       while (end > start && !lines[end - 1].trim()) end--;
       return { start: start, end: Math.max(start, end) };
     }
@@ -708,7 +748,9 @@
   }
 
   // Shows the document given as its lines, as `__mdShowText` does; the blocks it patches are rendered
-  // from their own lines and what they read elsewhere, not from the whole text.
+  // from their own lines and what they read elsewhere, not from the whole text. A windowed body is
+  // never rendered whole: what cannot be patched keeps its blocks, their lines moved with the text,
+  // until the server's render of the saved text comes in (`__mdWindowed.refresh()`).
   window.__mdShowLines = function (lines) {
     var next = lines.slice();
     var run = queue.then(function () {
@@ -717,7 +759,11 @@
       if (known && !change) return true;
       var render = function (start, end) { return renderLines(next, start, end); };
       var shown = change ? patchBlocks(change, render).catch(function () { return false; }) : Promise.resolve(false);
-      return shown.then(function (patched) { return patched || renderWhole(next.join('\n')); }).then(function (done) {
+      return shown.then(function (patched) {
+        if (patched || !window.__mdWindowed) return patched || renderWhole(next.join('\n'));
+        if (change) moveLinesAfter(change.oldLast, change.newCount - change.oldCount);
+        return !!change;
+      }).then(function (done) {
         source = done ? next : null;
         return done;
       });

@@ -29,11 +29,14 @@
   box.setAttribute('data-md-later', '');
   anchor.parentNode.insertBefore(box, anchor);
 
-  var units = [];     // { line, bytes, digest, el, state: 'empty' | 'asked' | 'shown', height }
+  // `line`: the unit's first source line in the text the page shows; `served`: in the text its blocks
+  // are asked for by. The two differ while an editing mode has moved lines the server has not seen.
+  var units = [];     // { line, served, bytes, digest, el, state: 'empty' | 'asked' | 'shown', height }
   var headings = [];  // { line, level, text }
   var queue = [];     // units come in: { index, html }
   var turnQueued = false;
   var gone = false;
+  var stale = false;  // the tab moved on to a text while an editing mode holds the page: nothing is asked
   var waiting = [];   // { index, resolve }: callers waiting for a unit to be shown
   var settle;
   window.__mdBodyComplete = new Promise(function (resolve) { settle = resolve; });
@@ -46,11 +49,32 @@
     return location.pathname + '?' + query.toString();
   }
 
-  // The tab holds another text now: the page starts afresh from it.
-  function checked(response) {
-    if (response.status === 409 && !gone) { gone = true; location.reload(); }
-    if (!response.ok) throw new Error('HTTP ' + response.status);
-    return response;
+  function editing() { return typeof window.__mdEditingActive === 'function' && !!window.__mdEditingActive(); }
+
+  // The tab holds another text now: the page takes it in as after a change on disk (`refresh`), and
+  // starts afresh when it cannot; while an editing mode holds the page it asks for nothing until that
+  // mode has the page refreshed. An answer to a question asked by a text the page has left meanwhile
+  // is only dropped. Returns the check of the answers to a question asked by generation `asked`.
+  function checked(asked) {
+    return function (response) {
+      if (response.status === 409 && String(asked) === String(generation)) movedOn();
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      return response;
+    };
+  }
+
+  var movingOn = false;
+  function movedOn() {
+    if (gone || movingOn) return;
+    if (editing()) {
+      stale = true;
+      return;
+    }
+    movingOn = true;
+    refresh().then(function (done) {
+      movingOn = false;
+      if (!done && !gone) { gone = true; location.reload(); }
+    });
   }
 
   function placeholderHeight(unit) { return Math.max(1, Math.round(unit.bytes * pxPerByte)); }
@@ -63,7 +87,7 @@
   }
 
   function newUnit(entry) {
-    var unit = { line: entry[0], bytes: entry[1], digest: entry[2], el: document.createElement('div'), state: 'empty', height: 0 };
+    var unit = { line: entry[0], served: entry[0], bytes: entry[1], digest: entry[2], el: document.createElement('div'), state: 'empty', height: 0 };
     emptyBox(unit);
     return unit;
   }
@@ -120,7 +144,7 @@
   // The units showing lines `from` to `to`: [{ index, html }], from records of "<index> <bytes>\n"
   // and then the unit's bytes.
   function fetchUnits(from, to) {
-    return fetch(address('blocks', { from: from, to: to }), { cache: 'no-store' }).then(checked)
+    return fetch(address('blocks', { from: from, to: to }), { cache: 'no-store' }).then(checked(generation))
       .then(function (response) { return response.arrayBuffer(); })
       .then(function (buffer) {
         var bytes = new Uint8Array(buffer);
@@ -141,7 +165,7 @@
   function ask(first, last) {
     for (var i = first; i <= last; i++) if (units[i].state === 'empty') units[i].state = 'asked';
     var asked = epoch;
-    return fetchUnits(units[first].line, units[last].line).then(function (found) {
+    return fetchUnits(units[first].served, units[last].served).then(function (found) {
       if (asked !== epoch) return;
       found.forEach(function (unit) {
         if (units[unit.index] && units[unit.index].state !== 'shown') queue.push(unit);
@@ -174,6 +198,7 @@
     unit.el.style.height = '';
     unit.el.innerHTML = html;
     unit.state = 'shown';
+    shiftBlocks(unit.el, unit.line - unit.served);
     return unit;
   }
 
@@ -256,7 +281,7 @@
   // (End, a drag of the scroll bar) nothing is asked for on the way.
   var lastY = 0;
   function update() {
-    if (!units.length || gone) return;
+    if (!units.length || gone || stale) return;
     var screen = window.innerHeight;
     // A window come to the end (End, the scroll bar taken down) flies no further.
     var flying = Math.abs(window.scrollY - lastY) > 2 * screen && !pinnedToEnd;
@@ -319,6 +344,20 @@
     return best;
   }
 
+  // The first line of the first unit that starts after `line`: where a block at `line` ends at the
+  // latest, whether or not the page holds that unit. Infinity when no unit does.
+  function lineAfter(line) {
+    var index = unitOfLine(line) + 1;
+    while (index < units.length && units[index].line <= line) index++;
+    return index < units.length ? units[index].line : Infinity;
+  }
+
+  // An editing mode changed the lines after `after` by `by`: the units from there move with them. Their
+  // shown blocks are the caller's to renumber; units asked for later are renumbered as they come in.
+  function moveLines(after, by) {
+    units.forEach(function (unit) { if (unit.line > after) unit.line += by; });
+  }
+
   // The block that shows `line`, brought into the page: null when the page has none for it.
   function reveal(line) {
     return window.__mdBodyComplete.then(function () {
@@ -366,7 +405,7 @@
       var found = [];
       texts = textSlices().reduce(function (before, slice) {
         return before.then(function () {
-          return fetch(address('text', { first: slice[0], end: slice[1] }, of), { cache: 'no-store' }).then(checked)
+          return fetch(address('text', { first: slice[0], end: slice[1] }, of), { cache: 'no-store' }).then(checked(of))
             .then(function (response) { return response.text(); })
             .then(function (part) { Array.prototype.push.apply(found, part.split('\u0000')); });
         });
@@ -391,27 +430,45 @@
   }
 
   // ---- a change on disk: only the units that changed change ----
-  // The unit's blocks numbered from its new first line.
+  function shiftBlocks(root, by) {
+    if (!by) return;
+    Array.prototype.forEach.call(root.querySelectorAll('[data-md-line]'), function (el) {
+      el.setAttribute('data-md-line', String(Number(el.getAttribute('data-md-line')) + by));
+    });
+  }
+
+  // The unit's blocks numbered from its new first line, which the server's text now has too.
   function renumber(unit, line) {
     var by = line - unit.line;
     unit.line = line;
-    if (!by || unit.state !== 'shown') return;
-    Array.prototype.forEach.call(unit.el.querySelectorAll('[data-md-line]'), function (el) {
-      el.setAttribute('data-md-line', String(Number(el.getAttribute('data-md-line')) + by));
-    });
+    unit.served = line;
+    if (unit.state === 'shown') shiftBlocks(unit.el, by);
   }
 
   // The list of the text the tab holds now: the units alike before and after the change keep their
   // blocks (renumbered), the changed ones come in their place in one turn when the reader sees them,
   // so the page never shows a blank where text stood. Resolves false when the first screen changed
-  // or the list could not be had: the page then starts afresh.
-  function refresh() {
+  // or the list could not be had: the page then starts afresh. Refreshes run one after another, each
+  // on the units as the one before left them. An editing mode that moved the page's lines itself
+  // gives `expect`, the stamp of the file it saved last, and `still`, whether the page still shows
+  // that text: the refresh resolves null, changing nothing, when the tab's text is another render
+  // or the page changed meanwhile.
+  var refreshing = Promise.resolve();
+  function refresh(options) {
+    var run = refreshing.then(function () { return refreshOnce(options || {}); });
+    refreshing = run;
+    return run;
+  }
+
+  function refreshOnce(options) {
+    var expect = options.expect;
     return window.__mdBodyComplete.then(function (listed) {
       if (!listed) return null;
       return fetch(address('map', null, 'now'), { cache: 'no-store' }).then(function (response) {
         return response.ok ? response.json() : null;
       });
     }).then(function (list) {
+      if (list && expect && (list.mtime !== expect.mtime || list.size !== expect.size)) return null;
       if (!list || list.head !== headDigest) return false;
       var same = function (unit, entry) { return unit.digest === entry[2] && unit.bytes === entry[1]; };
       var first = 0;
@@ -426,6 +483,7 @@
       var lastOld = units[units.length - 1];
       var lastNew = list.units[list.units.length - 1];
       var moved = oldEnd < units.length ? list.units[newEnd][0] - units[oldEnd].line : lastNew[0] - lastOld.line;
+      var before = generation;
       generation = list.generation;
       epoch++;
       var fetched = Promise.resolve([]);
@@ -436,11 +494,30 @@
       }
       var place = readingPlace();
       return fetched.then(function (found) {
+        if (options.still && !options.still()) {
+          // The units stay as they were: those asked for meanwhile are asked for again.
+          generation = before;
+          epoch++;
+          units.forEach(function (unit) { if (unit.state === 'asked') unit.state = 'empty'; });
+          schedule();
+          return null;
+        }
         remap(list, first, oldEnd, newEnd, found);
         keepPlace(place, list.units[first] ? list.units[first][0] : Infinity, moved);
         return true;
       });
     }).catch(function () { return false; });
+  }
+
+  // After a save of the page's own: the server renders the saved text unless it has (its own saves of
+  // a large file wait for that), and the page takes the units that changed. A changed first screen
+  // starts the page afresh, unless an editing mode holds it.
+  function refreshSaved() {
+    return fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {}).then(function () { return refresh(); })
+      .then(function (done) {
+        if (!done && !editing() && !gone) { gone = true; location.reload(); }
+        return done;
+      });
   }
 
   // The first block in the window and where it stands.
@@ -464,6 +541,7 @@
 
   function remap(list, first, oldEnd, newEnd, found) {
     texts = null;
+    stale = false;
     queue = [];
     var shift = newEnd - oldEnd;
     for (var i = 0; i < units.length; i++) {
@@ -514,6 +592,7 @@
     holdAll: holdAll,
     letGo: letGo,
     refresh: refresh,
+    refreshSaved: refreshSaved,
     box: box,
     headings: function () { return headings; },
     unitCount: function () { return units.length; },
@@ -525,13 +604,16 @@
       return holder && box.contains(holder) ? Number(holder.getAttribute('data-md-unit')) : -1;
     },
     unitBelow: unitBelow,
+    unitAt: unitOfLine,
+    lineAfter: lineAfter,
+    moveLines: moveLines,
     showUnit: showUnit,
     reveal: reveal,
     lineAt: lineAt,
     unitTexts: unitTexts
   };
 
-  fetch(address('map'), { cache: 'no-store' }).then(checked).then(function (response) { return response.json(); })
+  fetch(address('map'), { cache: 'no-store' }).then(checked(generation)).then(function (response) { return response.json(); })
     .then(function (list) {
       build(list);
       update();
