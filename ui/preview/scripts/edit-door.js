@@ -155,7 +155,18 @@
     });
   }
 
+  // What waited on the writer's answer (a close, a link: the session's `afterChoice`) goes on once
+  // nothing is left unsaved (`done`); after a failed save it goes through the door, which asks.
+  function afterAnswer(s, done) {
+    var then = s.afterChoice;
+    s.afterChoice = null;
+    if (!then) return;
+    if (done) then();
+    else if (s.failure) door(then);
+  }
+
   kit.askAboutOutside = askAboutOutside;
+  kit.afterAnswer = afterAnswer;
   kit.askingAboutOutside = askingAboutOutside;
   window.__mdEditDoor = door;
 

@@ -368,22 +368,14 @@
       takeTheirs: function () {
         if (s.cancelled || !s.editor) return;
         takeDisk(s, theirs);
-        afterAnswer(s, true);
+        kit.afterAnswer(s, true);
       },
       keepMine: function () {
         s.saving = s.saving.then(function () { return s.cancelled ? false : write(s, { manual: true }); });
-        s.saving.then(function (saved) { afterAnswer(s, saved); });
+        s.saving.then(function (saved) { kit.afterAnswer(s, saved); });
       },
-      dismissed: function () { afterAnswer(s, false); }
+      dismissed: function () { kit.afterAnswer(s, false); }
     });
-  }
-
-  function afterAnswer(s, done) {
-    var then = s.afterChoice;
-    s.afterChoice = null;
-    if (!then) return;
-    if (done) then();
-    else if (s.failure) window.__mdEditDoor(then);
   }
 
   // ---- find and replace over the source while the split view is open ----

@@ -434,15 +434,15 @@
         s.theirs = null;
         s.disk = theirs;
         s.diskStamp = null;
-        save(s, { manual: true }).then(function (saved) { afterAnswer(s, saved); });
+        save(s, { manual: true }).then(function (saved) { kit.afterAnswer(s, saved); });
       },
       takeTheirs: function () {
         if (s !== session) return;
         s.theirs = null;
         takeTheirs(s, theirs);
-        afterAnswer(s, true);
+        kit.afterAnswer(s, true);
       },
-      dismissed: function () { afterAnswer(s, false); }
+      dismissed: function () { kit.afterAnswer(s, false); }
     });
   }
 
@@ -461,14 +461,6 @@
     s.diskStamp = null;
     s.lines = theirs.split('\n');
     show(s);
-  }
-
-  function afterAnswer(s, done) {
-    var then = s.afterChoice;
-    s.afterChoice = null;
-    if (!then) return;
-    if (done) then();
-    else if (s.failure) window.__mdEditDoor(then);
   }
 
   // The file's text when it differs from the text this session last read or wrote, else null. A
