@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Renders the same inputs with our `qolm` command and with `cmark-gfm` (table,
-strikethrough, autolink and tasklist extensions) and prints our throughput as a ratio to
-cmark-gfm's, with each tool's peak memory as a multiple of the input size.
+"""Renders the same inputs with our `qolm` command and with cmark-gfm (table, strikethrough,
+autolink and tasklist extensions, footnotes on as ours always are: bench/cmark_footnotes.c, built
+here against the installed library, whose command-line tool has no switch for them) and prints the
+median throughputs, our throughput as a ratio to cmark-gfm's, and each tool's peak memory as a
+multiple of the input size.
 
 Inputs (written to bench/out/, generated reproducibly):
   spec   - the CommonMark reference text (spec.txt of commonmark-spec) repeated to 10 MB
@@ -13,6 +15,7 @@ Usage: python3 bench/engine_vs_cmark.py [--runs N] [--qolm PATH]
 import argparse
 import os
 import random
+import statistics
 import subprocess
 import sys
 import time
@@ -118,9 +121,23 @@ def run(command, path):
     return elapsed, int(result.stderr.split()[-1])
 
 
-def best_of(command, path, runs):
+def median_of(command, path, runs):
     results = [run(command, path) for _ in range(runs)]
-    return min(r[0] for r in results), max(r[1] for r in results)
+    return statistics.median(r[0] for r in results), max(r[1] for r in results)
+
+
+def footnote_peer():
+    """The peer's command, built once into bench/out/."""
+    library = "/usr/lib/x86_64-linux-gnu"
+    found = {name: next((f for f in os.listdir(library) if f.startswith(name + ".so.")), None)
+             for name in ("libcmark-gfm", "libcmark-gfm-extensions")}
+    if None in found.values():
+        sys.exit("cmark-gfm's libraries are not installed (apt install cmark-gfm)")
+    binary = os.path.join(OUT, "cmark_footnotes")
+    subprocess.run(["cc", "-O2", "-o", binary, os.path.join(ROOT, "bench", "cmark_footnotes.c")]
+                   + [os.path.join(library, found[name]) for name in ("libcmark-gfm-extensions", "libcmark-gfm")],
+                   check=True)
+    return [binary]
 
 
 def main():
@@ -129,12 +146,12 @@ def main():
     parser.add_argument("--qolm", default=os.path.join(ROOT, "build", "src", "qolm"))
     args = parser.parse_args()
     paths = make_inputs()
-    cmark = ["cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", "-e", "tasklist"]
+    cmark = footnote_peer()
     print(f"{'input':8} {'MB':>6} {'qolm MB/s':>10} {'cmark MB/s':>11} {'ratio':>6} {'qolm mem':>9} {'cmark mem':>10}")
     for name, path in paths.items():
         megabytes = os.path.getsize(path) / 1e6
-        ours, our_kb = best_of([args.qolm], path, args.runs)
-        theirs, their_kb = best_of(cmark, path, args.runs)
+        ours, our_kb = median_of([args.qolm], path, args.runs)
+        theirs, their_kb = median_of(cmark, path, args.runs)
         print(f"{name:8} {megabytes:6.1f} {megabytes / ours:10.1f} {megabytes / theirs:11.1f} {theirs / ours:6.2f}"
               f" {our_kb * 1024 / os.path.getsize(path):8.2f}x {their_kb * 1024 / os.path.getsize(path):9.2f}x")
 
