@@ -33,7 +33,7 @@ import { DEBUG_PORT_ENV, connectBrowser, programEnv, spawnProgram, waitFor } fro
 import { startXScreen } from '../tests/e2e/x_screen.mjs';
 import { captureScreen } from '../tests/e2e/xwd_png.mjs';
 import { readmeLikeDocument } from '../tests/e2e/markdown_samples.mjs';
-import { calibrate, loadAverage, onScreen, programWindow, rectText, sleep, startEye, startOnScreen,
+import { calibrate, largestRenderer, loadAverage, onScreen, programWindow, rectText, sleep, startEye, startOnScreen,
   stripAndHeading, summary, writeDocument, xdotool } from './desktop_bench.mjs';
 import { lastCallEnd, longTasks, monotonicMicros, traceBrowser } from './browser_trace.mjs';
 
@@ -139,27 +139,6 @@ async function measuredRun(kind, layout) {
   } finally {
     await run.stop();
   }
-}
-
-// The renderers of the program's browser: the resident memory of the largest, in MB.
-function largestRenderer(root) {
-  const parents = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone meanwhile */ }
-  }
-  const within = (pid) => { for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === root) return true; return false; };
-  let largest = 0;
-  for (const pid of parents.keys()) {
-    try {
-      if (!within(pid) || !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const rss = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
-      largest = Math.max(largest, rss);
-    } catch { /* gone meanwhile */ }
-  }
-  return Math.round(largest / 1024);
 }
 
 // Once the clicks are over, the big tab's page is reached through the browser's debugging port: End,

@@ -240,3 +240,25 @@ export function onPrivateScreen(prefix, body, { openbox = false } = {}) {
     return body({ work, display: screen.display, eye, start });
   }, { openbox });
 }
+
+// The renderers under the process `root` (the program, or a browser of its own): the resident memory
+// of the largest, in MB.
+export function largestRenderer(root) {
+  const parents = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  const within = (pid) => { for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === root) return true; return false; };
+  let largest = 0;
+  for (const pid of parents.keys()) {
+    try {
+      if (!within(pid) || !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+      largest = Math.max(largest, rss);
+    } catch { /* gone meanwhile */ }
+  }
+  return Math.round(largest / 1024);
+}

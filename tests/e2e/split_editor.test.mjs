@@ -89,13 +89,21 @@ describe('split source editing', { concurrency: 1 }, () => {
   test('the preview hands only the patched blocks to its decorators: a typed heading gets its fold mark and name', async () => {
     const frame = page.frame({ url: /edit-preview/ });
     await frame.evaluate(() => {
-      // Typing "#" first makes a level-one heading for a moment: the title is known by identity.
-      const title = document.querySelector('h1');
+      // Typing "#" first makes a level-one heading for a moment: the title is known by identity. The
+      // file saved by the test before may still come back as a whole new body (its reload notice
+      // late on a busy machine): that is no patch of the typing's, and the title is then the new one.
+      let title = document.querySelector('h1');
       window.__updates = [];
-      window.addEventListener('md-content-updated', (event) => window.__updates.push({
-        kind: event.detail, count: (event.blocks || []).length,
-        title: [...(event.blocks || []), ...(event.removed || [])].includes(title) || !title.isConnected,
-      }));
+      window.addEventListener('md-content-updated', (event) => {
+        if (event.detail === 'document') {
+          title = document.querySelector('h1');
+          return;
+        }
+        window.__updates.push({
+          kind: event.detail, count: (event.blocks || []).length,
+          title: !!title && ([...(event.blocks || []), ...(event.removed || [])].includes(title) || !title.isConnected),
+        });
+      });
     });
     await page.click('#__md_split .cm-content');
     await page.keyboard.press('Control+End');
