@@ -141,16 +141,22 @@ std::string block_map_json(const BlockMap& map, std::uint64_t generation, const 
   }
   out.end_array();
   out.key("headings");
+  out.unsigned_integer(map.headings.size());
+  out.end_object();
+  return out.take();
+}
+
+std::string map_headings_json(const BlockMap& map, std::size_t first, std::size_t end) {
+  json::Writer out(json::Layout::compact);
   out.begin_array();
-  for (const MapHeading& heading : map.headings) {
+  for (std::size_t i = first; i < end && i < map.headings.size(); ++i) {
     out.begin_array();
-    out.unsigned_integer(heading.line);
-    out.unsigned_integer(heading.level);
-    out.string(heading.text);
+    out.unsigned_integer(map.headings[i].line);
+    out.unsigned_integer(map.headings[i].level);
+    out.string(map.headings[i].text);
     out.end_array();
   }
   out.end_array();
-  out.end_object();
   // The rendered text is UTF-8 throughout, and so is every heading cut from it at its tags.
   assert(!out.failure());
   return out.take();

@@ -56,10 +56,14 @@ struct UnitRange {
 };
 UnitRange units_covering(const BlockMap& map, std::uint32_t from, std::uint32_t to);
 
-// {"generation":G,"head":digest,"units":[[line,bytes,digest],...],"headings":[[line,level,"text"],...]},
-// and "mtime" and "size" of the file the text was rendered from when known (`source`): an editing
-// page knows by them whether the text is the one it saved.
+// {"generation":G,"head":digest,"units":[[line,bytes,digest],...],"headings":count}, and "mtime" and
+// "size" of the file the text was rendered from when known (`source`): an editing page knows by them
+// whether the text is the one it saved.
 std::string block_map_json(const BlockMap& map, std::uint64_t generation, const std::optional<FileStamp>& source);
+
+// The headings `first` to `end` (one past the last): [[line,level,"text"],...]. A page takes a long
+// list in slices: a 50 MB document's 2 MB of headings in one answer held the page a tenth of a second.
+std::string map_headings_json(const BlockMap& map, std::size_t first, std::size_t end);
 
 // The units of `range` as the page takes them: per unit a header line "<index> <bytes>\n" and then
 // its bytes, as views of the header text and the map's HTML.

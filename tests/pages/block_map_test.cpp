@@ -1,6 +1,7 @@
 #include "pages/block_map.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -131,12 +132,22 @@ TEST(BlockMap, UnitTextsAsThePageShowsThem) {
   EXPECT_EQ(unit_texts(r.map, {r.map.units.size() - 1, SIZE_MAX}), parts.back());
 }
 
-// The list names the stamp of the file its text was rendered from when that is known, and only then.
-TEST(BlockMap, ListNamesTheRenderedFilesStampWhenKnown) {
+// The list names the stamp of the file its text was rendered from when that is known, and only then;
+// its headings come apart, in slices by index.
+TEST(BlockMap, ListAndItsHeadingsInSlices) {
   const Rendered r = rendered(1500);
-  const std::string with = block_map_json(r.map, 7, FileStamp{.mtime_ms = 1234, .size = 56});
-  EXPECT_TRUE(with.starts_with(R"({"generation":7,"mtime":1234,"size":56,"head":)")) << with.substr(0, 80);
-  EXPECT_EQ(block_map_json(r.map, 7, std::nullopt).find("mtime"), std::string::npos);
+  const auto list = nlohmann::json::parse(block_map_json(r.map, 7, FileStamp{.mtime_ms = 1234, .size = 56}));
+  EXPECT_EQ(list["generation"], 7);
+  EXPECT_EQ(list["mtime"], 1234);
+  EXPECT_EQ(list["size"], 56);
+  EXPECT_EQ(list["headings"], 1500);
+  EXPECT_EQ(list["units"].size(), r.map.units.size());
+  EXPECT_FALSE(nlohmann::json::parse(block_map_json(r.map, 7, std::nullopt)).contains("mtime"));
+
+  EXPECT_EQ(nlohmann::json::parse(map_headings_json(r.map, 777, 779)),
+            nlohmann::json::parse(R"([[22534,2,"Usage & options 777"],[22563,2,"Usage & options 778"]])"));
+  EXPECT_EQ(nlohmann::json::parse(map_headings_json(r.map, 1499, 5000)).size(), 1u);
+  EXPECT_EQ(map_headings_json(r.map, 1500, 1600), "[]");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@
 
   // `line`: the unit's first source line in the text the page shows; `served`: in the text its blocks
   // are asked for by. The two differ while an editing mode has moved lines the server has not seen.
-  var units = [];     // { line, served, bytes, digest, el, state: 'empty' | 'asked' | 'shown', height }
+  var units = [];     // { line, served, bytes, digest, el, state: 'empty' | 'asked' | 'shown', height, measured }
+  var unitOfBox = new WeakMap();  // el -> its unit
   var headings = [];  // { line, level, text }
   var queue = [];     // units come in: { index, html }
   var turnQueued = false;
@@ -43,7 +44,7 @@
 
   function address(kind, extra, value) {
     var query = new URLSearchParams(location.search);
-    ['later', 'map', 'blocks', 'text', 'from', 'to'].forEach(function (name) { query.delete(name); });
+    ['later', 'map', 'blocks', 'text', 'headings', 'from', 'to', 'first', 'end'].forEach(function (name) { query.delete(name); });
     query.set(kind, value || String(generation));
     Object.keys(extra || {}).forEach(function (name) { query.set(name, String(extra[name])); });
     return location.pathname + '?' + query.toString();
@@ -80,6 +81,7 @@
   function placeholderHeight(unit) { return Math.max(1, Math.round(unit.bytes * pxPerByte)); }
 
   function emptyBox(unit) {
+    sizes.unobserve(unit.el);
     unit.el.textContent = '';
     unit.el.className = 'md-unit md-unit-empty';
     unit.el.style.height = (unit.height || placeholderHeight(unit)) + 'px';
@@ -87,7 +89,8 @@
   }
 
   function newUnit(entry) {
-    var unit = { line: entry[0], served: entry[0], bytes: entry[1], digest: entry[2], el: document.createElement('div'), state: 'empty', height: 0 };
+    var unit = { line: entry[0], served: entry[0], bytes: entry[1], digest: entry[2], el: document.createElement('div'), state: 'empty', height: 0, measured: false };
+    unitOfBox.set(unit.el, unit);
     emptyBox(unit);
     return unit;
   }
@@ -96,12 +99,40 @@
     for (var i = from; i < units.length; i++) units[i].el.setAttribute('data-md-unit', String(i));
   }
 
-  function takeHeadings(list) {
-    headings = (list.headings || []).map(function (entry) { return { line: entry[0], level: entry[1], text: entry[2] }; });
+  // The list of units of the generation `value` ('now': of the text the tab holds now).
+  function fetchList(value, check) {
+    return fetch(address('map', null, value), { cache: 'no-store' }).then(check)
+      .then(function (response) { return response.json(); });
+  }
+
+  // The headings of the list of generation `of`, in slices one after the other, each taken in a task
+  // of its own: a 50 MB document's 2 MB of headings in one answer held the page a tenth of a second.
+  var HEADINGS_SLICE = 8192;
+  function fetchHeadings(of, count) {
+    var found = [];
+    var before = Promise.resolve();
+    for (var first = 0; first < count; first += HEADINGS_SLICE) {
+      before = before.then(takeSlice.bind(null, first));
+    }
+    function takeSlice(first) {
+      return fetch(address('headings', { first: first, end: first + HEADINGS_SLICE }, String(of)), { cache: 'no-store' })
+        .then(checked(of)).then(function (response) { return response.json(); })
+        .then(function (slice) {
+          slice.forEach(function (entry) { found.push({ line: entry[0], level: entry[1], text: entry[2] }); });
+        });
+    }
+    return before.then(function () { return found; });
+  }
+
+  // Resolves in a task of its own.
+  var tasks = new MessageChannel();
+  var afterTasks = [];
+  tasks.port1.onmessage = function () { afterTasks.shift()(); };
+  function afterTask() {
+    return new Promise(function (resolve) { afterTasks.push(resolve); tasks.port2.postMessage(null); });
   }
 
   function build(list) {
-    takeHeadings(list);
     headDigest = list.head;
     var fragment = document.createDocumentFragment();
     list.units.forEach(function (entry) {
@@ -198,9 +229,28 @@
     unit.el.style.height = '';
     unit.el.innerHTML = html;
     unit.state = 'shown';
+    unit.measured = false;
+    sizes.observe(unit.el);
     shiftBlocks(unit.el, unit.line - unit.served);
     return unit;
   }
+
+  // Heights are learnt as the browser lays the units out, never asked for in a turn: a layout forced
+  // there made one long task of the turn's parse and the layout of all it put in. The units not seen
+  // yet are estimated by what those seen measured.
+  var sizes = new ResizeObserver(function (entries) {
+    entries.forEach(function (entry) {
+      var unit = unitOfBox.get(entry.target);
+      if (!unit || unit.state !== 'shown') return;
+      unit.height = entry.borderBoxSize[0].blockSize;
+      if (unit.measured) return;
+      unit.measured = true;
+      seenBytes += unit.bytes;
+      seenPx += unit.height;
+    });
+    if (seenBytes) pxPerByte = seenPx / seenBytes;
+    if (pinnedToEnd) window.scrollTo(0, document.documentElement.scrollHeight);
+  });
 
   // A unit come in after the reader has moved far on is not put in: it would only be given back.
   function stillWanted(index) {
@@ -229,14 +279,6 @@
       if (stillWanted(next.index)) added.push(show(next.index, next.html));
       else units[next.index].state = 'empty';
     }
-    // Heights learnt: the units not seen yet are estimated by what those seen measured.
-    added.forEach(function (unit) {
-      unit.height = unit.el.offsetHeight;
-      seenBytes += unit.bytes;
-      seenPx += unit.height;
-    });
-    if (seenBytes) pxPerByte = seenPx / seenBytes;
-    if (pinnedToEnd) window.scrollTo(0, document.documentElement.scrollHeight);
     if (added.length) {
       var event = new CustomEvent('md-content-updated', { detail: 'blocks' });
       event.blocks = added.map(function (unit) { return unit.el; });
@@ -249,7 +291,8 @@
       wait.resolve(units[wait.index].el);
       return false;
     });
-    if (queue.length) queueTurn();
+    // The browser lays out what a turn put in before the next turn: the two in one task were long.
+    if (queue.length) requestAnimationFrame(queueTurn);
     else schedule();
   }
 
@@ -297,7 +340,6 @@
     var keepLast = unitBelow(screen * (1 + KEEP_SCREENS));
     units.forEach(function (unit, index) {
       if (unit.state === 'shown' && (index < keepFirst || index > keepLast) && !holding(unit)) {
-        unit.height = unit.el.offsetHeight || unit.height;
         emptyBox(unit);
       }
     });
@@ -464,9 +506,12 @@
     var expect = options.expect;
     return window.__mdBodyComplete.then(function (listed) {
       if (!listed) return null;
-      return fetch(address('map', null, 'now'), { cache: 'no-store' }).then(function (response) {
-        return response.ok ? response.json() : null;
-      });
+      return fetchList('now', function (response) {
+        if (!response.ok) throw new Error('HTTP ' + response.status);
+        return response;
+      }).catch(function () { return null; });
+    }).then(function (list) {
+      return list ? fetchHeadings(list.generation, list.headings).then(function (found) { list.headings = found; return list; }) : list;
     }).then(function (list) {
       if (list && expect && (list.mtime !== expect.mtime || list.size !== expect.size)) return null;
       if (!list || list.head !== headDigest) return false;
@@ -559,7 +604,7 @@
     found.forEach(function (unit) {
       if (unit.index >= first && unit.index < newEnd) added.push(show(unit.index, unit.html).el);
     });
-    takeHeadings(list);
+    headings = list.headings;
     var event = new CustomEvent('md-content-updated', { detail: 'blocks' });
     event.blocks = added;
     event.appended = true;
@@ -613,10 +658,18 @@
     unitTexts: unitTexts
   };
 
-  fetch(address('map'), { cache: 'no-store' }).then(checked(generation)).then(function (response) { return response.json(); })
+  fetchList(String(generation), checked(generation))
     .then(function (list) {
       build(list);
-      update();
+      // Where the units stand is read in the next frame, not in the task that made them: the two
+      // together were one long task.
+      schedule();
+      return fetchHeadings(generation, list.headings);
+    }).then(function (found) {
+      headings = found;
+      // Those waiting for the list run in a task of their own, not in the one that took the last line.
+      return afterTask();
+    }).then(function () {
       settle(true);
       // Find reaches the end of the document at once: the text is there before it is asked for.
       (window.requestIdleCallback || setTimeout)(function () { unitTexts().catch(function () { /* asked again on need */ }); });
