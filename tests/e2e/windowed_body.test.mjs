@@ -57,6 +57,8 @@ describe('a document too large for the page to hold whole', () => {
       await page.locator('.__md_toc_item', { hasText: /^project-40$/ }).click();
       await settled(`[data-md-line="${lineOf('## project-40')}"]`);
       assert.equal(await page.evaluate(() => document.querySelector('.__md_toc_current').textContent), 'project-40');
+      assert.ok(await page.evaluate((at) => !!document.querySelector(`.md-unit [data-md-line="${at}"] > .__md_fold`), lineOf('## project-40')),
+        'the blocks of a unit are decorated as any others');
 
       const line = lineOf('## project-77') + 2;
       await page.evaluate((at) => window.__mdLocateLine(at), line);
