@@ -42,17 +42,83 @@ LineMarks line_marks(std::string_view html, std::size_t begin, std::size_t end) 
   return marks;
 }
 
-// FNV-1a over the HTML, the digits of every line number skipped.
-std::uint32_t digest_of(std::string_view html) {
+// Unit sizes, in bytes without the digits of line numbers: at the least kLeastUnitBytes (the page
+// keeps an element for every unit, held or not: units the size of the later part's records, 8 KB,
+// made ten thousand elements for a 50 MB document, whose first layout alone held the page a tenth of
+// a second); past that a unit ends before an element that its own bytes choose, one in about
+// kCutSpread bytes; kMostUnitBytes at the most, unless one element is longer.
+constexpr std::uint32_t kLeastUnitBytes = 32 * 1024;
+constexpr std::uint32_t kCutSpread = 24 * 1024;
+constexpr std::uint32_t kMostUnitBytes = 128 * 1024;
+
+// FNV-1a.
+struct Fnv {
   std::uint32_t hash = 2166136261u;
-  for (std::size_t at = 0; at < html.size(); ++at) {
-    hash = (hash ^ static_cast<unsigned char>(html[at])) * 16777619u;
-    if (html[at] == '"' && at + 1 >= kLineAttr.size() && html.substr(at + 1 - kLineAttr.size(), kLineAttr.size()) == kLineAttr) {
-      while (at + 1 < html.size() && std::isdigit(static_cast<unsigned char>(html[at + 1])) != 0) ++at;
-    }
+
+  void add(std::string_view bytes) {
+    for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
   }
-  return hash;
+  void add(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((value >> shift) & 0xffu)) * 16777619u;
+  }
+};
+
+// Of a run of HTML, as `BlockUnit::digest` and `BlockUnit::bytes` are of a unit, each line number
+// written as its distance from the run's first (`line`, none when the run has no line number).
+struct RunDigest {
+  std::uint32_t hash = 0;
+  std::uint32_t bytes = 0;
+  std::optional<std::uint32_t> line;
+};
+
+// `mark`: the first of `marks` at or after `begin`; left at the first after `end`.
+RunDigest run_digest(std::string_view html, std::size_t begin, std::size_t end, const LineMarks& marks,
+                     std::size_t& mark) {
+  Fnv fnv;
+  RunDigest digest;
+  std::size_t at = begin;
+  for (; mark < marks.at.size() && marks.at[mark] < end; ++mark) {
+    const std::size_t value = marks.at[mark] + kLineAttr.size();
+    fnv.add(html.substr(at, value - at));
+    if (!digest.line) digest.line = marks.line[mark];
+    fnv.add(marks.line[mark] - *digest.line);
+    digest.bytes += static_cast<std::uint32_t>(value - at);
+    at = value;
+    while (at < end && std::isdigit(static_cast<unsigned char>(html[at])) != 0) ++at;
+  }
+  fnv.add(html.substr(at, end - at));
+  digest.bytes += static_cast<std::uint32_t>(end - at);
+  digest.hash = fnv.hash;
+  return digest;
 }
+
+// Whether a unit may end before an element of this digest: as likely as the element is long, by
+// kCutSpread, the hash's bits mixed first (FNV's low bits mix poorly).
+bool cuts_before(const RunDigest& element) {
+  std::uint32_t mixed = element.hash;
+  mixed = (mixed ^ (mixed >> 16)) * 0x85ebca6bu;
+  mixed = (mixed ^ (mixed >> 13)) * 0xc2b2ae35u;
+  mixed ^= mixed >> 16;
+  return std::uint64_t{mixed} * kCutSpread < std::uint64_t{element.bytes} << 32;
+}
+
+// A unit being made of its elements: its digest mixes each element's with the element's first line
+// as a distance from the unit's, so that alike units show alike lines.
+struct UnitMaker {
+  BlockUnit unit;
+  Fnv fnv;
+  bool lined = false;  // whether `unit.line` is an element's of the unit yet
+
+  void add(const RunDigest& element) {
+    if (element.line && !lined) {
+      unit.line = std::max(unit.line, *element.line);
+      lined = true;
+    }
+    fnv.add(element.hash);
+    fnv.add(element.line ? *element.line - unit.line : UINT32_MAX);
+    unit.bytes += element.bytes;
+  }
+};
 
 std::vector<MapHeading> headings_of(std::string_view html, std::size_t begin, std::size_t end, const LineMarks& marks) {
   std::vector<MapHeading> headings;
@@ -81,25 +147,39 @@ BlockMap block_map(std::shared_ptr<const std::string> html, const LaterBody& lat
   BlockMap map;
   map.html = std::move(html);
   map.later = later;
+  map.pieces = later_pieces(*map.html, later);
   const std::string_view text = *map.html;
   const PageShape shape = page_shape(text);
   const std::size_t body_begin = shape.body_open_end.value_or(0);
   const LineMarks marks = line_marks(text, body_begin, later.end);
   map.headings = headings_of(text, body_begin, later.end, marks);
-  map.head_digest = digest_of(text.substr(body_begin, later.begin - body_begin));
+  auto mark = static_cast<std::size_t>(std::ranges::lower_bound(marks.at, body_begin) - marks.at.begin());
+  map.head_digest = run_digest(text, body_begin, later.begin, marks, mark).hash;
+
+  // `mark` stands at the later part's first line number now, and goes on with the elements.
+  std::optional<UnitMaker> maker;
+  const auto end_unit = [&](std::size_t at) {
+    maker->unit.end = at;
+    maker->unit.digest = maker->fnv.hash;
+    map.units.push_back(maker->unit);
+  };
   std::uint32_t line = marks.before(later.begin, 0);
-  // A unit is a piece of the body (tens of KB): the page keeps an element for every unit, held or
-  // not, and units the size of the later part's records (8 KB) made that ten thousand elements for a
-  // 50 MB document, whose first layout alone held the page for a tenth of a second.
-  for (const BodyPiece& piece : later_pieces(text, later)) {
-    const std::string_view unit = text.substr(piece.begin, piece.end - piece.begin);
-    const auto first = std::ranges::lower_bound(marks.at, piece.begin);
-    if (first != marks.at.end() && *first < piece.end) {
-      line = std::max(line, marks.line[static_cast<std::size_t>(first - marks.at.begin())]);
+  for_each_later_element(text, map.pieces, [&](const LaterElement& element) {
+    const RunDigest digest = run_digest(text, element.begin, element.end, marks, mark);
+    if (maker && maker->unit.bytes > 0 &&
+        (maker->unit.bytes + digest.bytes > kMostUnitBytes || (maker->unit.bytes >= kLeastUnitBytes && cuts_before(digest)))) {
+      line = maker->unit.line;
+      end_unit(element.begin);
+      maker.reset();
     }
-    map.units.push_back({.begin = piece.begin, .end = piece.end, .line = line, .digest = digest_of(unit)});
-  }
-  assert(std::ranges::is_sorted(map.units, {}, &BlockUnit::line));
+    if (!maker) maker = UnitMaker{.unit = {.begin = element.begin, .line = line}};
+    maker->add(digest);
+  });
+  if (maker) end_unit(map.pieces.back().end);
+  assert(map.units.empty() || (map.units.front().begin == map.pieces.front().begin && map.units.back().end == map.pieces.back().end));
+  assert(std::ranges::adjacent_find(map.units, [](const BlockUnit& a, const BlockUnit& b) {
+           return a.end != b.begin || a.begin >= b.begin || a.line > b.line;
+         }) == map.units.end());
   return map;
 }
 
@@ -135,7 +215,7 @@ std::string block_map_json(const BlockMap& map, std::uint64_t generation, const 
   for (const BlockUnit& unit : map.units) {
     out.begin_array();
     out.unsigned_integer(unit.line);
-    out.unsigned_integer(unit.end - unit.begin);
+    out.unsigned_integer(unit.bytes);
     out.unsigned_integer(unit.digest);
     out.end_array();
   }
@@ -162,24 +242,42 @@ std::string map_headings_json(const BlockMap& map, std::size_t first, std::size_
   return out.take();
 }
 
+std::vector<std::string_view> unit_parts(const BlockMap& map, std::size_t index) {
+  const BlockUnit& unit = map.units.at(index);
+  std::vector<std::string_view> parts;
+  auto piece = std::ranges::upper_bound(map.pieces, unit.begin, {}, &BodyPiece::end);
+  for (; piece != map.pieces.end() && piece->begin < unit.end; ++piece) {
+    const std::size_t begin = std::max(piece->begin, unit.begin);
+    const std::size_t end = std::min(piece->end, unit.end);
+    if (begin < end) parts.push_back(std::string_view(*map.html).substr(begin, end - begin));
+  }
+  return parts;
+}
+
 LaterRecords unit_records(const BlockMap& map, UnitRange range) {
   LaterRecords records;
-  const std::string_view text = *map.html;
   for (std::size_t i = range.first; i < range.end && i < map.units.size(); ++i) {
-    const BlockUnit& unit = map.units[i];
-    records.headers += std::to_string(i) + ' ' + std::to_string(unit.end - unit.begin) + '\n';
-    records.header_ends.push_back(records.headers.size());
-    records.units.push_back(text.substr(unit.begin, unit.end - unit.begin));
+    const std::vector<std::string_view> parts = unit_parts(map, i);
+    std::size_t bytes = 0;
+    for (const std::string_view part : parts) bytes += part.size();
+    records.add(std::to_string(i) + ' ' + std::to_string(bytes) + '\n', parts);
   }
   return records;
 }
 
 std::string unit_texts(const BlockMap& map, UnitRange range) {
   std::string texts;
-  const std::string_view html = *map.html;
   for (std::size_t i = range.first; i < range.end && i < map.units.size(); ++i) {
     if (i != range.first) texts += '\0';
-    append_page_text(texts, html.substr(map.units[i].begin, map.units[i].end - map.units[i].begin));
+    const std::vector<std::string_view> parts = unit_parts(map, i);
+    // Read whole, as the page reads the unit: a block's text goes on after a line break.
+    if (parts.size() == 1) {
+      append_page_text(texts, parts.front());
+    } else {
+      std::string joined;
+      for (const std::string_view part : parts) joined += part;
+      append_page_text(texts, joined);
+    }
   }
   return texts;
 }

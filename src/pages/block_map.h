@@ -22,13 +22,19 @@ namespace quelto {
 // keeps that much at once well within a frame's budget per turn.
 inline constexpr std::size_t kWindowedBodyBytes = 2 * 1024 * 1024;
 
+// A unit is a run of whole top-level elements of the later part, its bounds chosen by their content
+// alone (`block_map`): an edit that adds or drops bytes changes the units about it, and the units
+// after it are those from before, their lines moved. So a unit may run across a piece's end; it is
+// served as its elements only, without the pieces' tags (`unit_parts`).
 struct BlockUnit {
-  std::size_t begin = 0;  // in the map's HTML
-  std::size_t end = 0;
+  std::size_t begin = 0;  // in the map's HTML: where its first element begins
+  std::size_t end = 0;    // where the next unit's begins, or the last piece ends
   std::uint32_t line = 0;  // the first `data-md-line` in the unit, else the previous unit's; 0 before any
-  // Of the unit's bytes with its line numbers left out: a unit moved by lines added above it keeps it,
-  // so that a page refreshed after a change keeps it and only renumbers its lines.
+  // Of the unit's bytes with each line number written as its distance from `line`, and how many the
+  // bytes are without the digits of line numbers: a unit moved by lines added above it keeps both, so
+  // that a page refreshed after a change keeps it and only renumbers its lines.
   std::uint32_t digest = 0;
+  std::uint32_t bytes = 0;
 };
 
 struct MapHeading {
@@ -37,10 +43,13 @@ struct MapHeading {
   std::string text;  // without tags, entities decoded
 };
 
-// Invariant: units lie in order, do not overlap and cover the later part; their lines never decrease.
+// Invariant: the units cover the later part's pieces end to end and in order (the first begins at the
+// first piece's start, each ends where the next begins, the last at the last piece's end), each holds
+// at least one element, and their lines never decrease.
 struct BlockMap {
   std::shared_ptr<const std::string> html;
   LaterBody later;  // of `html`
+  std::vector<BodyPiece> pieces;  // of the later part
   std::vector<BlockUnit> units;
   std::vector<MapHeading> headings;  // of the whole body, in order
   std::uint32_t head_digest = 0;     // of the body before the units, as `BlockUnit::digest`
@@ -56,9 +65,13 @@ struct UnitRange {
 };
 UnitRange units_covering(const BlockMap& map, std::uint32_t from, std::uint32_t to);
 
-// {"generation":G,"head":digest,"units":[[line,bytes,digest],...],"headings":count}, and "mtime" and
-// "size" of the file the text was rendered from when known (`source`): an editing page knows by them
-// whether the text is the one it saved.
+// The HTML of unit `index`: what of it lies in the pieces, in order (one part, or more where it runs
+// across a piece's end).
+std::vector<std::string_view> unit_parts(const BlockMap& map, std::size_t index);
+
+// {"generation":G,"head":digest,"units":[[line,bytes,digest],...],"headings":count} (a unit's `bytes`
+// and `digest`: what a refresh compares), and "mtime" and "size" of the file the text was rendered
+// from when known (`source`): an editing page knows by them whether the text is the one it saved.
 std::string block_map_json(const BlockMap& map, std::uint64_t generation, const std::optional<FileStamp>& source);
 
 // The headings `first` to `end` (one past the last): [[line,level,"text"],...]. A page takes a long
@@ -66,7 +79,7 @@ std::string block_map_json(const BlockMap& map, std::uint64_t generation, const 
 std::string map_headings_json(const BlockMap& map, std::size_t first, std::size_t end);
 
 // The units of `range` as the page takes them: per unit a header line "<index> <bytes>\n" and then
-// its bytes, as views of the header text and the map's HTML.
+// its parts' bytes, as views of the header text and the map's HTML.
 LaterRecords unit_records(const BlockMap& map, UnitRange range);
 
 // The text each unit of `range` shows, as find reads a page (`append_page_text`); units apart by a

@@ -48,32 +48,60 @@ std::vector<BodyPiece> later_pieces(std::string_view html, const LaterBody& late
   return pieces;
 }
 
+void for_each_later_element(std::string_view html, std::span<const BodyPiece> pieces,
+                            const std::function<void(const LaterElement&)>& on_element) {
+  for (const BodyPiece& piece : pieces) {
+    LaterElement element{.begin = piece.begin, .end = piece.end, .starts_piece = true};
+    for_each_top_level_line_start(html.substr(piece.begin, piece.end - piece.begin), [&](std::size_t cut) {
+      element.end = piece.begin + cut;
+      on_element(element);
+      element = {.begin = element.end, .end = piece.end};
+      return true;
+    }, BodyMarkup::any);
+    on_element(element);
+  }
+}
+
 LaterRecords later_records(std::string_view html, const LaterBody& later) {
   LaterRecords records;
-  const auto add_units = [&](std::size_t from, std::size_t end, bool starts_piece) {
-    // A piece's first record is written even when it is empty: it makes the piece.
-    for (bool first = true; from < end || (first && starts_piece); first = false) {
-      const std::size_t to = unit_end(html, from, end, kLaterUnitBytes);
-      records.headers += first && starts_piece ? 'p' : 'u';
-      records.headers += std::to_string(to - from);
-      records.headers += '\n';
-      records.header_ends.push_back(records.headers.size());
-      records.units.push_back(html.substr(from, to - from));
-      from = to;
-    }
+  std::optional<LaterElement> record;  // the elements of the record being made: where it begins and ends
+  const auto add_record = [&] {
+    const std::string_view bytes = html.substr(record->begin, record->end - record->begin);
+    const std::string header = (record->starts_piece ? 'p' : 'u') + std::to_string(bytes.size()) + '\n';
+    records.add(header, std::span(&bytes, 1));
   };
-  for (const BodyPiece& piece : later_pieces(html, later)) add_units(piece.begin, piece.end, true);
+  // A record holds kLaterUnitBytes at the least, where an element ends; a piece's first record is
+  // written even when it is empty: it makes the piece.
+  for_each_later_element(html, later_pieces(html, later), [&](const LaterElement& element) {
+    if (record && (element.starts_piece || element.begin - record->begin >= kLaterUnitBytes)) {
+      add_record();
+      record.reset();
+    }
+    if (!record) record = element;
+    record->end = element.end;
+  });
+  if (record) add_record();
   return records;
+}
+
+void LaterRecords::add(std::string_view header, std::span<const std::string_view> record_parts) {
+  headers += header;
+  header_ends.push_back(headers.size());
+  parts.insert(parts.end(), record_parts.begin(), record_parts.end());
+  part_ends.push_back(parts.size());
 }
 
 std::vector<std::string_view> LaterRecords::pieces() const {
   std::vector<std::string_view> all;
-  all.reserve(2 * units.size());
+  all.reserve(header_ends.size() + parts.size());
   std::size_t header_begin = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) {
+  std::size_t part_begin = 0;
+  for (std::size_t i = 0; i < header_ends.size(); ++i) {
     all.push_back(std::string_view(headers).substr(header_begin, header_ends[i] - header_begin));
-    all.push_back(units[i]);
+    all.insert(all.end(), parts.begin() + static_cast<std::ptrdiff_t>(part_begin),
+               parts.begin() + static_cast<std::ptrdiff_t>(part_ends[i]));
     header_begin = header_ends[i];
+    part_begin = part_ends[i];
   }
   return all;
 }

@@ -15,6 +15,21 @@ const lineOf = (heading) => sourceLines.indexOf(heading) + 1;
 const headingCount = sourceLines.filter((line) => /^#{1,6} /.test(line)).length;
 const fixture = documentFixture('readmes.md', text);
 
+// The page brought to the block of `line`, once it holds the list of units.
+async function readAt(page, line) {
+  assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
+  await page.evaluate((at) => window.__mdLocateLine(at), line);
+  await page.waitForFunction((at) => document.querySelector(`[data-md-line="${at}"]`), line);
+}
+
+// The document on disk and in the tab with `added` lines before line `before` (none: as it was).
+async function renderWithLines(before, added) {
+  const edited = sourceLines.slice();
+  edited.splice(before - 1, 0, ...added);
+  fs.writeFileSync(fixture.documentPath, edited.join('\n'));
+  await fixture.server.command(`render ${fixture.server.tab}`);
+}
+
 describe('a document too large for the page to hold whole', () => {
   test('holds the blocks near the screen and reaches any place: End, the outline, a line, a link, find', async () => {
     const storage = { 'quelto-toc-visible': '1', 'quelto-toc-tab': 'toc' };
@@ -42,6 +57,8 @@ describe('a document too large for the page to hold whole', () => {
       await page.locator('.__md_toc_item', { hasText: /^project-40$/ }).click();
       await settled(`[data-md-line="${lineOf('## project-40')}"]`);
       assert.equal(await page.evaluate(() => document.querySelector('.__md_toc_current').textContent), 'project-40');
+      assert.ok(await page.evaluate((at) => !!document.querySelector(`.md-unit [data-md-line="${at}"] > .__md_fold`), lineOf('## project-40')),
+        'the blocks of a unit are decorated as any others');
 
       const line = lineOf('## project-77') + 2;
       await page.evaluate((at) => window.__mdLocateLine(at), line);
@@ -152,16 +169,35 @@ describe('a document too large for the page to hold whole', () => {
     }
   });
 
+  // A line added near the top changes the units about it only: far below, the block read is the same
+  // element as before, its lines moved by the one added.
+  test('a line added near the top keeps the blocks far below, renumbered', async () => {
+    const { page, errors } = await openTabPage(fixture.browser.context, fixture.server);
+    try {
+      const at = lineOf('## project-60');
+      await readAt(page, at);
+      await renderWithLines(lineOf('## project-5'), ['An added line.']);
+      const after = await page.evaluate(async (line) => {
+        const held = document.querySelector(`[data-md-line="${line}"]`);
+        const refreshed = await window.__mdWindowed.refresh();
+        return { refreshed, kept: held.isConnected, line: Number(held.getAttribute('data-md-line')) };
+      }, at);
+      assert.deepEqual(after, { refreshed: true, kept: true, line: at + 1 }, 'the block is the one the page held, renumbered');
+      assert.deepEqual(errors, []);
+    } finally {
+      await renderWithLines(1, []);
+      await page.close();
+    }
+  });
+
   // A change on disk: the page stays, the changed part comes in, and the block read stays where it
   // stood in the window, its lines moved by those added above it.
   test('a change on disk is shown in place, the reader kept at the block read', async () => {
-    const { server, documentPath } = fixture;
+    const { server } = fixture;
     const { page, errors } = await openTabPage(fixture.browser.context, server);
     try {
-      assert.equal(await page.evaluate(() => window.__mdBodyComplete), true);
       const at = lineOf('## project-60');
-      await page.evaluate((line) => window.__mdLocateLine(line), at);
-      await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`), at);
+      await readAt(page, at);
       await page.waitForTimeout(300);
       const place = () => page.evaluate(() => {
         const read = [...document.querySelectorAll('.md-unit [data-md-line]')].find((el) => el.getBoundingClientRect().top >= 0);
@@ -170,10 +206,7 @@ describe('a document too large for the page to hold whole', () => {
       await page.evaluate(() => { window.__samePage = true; });
       const before = await place();
       // Two lines added above the heading.
-      const edited = sourceLines.slice();
-      edited.splice(at - 3, 0, 'An added paragraph, zyxwvut.', '');
-      fs.writeFileSync(documentPath, edited.join('\n'));
-      await server.command(`render ${server.tab}`);
+      await renderWithLines(at - 2, ['An added paragraph, zyxwvut.', '']);
       await server.sendEvent('reload');
       await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`)?.textContent === 'project-60', at + 2);
       assert.equal(await page.evaluate(() => window.__samePage), true, 'the page was not loaded again');
@@ -185,8 +218,7 @@ describe('a document too large for the page to hold whole', () => {
       await page.waitForFunction(() => document.body.textContent.includes('zyxwvut'));
       assert.deepEqual(errors, []);
     } finally {
-      fs.writeFileSync(documentPath, text);
-      await server.command(`render ${server.tab}`);
+      await renderWithLines(1, []);
       await page.close();
     }
   });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ struct Rendered {
   BlockMap map;
 };
 
-Rendered rendered(int sections) {
-  Rendered r{.text = document_text(sections)};
+Rendered rendered_text(std::string text) {
+  Rendered r{.text = std::move(text)};
   r.html = std::make_shared<const std::string>(render_markdown_str(r.text).value());
   const auto later = later_body(*r.html, page_shape(*r.html));
   EXPECT_TRUE(later);
@@ -42,30 +43,42 @@ Rendered rendered(int sections) {
   return r;
 }
 
-std::string_view unit_html(const BlockMap& map, std::size_t i) {
-  return std::string_view(*map.html).substr(map.units[i].begin, map.units[i].end - map.units[i].begin);
+Rendered rendered(int sections) { return rendered_text(document_text(sections)); }
+
+std::string unit_html(const BlockMap& map, std::size_t i) {
+  std::string html;
+  for (const std::string_view part : unit_parts(map, i)) html += part;
+  return html;
 }
 
-// The units are the later part's pieces, in order, each named by the first line it shows; every
-// heading of the body is listed with its own line, level and text.
+// The units are runs of the later part's elements, in order, each named by the first line it shows:
+// together they are the pieces' HTML without the pieces' tags, and some run across a piece's end.
+// Every heading of the body is listed with its own line, level and text.
 TEST(BlockMap, UnitsAndHeadingsOfTheWholeBody) {
   const Rendered r = rendered(1500);
   const BlockMap& map = r.map;
-  ASSERT_GT(map.units.size(), 20u);
-  EXPECT_EQ(map.units.front().begin, map.later.begin);
+  ASSERT_GT(map.units.size(), 10u);
+  std::string pieces;
+  for (const BodyPiece& piece : map.pieces) pieces += r.html->substr(piece.begin, piece.end - piece.begin);
+  std::string units;
+  std::size_t across = 0;
   std::uint32_t before = 0;
   for (std::size_t i = 0; i < map.units.size(); ++i) {
-    const std::string_view html = unit_html(map, i);
+    const std::string html = unit_html(map, i);
+    units += html;
+    across += unit_parts(map, i).size() > 1 ? 1 : 0;
+    EXPECT_TRUE(html.starts_with("<h2") || html.starts_with("<p") || html.starts_with("<ul") || html.starts_with("<pre"))
+        << html.substr(0, 40);
+    EXPECT_LE(html.size(), 130u * 1024);
     EXPECT_GE(map.units[i].line, before);
     before = map.units[i].line;
     const std::size_t mark = html.find("data-md-line=\"");
     if (mark != std::string_view::npos) {
       EXPECT_EQ(std::to_string(map.units[i].line), html.substr(mark + 14, html.find('"', mark + 14) - mark - 14));
     }
-    if (i + 1 < map.units.size()) {
-      EXPECT_LE(map.units[i].end, map.units[i + 1].begin);
-    }
   }
+  EXPECT_EQ(units, pieces);
+  EXPECT_GT(across, 0u);
 
   ASSERT_EQ(map.headings.size(), 1500u);
   const std::size_t sections_lines = 29;  // lines each section takes
@@ -85,7 +98,7 @@ TEST(BlockMap, UnitsCoveringALineRange) {
     const UnitRange range = units_covering(map, line, line);
     ASSERT_EQ(range.end - range.first, 1u) << line;
     std::string wanted = "data-md-line=\"" + std::to_string(line) + "\"";
-    const std::string_view html = unit_html(map, range.first);
+    const std::string html = unit_html(map, range.first);
     if (map.units[range.first].line == line) {
       EXPECT_NE(html.find(wanted), std::string_view::npos) << line;
     }
@@ -111,7 +124,78 @@ TEST(BlockMap, UnitsCoveringALineRange) {
   std::string joined;
   for (const std::string_view piece : records.pieces()) joined += piece;
   const std::string header = "2 " + std::to_string(unit_html(map, 2).size()) + "\n";
-  EXPECT_TRUE(joined.starts_with(header + std::string(unit_html(map, 2)) + "3 "));
+  EXPECT_TRUE(joined.starts_with(header + unit_html(map, 2) + "3 "));
+}
+
+// A unit as the page's list names it: its line, and the size and digest a refresh compares.
+struct Listed {
+  std::uint64_t line, size, digest;
+  bool operator==(const Listed&) const = default;
+};
+
+std::vector<Listed> listed(const BlockMap& map) {
+  std::vector<Listed> units;
+  const nlohmann::json list = nlohmann::json::parse(block_map_json(map, 1, std::nullopt));
+  for (const auto& unit : list.at("units")) {
+    units.push_back({unit[0].get<std::uint64_t>(), unit[1].get<std::uint64_t>(), unit[2].get<std::uint64_t>()});
+  }
+  return units;
+}
+
+// A change log: small blocks of all lengths, many lines begin one.
+std::string changelog_text(int releases) {
+  std::string text;
+  for (int r = releases; r > 0; --r) {
+    const std::string n = std::to_string(r);
+    text += "### v1." + n + "\n\n- Fixed [#" + n + "](https://github.com/example/issues/" + n + ") when input ends early\n";
+    text += "- Added `--flag-" + n + "` (thanks @user" + n + ")\n\nReleased with build " + n;
+    for (int word = 0; word < r * 7 % 31; ++word) text += " and more";
+    text += ".\n\n";
+  }
+  return text;
+}
+
+// An edit near the top that adds or drops lines moves every later unit's lines, and yet, from a few
+// units after the edited one on, the list names the units as before but for their lines, also where
+// their line numbers gained or lost a digit: a page refreshed after the change keeps them. The unit
+// edited is named anew, even when only its lines changed (a blank line added): its blocks' lines
+// moved apart, and renumbered as a whole they would name the wrong lines.
+TEST(BlockMap, UnitsAfterAnEditAreListedAsBeforeButForTheirLines) {
+  const Rendered before = rendered_text(changelog_text(6000));
+  // A line added above gives this block's line number a digit.
+  ASSERT_NE(before.html->find("data-md-line=\"9999\""), std::string::npos);
+  const std::string release = "### v1.5700\n";  // the 300th from the top, 7 lines each
+  const std::uint32_t edited_line = 7 * 300 + 1;
+  struct Case {
+    std::string line;      // added before the release's heading
+    std::int64_t added;    // times
+    std::int64_t dropped;  // lines of the release dropped after its heading
+  };
+  for (const Case& c : {Case{"An added line.\n", 1, 0}, Case{"An added line.\n", 20, 0}, Case{"\n", 1, 0}, Case{"", 0, 2}}) {
+    std::string text = before.text;
+    const std::size_t heading_end = text.find(release) + release.size();
+    std::size_t drop_end = heading_end;
+    for (std::int64_t line = 0; line < c.dropped; ++line) drop_end = text.find('\n', drop_end) + 1;
+    text.erase(heading_end, drop_end - heading_end);
+    for (std::int64_t line = 0; line < c.added; ++line) text.insert(heading_end - release.size(), c.line);
+    const Rendered after = rendered_text(text);
+    const std::int64_t moved = c.added - c.dropped;
+    EXPECT_EQ(after.map.head_digest, before.map.head_digest);
+
+    const std::vector<Listed> old_units = listed(before.map);
+    const std::vector<Listed> new_units = listed(after.map);
+    const std::size_t edited = units_covering(after.map, edited_line, edited_line).first;
+    ASSERT_GT(new_units.size(), edited + 10);
+    EXPECT_NE(new_units[edited].digest, old_units[edited].digest) << moved << " lines";
+    std::size_t alike = 0;
+    for (; alike < std::min(old_units.size(), new_units.size()); ++alike) {
+      Listed was = old_units[old_units.size() - 1 - alike];
+      was.line = static_cast<std::uint64_t>(static_cast<std::int64_t>(was.line) + moved);
+      if (new_units[new_units.size() - 1 - alike] != was) break;
+    }
+    EXPECT_GE(alike + edited + 3, new_units.size())
+        << moved << " lines: " << alike << " alike of " << new_units.size() << " after the edited unit " << edited;
+  }
 }
 
 // Find reads each unit's text: no tags, entities decoded, blocks apart.

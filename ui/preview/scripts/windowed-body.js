@@ -1,6 +1,6 @@
 // A large document's body after its first screen, held only near the screen. The page carries the
 // first screen; this script stands where the rest belongs and asks the server for the list of its
-// units (the body's pieces: runs of whole top-level blocks, each with the first source line it shows
+// units (runs of whole top-level blocks, tens of KB, each with the first source line it shows
 // and its size) and the headings of the whole body. Each unit is a box: a placeholder of its estimated height until the
 // reader comes within a few screens of it, then its blocks, asked for by source lines and put in a
 // few at a turn; a unit far from the screen again gives its blocks back and keeps its height. So the
@@ -522,8 +522,9 @@
       var newEnd = list.units.length;
       while (oldEnd > first && newEnd > first && same(units[oldEnd - 1], list.units[newEnd - 1])) { oldEnd--; newEnd--; }
       // The changed units that stand where the reader sees are asked for before anything changes.
-      // A unit's bounds follow from where the body's pieces begin, so after an added line all units
-      // may be new: those shown come in again from the lines they showed, moved by the lines added.
+      // A unit's bounds follow from its content, and its size and digest stay as its lines move, so
+      // only the units about a change are new: those shown come in again from the lines they
+      // showed, moved by the lines added.
       var shown = units.slice(first, oldEnd).filter(function (unit) { return unit.state !== 'empty'; });
       var lastOld = units[units.length - 1];
       var lastNew = list.units[list.units.length - 1];

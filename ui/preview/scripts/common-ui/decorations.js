@@ -59,8 +59,9 @@
   function decorateUpdate(event) {
     if (!event.blocks) { decorateDocument(); return; }
     // The later part of a large page: new chunks wait for the viewport like those the page came
-    // with; blocks added to a chunk are decorated with it, at once when it already was.
-    if (event.appended && chunked) {
+    // with; blocks added to a chunk are decorated with it, at once when it already was. A windowed
+    // body's units are no chunks: they come in near the screen and are decorated at once.
+    if (event.appended && chunked && !event.windowed) {
       event.blocks.forEach(function (block) {
         if (decoratedChunks.has(block.parentNode)) decorators.forEach(function (decorator) { decorator(block); });
       });
