@@ -125,19 +125,17 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
     await page.evaluate(() => { if (!document.documentElement.classList.contains('__md_sidebar_open')) window.__mdToggleSidebar(); });
     await page.waitForSelector('#__md_sidebar .__md_toc_item');
     assert.ok(await page.$eval('.__md_lib_body', (list) => list.scrollHeight > list.clientHeight + 40));
-    const markInSight = () => page.evaluate(() => {
-      const mark = document.querySelector('#__md_sidebar .__md_toc_current');
-      const view = document.querySelector('.__md_lib_body').getBoundingClientRect();
-      const box = mark && mark.getBoundingClientRect();
-      return !!box && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && mark.textContent;
-    });
+    // The mark may already name the heading before the move: the page opened where the last test
+    // left the document (its end) and only then became lower, so the mark fell out of sight. The move
+    // takes it back into sight once the page has handled the scroll, a frame later.
     for (const [where, heading] of [['end', 'Setup 1'], ['top', 'Guide']]) {
       await page.evaluate((end) => window.scrollTo(0, end ? document.documentElement.scrollHeight : 0), where === 'end');
       await page.waitForFunction((wanted) => {
         const mark = document.querySelector('#__md_sidebar .__md_toc_current');
-        return mark && mark.textContent === wanted;
+        const view = document.querySelector('.__md_lib_body').getBoundingClientRect();
+        const box = mark && mark.getBoundingClientRect();
+        return !!box && mark.textContent === wanted && box.top >= view.top - 1 && box.bottom <= view.bottom + 1;
       }, heading);
-      assert.equal(await markInSight(), heading, `at the ${where}`);
     }
     assert.deepEqual(errors, []);
     await page.close();
