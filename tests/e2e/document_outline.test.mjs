@@ -36,6 +36,13 @@ async function openPage() {
 
 const headingIds = (page) => page.$$eval('h2, h3', (nodes) => nodes.filter((node) => !node.closest('[role="dialog"]')).map((node) => node.id));
 
+// Waits until the heading stands just below the title bar, where a scroll to it brings it.
+const headingReached = (page, slug) => page.waitForFunction((wanted) => {
+  const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
+  const top = document.getElementById(wanted).getBoundingClientRect().top;
+  return top >= bar && top < bar + 40;
+}, slug);
+
 // Headings inside the program's own dialogs (such as an engine's offer) are not the document's.
 const headingAtTop = (page) => page.evaluate(() => {
   const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
@@ -53,11 +60,7 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
       await scrollAtRest(page);
       await page.evaluate(() => window.scrollTo(0, 0));
       await page.click(`li > a:text-is("${label}")`);
-      await page.waitForFunction((wanted) => {
-        const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
-        const top = document.getElementById(wanted).getBoundingClientRect().top;
-        return top >= bar && top < bar + 40;
-      }, slug);
+      await headingReached(page, slug);
     }
     assert.deepEqual(errors, []);
     await page.close();
@@ -79,6 +82,9 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
       const current = document.querySelector('.__md_toc_current');
       return current && current.textContent === 'Setup 1';
     });
+    // A page that stood still a while may not have begun its scroll yet: on a loaded machine its
+    // frames come late. The heading reached first, then the scroll's end.
+    await headingReached(page, 'setup-1-1');
     await scrollAtRest(page);
     assert.equal(await headingAtTop(page), 'setup-1-1');
     assert.equal(await page.evaluate(() => localStorage.getItem('quelto-toc-visible')), '1');
