@@ -66,6 +66,25 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  test('a wheel turned while a link\'s scroll eases leaves the page where the reader took it', async () => {
+    const { page, errors } = await openPage();
+    // The click and the wheel in one turn, before the easing's first frame; then frames until the
+    // longest easing (600 ms) would have ended.
+    const stillBelow = await page.evaluate(() => new Promise((resolve) => {
+      window.scrollTo(0, 0);
+      document.querySelector('li > a[href="#setup-2"]').click();
+      window.dispatchEvent(new WheelEvent('wheel', { deltaY: 1 }));
+      const start = performance.now();
+      (function frame() {
+        if (performance.now() - start < 700) requestAnimationFrame(frame);
+        else requestAnimationFrame(() => resolve(document.getElementById('setup-2').getBoundingClientRect().top > innerHeight));
+      })();
+    }));
+    assert.equal(stillBelow, true, 'the page stayed away from the link\'s heading');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('the title bar button and the outline key open the outline, which takes the reader to a heading', async () => {
     const { page, errors } = await openPage();
     assert.equal(await page.isVisible('#__md_sidebar'), false);
