@@ -41,6 +41,14 @@ const send = (tab, text) => app.control(`message ${tab} ${text}`);
 const tabList = async () => (await app.fetch('/_tabs')).json();
 const until = (check, what) => waitFor(async () => check(await tabList()), { what, timeout: DEADLINE });
 const ids = (list) => list.tabs.map((tab) => tab.id);
+// The tab's document page: a tab still rendering is answered with its loading page (after a quarter
+// of a second, which a loaded machine's render outlasts), so the page is asked for once the tab has
+// one to serve.
+async function documentPage(tab) {
+  await waitFor(async () => (await (await app.fetch(`/?tab=${tab}&probe`)).text()) === '1',
+    { what: `the page of tab ${tab}`, timeout: DEADLINE });
+  return (await app.fetch(`/?tab=${tab}`)).text();
+}
 const fileOf = (list, id) => list.tabs.find((tab) => tab.id === id)?.file;
 
 // The view of a tab: the fake journals each view's address, which names the tab.
@@ -178,8 +186,7 @@ describe('tabs of the program driven through the control channel', { concurrency
     for (const { message, line, file } of cases) {
       tab = await sendAndPaint(tab, message);
       if (file) assert.equal(fileOf(await tabList(), tab), file);
-      const page = await (await app.fetch(`/?tab=${tab}`)).text();
-      assert.ok(page.includes(`window.__mdAutoLiveEdit=${line};`), message);
+      assert.ok((await documentPage(tab)).includes(`window.__mdAutoLiveEdit=${line};`), message);
     }
     const from = mark();
     send(tab, `open-new-at:x:${colon}`);
@@ -199,8 +206,7 @@ describe('tabs of the program driven through the control channel', { concurrency
     send(blank, `open-new:${taken}`);
     await until((l) => fileOf(l, blank) === taken, 'the blank tab showing the document');
     assert.equal((await tabList()).tabs.length, 3 + cases.length);
-    await waitFor(async () => (await (await app.fetch(`/?tab=${blank}`)).text()).includes('window.__mdAutoLiveEdit=1;'),
-      { what: 'the live-edit line of the taken document', timeout: DEADLINE });
+    assert.ok((await documentPage(blank)).includes('window.__mdAutoLiveEdit=1;'), 'the live-edit line of the taken document');
     await keepOnlyActive();
   });
 

@@ -36,6 +36,13 @@ async function openPage() {
 
 const headingIds = (page) => page.$$eval('h2, h3', (nodes) => nodes.filter((node) => !node.closest('[role="dialog"]')).map((node) => node.id));
 
+// Waits until the heading stands just below the title bar, where a scroll to it brings it.
+const headingReached = (page, slug) => page.waitForFunction((wanted) => {
+  const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
+  const top = document.getElementById(wanted).getBoundingClientRect().top;
+  return top >= bar && top < bar + 40;
+}, slug);
+
 // Headings inside the program's own dialogs (such as an engine's offer) are not the document's.
 const headingAtTop = (page) => page.evaluate(() => {
   const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
@@ -53,12 +60,27 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
       await scrollAtRest(page);
       await page.evaluate(() => window.scrollTo(0, 0));
       await page.click(`li > a:text-is("${label}")`);
-      await page.waitForFunction((wanted) => {
-        const bar = document.getElementById('__md_titlebar').getBoundingClientRect().bottom;
-        const top = document.getElementById(wanted).getBoundingClientRect().top;
-        return top >= bar && top < bar + 40;
-      }, slug);
+      await headingReached(page, slug);
     }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a wheel turned while a link\'s scroll eases leaves the page where the reader took it', async () => {
+    const { page, errors } = await openPage();
+    // The click and the wheel in one turn, before the easing's first frame; then frames until the
+    // longest easing (600 ms) would have ended.
+    const stillBelow = await page.evaluate(() => new Promise((resolve) => {
+      window.scrollTo(0, 0);
+      document.querySelector('li > a[href="#setup-2"]').click();
+      window.dispatchEvent(new WheelEvent('wheel', { deltaY: 1 }));
+      const start = performance.now();
+      (function frame() {
+        if (performance.now() - start < 700) requestAnimationFrame(frame);
+        else requestAnimationFrame(() => resolve(document.getElementById('setup-2').getBoundingClientRect().top > innerHeight));
+      })();
+    }));
+    assert.equal(stillBelow, true, 'the page stayed away from the link\'s heading');
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -79,6 +101,9 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
       const current = document.querySelector('.__md_toc_current');
       return current && current.textContent === 'Setup 1';
     });
+    // A page that stood still a while may not have begun its scroll yet: on a loaded machine its
+    // frames come late. The heading reached first, then the scroll's end.
+    await headingReached(page, 'setup-1-1');
     await scrollAtRest(page);
     assert.equal(await headingAtTop(page), 'setup-1-1');
     assert.equal(await page.evaluate(() => localStorage.getItem('quelto-toc-visible')), '1');
@@ -125,19 +150,17 @@ describe('outline and heading anchors', { concurrency: 1 }, () => {
     await page.evaluate(() => { if (!document.documentElement.classList.contains('__md_sidebar_open')) window.__mdToggleSidebar(); });
     await page.waitForSelector('#__md_sidebar .__md_toc_item');
     assert.ok(await page.$eval('.__md_lib_body', (list) => list.scrollHeight > list.clientHeight + 40));
-    const markInSight = () => page.evaluate(() => {
-      const mark = document.querySelector('#__md_sidebar .__md_toc_current');
-      const view = document.querySelector('.__md_lib_body').getBoundingClientRect();
-      const box = mark && mark.getBoundingClientRect();
-      return !!box && box.top >= view.top - 1 && box.bottom <= view.bottom + 1 && mark.textContent;
-    });
+    // The mark may already name the heading before the move: the page opened where the last test
+    // left the document (its end) and only then became lower, so the mark fell out of sight. The move
+    // takes it back into sight once the page has handled the scroll, a frame later.
     for (const [where, heading] of [['end', 'Setup 1'], ['top', 'Guide']]) {
       await page.evaluate((end) => window.scrollTo(0, end ? document.documentElement.scrollHeight : 0), where === 'end');
       await page.waitForFunction((wanted) => {
         const mark = document.querySelector('#__md_sidebar .__md_toc_current');
-        return mark && mark.textContent === wanted;
+        const view = document.querySelector('.__md_lib_body').getBoundingClientRect();
+        const box = mark && mark.getBoundingClientRect();
+        return !!box && mark.textContent === wanted && box.top >= view.top - 1 && box.bottom <= view.bottom + 1;
       }, heading);
-      assert.equal(await markInSight(), heading, `at the ${where}`);
     }
     assert.deepEqual(errors, []);
     await page.close();

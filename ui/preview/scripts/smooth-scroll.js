@@ -40,6 +40,11 @@
     }
     animation = requestAnimationFrame(step);
   }
+  // The reader's own wheel or touch ends the easing: its later frames would take the page back from
+  // where the reader took it.
+  ['wheel', 'touchstart'].forEach(function (type) {
+    window.addEventListener(type, function () { cancelAnimationFrame(animation); }, { capture: true, passive: true });
+  });
 
   function scrollToElement(el, instant) {
     var top = el.getBoundingClientRect().top + window.scrollY - titlebarHeight() - 16;
