@@ -46,10 +46,11 @@ LineMarks line_marks(std::string_view html, std::size_t begin, std::size_t end) 
 // keeps an element for every unit, held or not: units the size of the later part's records, 8 KB,
 // made ten thousand elements for a 50 MB document, whose first layout alone held the page a tenth of
 // a second); past that a unit ends before an element that its own bytes choose, one in about
-// kCutSpread bytes; kMostUnitBytes at the most, unless one element is longer.
-constexpr std::uint32_t kLeastUnitBytes = 32 * 1024;
-constexpr std::uint32_t kCutSpread = 24 * 1024;
-constexpr std::uint32_t kMostUnitBytes = 128 * 1024;
+// kCutSpread bytes; kMostUnitBytes at the most, unless one element is longer. A page puts a unit in
+// at once: on two cores the parse, style and layout of a unit of 64 KB took 50-60 ms.
+constexpr std::uint32_t kLeastUnitBytes = 16 * 1024;
+constexpr std::uint32_t kCutSpread = 16 * 1024;
+constexpr std::uint32_t kMostUnitBytes = 64 * 1024;
 
 // FNV-1a.
 struct Fnv {

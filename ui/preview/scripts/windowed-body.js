@@ -17,6 +17,9 @@
   var NEAR_SCREENS = 2;   // units within this many screens of the window are shown
   var KEEP_SCREENS = 6;   // shown units beyond this many give their blocks back
   var TURN_MS = 8;        // putting units in, per turn
+  // and at most this much HTML a turn: the browser styles and lays out what a turn put in before the
+  // next, and on two cores that took more than the parse
+  var TURN_BYTES = 48 * 1024;
   var ASK_MOST = 24;      // units asked for at once
   // Height of a unit not yet seen, per byte of its HTML, until units seen say better.
   var pxPerByte = 0.18;
@@ -273,11 +276,16 @@
     var start = performance.now();
     var added = [];
 
-    while (queue.length && (performance.now() - start < TURN_MS || !added.length)) {
+    var bytes = 0;
+    while (queue.length && (!added.length || (performance.now() - start < TURN_MS && bytes < TURN_BYTES))) {
       var next = nextInQueue();
       if (units[next.index].state === 'shown') continue;
-      if (stillWanted(next.index)) added.push(show(next.index, next.html));
-      else units[next.index].state = 'empty';
+      if (stillWanted(next.index)) {
+        added.push(show(next.index, next.html));
+        bytes += next.html.length;
+      } else {
+        units[next.index].state = 'empty';
+      }
     }
     if (added.length) {
       var event = new CustomEvent('md-content-updated', { detail: 'blocks' });
