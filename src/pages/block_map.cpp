@@ -155,6 +155,7 @@ BlockMap block_map(std::shared_ptr<const std::string> html, const LaterBody& lat
   const LineMarks marks = line_marks(text, body_begin, later.end);
   map.headings = headings_of(text, body_begin, later.end, marks);
   auto mark = static_cast<std::size_t>(std::ranges::lower_bound(marks.at, body_begin) - marks.at.begin());
+  map.head_begin = body_begin;
   map.head_digest = run_digest(text, body_begin, later.begin, marks, mark).hash;
 
   // `mark` stands at the later part's first line number now, and goes on with the elements.
@@ -241,6 +242,10 @@ std::string map_headings_json(const BlockMap& map, std::size_t first, std::size_
   // The rendered text is UTF-8 throughout, and so is every heading cut from it at its tags.
   assert(!out.failure());
   return out.take();
+}
+
+std::string_view head_html(const BlockMap& map) {
+  return std::string_view(*map.html).substr(map.head_begin, map.later.begin - map.head_begin);
 }
 
 std::vector<std::string_view> unit_parts(const BlockMap& map, std::size_t index) {

@@ -52,6 +52,7 @@ struct BlockMap {
   std::vector<BodyPiece> pieces;  // of the later part
   std::vector<BlockUnit> units;
   std::vector<MapHeading> headings;  // of the whole body, in order
+  std::size_t head_begin = 0;        // in `html`: where the body begins; the units' part begins at `later.begin`
   std::uint32_t head_digest = 0;     // of the body before the units, as `BlockUnit::digest`
 };
 
@@ -64,6 +65,9 @@ struct UnitRange {
   std::size_t end = 0;  // one past the last
 };
 UnitRange units_covering(const BlockMap& map, std::uint32_t from, std::uint32_t to);
+
+// The body before the units: the first screen the page was served with.
+std::string_view head_html(const BlockMap& map);
 
 // The HTML of unit `index`: what of it lies in the pieces, in order (one part, or more where it runs
 // across a piece's end).

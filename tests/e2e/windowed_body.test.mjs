@@ -222,6 +222,41 @@ describe('a document too large for the page to hold whole', () => {
       await page.close();
     }
   });
+  // A change in the first screen (the page's own part, before the units): its blocks alike before and
+  // after the change stay the same elements, renumbered, and the block read keeps its place.
+  test('a change in the first screen changes only its blocks, the reader kept', async () => {
+    const { server } = fixture;
+    const { page, errors } = await openTabPage(fixture.browser.context, server);
+    try {
+      const at = lineOf('## project-1');
+      await readAt(page, at);
+      const read = () => page.evaluate(() => {
+        const block = window.__kept;
+        return { kept: block.isConnected, line: Number(block.getAttribute('data-md-line')), top: Math.round(block.getBoundingClientRect().top) };
+      });
+      const before = await page.evaluate((line) => {
+        window.__samePage = true;
+        window.__kept = document.querySelector(`[data-md-line="${line}"]`);
+        window.__title = document.querySelector('h1[data-md-line]');
+        window.scrollBy(0, window.__kept.getBoundingClientRect().top - 120);
+        return !window.__mdWindowed.box.contains(window.__kept);
+      }, at);
+      assert.equal(before, true, 'the block read is one of the first screen');
+      const held = await read();
+      await renderWithLines(lineOf('### Installation'), ['An added paragraph, qwertyuiop.', '']);
+      await server.sendEvent('reload');
+      await page.waitForFunction(() => document.body.textContent.includes('qwertyuiop'));
+      await page.waitForTimeout(300);
+      assert.deepEqual(await read(), { ...held, line: held.line + 2 }, 'the block read is the same, renumbered, where it stood');
+      assert.equal(await page.evaluate(() => window.__samePage && window.__title.isConnected), true,
+        'the page stayed, and the blocks before the change with it');
+      assert.deepEqual(errors, []);
+    } finally {
+      await renderWithLines(1, []);
+      await page.close();
+    }
+  });
+
   // The highlighter reaches a unit's block: the mark goes into the source, and the page takes it in
   // from the server's render, never rendering the whole text itself (which it would, knowing no text
   // of its own after a change on disk).
@@ -376,7 +411,7 @@ describe('a document too large for the page to hold whole', () => {
       await page.waitForFunction(() => window.__refreshed);
       assert.equal(await page.evaluate(() => window.__samePage && !document.documentElement.classList.contains('__md_live_on')), true);
 
-      // The last paragraph of the first screen: a changed first screen starts the page afresh.
+      // The last paragraph of the first screen: leaving brings in the server's render of it, in place.
       await page.evaluate(() => window.scrollTo(0, 0));
       await enterF2();
       const first = await page.evaluate(() => {
@@ -385,10 +420,11 @@ describe('a document too large for the page to hold whole', () => {
       });
       await edit(`body > .md-chunk > [data-md-line="${first}"]`, first, ' zqxfirst');
       await server.command(`render ${server.tab}`);
-      const reloaded = page.waitForEvent('load');
+      await refreshed();
       await page.keyboard.press('Escape');
-      await reloaded;
+      await page.waitForFunction(() => window.__refreshed);
       await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`)?.textContent.endsWith('zqxfirst'), first);
+      assert.equal(await page.evaluate(() => window.__samePage), true);
       assert.equal(onDisk(), expected.join('\r\n'));
       assert.deepEqual(errors, []);
     } finally {

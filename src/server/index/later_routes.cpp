@@ -122,7 +122,7 @@ std::uint32_t query_number(const QueryMap& query, const char* name, std::uint32_
   return value ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, UINT32_MAX)) : fallback;
 }
 
-enum class Asked { later, map, blocks, text, headings };
+enum class Asked { later, map, blocks, text, headings, head };
 
 Response later_answer(const std::optional<LaterSource>& source) {
   // A page taking in the whole body asks for its later part even when there is none left.
@@ -145,6 +145,12 @@ Response map_answer(Asked asked, const QueryMap& query, std::shared_ptr<const Bl
   if (asked == Asked::headings) {
     Response response =
         Response::json(200, map_headings_json(*map, query_number(query, "first", 0), query_number(query, "end", UINT32_MAX)));
+    response.headers.set("cache-control", "no-store");
+    return response;
+  }
+  if (asked == Asked::head) {
+    Response response = Response::text(200, std::string(head_html(*map)));
+    response.headers.set("content-type", "text/html; charset=utf-8");
     response.headers.set("cache-control", "no-store");
     return response;
   }
@@ -180,7 +186,7 @@ Response answer_after_head(Asked asked, const QueryMap& query, const TabState& t
 bool serve_later_query(Runtime& runtime, std::shared_ptr<TabState> tab, const QueryMap& query, Reply& reply) {
   static constexpr std::pair<const char*, Asked> kAsks[] = {
       {"later", Asked::later}, {"map", Asked::map}, {"blocks", Asked::blocks}, {"text", Asked::text},
-      {"headings", Asked::headings}};
+      {"headings", Asked::headings}, {"head", Asked::head}};
   const auto ask = std::ranges::find_if(kAsks, [&](const auto& entry) { return query.contains(entry.first); });
   if (ask == std::end(kAsks)) return false;
   const Asked asked = ask->second;

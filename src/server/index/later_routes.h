@@ -6,7 +6,8 @@
 //   map=now            the same of the text the tab holds now, with its generation (a refresh);
 //   blocks=G&from=L&to=M  the units that show source lines L to M;
 //   text=G             the text of every unit, for finding in what the page does not hold;
-//   headings=G&first=I&end=J  the body's headings I to J (one past the last).
+//   headings=G&first=I&end=J  the body's headings I to J (one past the last);
+//   head=G             the body before the units (a change in the first screen).
 #include <memory>
 #include <optional>
 

@@ -11,7 +11,7 @@
   'use strict';
   var anchor = document.currentScript;
   var generation = window.__mdWindowedBody;
-  var headDigest = null;  // of the body before the units: a change there starts the page afresh
+  var headDigest = null;  // of the body before the units (the first screen)
   if (!anchor || typeof generation !== 'number') return;
 
   var NEAR_SCREENS = 2;   // units within this many screens of the window are shown
@@ -31,6 +31,7 @@
   // Known as later by the tab switch's watch for a still page: it lies below the first screen.
   box.setAttribute('data-md-later', '');
   anchor.parentNode.insertBefore(box, anchor);
+  var headShapes = headBlocks(document.body).map(shapeOf);
 
   // `line`: the unit's first source line in the text the page shows; `served`: in the text its blocks
   // are asked for by. The two differ while an editing mode has moved lines the server has not seen.
@@ -287,6 +288,9 @@
         units[next.index].state = 'empty';
       }
     }
+    // At the end the window follows the units in before anything reads the page taller: a scroll
+    // event seen first would let the end go.
+    if (pinnedToEnd && added.length) window.scrollTo(0, document.documentElement.scrollHeight);
     if (added.length) {
       var event = new CustomEvent('md-content-updated', { detail: 'blocks' });
       event.blocks = added.map(function (unit) { return unit.el; });
@@ -497,8 +501,10 @@
 
   // The list of the text the tab holds now: the units alike before and after the change keep their
   // blocks (renumbered), the changed ones come in their place in one turn when the reader sees them,
-  // so the page never shows a blank where text stood. Resolves false when the first screen changed
-  // or the list could not be had: the page then starts afresh. Refreshes run one after another, each
+  // so the page never shows a blank where text stood; so do the first screen's blocks (`patchHead`).
+  // Resolves false when the list could not be had, or the first screen changed while an editing mode
+  // holds the page or under blocks the page changed itself: the page then starts afresh (an editing
+  // mode, once left). Refreshes run one after another, each
   // on the units as the one before left them. An editing mode that moved the page's lines itself
   // gives `expect`, the stamp of the file it saved last, and `still`, whether the page still shows
   // that text: the refresh resolves null, changing nothing, when the tab's text is another render
@@ -510,19 +516,31 @@
     return run;
   }
 
+  // The list of the text the tab holds now, with its headings and, when its first screen changed, that
+  // first screen; null when it could not be had. The headings and the first screen are asked for by
+  // the list's generation: when the tab moved on meanwhile, the list is asked for again.
+  var LIST_TRIES = 3;
+  function listNow(tries) {
+    return fetchList('now', function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      return response;
+    }).then(function (list) {
+      var head = list.head === headDigest ? Promise.resolve(null) : fetchHead(list.generation);
+      return Promise.all([fetchHeadings(list.generation, list.headings), head]).then(function (answers) {
+        list.headings = answers[0];
+        list.headHtml = answers[1];
+        return list;
+      }, function () { return tries > 1 ? listNow(tries - 1) : null; });
+    }).catch(function () { return null; });
+  }
+
   function refreshOnce(options) {
     var expect = options.expect;
     return window.__mdBodyComplete.then(function (listed) {
-      if (!listed) return null;
-      return fetchList('now', function (response) {
-        if (!response.ok) throw new Error('HTTP ' + response.status);
-        return response;
-      }).catch(function () { return null; });
-    }).then(function (list) {
-      return list ? fetchHeadings(list.generation, list.headings).then(function (found) { list.headings = found; return list; }) : list;
+      return listed ? listNow(LIST_TRIES) : null;
     }).then(function (list) {
       if (list && expect && (list.mtime !== expect.mtime || list.size !== expect.size)) return null;
-      if (!list || list.head !== headDigest) return false;
+      if (!list || (list.headHtml !== null && editing())) return false;
       var same = function (unit, entry) { return unit.digest === entry[2] && unit.bytes === entry[1]; };
       var first = 0;
       while (first < units.length && first < list.units.length && same(units[first], list.units[first])) first++;
@@ -556,6 +574,8 @@
           schedule();
           return null;
         }
+        if (list.headHtml !== null && !patchHead(list.headHtml)) return false;
+        headDigest = list.head;
         remap(list, first, oldEnd, newEnd, found);
         keepPlace(place, list.units[first] ? list.units[first][0] : Infinity, moved);
         return true;
@@ -564,8 +584,8 @@
   }
 
   // After a save of the page's own: the server renders the saved text unless it has (its own saves of
-  // a large file wait for that), and the page takes the units that changed. A changed first screen
-  // starts the page afresh, unless an editing mode holds it.
+  // a large file wait for that), and the page takes the blocks that changed. A refresh that could not
+  // be made starts the page afresh, unless an editing mode holds it.
   function refreshSaved() {
     return fetch('/_edit/prepare-render', { method: 'POST' }).catch(function () {}).then(function () { return refresh(); })
       .then(function (done) {
@@ -576,7 +596,7 @@
 
   // The first block in the window and where it stands.
   function readingPlace() {
-    var blocks = box.querySelectorAll('.md-unit:not(.md-unit-empty) [data-md-line]');
+    var blocks = headBlocks(document.body).concat(Array.prototype.slice.call(box.querySelectorAll('.md-unit:not(.md-unit-empty) [data-md-line]')));
     for (var i = 0; i < blocks.length; i++) {
       var top = blocks[i].getBoundingClientRect().top;
       if (top >= 0) return { el: blocks[i], line: Number(blocks[i].getAttribute('data-md-line')), top: top };
@@ -584,12 +604,76 @@
     return null;
   }
 
+  // ---- a change in the first screen: only the blocks that changed change ----
+  // The first screen's top-level blocks: the body's, or its first piece's, before the units.
+  function headBlocks(root) {
+    var found = [];
+    for (var node = root.firstElementChild; node && node !== box; node = node.nextElementSibling) {
+      if (node.hasAttribute('data-md-line')) found.push(node);
+      else if (node.classList.contains('md-chunk')) {
+        for (var child = node.firstElementChild; child; child = child.nextElementSibling) {
+          if (child.hasAttribute('data-md-line')) found.push(child);
+        }
+      }
+    }
+    return found;
+  }
+
+  // A block as served, its line numbers left out. The page's blocks are compared by the shapes they
+  // were served with (`headShapes`), taken before anything decorated them.
+  function shapeOf(el) { return el.outerHTML.replace(/ data-md-line="\d+"/g, ''); }
+
+  function fetchHead(of) {
+    return fetch(address('head', null, String(of)), { cache: 'no-store' }).then(checked(of))
+      .then(function (response) { return response.text(); });
+  }
+
+  // The first screen of the text the tab holds now: the blocks alike at its start and its end stay
+  // (renumbered), those between are replaced. False, changing nothing, when the page's blocks are not
+  // those it was served with.
+  function patchHead(html) {
+    var fresh = headBlocks(new DOMParser().parseFromString(html, 'text/html').body);
+    var shapes = fresh.map(shapeOf);
+    var old = headBlocks(document.body);
+    if (!old.length || old.length !== headShapes.length) return false;
+    var first = 0;
+    while (first < old.length && first < fresh.length && headShapes[first] === shapes[first]) first++;
+    var oldEnd = old.length;
+    var newEnd = fresh.length;
+    while (oldEnd > first && newEnd > first && headShapes[oldEnd - 1] === shapes[newEnd - 1]) { oldEnd--; newEnd--; }
+    for (var i = 0; i < old.length; i++) {
+      var now = i < first ? fresh[i] : i >= oldEnd ? fresh[i + newEnd - oldEnd] : null;
+      if (!now) continue;
+      var by = Number(now.getAttribute('data-md-line')) - Number(old[i].getAttribute('data-md-line'));
+      old[i].setAttribute('data-md-line', now.getAttribute('data-md-line'));
+      shiftBlocks(old[i], by);
+    }
+    // The new blocks stand where the first replaced one stood, else before the first kept one after
+    // them, else after the last kept one before them.
+    var before = oldEnd > first ? old[first] : oldEnd < old.length ? old[oldEnd] : null;
+    var after = before ? null : old[first - 1];
+    var added = fresh.slice(first, newEnd).map(function (block) {
+      var node = document.adoptNode(block);
+      if (before) before.parentNode.insertBefore(node, before);
+      else after = after.parentNode.insertBefore(node, after.nextSibling);
+      return node;
+    });
+    var removed = old.slice(first, oldEnd);
+    removed.forEach(function (block) { block.parentNode.removeChild(block); });
+    headShapes = shapes;
+    var event = new CustomEvent('md-content-updated', { detail: 'blocks' });
+    event.blocks = added;
+    event.removed = removed;
+    window.dispatchEvent(event);
+    return true;
+  }
+
   // The block read before a refresh stands where it stood, when it was replaced: lines from the
   // changed part on moved by `moved`.
   function keepPlace(place, changedFrom, moved) {
     if (!place || place.el.isConnected) return;  // kept: the browser keeps it in place itself
     var line = place.line >= changedFrom ? place.line + moved : place.line;
-    var block = blockIn(box, line);
+    var block = blockIn(document.body, line);
     if (block) window.scrollBy(0, block.getBoundingClientRect().top - place.top);
   }
 
@@ -609,6 +693,11 @@
     middle.forEach(function (unit) { box.insertBefore(unit.el, after); });
     units = units.slice(0, first).concat(middle, units.slice(oldEnd));
     numberUnits(first);
+    // Whoever waits for a unit waits for the one that stands where it stood.
+    waiting.forEach(function (wait) {
+      if (wait.index >= oldEnd) wait.index += shift;
+      else if (wait.index >= first) wait.index = Math.max(0, Math.min(wait.index, newEnd - 1));
+    });
     var added = [];
     found.forEach(function (unit) {
       if (unit.index >= first && unit.index < newEnd) added.push(show(unit.index, unit.html).el);
@@ -621,6 +710,10 @@
     event.remapped = true;
     window.dispatchEvent(event);
     update();
+    // The answers asked for before the refresh were dropped: the units waited for are asked again.
+    waiting.forEach(function (wait) {
+      if (units[wait.index] && units[wait.index].state === 'empty') ask(wait.index, wait.index);
+    });
   }
 
   // Paper takes the whole body: every unit is asked for and put in, and none is given back until the
