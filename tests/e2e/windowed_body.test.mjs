@@ -376,8 +376,13 @@ describe('a document too large for the page to hold whole', () => {
         const before = await top(line);
         await refreshed();
         await server.command(`render ${server.tab}`);
-        await server.sendEvent('preview-update');
-        await page.waitForFunction(() => window.__refreshed);
+        // Told again until heard: the page takes a render once its own save is answered, which on a
+        // loaded machine may come after the file is seen on disk.
+        await waitFor(async () => {
+          await server.sendEvent('preview-update');
+          await page.waitForTimeout(250);
+          return page.evaluate(() => window.__refreshed);
+        }, { what: 'the render taken' });
         assert.ok(Math.abs(await top(line) - before) <= 2, 'the block read stands where it stood');
         // Every heading the page holds stands at its line of the saved text.
         const misplaced = await page.evaluate((lines) => [...document.querySelectorAll('.md-unit h2, .md-unit h3, .md-unit h4')]
