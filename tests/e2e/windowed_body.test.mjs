@@ -328,13 +328,15 @@ describe('a document too large for the page to hold whole', () => {
       await page.waitForFunction(() => document.documentElement.classList.contains('__md_live_on'));
     };
     // Opens the one-line block (a paragraph or a heading here) at `line`, which shows that line alone,
-    // adds `added` to it and closes it: the file takes it.
-    const edit = async (selector, line, added) => {
+    // adds `added` to it and closes it, after a pause when `pause`: the file takes it.
+    const edit = async (selector, line, added, pause = false) => {
       await page.click(selector);
       await page.waitForSelector('.__md_le_block .cm-content');
       assert.equal(await editorText(), expected[line - 1]);
       await page.keyboard.press('Control+End');
       await page.keyboard.type(added);
+      // A writer who pauses: a timed save writes the text before the block's closing save does again.
+      if (pause) await page.waitForTimeout(1500);
       expected.splice(line - 1, 1, ...(expected[line - 1] + added).split('\n'));
       await page.keyboard.press('Escape');
       const want = expected.join('\r\n');
@@ -360,7 +362,7 @@ describe('a document too large for the page to hold whole', () => {
         return null;
       }, at);
       assert.ok(deep, 'a unit ending in a paragraph or a heading');
-      await edit(`.md-unit > [data-md-line="${deep.line}"]`, deep.line, ' zqxedit\n\nzqxadded paragraph.');
+      await edit(`.md-unit > [data-md-line="${deep.line}"]`, deep.line, ' zqxedit\n\nzqxadded paragraph.', true);
       assert.equal(await page.locator(`.md-unit > [data-md-line="${deep.line + 2}"]`).innerText(), 'zqxadded paragraph.');
 
       // The watcher renders the saved text and tells the page: though F2 stays open, the page takes the
@@ -375,10 +377,16 @@ describe('a document too large for the page to hold whole', () => {
       const watcherSaw = async (line) => {
         const before = await top(line);
         await refreshed();
-        await server.command(`render ${server.tab}`);
-        // Told again until heard: the page takes a render once its own save is answered, which on a
-        // loaded machine may come after the file is seen on disk.
+        // Rendered after each write, as the watcher does, and told again until heard: the page takes
+        // the render of the text it saved last, and on a loaded machine a timed save may have written
+        // the text before the block's closing save wrote it again.
+        let renderedStamp = null;
         await waitFor(async () => {
+          const stamp = fs.statSync(documentPath).mtimeMs;
+          if (stamp !== renderedStamp) {
+            await server.command(`render ${server.tab}`);
+            renderedStamp = stamp;
+          }
           await server.sendEvent('preview-update');
           await page.waitForTimeout(250);
           return page.evaluate(() => window.__refreshed);
