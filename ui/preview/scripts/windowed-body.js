@@ -128,12 +128,14 @@
     return before.then(function () { return found; });
   }
 
-  // Resolves in a task of its own.
+  // Runs `run` in a task of its own, after those asked for before it. A message's task, unlike a
+  // timer's, is not slowed down while the page is hidden.
   var tasks = new MessageChannel();
-  var afterTasks = [];
-  tasks.port1.onmessage = function () { afterTasks.shift()(); };
-  function afterTask() {
-    return new Promise(function (resolve) { afterTasks.push(resolve); tasks.port2.postMessage(null); });
+  var toRun = [];
+  tasks.port1.onmessage = function () { toRun.shift()(); };
+  function inTask(run) {
+    toRun.push(run);
+    tasks.port2.postMessage(null);
   }
 
   function build(list) {
@@ -218,12 +220,11 @@
     });
   }
 
-  var turns = new MessageChannel();
-  turns.port1.onmessage = takeTurn;
+  // At most one turn is queued at a time.
   function queueTurn() {
     if (turnQueued || !queue.length) return;
     turnQueued = true;
-    turns.port2.postMessage(null);
+    inTask(takeTurn);
   }
 
   function show(index, html) {
@@ -770,7 +771,7 @@
     }).then(function (found) {
       headings = found;
       // Those waiting for the list run in a task of their own, not in the one that took the last line.
-      return afterTask();
+      return new Promise(function (resolve) { inTask(resolve); });
     }).then(function () {
       settle(true);
       // Find reaches the end of the document at once: the text is there before it is asked for.
