@@ -59,10 +59,11 @@
   // The tab holds another text now: the page takes it in as after a change on disk (`refresh`), and
   // starts afresh when it cannot; while an editing mode holds the page it asks for nothing until that
   // mode has the page refreshed. An answer to a question asked by a text the page has left meanwhile
-  // is only dropped. Returns the check of the answers to a question asked by generation `asked`.
+  // is only dropped. Returns the check of the answers to a question asked by generation `asked`;
+  // `asked` null: asked of the text the tab holds now, whose answer tells of no text moved on from.
   function checked(asked) {
     return function (response) {
-      if (response.status === 409 && String(asked) === String(generation)) movedOn();
+      if (response.status === 409 && asked !== null && String(asked) === String(generation)) movedOn();
       if (!response.ok) throw new Error('HTTP ' + response.status);
       return response;
     };
@@ -103,9 +104,9 @@
     for (var i = from; i < units.length; i++) units[i].el.setAttribute('data-md-unit', String(i));
   }
 
-  // The list of units of the generation `value` ('now': of the text the tab holds now).
-  function fetchList(value, check) {
-    return fetch(address('map', null, value), { cache: 'no-store' }).then(check)
+  // The list of units of generation `of` (null: of the text the tab holds now).
+  function fetchList(of) {
+    return fetch(address('map', null, of === null ? 'now' : String(of)), { cache: 'no-store' }).then(checked(of))
       .then(function (response) { return response.json(); });
   }
 
@@ -522,10 +523,7 @@
   // the list's generation: when the tab moved on meanwhile, the list is asked for again.
   var LIST_TRIES = 3;
   function listNow(tries) {
-    return fetchList('now', function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      return response;
-    }).then(function (list) {
+    return fetchList(null).then(function (list) {
       var head = list.head === headDigest ? Promise.resolve(null) : fetchHead(list.generation);
       return Promise.all([fetchHeadings(list.generation, list.headings), head]).then(function (answers) {
         list.headings = answers[0];
@@ -761,7 +759,7 @@
     unitTexts: unitTexts
   };
 
-  fetchList(String(generation), checked(generation))
+  fetchList(generation)
     .then(function (list) {
       build(list);
       // Where the units stand is read in the next frame, not in the task that made them: the two
