@@ -59,16 +59,23 @@
     setTimeout(function () { el.classList.remove('__md_located'); }, 1700);
   }
 
-  // The block of the greatest source line not above the line asked for.
-  function blockForLine(line) {
+  // The block of the greatest source line not above `line` in `within` (the document when not given);
+  // null when every block there stands below it. Shared with the windowed body, which brings a unit in
+  // and then finds the line's block in it.
+  window.__mdBlockForLine = function (line, within) {
     var best = null;
     var bestLine = -1;
-    var blocks = document.querySelectorAll('[data-md-line]');
+    var blocks = (within || document).querySelectorAll('[data-md-line]');
     for (var i = 0; i < blocks.length; i++) {
       var at = parseInt(blocks[i].getAttribute('data-md-line'), 10);
       if (at <= line && at > bestLine) { best = blocks[i]; bestLine = at; }
     }
-    return best || blocks[0] || null;
+    return best;
+  };
+
+  // The line's block, else the document's first: a line above every block locates the start.
+  function blockForLine(line) {
+    return window.__mdBlockForLine(line) || document.querySelector('[data-md-line]');
   }
 
   // A windowed body brings the line's block into the page first.

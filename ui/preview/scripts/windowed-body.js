@@ -388,18 +388,6 @@
     return promise;
   }
 
-  // The block of the greatest source line not above `line` in what the page holds.
-  function blockIn(root, line) {
-    var best = null;
-    var bestLine = -1;
-    var blocks = root.querySelectorAll('[data-md-line]');
-    for (var i = 0; i < blocks.length; i++) {
-      var at = parseInt(blocks[i].getAttribute('data-md-line'), 10);
-      if (at <= line && at > bestLine) { best = blocks[i]; bestLine = at; }
-    }
-    return best;
-  }
-
   // The first line of the first unit that starts after `line`: where a block at `line` ends at the
   // latest, whether or not the page holds that unit. Infinity when no unit does.
   function lineAfter(line) {
@@ -414,12 +402,14 @@
     units.forEach(function (unit) { if (unit.line > after) unit.line += by; });
   }
 
-  // The block that shows `line`, brought into the page: null when the page has none for it.
+  // The block that shows `line`, brought into the page: null when the page has none for it. A line's
+  // block is found by `__mdBlockForLine`, of the smooth-scrolling script that every page carrying
+  // this one carries after it: it is there long before a line is asked for.
   function reveal(line) {
     return window.__mdBodyComplete.then(function () {
       var index = unitOfLine(line);
-      if (index < 0) return blockIn(document.body, line);
-      return showUnit(index).then(function (el) { return el && (blockIn(el, line) || el); });
+      if (index < 0) return window.__mdBlockForLine(line);
+      return showUnit(index).then(function (el) { return el && (window.__mdBlockForLine(line, el) || el); });
     });
   }
 
@@ -672,7 +662,7 @@
   function keepPlace(place, changedFrom, moved) {
     if (!place || place.el.isConnected) return;  // kept: the browser keeps it in place itself
     var line = place.line >= changedFrom ? place.line + moved : place.line;
-    var block = blockIn(document.body, line);
+    var block = window.__mdBlockForLine(line);
     if (block) window.scrollBy(0, block.getBoundingClientRect().top - place.top);
   }
 
