@@ -30,6 +30,28 @@ async function renderWithLines(before, added) {
   await fixture.server.command(`render ${fixture.server.tab}`);
 }
 
+// The document on disk changed as `renderWithLines` changes it, and the page told so.
+async function changeOnDisk(before, added) {
+  await renderWithLines(before, added);
+  await fixture.server.sendEvent('reload');
+}
+
+// Runs `body(page)` on a tab's page brought to the block of `line` and marked (`window.__samePage`) to
+// tell it from one loaded again; then the page has logged no error. The document is put back as it
+// was, whatever happened.
+async function readingAt(line, body) {
+  const { page, errors } = await openTabPage(fixture.browser.context, fixture.server);
+  try {
+    await readAt(page, line);
+    await page.evaluate(() => { window.__samePage = true; });
+    await body(page);
+    assert.deepEqual(errors, []);
+  } finally {
+    await renderWithLines(1, []);
+    await page.close();
+  }
+}
+
 describe('a document too large for the page to hold whole', () => {
   test('holds the blocks near the screen and reaches any place: End, the outline, a line, a link, find', async () => {
     const storage = { 'quelto-toc-visible': '1', 'quelto-toc-tab': 'toc' };
@@ -172,10 +194,8 @@ describe('a document too large for the page to hold whole', () => {
   // A line added near the top changes the units about it only: far below, the block read is the same
   // element as before, its lines moved by the one added.
   test('a line added near the top keeps the blocks far below, renumbered', async () => {
-    const { page, errors } = await openTabPage(fixture.browser.context, fixture.server);
-    try {
-      const at = lineOf('## project-60');
-      await readAt(page, at);
+    const at = lineOf('## project-60');
+    await readingAt(at, async (page) => {
       await renderWithLines(lineOf('## project-5'), ['An added line.']);
       const after = await page.evaluate(async (line) => {
         const held = document.querySelector(`[data-md-line="${line}"]`);
@@ -183,31 +203,22 @@ describe('a document too large for the page to hold whole', () => {
         return { refreshed, kept: held.isConnected, line: Number(held.getAttribute('data-md-line')) };
       }, at);
       assert.deepEqual(after, { refreshed: true, kept: true, line: at + 1 }, 'the block is the one the page held, renumbered');
-      assert.deepEqual(errors, []);
-    } finally {
-      await renderWithLines(1, []);
-      await page.close();
-    }
+    });
   });
 
   // A change on disk: the page stays, the changed part comes in, and the block read stays where it
   // stood in the window, its lines moved by those added above it.
   test('a change on disk is shown in place, the reader kept at the block read', async () => {
-    const { server } = fixture;
-    const { page, errors } = await openTabPage(fixture.browser.context, server);
-    try {
-      const at = lineOf('## project-60');
-      await readAt(page, at);
+    const at = lineOf('## project-60');
+    await readingAt(at, async (page) => {
       await page.waitForTimeout(300);
       const place = () => page.evaluate(() => {
         const read = [...document.querySelectorAll('.md-unit [data-md-line]')].find((el) => el.getBoundingClientRect().top >= 0);
         return { line: Number(read.getAttribute('data-md-line')), text: read.textContent, top: Math.round(read.getBoundingClientRect().top) };
       });
-      await page.evaluate(() => { window.__samePage = true; });
       const before = await place();
       // Two lines added above the heading.
-      await renderWithLines(at - 2, ['An added paragraph, zyxwvut.', '']);
-      await server.sendEvent('reload');
+      await changeOnDisk(at - 2, ['An added paragraph, zyxwvut.', '']);
       await page.waitForFunction((line) => document.querySelector(`[data-md-line="${line}"]`)?.textContent === 'project-60', at + 2);
       assert.equal(await page.evaluate(() => window.__samePage), true, 'the page was not loaded again');
       await page.waitForTimeout(300);
@@ -216,26 +227,18 @@ describe('a document too large for the page to hold whole', () => {
         'the block read stands where it stood');
       await page.evaluate((line) => window.__mdLocateLine(line), at - 3);
       await page.waitForFunction(() => document.body.textContent.includes('zyxwvut'));
-      assert.deepEqual(errors, []);
-    } finally {
-      await renderWithLines(1, []);
-      await page.close();
-    }
+    });
   });
   // A change in the first screen (the page's own part, before the units): its blocks alike before and
   // after the change stay the same elements, renumbered, and the block read keeps its place.
   test('a change in the first screen changes only its blocks, the reader kept', async () => {
-    const { server } = fixture;
-    const { page, errors } = await openTabPage(fixture.browser.context, server);
-    try {
-      const at = lineOf('## project-1');
-      await readAt(page, at);
+    const at = lineOf('## project-1');
+    await readingAt(at, async (page) => {
       const read = () => page.evaluate(() => {
         const block = window.__kept;
         return { kept: block.isConnected, line: Number(block.getAttribute('data-md-line')), top: Math.round(block.getBoundingClientRect().top) };
       });
       const before = await page.evaluate((line) => {
-        window.__samePage = true;
         window.__kept = document.querySelector(`[data-md-line="${line}"]`);
         window.__title = document.querySelector('h1[data-md-line]');
         window.scrollBy(0, window.__kept.getBoundingClientRect().top - 120);
@@ -243,18 +246,13 @@ describe('a document too large for the page to hold whole', () => {
       }, at);
       assert.equal(before, true, 'the block read is one of the first screen');
       const held = await read();
-      await renderWithLines(lineOf('### Installation'), ['An added paragraph, qwertyuiop.', '']);
-      await server.sendEvent('reload');
+      await changeOnDisk(lineOf('### Installation'), ['An added paragraph, qwertyuiop.', '']);
       await page.waitForFunction(() => document.body.textContent.includes('qwertyuiop'));
       await page.waitForTimeout(300);
       assert.deepEqual(await read(), { ...held, line: held.line + 2 }, 'the block read is the same, renumbered, where it stood');
       assert.equal(await page.evaluate(() => window.__samePage && window.__title.isConnected), true,
         'the page stayed, and the blocks before the change with it');
-      assert.deepEqual(errors, []);
-    } finally {
-      await renderWithLines(1, []);
-      await page.close();
-    }
+    });
   });
 
   // The highlighter reaches a unit's block: the mark goes into the source, and the page takes it in
