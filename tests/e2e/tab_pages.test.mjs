@@ -114,6 +114,53 @@ describe('tab pages', { concurrency: 1 }, () => {
     await page.close();
   });
 
+  // An event sent after a page was served and before its event stream opened never reached it: the
+  // page catches up once the stream is open, a document refreshed in place as a page without a body
+  // end reloaded.
+  test('a change told before the page\'s event stream opened reaches the page once it has', async () => {
+    const { server, browser, workDir, documentPath } = fixture;
+    const before = fs.readFileSync(documentPath, 'utf8');
+    const headOnly = path.join(workDir, 'head-only-late.html');
+    fs.writeFileSync(headOnly, '<!DOCTYPE html><html><head><title>h</title></head><body><p id="only">head only</p>');
+    const eventStream = (url) => url.pathname === '/_events';
+    const cases = [
+      { tab: server.tab, change: () => fs.writeFileSync(documentPath, '# Changed meanwhile\n'),
+        seen: () => document.querySelector('h1')?.textContent === 'Changed meanwhile' },
+      { tab: (await server.command(`tab ${documentPath}`)).tab, change: () => {},
+        seen: () => window.__served === undefined && !!document.getElementById('only') }
+    ];
+    await server.command(`page ${cases[1].tab} ${headOnly}`);
+    for (const { tab, change, seen } of cases) {
+      let release;
+      const held = new Promise((resolve) => { release = resolve; });
+      let asked;
+      const streamAsked = new Promise((resolve) => { asked = resolve; });
+      await browser.context.route(eventStream, async (route) => {
+        asked();
+        await held;
+        await route.continue();
+      });
+      try {
+        const opened = openTabPage(browser.context, server, { tab });
+        await streamAsked;
+        const { page, errors } = await opened;
+        await page.evaluate(() => { window.__served = true; });
+        change();
+        await server.command(`render ${server.tab}`);
+        await server.sendEvent('reload', tab);
+        release();
+        await page.waitForFunction(seen);
+        assert.deepEqual(errors, []);
+        await page.close();
+      } finally {
+        release();
+        await browser.context.unroute(eventStream);
+        fs.writeFileSync(documentPath, before);
+        await server.command(`render ${server.tab}`);
+      }
+    }
+  });
+
   test('after switching documents in place, reading positions are no longer recorded for the previous one', async () => {
     const { server, browser, workDir, documentPath } = fixture;
     const { tab } = await server.command(`tab ${documentPath}`);

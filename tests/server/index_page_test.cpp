@@ -131,13 +131,15 @@ TEST_F(IndexPage, AStaleTabIsRenderedBeforeItsPageIsServed) {
 TEST_F(IndexPage, ServingTheDocumentPageClearsWhatItsTabMissed) {
   auto tab = document_tab(folders.profile() / "a.md", false);
   tab->sse_missed = true;
+  tab->settings_missed = true;
   (void)get(page_of(tab->id));
-  EXPECT_TRUE(tab->sse_missed) << "the loading page";
+  EXPECT_TRUE(tab->sse_missed && tab->settings_missed) << "the loading page";
   tab->rendered = true;
   (void)get(page_of(tab->id) + "&edit-preview=1");
-  EXPECT_TRUE(tab->sse_missed) << "the preview frame";
+  EXPECT_TRUE(tab->sse_missed && tab->settings_missed) << "the preview frame";
   (void)get(page_of(tab->id));
   EXPECT_FALSE(tab->sse_missed);
+  EXPECT_FALSE(tab->settings_missed);
 }
 
 TEST_F(IndexPage, ReloadRendersTheTabOfTheHeader) {

@@ -117,10 +117,21 @@ std::optional<PageVersion> servable_head(const TabState& tab, bool edit_preview)
   return tab.head();
 }
 
+// A document page (or its head) is built from the text and the settings as they are now: a change
+// its tab missed before is in it. Left marked, the page would refresh itself once its event stream
+// opens (a large one for many seconds). The split editor's preview frame leaves it to the page
+// around it.
+void forget_missed(const IndexRequest& request) {
+  if (request.edit_preview) return;
+  request.tab->sse_missed = false;
+  request.tab->settings_missed = false;
+}
+
 void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
   if (!request->tab->rendered) {
     runtime.spawn_blocking([request] {
       const auto head = servable_head(*request->tab, request->edit_preview);
+      if (head) forget_missed(*request);
       request->reply(head ? serve_document(*request, read_page_settings(), *head, true)
                           : serve_loading(*request, read_page_settings()));
     });
@@ -129,10 +140,7 @@ void serve(Runtime& runtime, std::shared_ptr<IndexRequest> request) {
   // A tab left stale by a large own save is rendered first, so the page is never served out of date.
   ensure_rendered(runtime, request->tab, [&runtime, request] {
     runtime.spawn_blocking([request] {
-      // The page is built from the text as it is now: a change its tab missed before is in it. Left
-      // marked, the page would refresh itself when first shown (a large one for many seconds). The
-      // split editor's preview frame leaves it to the page around it.
-      if (!request->edit_preview) request->tab->sse_missed = false;
+      forget_missed(*request);
       request->reply(serve_document(*request, read_page_settings(), request->tab->html.version(), false));
     });
   });

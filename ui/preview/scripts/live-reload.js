@@ -176,7 +176,11 @@
     if (stream || suspended) return;
     var query = window.__MD_TAB ? '?tab=' + encodeURIComponent(String(window.__MD_TAB)) : '';
     stream = new EventSource('/_events' + query);
-    stream.onopen = function () { clearTimeout(errorReload); errorReload = 0; };
+    stream.onopen = function () {
+      clearTimeout(errorReload);
+      errorReload = 0;
+      resync();
+    };
     stream.onmessage = function (event) {
       handlers.forEach(function (handler) {
         try { handler(event.data); } catch (e) { setTimeout(function () { throw e; }); }
@@ -216,15 +220,21 @@
     resumeHandlers.forEach(function (handler) {
       try { handler(); } catch (e) { setTimeout(function () { throw e; }); }
     });
-    // A page built before a language or settings change is built again (an editing mode keeps its
-    // page: the edits come first); else a missed document change is refreshed as it would have been.
+  };
+
+  // What was sent while no stream of this page was open (before the first, while it was suspended
+  // or broken) never arrived; the server notes that it was missed, and the page catches up once its
+  // stream is open again. A page built before a language or settings change is built again (an
+  // editing mode keeps its page: the edits come first); else a missed document change is refreshed
+  // as it would have been.
+  function resync() {
     fetch('/_tabs/resync', { cache: 'no-store' }).then(function (response) { return response.json(); })
       .then(function (answer) {
         if (answer && answer.settings === true && isTop && !editing()) reloadForSettings();
         else if (answer && answer.reload === true) onPageEvent('reload');
       })
       .catch(function () { /* nothing missed that can be told */ });
-  };
+  }
 
   // ---- reports to an external editor ----
   function blockLine(node) {
