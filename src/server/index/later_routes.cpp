@@ -137,29 +137,25 @@ Response later_answer(const std::optional<LaterSource>& source) {
 Response map_answer(Asked asked, const QueryMap& query, std::shared_ptr<const BlockMap> map, std::uint64_t generation,
                     const std::optional<FileStamp>& source = std::nullopt) {
   if (!map) return document_changed_response();
-  if (asked == Asked::map) {
-    Response response = Response::json(200, block_map_json(*map, generation, source));
+  // Each answer is of one render: none is kept by the browser.
+  const auto uncached = [](Response response) {
     response.headers.set("cache-control", "no-store");
     return response;
-  }
+  };
+  if (asked == Asked::map) return uncached(Response::json(200, block_map_json(*map, generation, source)));
   if (asked == Asked::headings) {
-    Response response =
-        Response::json(200, map_headings_json(*map, query_number(query, "first", 0), query_number(query, "end", UINT32_MAX)));
-    response.headers.set("cache-control", "no-store");
-    return response;
+    return uncached(
+        Response::json(200, map_headings_json(*map, query_number(query, "first", 0), query_number(query, "end", UINT32_MAX))));
   }
   if (asked == Asked::head) {
     Response response = Response::text(200, std::string(head_html(*map)));
     response.headers.set("content-type", "text/html; charset=utf-8");
-    response.headers.set("cache-control", "no-store");
-    return response;
+    return uncached(std::move(response));
   }
   if (asked == Asked::text) {
     // Units by index, so that a page takes a large text in slices.
     const UnitRange range{.first = query_number(query, "first", 0), .end = query_number(query, "end", UINT32_MAX)};
-    Response response = Response::text(200, unit_texts(*map, range));
-    response.headers.set("cache-control", "no-store");
-    return response;
+    return uncached(Response::text(200, unit_texts(*map, range)));
   }
   const UnitRange range = units_covering(*map, query_number(query, "from", 0), query_number(query, "to", UINT32_MAX));
   auto records =

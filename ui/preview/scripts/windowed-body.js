@@ -48,7 +48,7 @@
 
   function address(kind, extra, value) {
     var query = new URLSearchParams(location.search);
-    ['later', 'map', 'blocks', 'text', 'headings', 'from', 'to', 'first', 'end'].forEach(function (name) { query.delete(name); });
+    ['later', 'map', 'blocks', 'text', 'headings', 'head', 'from', 'to', 'first', 'end'].forEach(function (name) { query.delete(name); });
     query.set(kind, value || String(generation));
     Object.keys(extra || {}).forEach(function (name) { query.set(name, String(extra[name])); });
     return location.pathname + '?' + query.toString();
@@ -496,11 +496,10 @@
   // so the page never shows a blank where text stood; so do the first screen's blocks (`patchHead`).
   // Resolves false when the list could not be had, or the first screen changed while an editing mode
   // holds the page or under blocks the page changed itself: the page then starts afresh (an editing
-  // mode, once left). Refreshes run one after another, each
-  // on the units as the one before left them. An editing mode that moved the page's lines itself
-  // gives `expect`, the stamp of the file it saved last, and `still`, whether the page still shows
-  // that text: the refresh resolves null, changing nothing, when the tab's text is another render
-  // or the page changed meanwhile.
+  // mode, once left). Refreshes run one after another, each on the units as the one before left them.
+  // An editing mode that moved the page's lines itself gives `expect`, the stamp of the file it saved
+  // last, and `still`, whether the page still shows that text: the refresh resolves null, changing
+  // nothing, when the tab's text is another render or the page changed meanwhile.
   var refreshing = Promise.resolve();
   function refresh(options) {
     var run = refreshing.then(function () { return refreshOnce(options || {}); });
