@@ -74,7 +74,7 @@ std::string body_end_block(std::string_view html, const PageOptions& options) {
     block += shared_asset_element(preview ? SharedAsset::preview_last : SharedAsset::tab_last);
     return block;
   }
-  if (options.live_reload) block = cached_script_block(live_reload);
+  if (options.live_reload) block = cached_script_block(event_stream) + cached_script_block(live_reload);
   const TailScripts lists = tail_scripts(options);
   append_blocks(block, lists.before_engines);
   append_blocks(block, loaders);
@@ -94,7 +94,7 @@ PageInserts page_inserts(std::string_view html, const PageShape& shape, const Pa
     // A document without a body end follows its events from the head with the reload-only
     // subscriber; its script list has no place.
     if (shape.head_close && !shape.body_close) {
-      inserts.head_end += cached_script_block(reload_only);
+      inserts.head_end += cached_script_block(event_stream) + cached_script_block(reload_only);
       return inserts;
     }
   }

@@ -18,8 +18,8 @@ namespace {
 constexpr std::array<std::string_view, kPageScriptCount> kNames = {
     "storage-seed",     "shortcut-seed",  "shortcut-preset",     "i18n",          "theme",
     "color-scheme",     "corner-style",   "common-ui",           "titlebar",      "chrome-skeleton",
-    "live-reload",      "reload-only",    "reading-refresh",     "smooth-scroll", "reading-position",
-    "scrollbars",       "heading-fold",   "lazy-stub",           "newtab-host",   "loading",
+    "event-stream",     "live-reload",    "reload-only",         "reading-refresh", "smooth-scroll",
+    "reading-position", "scrollbars",     "heading-fold",        "lazy-stub",     "newtab-host",   "loading",
     "later-body",       "windowed-body",
     "find-bar",         "wordcount",      "link-preview",        "link-address",  "outline",       "highlight-source",
     "engine-prompt",    "mermaid-loader", "katex-loader",        "highlight-loader", "zoom-fonts",

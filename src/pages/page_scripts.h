@@ -20,6 +20,7 @@ enum class PageScript : std::uint8_t {
   common_ui,
   titlebar,
   chrome_skeleton,
+  event_stream,
   live_reload,
   reload_only,
   reading_refresh,

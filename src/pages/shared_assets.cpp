@@ -56,7 +56,7 @@ std::string joined(const std::vector<PageScript>& scripts) {
 std::string tail_text(bool edit_preview, bool first) {
   const TailScripts lists = tail_scripts({.not_edit_preview = !edit_preview, .lazy = true});
   if (!first) return joined(lists.after_engines);
-  std::vector<PageScript> scripts{PageScript::live_reload};
+  std::vector<PageScript> scripts{PageScript::event_stream, PageScript::live_reload};
   scripts.insert(scripts.end(), lists.before_engines.begin(), lists.before_engines.end());
   return joined(scripts);
 }

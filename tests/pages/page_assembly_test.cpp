@@ -34,19 +34,19 @@ const Variant kVariants[] = {
     {"tab page, plain document",
      {.live_reload = true, .not_edit_preview = true, .lazy = true},
      kDocument,
-     {key_hold, chrome_skeleton, live_reload, titlebar, source_views, version_history, find_bar, wordcount, smooth_scroll,
+     {key_hold, chrome_skeleton, event_stream, live_reload, titlebar, source_views, version_history, find_bar, wordcount, smooth_scroll,
       link_preview, link_address, outline, heading_fold, reading_position, scrollbars, reading_refresh, highlight_source, engine_prompt, zoom_fonts, html_to_md, rich_copy,
       table_viewer, table_widths, image_viewer, diagram_export, ext_loader, lazy_stub}},
     {"tab page, diagram, math and code",
      {.live_reload = true, .not_edit_preview = true, .lazy = true},
      kEngineDocument,
-     {key_hold, chrome_skeleton, live_reload, titlebar, source_views, version_history, find_bar, wordcount, smooth_scroll,
+     {key_hold, chrome_skeleton, event_stream, live_reload, titlebar, source_views, version_history, find_bar, wordcount, smooth_scroll,
       link_preview, link_address, outline, heading_fold, reading_position, scrollbars, reading_refresh, highlight_source, engine_prompt, mermaid_loader, katex_loader,
       highlight_loader, zoom_fonts, html_to_md, rich_copy, table_viewer, table_widths, image_viewer, diagram_export, ext_loader, lazy_stub}},
     {"edit preview",
      {.live_reload = true, .not_edit_preview = false, .lazy = true},
      kDocument,
-     {key_hold, chrome_skeleton, live_reload, titlebar, settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings, find_bar, wordcount,
+     {key_hold, chrome_skeleton, event_stream, live_reload, titlebar, settings_panel, color_scheme_centre, css_vars_card, ext_settings, engine_settings, find_bar, wordcount,
       smooth_scroll, link_preview, link_address, outline, heading_fold, reading_position, scrollbars, reading_refresh, engine_prompt,
       zoom_fonts,
       html_to_md, rich_copy, table_viewer, table_widths, image_viewer, diagram_export, mindmap, ext_loader, lazy_stub}},
@@ -60,8 +60,8 @@ const Variant kVariants[] = {
 };
 
 constexpr PageScript kBlockScripts[] = {
-    i18n,          theme,          color_scheme,     corner_style,    titlebar,         chrome_skeleton, live_reload,
-    reload_only,   reading_refresh, smooth_scroll,   reading_position, scrollbars,      heading_fold,    lazy_stub,
+    i18n,          theme,          color_scheme,     corner_style,    titlebar,         chrome_skeleton, event_stream,
+    live_reload,   reload_only,    reading_refresh, smooth_scroll,   reading_position, scrollbars,      heading_fold,    lazy_stub,
     find_bar,      wordcount,      link_preview,     link_address,    outline,          highlight_source, mermaid_loader,
     katex_loader,
     highlight_loader, zoom_fonts,  html_to_md,       rich_copy,       snippets,         edit_mode,       live_edit,
@@ -171,7 +171,7 @@ TEST(AssemblePage, TheOutputFileCarriesItsHeadInOrderBeforeTheHeadEnd) {
 
 TEST(AssemblePage, WithoutLiveReloadThereIsNoSkeletonNorEventStream) {
   const std::string page = assemble_page(kDocument, {.live_reload = false, .lazy = false}).text;
-  for (PageScript script : {chrome_skeleton, live_reload, reload_only}) {
+  for (PageScript script : {chrome_skeleton, event_stream, live_reload, reload_only}) {
     if (!cached_script_block(script).empty()) {
       EXPECT_EQ(find_block(page, script), std::string::npos);
     }
@@ -196,7 +196,7 @@ TEST(AssemblePage, DocumentShapesDecideWhereScriptsGo) {
   // A head but no body end: the reload-only subscriber follows the events from the head; the script
   // list has no place.
   const std::string head_only = assemble_page("<html><head></head><body><p>x</p>", {}).text;
-  EXPECT_LT(head_only.find(cached_script_block(reload_only)), head_only.find("</head>"));
+  EXPECT_LT(head_only.find(cached_script_block(event_stream) + cached_script_block(reload_only)), head_only.find("</head>"));
   EXPECT_EQ(head_only.find(live), std::string::npos);
   EXPECT_EQ(head_only.find(titlebar_block), std::string::npos);
   EXPECT_NE(head_only.find("<body>" + skeleton + "<p>x</p>"), std::string::npos);

@@ -17,9 +17,9 @@ TEST(SharedAssets, HoldTheTabPagesScriptsEachOnItsOwn) {
   const auto first = shared_asset_file("tab-first.js");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->content_type, "application/javascript; charset=utf-8");
-  EXPECT_TRUE(first->text.starts_with("try {\r\n" + page_script_text(live_reload) + "\r\n} catch (e) {"));
+  EXPECT_TRUE(first->text.starts_with("try {\r\n" + page_script_text(event_stream) + "\r\n} catch (e) {"));
   std::size_t previous = 0;
-  for (const PageScript script : {common_ui, titlebar, find_bar, outline, reading_refresh, highlight_source, engine_prompt}) {
+  for (const PageScript script : {live_reload, common_ui, titlebar, find_bar, outline, reading_refresh, highlight_source, engine_prompt}) {
     const std::size_t at = first->text.find(page_script_text(script));
     ASSERT_NE(at, std::string::npos) << page_script_name(script);
     EXPECT_GT(at, previous) << page_script_name(script);

@@ -6,9 +6,6 @@
   var isTop = window === window.top;
   var handlers = [];
   var resumeHandlers = [];
-  var stream = null;
-  var suspended = false;
-  var errorReload = 0;
   var lastFullReload = 0;
   var reloadPending = 0;
   var forSettings = false;
@@ -172,32 +169,15 @@
   }
 
   // ---- the stream ----
-  function open() {
-    if (stream || suspended) return;
-    var query = window.__MD_TAB ? '?tab=' + encodeURIComponent(String(window.__MD_TAB)) : '';
-    stream = new EventSource('/_events' + query);
-    stream.onopen = function () {
-      clearTimeout(errorReload);
-      errorReload = 0;
-      resync();
-    };
-    stream.onmessage = function (event) {
+  var events = window.__mdEventStream({
+    message: function (data) {
       handlers.forEach(function (handler) {
-        try { handler(event.data); } catch (e) { setTimeout(function () { throw e; }); }
+        try { handler(data); } catch (e) { setTimeout(function () { throw e; }); }
       });
-    };
-    stream.onerror = function () {
-      // The browser retries by itself; unless the stream is back within 2 s, the page starts afresh.
-      if (!errorReload && !suspended) errorReload = setTimeout(fullReload, 2000);
-    };
-  }
-
-  function close() {
-    if (stream) stream.close();
-    stream = null;
-    clearTimeout(errorReload);
-    errorReload = 0;
-  }
+    },
+    missed: catchUp,
+    broken: fullReload
+  });
 
   window.__mdPageEvents = {
     subscribe: function (handler) { handlers.push(handler); },
@@ -206,13 +186,9 @@
   };
   handlers.push(onPageEvent);
 
-  window.__mdSseSuspend = function () {
-    suspended = true;
-    close();
-  };
+  window.__mdSseSuspend = events.suspend;
   window.__mdSseResume = function () {
-    suspended = false;
-    open();
+    events.resume();
     try {
       if (window.__mdApplyColorScheme) window.__mdApplyColorScheme(localStorage.getItem('quelto-color-scheme') || '');
       if (window.__mdApplyTheme) window.__mdApplyTheme(localStorage.getItem('quelto-theme') || 'system');
@@ -222,18 +198,12 @@
     });
   };
 
-  // What was sent while no stream of this page was open (before the first, while it was suspended
-  // or broken) never arrived; the server notes that it was missed, and the page catches up once its
-  // stream is open again. A page built before a language or settings change is built again (an
-  // editing mode keeps its page: the edits come first); else a missed document change is refreshed
-  // as it would have been.
-  function resync() {
-    fetch('/_tabs/resync', { cache: 'no-store' }).then(function (response) { return response.json(); })
-      .then(function (answer) {
-        if (answer && answer.settings === true && isTop && !editing()) reloadForSettings();
-        else if (answer && answer.reload === true) onPageEvent('reload');
-      })
-      .catch(function () { /* nothing missed that can be told */ });
+  // What the page missed while no stream of it was open: a page built before a language or settings
+  // change is built again (an editing mode keeps its page: the edits come first); else a missed
+  // document change is refreshed as it would have been.
+  function catchUp(answer) {
+    if (answer.settings === true && isTop && !editing()) reloadForSettings();
+    else if (answer.reload === true) onPageEvent('reload');
   }
 
   // ---- reports to an external editor ----
@@ -295,8 +265,7 @@
     fetch('/_reload', { method: 'POST' }).catch(fullReload);
   });
 
-  window.addEventListener('pagehide', close);
-  if (!window.__mdExportStatic) open();
+  if (!window.__mdExportStatic) events.open();
   if (isTop && !window.__mdExportStatic) {
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', comeBackAsBefore);
     else comeBackAsBefore();
